@@ -1,0 +1,333 @@
+#include "engine/nav_crowd.hpp"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/log.hpp"
+
+namespace engine {
+
+struct NavCrowd::Slot {
+  bool used = false;
+  bool enabled = true;
+  int index = -1;                 // dtCrowd agent index while in the simulation
+  NavAgentParams params;
+  NavPoint parked;                // where a disabled agent stands (mesh height)
+  bool hasTarget = false;         // a request was handed to the crowd
+  NavPoint target;
+  dtPolyRef targetRef = 0;
+  bool deferred = false;          // a newer destination waits for the throttle
+  NavPoint deferredTarget;
+  dtPolyRef deferredRef = 0;
+  float sinceRequest = 0;         // seconds since the last request
+  bool halted = false;            // arrived: speed limit held at 0
+  int requests = 0;
+};
+
+namespace {
+
+constexpr int kMaxStraightPath = 256;
+
+dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted) {
+  dtCrowdAgentParams d{};
+  d.radius = p.radius;
+  d.height = p.height;
+  d.maxAcceleration = p.acceleration;
+  d.maxSpeed = halted ? 0.0f : p.speed;
+  d.collisionQueryRange = p.radius * 12;
+  d.pathOptimizationRange = p.radius * 30;
+  d.separationWeight = p.separationWeight;
+  d.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  d.obstacleAvoidanceType = 0;
+  d.queryFilterType = 0;
+  return d;
+}
+
+NavPoint toPoint(const float* v) { return {v[0], v[1], v[2]}; }
+
+}  // namespace
+
+NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdDef& def)
+    : mesh_(mesh), def_(def), crowd_(dtAllocCrowd()), slots_(std::max(def.maxAgents, 1)) {
+  if (!crowd_ || !crowd_->init(static_cast<int>(slots_.size()), def_.maxAgentRadius, mesh_.detourMesh())) {
+    log().error("NavCrowd: Detour could not create the crowd (out of memory, or the mesh failed to build)");
+    dtFreeCrowd(crowd_);
+    crowd_ = nullptr;
+    return;
+  }
+  // Islands are off limits to paths as they are to sampling.
+  *crowd_->getEditableFilter(0) = mesh_.walkFilter();
+}
+
+NavCrowd::~NavCrowd() { dtFreeCrowd(crowd_); }
+
+NavCrowd::Slot* NavCrowd::slot(NavAgentId id, const char* where) {
+  if (id >= 0 && id < static_cast<int>(slots_.size()) && slots_[id].used) return &slots_[id];
+  log().warning(std::string("NavCrowd::") + where + ": agent " + std::to_string(id) +
+                " does not exist; use an id returned by addAgent");
+  return nullptr;
+}
+
+const NavCrowd::Slot* NavCrowd::slot(NavAgentId id) const {
+  if (id >= 0 && id < static_cast<int>(slots_.size()) && slots_[id].used) return &slots_[id];
+  return nullptr;
+}
+
+bool NavCrowd::valid(NavAgentId id) const { return slot(id) != nullptr; }
+
+NavAgentId NavCrowd::addAgent(NavPoint position, const NavAgentParams& params) {
+  if (!crowd_) return kNoNavAgent;
+  const auto free = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.used; });
+  if (free == slots_.end()) {
+    log().warning("NavCrowd::addAgent: the crowd is full; raise NavCrowdDef::maxAgents");
+    return kNoNavAgent;
+  }
+  const auto snapped = mesh_.findNearest(position, def_.placementDistance);
+  if (!snapped) {
+    log().warning("NavCrowd::addAgent: no reachable navigation mesh within " +
+                  std::to_string(def_.placementDistance) + " units; place the agent on the plain");
+    return kNoNavAgent;
+  }
+  NavAgentParams p = params;
+  p.radius = std::min(p.radius, def_.maxAgentRadius);
+  const dtCrowdAgentParams d = detourParams(p, false);
+  const int index = crowd_->addAgent(&snapped->x, &d);
+  if (index < 0) return kNoNavAgent;
+  if (crowd_->getAgent(index)->state == DT_CROWDAGENT_STATE_INVALID) {
+    crowd_->removeAgent(index);
+    return kNoNavAgent;
+  }
+  *free = Slot{};
+  free->used = true;
+  free->index = index;
+  free->params = p;
+  return static_cast<NavAgentId>(free - slots_.begin());
+}
+
+void NavCrowd::removeAgent(NavAgentId id) {
+  Slot* s = slot(id, "removeAgent");
+  if (!s) return;
+  if (s->index >= 0) crowd_->removeAgent(s->index);
+  *s = Slot{};
+}
+
+bool NavCrowd::crowdPending(const Slot& s) const {
+  if (s.index < 0) return false;
+  const unsigned char state = crowd_->getAgent(s.index)->targetState;
+  return state == DT_CROWDAGENT_TARGET_REQUESTING || state == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+         state == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+bool NavCrowd::canRequestNow(const Slot& s) const {
+  if (!s.hasTarget || s.halted) return true;
+  if (crowdPending(s)) return false;
+  if (crowd_->getAgent(s.index)->targetState != DT_CROWDAGENT_TARGET_VALID) return true;
+  return s.sinceRequest >= def_.retargetInterval;
+}
+
+void NavCrowd::request(Slot& s, dtPolyRef ref, NavPoint target) {
+  if (s.halted) {
+    s.halted = false;
+    applyParams(s);
+  }
+  crowd_->requestMoveTarget(s.index, ref, &target.x);
+  s.hasTarget = true;
+  s.target = target;
+  s.targetRef = ref;
+  s.deferred = false;
+  s.sinceRequest = 0;
+  ++s.requests;
+}
+
+bool NavCrowd::setDestination(NavAgentId id, NavPoint target) {
+  Slot* s = slot(id, "setDestination");
+  if (!s) return false;
+  if (!s->enabled) {
+    log().warning("NavCrowd::setDestination: agent " + std::to_string(id) + " is disabled; enable it first");
+    return false;
+  }
+  dtPolyRef ref = 0;
+  NavPoint snapped;
+  crowd_->getNavMeshQuery()->findNearestPoly(&target.x, &def_.targetSnapExtents.x, &mesh_.walkFilter(), &ref,
+                                             &snapped.x);
+  if (!ref) return false;  // off the reachable mesh: the current path is kept
+  const std::optional<NavPoint> latest = destination(id);
+  const bool failed = s->hasTarget && !s->deferred &&
+                      crowd_->getAgent(s->index)->targetState == DT_CROWDAGENT_TARGET_FAILED;
+  if (latest && !failed && distance(*latest, snapped) <= def_.retargetDistance) return true;
+  if (canRequestNow(*s)) {
+    request(*s, ref, snapped);
+  } else {
+    s->deferred = true;
+    s->deferredTarget = snapped;
+    s->deferredRef = ref;
+  }
+  return true;
+}
+
+void NavCrowd::resetPath(NavAgentId id) {
+  Slot* s = slot(id, "resetPath");
+  if (!s || s->index < 0) return;
+  crowd_->resetMoveTarget(s->index);
+  s->hasTarget = s->deferred = false;
+  if (s->halted) {
+    s->halted = false;
+    applyParams(*s);
+  }
+}
+
+void NavCrowd::update(float dt) {
+  if (!crowd_ || !(dt > 0)) return;
+  for (Slot& s : slots_) {
+    if (!s.used || s.index < 0) continue;
+    s.sinceRequest += dt;
+    if (s.deferred && canRequestNow(s)) request(s, s.deferredRef, s.deferredTarget);
+  }
+  crowd_->update(dt, nullptr);
+  for (Slot& s : slots_)
+    if (s.used && s.index >= 0) haltIfArrived(s);
+}
+
+void NavCrowd::haltIfArrived(Slot& s) {
+  if (s.halted || s.params.stoppingDistance <= 0 || !s.hasTarget) return;
+  const dtCrowdAgent* ag = crowd_->getAgent(s.index);
+  // The straight line is a lower bound of the path: skip the path walk while far.
+  if (distance(toPoint(ag->npos), s.target) > s.params.stoppingDistance) return;
+  if (!hasArrived(static_cast<NavAgentId>(&s - slots_.data()))) return;
+  s.halted = true;
+  applyParams(s);
+}
+
+void NavCrowd::applyParams(Slot& s) {
+  if (s.index < 0) return;
+  const dtCrowdAgentParams d = detourParams(s.params, s.halted);
+  crowd_->updateAgentParameters(s.index, &d);
+}
+
+NavPoint NavCrowd::meshPosition(NavAgentId id) const {
+  const Slot* s = slot(id);
+  if (!s) return {};
+  return s->index >= 0 ? toPoint(crowd_->getAgent(s->index)->npos) : s->parked;
+}
+
+NavPoint NavCrowd::position(NavAgentId id) const {
+  NavPoint p = meshPosition(id);
+  p.y = mesh_.terrain().heightAt(p.x, p.z);
+  return p;
+}
+
+NavPoint NavCrowd::velocity(NavAgentId id) const {
+  const Slot* s = slot(id);
+  if (!s || s->index < 0) return {};
+  return toPoint(crowd_->getAgent(s->index)->vel);
+}
+
+std::optional<NavPoint> NavCrowd::destination(NavAgentId id) const {
+  const Slot* s = slot(id);
+  if (!s) return std::nullopt;
+  if (s->deferred) return s->deferredTarget;
+  if (s->hasTarget) return s->target;
+  return std::nullopt;
+}
+
+bool NavCrowd::pathPending(NavAgentId id) const {
+  const Slot* s = slot(id);
+  return s && (s->deferred || crowdPending(*s));
+}
+
+float NavCrowd::remainingDistance(NavAgentId id) const {
+  const Slot* s = slot(id);
+  if (!s || s->index < 0 || !s->hasTarget || pathPending(id)) return kNavNoDistance;
+  const dtCrowdAgent* ag = crowd_->getAgent(s->index);
+  if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return kNavNoDistance;
+
+  const dtPathCorridor& corridor = ag->corridor;
+  float points[kMaxStraightPath * 3];
+  int count = 0;
+  const dtStatus status = mesh_.detourQuery()->findStraightPath(
+      ag->npos, corridor.getTarget(), corridor.getPath(), corridor.getPathCount(), points, nullptr, nullptr,
+      &count, kMaxStraightPath);
+  if (dtStatusFailed(status) || count == 0) return distance(toPoint(ag->npos), toPoint(ag->targetPos));
+  float total = 0;
+  NavPoint from = toPoint(ag->npos);
+  for (int i = 0; i < count; ++i) {
+    const NavPoint to = toPoint(&points[i * 3]);
+    total += distance(from, to);
+    from = to;
+  }
+  // A truncated straight path or a partial corridor: the rest as the crow flies.
+  if (dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) total += distance(from, toPoint(corridor.getTarget()));
+  if (corridor.getLastPoly() != ag->targetRef) total += distance(toPoint(corridor.getTarget()), toPoint(ag->targetPos));
+  return total;
+}
+
+bool NavCrowd::hasArrived(NavAgentId id) const {
+  const Slot* s = slot(id);
+  if (!s || s->index < 0 || !s->hasTarget || pathPending(id)) return false;
+  const dtCrowdAgent* ag = crowd_->getAgent(s->index);
+  if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->partial ||
+      ag->corridor.getLastPoly() != ag->targetRef)
+    return false;
+  return remainingDistance(id) <= std::max(s->params.stoppingDistance, kNavArriveTolerance);
+}
+
+float NavCrowd::speed(NavAgentId id) const {
+  const Slot* s = slot(id);
+  return s ? s->params.speed : 0.0f;
+}
+
+void NavCrowd::setSpeed(NavAgentId id, float unitsPerSecond) {
+  Slot* s = slot(id, "setSpeed");
+  if (!s) return;
+  s->params.speed = std::max(0.0f, unitsPerSecond);
+  applyParams(*s);
+}
+
+float NavCrowd::stoppingDistance(NavAgentId id) const {
+  const Slot* s = slot(id);
+  return s ? s->params.stoppingDistance : 0.0f;
+}
+
+void NavCrowd::setStoppingDistance(NavAgentId id, float units) {
+  if (Slot* s = slot(id, "setStoppingDistance")) s->params.stoppingDistance = std::max(0.0f, units);
+}
+
+bool NavCrowd::enabled(NavAgentId id) const {
+  const Slot* s = slot(id);
+  return s && s->enabled;
+}
+
+void NavCrowd::setEnabled(NavAgentId id, bool on) {
+  Slot* s = slot(id, "setEnabled");
+  if (!s || s->enabled == on) return;
+  if (!on) {
+    // Leaving the simulation, not just stopping: agents still in it would
+    // otherwise push this one about while it should stand still.
+    s->parked = toPoint(crowd_->getAgent(s->index)->npos);
+    crowd_->removeAgent(s->index);
+    s->index = -1;
+    s->hasTarget = s->deferred = s->halted = false;
+    s->enabled = false;
+    return;
+  }
+  const dtCrowdAgentParams d = detourParams(s->params, false);
+  const int index = crowd_->addAgent(&s->parked.x, &d);
+  if (index < 0) {
+    log().warning("NavCrowd::setEnabled: the crowd has no room to re-enable agent " + std::to_string(id));
+    return;
+  }
+  s->index = index;
+  s->enabled = true;
+}
+
+int NavCrowd::pathRequests(NavAgentId id) const {
+  const Slot* s = slot(id);
+  return s ? s->requests : 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+#pragma once
+// NavCrowd: agents walking on a NavMesh, over Detour's dtCrowd, with the
+// per-agent answers a game's navigation agent gives.
+//
+//   addAgent(p, params)        snapped to the reachable mesh within def.placementDistance
+//                              first (dtCrowd silently keeps off-mesh agents invalid);
+//                              kNoNavAgent when nothing is near or the crowd is full
+//   setDestination(id, t)      t snapped to the reachable mesh within def.targetSnapExtents
+//                              (a box); false when off the mesh or the agent is disabled.
+//                              Safe to call every frame: see "Throttling" below
+//   update(dt)                 seconds; advances every enabled agent
+//   position(id)               x/z on the mesh, y = terrain height (the mesh floats a little)
+//   remainingDistance(id)      along the path to the destination (see below)
+//   pathPending(id)            a path search for the latest destination is not finished
+//   hasArrived(id)             destination reached within the stopping distance
+//   setEnabled(id, on)         off: the agent leaves the simulation where it stands, its
+//                              destination is cleared, velocity reads zero; on: it rejoins
+//                              there and can be given a destination again
+//
+// remainingDistance: +infinity while no destination is set, while a path is
+// pending, or when the path search failed; otherwise the length of the
+// straight path through the corridor's corners plus, for a partial path, the
+// straight line from its end to the destination; 0 at the destination.
+//
+// Arrival (the crowd has no stopping distance): a valid destination, no
+// path pending, a complete path (its last poly is the destination's) and a
+// remaining distance at most max(stoppingDistance, kNavArriveTolerance). An
+// agent that arrives with a stopping distance above 0 halts there (its
+// speed limit drops to 0 until its next destination).
+//
+// Throttling: a fresh path request restarts Detour's search, so a chase
+// target set every frame would never be reached. A destination within
+// def.retargetDistance of the latest one is ignored; a farther one is
+// requested at once when the agent is idle, arrived or its path failed, and
+// otherwise kept and requested by update() once no search is pending and
+// def.retargetInterval has passed since the last request (pathPending()
+// reads true meanwhile).
+//
+// Deterministic: the same calls in the same order give the same motion.
+// Main thread only.
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/nav_point.hpp"
+#include "engine/navmesh.hpp"
+
+class dtCrowd;
+
+namespace engine {
+
+using NavAgentId = int;
+inline constexpr NavAgentId kNoNavAgent = -1;
+inline constexpr float kNavArriveTolerance = 0.1f;  // units: "at the destination"
+inline constexpr float kNavNoDistance = std::numeric_limits<float>::infinity();
+
+struct NavCrowdDef {
+  int maxAgents = 32;
+  float maxAgentRadius = 3.0f;              // units: no agent may be wider
+  float placementDistance = 50.0f;          // units: addAgent snaps from at most this far
+  NavPoint targetSnapExtents{4, 12, 4};     // units: half-size of the box a destination snaps within
+  float retargetDistance = 1.0f;            // units: smaller destination changes are ignored
+  float retargetInterval = 0.25f;           // seconds between path requests of a moving destination
+};
+
+struct NavAgentParams {
+  float radius = 1.5f;            // units; at most NavCrowdDef::maxAgentRadius
+  float height = 4.0f;            // units
+  float speed = 8.0f;             // units per second
+  float acceleration = 30.0f;     // units per second²
+  float stoppingDistance = 2.0f;  // units: arrival distance
+  float separationWeight = 2.0f;  // how hard agents keep apart
+};
+
+class NavCrowd {
+ public:
+  explicit NavCrowd(const NavMesh& mesh, const NavCrowdDef& def = {});  // mesh must outlive the crowd
+  ~NavCrowd();
+  NavCrowd(const NavCrowd&) = delete;
+  NavCrowd& operator=(const NavCrowd&) = delete;
+
+  NavAgentId addAgent(NavPoint position, const NavAgentParams& params = {});
+  void removeAgent(NavAgentId id);
+  bool valid(NavAgentId id) const;  // added and not removed
+
+  bool setDestination(NavAgentId id, NavPoint target);
+  void resetPath(NavAgentId id);  // forget the destination; the agent slows to a stop
+  void update(float dt);
+
+  NavPoint position(NavAgentId id) const;
+  NavPoint meshPosition(NavAgentId id) const;  // y on the navigation mesh
+  NavPoint velocity(NavAgentId id) const;      // zero while disabled
+  std::optional<NavPoint> destination(NavAgentId id) const;  // latest accepted, snapped
+  float remainingDistance(NavAgentId id) const;
+  bool pathPending(NavAgentId id) const;
+  bool hasArrived(NavAgentId id) const;
+
+  float speed(NavAgentId id) const;
+  void setSpeed(NavAgentId id, float unitsPerSecond);
+  float stoppingDistance(NavAgentId id) const;
+  void setStoppingDistance(NavAgentId id, float units);
+  bool enabled(NavAgentId id) const;
+  void setEnabled(NavAgentId id, bool on);
+
+  int pathRequests(NavAgentId id) const;  // searches started so far (shows the throttle at work)
+
+ private:
+  struct Slot;
+  Slot* slot(NavAgentId id, const char* where);
+  const Slot* slot(NavAgentId id) const;
+  bool crowdPending(const Slot& s) const;
+  bool canRequestNow(const Slot& s) const;
+  void request(Slot& s, unsigned int ref, NavPoint target);
+  void applyParams(Slot& s);
+  void haltIfArrived(Slot& s);
+
+  const NavMesh& mesh_;
+  NavCrowdDef def_;
+  dtCrowd* crowd_ = nullptr;
+  std::vector<Slot> slots_;
+};
+
+}  // namespace engine
