@@ -1,0 +1,556 @@
+// Saved preferences: defaults, persistence across reopen and process kill,
+// type discipline, recovery from bad files, and what a flush writes.
+#include "engine/prefs.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <locale>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "engine/log.hpp"
+#include "engine/thread.hpp"
+#include "menus/PrefsKeys.hpp"
+
+namespace fs = std::filesystem;
+using engine::Prefs;
+
+namespace {
+
+// A fresh folder per test, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Names in `dir` that start with `prefix`, sorted.
+std::vector<std::string> namesStartingWith(const fs::path& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Runs raw SQL on a file, outside the store (to build or inspect files).
+void rawExec(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+  std::string msg = err ? err : "";
+  sqlite3_free(err);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << msg;
+}
+
+// Forks; the child runs `body` and is then killed with SIGKILL (it never
+// returns into the test framework). Returns once the child is dead.
+template <class Body>
+void runChildThenSigkill(Body body) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    body();
+    raise(SIGKILL);
+    _exit(99);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child did not die by SIGKILL: " << status;
+}
+
+}  // namespace
+
+TEST(PrefsKeys, AFreshStoreReadsEveryDefaultFromTheKeyTable) {
+  TempDir dir;
+  auto prefs = Prefs::open(dir.file("prefs.sqlite3"));
+  ASSERT_EQ(prefs->openMessage(), "");
+  namespace k = prefs_keys;
+
+  for (auto& fixed : k::kFixedKeys) EXPECT_FALSE(prefs->hasKey(fixed.key)) << fixed.key;
+  // "CLevel" missing: the level set-up plays level 0, the analytics report 1.
+  EXPECT_EQ(prefs->getInt(k::CLevel, k::kCLevelDefaultForLevelSetup), 0);
+  EXPECT_EQ(prefs->getInt(k::CLevel, k::kCLevelDefaultForAnalytics), 1);
+  EXPECT_EQ(prefs->getInt(k::CLevel), 0);  // no default named: 0
+  EXPECT_EQ(prefs->getInt(k::Music, k::kMusicDefault), 0);
+  EXPECT_EQ(prefs->getInt(k::Fx, k::kFxDefault), 0);
+  EXPECT_EQ(prefs->getString(k::player_name, k::kPlayerNameDefault), "You");
+  EXPECT_EQ(prefs->getInt(k::SHOULD_DISPLAY_ADS, k::kShouldDisplayAdsDefault), 1);
+  EXPECT_EQ(prefs->getInt(k::LevelRequested, k::kLevelRequestedDefault), 0);
+  EXPECT_EQ(prefs->getInt(k::Reward_Coins, k::kReward_CoinsDefault), 0);
+
+  // Revenue keys: "tROAS" immediately followed by each of the seven ad strings.
+  const char* expected[] = {"tROASBANNER",   "tROASNATIVE",   "tROASSTATIC",  "tROASINTERSTITIAL",
+                            "tROASREWARDED", "tROASREWARDED_INTERSTITIAL", "tROASAPP_OPEN"};
+  ASSERT_EQ(k::kAdStrings.size(), std::size(expected));
+  for (size_t i = 0; i < k::kAdStrings.size(); ++i) {
+    EXPECT_EQ(k::revenueKey(k::kAdStrings[i]), expected[i]);
+    EXPECT_EQ(prefs->getString(k::revenueKey(k::kAdStrings[i]), k::kRevenueDefault), "0");
+  }
+  EXPECT_EQ(k::clickMarkKey("com.maker.game", "PlayBtn"), "com.maker.gamePlayBtn");
+  EXPECT_EQ(prefs->getInt(k::clickMarkKey("com.maker.game", "PlayBtn"), k::kClickMarkDefault), 0);
+}
+
+TEST(Prefs, ValuesRoundTripAcrossReopen) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  std::map<std::string, Prefs::Value, std::less<>> written = {
+      {"CLevel", int32_t{7}},           {"min", INT32_MIN},       {"max", INT32_MAX},
+      {"zero", int32_t{0}},             {"neg", int32_t{-1}},     {"player_name", std::string("Ana")},
+      {"empty", std::string()},         {"utf8", std::string("Drachenjäger 龍")},
+      {"digits", std::string("42")},  // a text that looks like a number stays a text
+  };
+  {
+    auto prefs = Prefs::open(path);
+    for (auto& [key, value] : written) {
+      if (auto* i = std::get_if<int32_t>(&value)) prefs->setInt(key, *i);
+      else prefs->setString(key, std::get<std::string>(value));
+    }
+    EXPECT_EQ(prefs->getInt("CLevel"), 7);  // visible before any flush
+    EXPECT_EQ(prefs->pendingChanges(), written.size());
+    ASSERT_TRUE(prefs->flush());
+    EXPECT_EQ(prefs->pendingChanges(), 0u);
+  }
+  auto reopened = Prefs::open(path);
+  EXPECT_EQ(reopened->openMessage(), "");
+  EXPECT_EQ(reopened->all(), written);
+  EXPECT_EQ(reopened->getString("digits", "x"), "42");
+  EXPECT_EQ(reopened->pendingChanges(), 0u);
+}
+
+TEST(Prefs, DeletesAndClearAllAreDurableAfterFlush) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  {
+    auto prefs = Prefs::open(path);
+    prefs->setString("PlayDate", "1/2/2024 10:00:00 AM");
+    prefs->setString("NextDate", "x");
+    prefs->setInt("Reward_Coins", 150);
+    ASSERT_TRUE(prefs->flush());
+    prefs->deleteKey("PlayDate");
+    prefs->deleteKey("NextDate");
+    prefs->deleteKey("never-there");  // no effect, nothing to write
+    EXPECT_FALSE(prefs->hasKey("PlayDate"));
+    EXPECT_EQ(prefs->pendingChanges(), 2u);
+    ASSERT_TRUE(prefs->flush());
+  }
+  {
+    auto prefs = Prefs::open(path);
+    EXPECT_FALSE(prefs->hasKey("PlayDate"));
+    EXPECT_FALSE(prefs->hasKey("NextDate"));
+    EXPECT_EQ(prefs->getInt("Reward_Coins"), 150);
+    prefs->clearAll();
+    prefs->setInt("Music", 1);  // written after the reset: survives it
+    EXPECT_EQ(prefs->all().size(), 1u);
+    ASSERT_TRUE(prefs->flush());
+  }
+  auto prefs = Prefs::open(path);
+  std::map<std::string, Prefs::Value, std::less<>> expected = {{"Music", int32_t{1}}};
+  EXPECT_EQ(prefs->all(), expected);
+}
+
+TEST(Prefs, ReadingAKeyWithTheOtherTypeReturnsTheDefaultAndWarnsOnce) {
+  struct Case {
+    const char* name;
+    bool storeInt;
+  };
+  for (Case c : {Case{"int read as text", true}, Case{"text read as int", false}}) {
+    SCOPED_TRACE(c.name);
+    Prefs prefs;
+    if (c.storeInt) prefs.setInt("Music", 1);
+    else prefs.setString("player_name", "Ana");
+
+    engine::ScopedLogCapture capture;
+    if (c.storeInt) {
+      EXPECT_EQ(prefs.getString("Music", "dflt"), "dflt");
+    } else {
+      EXPECT_EQ(prefs.getInt("player_name", 5), 5);
+    }
+    auto lines = capture->lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, engine::LogLevel::Warning);
+    EXPECT_NE(lines[0].text.find(c.storeInt ? "\"Music\"" : "\"player_name\""), std::string::npos) << lines[0].text;
+    // The stored value is untouched by the bad read.
+    if (c.storeInt) EXPECT_EQ(prefs.getInt("Music"), 1);
+    else EXPECT_EQ(prefs.getString("player_name"), "Ana");
+  }
+}
+
+namespace {
+// Switches the C and C++ locales to one with a comma decimal separator and
+// dot thousands grouping, building de_DE with localedef into a private
+// folder when the system has none installed. Restores "C" when done.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "de_DE"})
+      if (tryUse(name)) return;
+    if (fs::exists("/usr/share/i18n/locales/de_DE") && std::system("command -v localedef >/dev/null 2>&1") == 0) {
+      std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir_.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
+      if (std::system(cmd.c_str()) == 0) {
+        ::setenv("LOCPATH", dir_.path().c_str(), 1);
+        usedLocpath_ = true;
+        if (tryUse("de_DE.UTF-8")) return;
+      }
+    }
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_ALL, "C");
+    std::locale::global(std::locale::classic());
+    if (usedLocpath_) ::unsetenv("LOCPATH");
+  }
+  bool active() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+
+ private:
+  bool tryUse(const char* name) {
+    if (!std::setlocale(LC_ALL, name)) return false;
+    if (std::localeconv()->decimal_point[0] != ',') {
+      std::setlocale(LC_ALL, "C");
+      return false;
+    }
+    try {
+      std::locale::global(std::locale(name));
+    } catch (...) {
+    }
+    name_ = name;
+    return true;
+  }
+  TempDir dir_;
+  bool usedLocpath_ = false;
+  std::string name_;
+};
+}  // namespace
+
+TEST(Prefs, IntegerKeysAreUntouchedByACommaDecimalLocale) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  CommaLocale locale;
+  if (!locale.active()) GTEST_SKIP() << "no comma-decimal locale available";
+  {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+    ASSERT_STREQ(buf, "1,5") << "locale " << locale.name() << " is not in effect";
+  }
+  const std::pair<const char*, int32_t> values[] = {
+      {"Reward_Coins", 1234567}, {"min", INT32_MIN}, {"max", INT32_MAX}, {"neg", -1000}, {"Music", 1}};
+  {
+    auto prefs = Prefs::open(path);
+    ASSERT_EQ(prefs->openMessage(), "");
+    for (auto& [key, value] : values) prefs->setInt(key, value);
+    prefs->setString("tROASBANNER", "0,0042");  // culture-formatted text stays as written
+    ASSERT_TRUE(prefs->flush());
+  }
+  auto prefs = Prefs::open(path);
+  for (auto& [key, value] : values) EXPECT_EQ(prefs->getInt(key, -7), value) << key;
+  EXPECT_EQ(prefs->getString("tROASBANNER"), "0,0042");
+}
+
+TEST(PrefsDurability, AFlushedWriteSurvivesSigkillRightAfterTheFlush) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  runChildThenSigkill([&] {
+    auto prefs = Prefs::open(path);
+    prefs->setInt("LevelRequested", 7);
+    prefs->setString("player_name", "Ana");
+    if (!prefs->flush()) _exit(3);
+  });
+  auto prefs = Prefs::open(path);
+  EXPECT_EQ(prefs->openMessage(), "");
+  EXPECT_EQ(prefs->getInt("LevelRequested"), 7);
+  EXPECT_EQ(prefs->getString("player_name"), "Ana");
+}
+
+TEST(PrefsDurability, AnUnflushedWriteIsLostWithoutHarmingTheFile) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  runChildThenSigkill([&] {
+    auto prefs = Prefs::open(path);
+    prefs->setInt("A", 1);
+    if (!prefs->flush()) _exit(3);
+    prefs->setInt("A", 2);
+    prefs->setInt("B", 1);
+  });
+  auto prefs = Prefs::open(path);
+  EXPECT_EQ(prefs->openMessage(), "");  // integrity check passed
+  EXPECT_EQ(prefs->getInt("A"), 1);
+  EXPECT_FALSE(prefs->hasKey("B"));
+  EXPECT_TRUE(namesStartingWith(dir.path(), "prefs.sqlite3.corrupt").empty());
+}
+
+TEST(PrefsDurability, AKillDuringFlushesLeavesTheLastCommitWhole) {
+  // Every flush writes the same generation number to all keys; a kill at any
+  // point must leave one generation, never a mix.
+  constexpr int kKeys = 40, kFlushesBeforeKill = 15;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    TempDir dir;
+    const std::string path = dir.file("prefs.sqlite3");
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(pipeFds[0]);
+      auto prefs = Prefs::open(path);
+      for (int32_t gen = 1;; ++gen) {
+        for (int k = 0; k < kKeys; ++k) prefs->setInt("key" + std::to_string(k), gen);
+        if (!prefs->flush()) _exit(3);
+        char one = 1;
+        if (write(pipeFds[1], &one, 1) != 1) _exit(4);
+      }
+    }
+    close(pipeFds[1]);
+    char buf;
+    for (int i = 0; i < kFlushesBeforeKill; ++i) ASSERT_EQ(read(pipeFds[0], &buf, 1), 1);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(pipeFds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+    auto prefs = Prefs::open(path);
+    ASSERT_EQ(prefs->openMessage(), "");
+    ASSERT_EQ(prefs->all().size(), static_cast<size_t>(kKeys));
+    int32_t gen = prefs->getInt("key0");
+    EXPECT_GE(gen, kFlushesBeforeKill);
+    for (int k = 1; k < kKeys; ++k) EXPECT_EQ(prefs->getInt("key" + std::to_string(k)), gen) << k;
+  }
+}
+
+TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* reason;  // part of the message
+  };
+  auto ourStoreWithData = [](const std::string& path) {
+    auto prefs = Prefs::open(path);
+    for (int i = 0; i < 300; ++i) prefs->setString("key" + std::to_string(i), std::string(500, 'a' + i % 26));
+    ASSERT_TRUE(prefs->flush());
+  };
+  std::vector<Case> cases = {
+      {"random bytes",
+       [](const std::string& path) {
+         std::mt19937 rng(42);
+         std::string bytes(8192, '\0');
+         for (auto& b : bytes) b = static_cast<char>(rng());
+         writeBytes(path, bytes);
+       },
+       "is not a SQLite database"},
+      {"truncated database",
+       [&](const std::string& path) {
+         ourStoreWithData(path);
+         std::string bytes = readBytes(path);
+         ASSERT_GT(bytes.size(), 40000u);
+         writeBytes(path, bytes.substr(0, bytes.size() / 2));
+       },
+       "is corrupt"},
+      {"database with a foreign table", [](const std::string& path) { rawExec(path, "CREATE TABLE scores (x);"); },
+       "user_version 0, not marked as a Skyreach store, tables: scores"},
+      {"our store plus a foreign table",
+       [&](const std::string& path) {
+         ourStoreWithData(path);
+         rawExec(path, "CREATE TABLE scores (x);");
+       },
+       "user_version 1, tables: prefs, scores"},
+      {"a table named prefs with other columns",
+       [](const std::string& path) {
+         rawExec(path,
+                 "CREATE TABLE prefs (k TEXT, v TEXT); PRAGMA user_version=1; PRAGMA application_id=1397446994;");
+       },
+       "user_version 1, tables: prefs)"},
+      {"unknown schema version",
+       [&](const std::string& path) {
+         ourStoreWithData(path);
+         rawExec(path, "PRAGMA user_version=2;");
+       },
+       "user_version 2"},
+  };
+  const std::regex asideName(R"(prefs\.sqlite3\.corrupt-\d{8}-\d{6})");
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file("prefs.sqlite3");
+    c.make(path);
+    const std::string original = readBytes(path);
+
+    engine::ScopedLogCapture capture;
+    auto prefs = Prefs::open(path);
+    EXPECT_NE(prefs->openMessage().find(c.reason), std::string::npos) << prefs->openMessage();
+    EXPECT_NE(prefs->openMessage().find("moved aside"), std::string::npos) << prefs->openMessage();
+    EXPECT_TRUE(capture->contains(prefs->openMessage()));
+    EXPECT_TRUE(prefs->all().empty());
+
+    auto aside = namesStartingWith(dir.path(), "prefs.sqlite3.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(aside[0], asideName)) << aside[0];
+    EXPECT_EQ(readBytes(dir.file(aside[0])), original);
+
+    // The new file at the original path is a working store.
+    prefs->setInt("Music", 1);
+    ASSERT_TRUE(prefs->flush());
+    prefs.reset();
+    auto again = Prefs::open(path);
+    EXPECT_EQ(again->openMessage(), "");
+    EXPECT_EQ(again->getInt("Music"), 1);
+  }
+}
+
+TEST(PrefsRecovery, MovingAsideNeverOverwritesAnEarlierCopy) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  for (const char* bytes : {"first bad file, not a database at all", "second bad file, also not a database"}) {
+    writeBytes(path, std::string(bytes) + std::string(4096, 'x'));
+    auto prefs = Prefs::open(path);
+    ASSERT_NE(prefs->openMessage(), "");
+  }
+  auto aside = namesStartingWith(dir.path(), "prefs.sqlite3.corrupt-");
+  ASSERT_EQ(aside.size(), 2u);
+  std::set<std::string> contents;
+  for (auto& name : aside) contents.insert(readBytes(dir.file(name)).substr(0, 5));
+  EXPECT_EQ(contents, (std::set<std::string>{"first", "secon"}));
+  // Same second: the second copy carries a suffix.
+  if (aside[0].size() != aside[1].size()) {
+    EXPECT_TRUE(aside[1].ends_with("-2")) << aside[1];
+  }
+}
+
+TEST(Prefs, AwkwardKeysAndValuesRoundTripAsData) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  std::string big(10 * 1024, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = "abc'\";\n"[i % 7];
+  const std::pair<std::string, std::string> cases[] = {
+      {"it's", "don't"},
+      {"say \"hi\"", "\"quoted\""},
+      {"k; DROP TABLE prefs; --", "v'); DELETE FROM prefs; --"},
+      {"semi;colon;", ";;;"},
+      {std::string("nul\0inside", 10), std::string("a\0b", 3)},
+      {"big", big},
+      {big, "value of a 10 kB key"},
+  };
+  {
+    auto prefs = Prefs::open(path);
+    for (auto& [key, value] : cases) prefs->setString(key, value);
+    prefs->setInt("x'); --", 5);
+    ASSERT_TRUE(prefs->flush());
+  }
+  auto prefs = Prefs::open(path);
+  EXPECT_EQ(prefs->openMessage(), "");
+  EXPECT_EQ(prefs->all().size(), std::size(cases) + 1);
+  for (auto& [key, value] : cases) EXPECT_EQ(prefs->getString(key, "missing"), value) << key.substr(0, 20);
+  EXPECT_EQ(prefs->getInt("x'); --"), 5);
+}
+
+TEST(Prefs, AFlushWritesOnlyTheKeysChangedSinceTheLastOne) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  auto prefs = Prefs::open(path);
+  prefs->setInt("A", 1);
+  prefs->setInt("B", 1);
+  prefs->setString("C", "c");
+  ASSERT_TRUE(prefs->flush());
+
+  prefs->setInt("A", 1);  // same value: not a change
+  EXPECT_EQ(prefs->pendingChanges(), 0u);
+  prefs->setInt("A", 2);
+  prefs->setInt("A", 3);  // one key, however often written
+  prefs->deleteKey("C");
+  EXPECT_EQ(prefs->pendingChanges(), 2u);
+
+  // Someone changes B in the file behind the store's back: a flush that
+  // rewrote the whole table would put B back to 1.
+  rawExec(path, "UPDATE prefs SET value = 99 WHERE key = 'B';");
+  ASSERT_TRUE(prefs->flush());
+  EXPECT_EQ(prefs->pendingChanges(), 0u);
+  prefs.reset();
+
+  auto reopened = Prefs::open(path);
+  EXPECT_EQ(reopened->getInt("A"), 3);
+  EXPECT_EQ(reopened->getInt("B"), 99);
+  EXPECT_FALSE(reopened->hasKey("C"));
+}
+
+TEST(Prefs, AFailedFlushKeepsItsChangesPendingForTheNext) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  auto prefs = Prefs::open(path);
+  prefs->setInt("LevelRequested", 4);
+
+  // Another connection holds the write lock past the store's busy timeout.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    engine::ScopedLogCapture capture;
+    EXPECT_FALSE(prefs->flush());
+    EXPECT_TRUE(capture->containsSubstring("could not save 1 change(s)"));
+  }
+  EXPECT_EQ(prefs->pendingChanges(), 1u);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  EXPECT_TRUE(prefs->flush());
+  prefs.reset();
+  EXPECT_EQ(Prefs::open(path)->getInt("LevelRequested"), 4);
+}
+
+TEST(Prefs, AStoreWithoutAFileWorksInMemory) {
+  Prefs prefs;
+  prefs.setInt("Fx", 1);
+  prefs.setString("player_name", "Bo");
+  EXPECT_TRUE(prefs.flush());
+  EXPECT_EQ(prefs.pendingChanges(), 0u);
+  EXPECT_EQ(prefs.getInt("Fx"), 1);
+  EXPECT_EQ(prefs.getString("player_name"), "Bo");
+}
+
+TEST(PrefsDeathTest, AWriteFromAnotherThreadAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Prefs prefs;
+  EXPECT_DEATH(
+      {
+        engine::markMainThread();
+        std::thread worker([&] { prefs.setInt("Enemies", 1); });
+        worker.join();
+      },
+      "main-thread only");
+}
