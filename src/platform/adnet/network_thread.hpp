@@ -1,0 +1,63 @@
+#pragma once
+// NetworkThread: the stand-in network's own worker thread with a timer queue.
+// Work runs on it in due order; work due at the same time runs in the order
+// it was scheduled.
+//
+// Clock modes:
+// - Manual: time stands still until advance(ms). advance runs, on the worker,
+//   every piece of work due up to now + ms (including work scheduled by that
+//   work), stepping the clock to each due time, and returns when the worker is
+//   idle with the clock at now + ms. One thread drives advance at a time.
+//   Same work scheduled in the same order gives the same run, every time.
+// - RealTime: the clock is the steady clock since construction; work runs as
+//   soon as it is due. advance is not available (logged, ignored).
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace platform::ads {
+
+enum class ClockMode { Manual, RealTime };
+
+class NetworkThread {
+ public:
+  explicit NetworkThread(ClockMode mode);
+  ~NetworkThread();  // stop()
+  NetworkThread(const NetworkThread&) = delete;
+  NetworkThread& operator=(const NetworkThread&) = delete;
+
+  ClockMode mode() const { return mode_; }
+  std::int64_t nowMs() const;                                     // ms since construction (Manual: as advanced)
+  void schedule(std::int64_t delayMs, std::function<void()> work);  // any thread; runs at now + delay
+  void runAndWait(std::function<void()> work);                    // runs it on the worker now and waits (inline on the worker)
+  void advance(std::int64_t ms);                                  // Manual: runs work due up to now + ms; not on the worker
+  std::size_t pending() const;                                    // work not run yet
+  std::thread::id id() const { return thread_.get_id(); }
+  bool isCurrent() const { return std::this_thread::get_id() == id(); }
+  void stop();  // joins the worker; work not run yet is dropped. Not on the worker.
+
+ private:
+  using Key = std::pair<std::int64_t, std::uint64_t>;  // due time (ms), sequence
+  void loop();
+  std::int64_t nowLocked() const;
+  bool dueLocked() const;
+
+  const ClockMode mode_;
+  const std::chrono::steady_clock::time_point start_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::map<Key, std::function<void()>> queue_;
+  std::uint64_t nextSeq_ = 0;
+  std::int64_t now_ = 0;     // Manual: the clock
+  std::int64_t target_ = 0;  // Manual: where advance wants the clock
+  bool advancing_ = false;   // Manual: advance() is waiting for the worker
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace platform::ads
