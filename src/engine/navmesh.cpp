@@ -33,7 +33,7 @@ float polyAreaXZ(const dtMeshTile* tile, const dtPoly* poly) {
     const float* c = &tile->verts[poly->verts[i] * 3];
     area += dtTriArea2D(a, b, c);
   }
-  return std::abs(area);
+  return 0.5f * std::abs(area);  // dtTriArea2D gives twice the triangle's area
 }
 
 int ilog2Ceil(unsigned v) {
