@@ -1,0 +1,222 @@
+#pragma once
+// Scene objects: name, tag, own active flag, parent and children, a
+// transform and components.
+//
+// An object is active in the hierarchy when it and all its parents are.
+// Objects are created, found and destroyed through the Engine; a GameObject*
+// stays valid until the end of the frame in which it is destroyed, a
+// Ref<GameObject> reads empty from then on.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/math.hpp"
+#include "engine/ref.hpp"
+
+namespace engine {
+
+class GameObject;
+
+// Position, rotation and scale relative to the parent.
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  Vec3 localPosition;
+  Quat localRotation;
+  Vec3 localScale = Vec3::one();
+
+  Vec3 position() const;                 // world position
+  void setPosition(Vec3 world);
+  Quat rotation() const;                 // world rotation
+  void setRotation(Quat world);
+  Vec3 lossyScale() const;
+  Vec3 transformPoint(Vec3 local) const; // local point to world
+  Vec3 forward() const { return rotation().rotate(Vec3::forward()); }
+  Vec3 up() const { return rotation().rotate(Vec3::up()); }
+  Vec3 right() const { return rotation().rotate(Vec3::right()); }
+  Transform* parent() const;
+  GameObject& gameObject() const { return *owner_; }
+  GameObject* root() const;              // topmost ancestor (itself without parent)
+
+ private:
+  GameObject* owner_;
+};
+
+class GameObject : public std::enable_shared_from_this<GameObject> {
+ public:
+  GameObject(Engine& engine, std::string name);
+  GameObject(const GameObject&) = delete;
+  ~GameObject();
+
+  std::string name;
+  std::string tag = "Untagged";
+
+  Engine& engine() const { return *engine_; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+  void setActive(bool active);           // runs onEnable/onDisable at once where the state changes
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<GameObject*>& children() const { return children_; }
+  GameObject* child(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
+  GameObject* findChild(std::string_view name) const;      // direct child by name, active or not
+  void setParent(GameObject* parent, bool keepWorldPosition = false);
+  GameObject* root();
+  bool isTemplate() const { return template_; }
+  bool isDestroyed() const { return destroyed_; }
+  bool survivesLoads() const;            // this object or an ancestor was marked
+
+  // Adds a component; its awake/onEnable run at once unless the scene is being
+  // built or a template instantiated (then when that completes).
+  template <class T, class... Args>
+  T* addComponent(Args&&... args) {
+    auto c = std::make_shared<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    attach(std::move(c));
+    return raw;
+  }
+  // Adds a component and sets it up with `init` before its awake runs.
+  template <class T, class F>
+  T* addComponentWith(F&& init);
+  template <class T> T* getComponent() const;
+  template <class T> std::vector<T*> getComponents() const;
+  template <class T> T* getComponentInChildren(bool includeInactive = false) const;
+  template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+  template <class T> T* getComponentInParent() const;
+  const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+
+  uint64_t order() const { return order_; }
+
+ private:
+  friend class Engine;
+  friend class Component;
+  void attach(std::shared_ptr<Component> c);
+  template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+
+  Engine* engine_;
+  Transform transform_;
+  bool active_ = true;
+  bool dontDestroyOnLoad_ = false;
+  bool template_ = false;
+  bool destroyed_ = false;
+  bool destroyPending_ = false;
+  uint64_t order_ = 0;
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  std::vector<std::shared_ptr<Component>> components_;
+};
+
+// ---- templates ------------------------------------------------------------
+
+template <class T, class F>
+T* GameObject::addComponentWith(F&& init) {
+  auto c = std::make_shared<T>();
+  init(*c);
+  T* raw = c.get();
+  attach(std::move(c));
+  return raw;
+}
+
+template <class T>
+T* GameObject::getComponent() const {
+  for (auto& c : components_)
+    if (!c->isDestroyed())
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::getComponents() const {
+  std::vector<T*> out;
+  for (auto& c : components_)
+    if (!c->isDestroyed())
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  return out;
+}
+
+template <class T>
+void GameObject::collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
+  if (!includeInactive && !activeInHierarchy()) return;
+  for (auto& c : components_) {
+    if (c->isDestroyed()) continue;
+    if (auto* t = dynamic_cast<T*>(c.get())) {
+      out.push_back(t);
+      if (firstOnly) return;
+    }
+  }
+  for (auto* ch : children_) {
+    ch->collectInChildren(out, includeInactive, firstOnly);
+    if (firstOnly && !out.empty()) return;
+  }
+}
+
+template <class T>
+T* GameObject::getComponentInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  // The object itself is searched even when inactive if asked to include inactive ones.
+  collectInChildren(out, includeInactive, true);
+  return out.empty() ? nullptr : out.front();
+}
+
+template <class T>
+std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  collectInChildren(out, includeInactive, false);
+  return out;
+}
+
+template <class T>
+T* GameObject::getComponentInParent() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (auto* t = o->getComponent<T>()) return t;
+  return nullptr;
+}
+
+template <class T>
+T* Component::getComponent() const {
+  return object_->getComponent<T>();
+}
+
+// ---- Ref ------------------------------------------------------------------
+
+template <class T>
+T* Ref<T>::get() const {
+  auto p = ptr_.lock();
+  if (!p || p->isDestroyed()) return nullptr;
+  return p.get();
+}
+
+template <class T>
+void Ref<T>::assign(T* target) {
+  if (!target) {
+    ptr_.reset();
+    return;
+  }
+  if constexpr (std::is_base_of_v<GameObject, T>) {
+    ptr_ = target->weak_from_this();
+  } else {
+    ptr_ = std::dynamic_pointer_cast<T>(static_cast<Component*>(target)->weak_from_this().lock());
+  }
+}
+
+template <class T>
+void Ref<T>::registerFixup() {
+  auto* ctx = CloneContext::active();
+  if (!ctx || ptr_.expired()) return;
+  ctx->add(this, [this, ctx] {
+    auto old = ptr_.lock();
+    if (!old) return;
+    if constexpr (std::is_base_of_v<GameObject, T>) {
+      if (auto copy = ctx->findObject(old.get())) ptr_ = copy;
+    } else {
+      if (auto copy = ctx->findComponent(static_cast<const Component*>(old.get())))
+        ptr_ = std::dynamic_pointer_cast<T>(copy);
+    }
+  });
+}
+
+}  // namespace engine

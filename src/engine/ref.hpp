@@ -1,0 +1,53 @@
+#pragma once
+// Weak handles to scene objects and components.
+//
+// A Ref reads as empty once its target has been destroyed (at the end of the
+// frame in which destroy was requested). Refs are what components keep of
+// each other; they never keep a target alive.
+//
+// Instantiating a template remaps refs: a ref inside the copied tree that
+// pointed into the template's tree points to the matching copy afterwards
+// (see clone_context.hpp); refs to objects outside the tree stay as they are.
+#include <memory>
+#include <type_traits>
+
+#include "engine/clone_context.hpp"
+
+namespace engine {
+
+class GameObject;
+class Component;
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) { assign(target); }
+  Ref(const std::shared_ptr<T>& target) : ptr_(target) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& other) : ptr_(other.weak()) { registerFixup(); }
+
+  Ref(const Ref& other) : ptr_(other.ptr_) { registerFixup(); }
+  Ref(Ref&& other) noexcept : ptr_(std::move(other.ptr_)) { registerFixup(); }
+  Ref& operator=(const Ref& other) { ptr_ = other.ptr_; return *this; }
+  Ref& operator=(Ref&& other) noexcept { ptr_ = std::move(other.ptr_); return *this; }
+  Ref& operator=(T* target) { assign(target); return *this; }
+  Ref& operator=(std::nullptr_t) { ptr_.reset(); return *this; }
+  ~Ref() { CloneContext::forget(this); }
+
+  T* get() const;                          // nullptr once destroyed
+  T* operator->() const { return get(); }  // check first: a destroyed target reads null
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Ref& o) const { return get() == o.get(); }
+  bool operator==(const T* o) const { return get() == o; }
+  const std::weak_ptr<T>& weak() const { return ptr_; }
+
+ private:
+  void assign(T* target);
+  void registerFixup();
+  std::weak_ptr<T> ptr_;
+};
+
+}  // namespace engine
