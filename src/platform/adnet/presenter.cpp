@@ -1,0 +1,99 @@
+#include "platform/adnet/presenter.hpp"
+
+#include <algorithm>
+
+#include "platform/adnet/simulated_network.hpp"
+
+namespace platform::ads {
+
+Presentation::Presentation(std::uint64_t id, std::weak_ptr<SimulatedNetwork> network, std::shared_ptr<AdObject> ad,
+                           std::int64_t shownAtMs, AdValue paid, Reward reward)
+    : id_(id),
+      network_(std::move(network)),
+      adId_(ad->id()),
+      format_(ad->format()),
+      unitId_(ad->unitId()),
+      spec_(ad->spec()),
+      shownAtMs_(shownAtMs),
+      paid_(std::move(paid)),
+      reward_(std::move(reward)),
+      ad_(std::move(ad)) {}
+
+bool Presentation::rewardPending() const {
+  std::lock_guard lock(mutex_);
+  return isRewarded() && !rewardGranted_ && !closed_;
+}
+
+bool Presentation::rewardGranted() const {
+  std::lock_guard lock(mutex_);
+  return rewardGranted_;
+}
+
+bool Presentation::isClosed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+void Presentation::markWithdrawn() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+}
+
+bool Presentation::earnReward() {
+  auto network = network_.lock();
+  if (!network || !isRewarded()) return false;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || rewardGranted_) return false;  // once, and never after the close
+    rewardGranted_ = true;
+  }
+  AdSignal signal = makeSignal(AdEvent::Reward);
+  signal.reward = reward_;
+  network->thread().schedule(0, [ad = ad_, signal] { ad->deliver(signal); });
+  return true;
+}
+
+bool Presentation::close() {
+  auto network = network_.lock();
+  if (!network || !isFullScreen()) return false;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    closed_ = true;
+  }
+  AdSignal paid = makeSignal(AdEvent::Paid);
+  paid.value = paid_;
+  std::weak_ptr<SimulatedNetwork> weak = network;
+  network->thread().schedule(0, [weak, ad = ad_, paid] {
+    ad->deliver(paid);
+    ad->deliver(makeSignal(AdEvent::Closed));
+    if (auto net = weak.lock()) net->endPresentation(ad->id());
+  });
+  return true;
+}
+
+bool Presentation::click() {
+  auto network = network_.lock();
+  if (!network || isFullScreen() || isClosed()) return false;
+  network->thread().schedule(0, [ad = ad_] {
+    ad->deliver(makeSignal(AdEvent::Opening));
+    ad->deliver(makeSignal(AdEvent::Closed));
+  });
+  return true;
+}
+
+void HeadlessAutoPresenter::present(const std::shared_ptr<Presentation>& ad, NetworkThread& timers) {
+  {
+    std::lock_guard lock(mutex_);
+    ++presented_;
+  }
+  if (!ad->isFullScreen()) return;  // banners stay up until hidden or destroyed
+  std::int64_t closeAt = config_.closeAfterMs;
+  if (ad->isRewarded()) {
+    timers.schedule(config_.rewardAfterMs, [ad] { ad->earnReward(); });
+    closeAt = std::max(closeAt, config_.rewardAfterMs);
+  }
+  timers.schedule(closeAt, [ad] { ad->close(); });
+}
+
+}  // namespace platform::ads

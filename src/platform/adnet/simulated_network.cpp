@@ -1,0 +1,203 @@
+#include "platform/adnet/simulated_network.hpp"
+
+#include <algorithm>
+
+#include "platform/adnet/ad_object.hpp"
+
+namespace platform::ads {
+
+namespace {
+
+std::uint64_t streamSeed(std::uint64_t seed, AdFormat format) {
+  SeededRandom mix(seed ^ (0xA5A5A5A5ull * (static_cast<std::uint64_t>(format) + 1)));
+  return mix.next();
+}
+
+std::array<SeededRandom, kAdFormatCount> makeStreams(std::uint64_t seed) {
+  return {SeededRandom(streamSeed(seed, AdFormat::Banner)), SeededRandom(streamSeed(seed, AdFormat::Interstitial)),
+          SeededRandom(streamSeed(seed, AdFormat::Rewarded)),
+          SeededRandom(streamSeed(seed, AdFormat::RewardedInterstitial)),
+          SeededRandom(streamSeed(seed, AdFormat::AppOpen))};
+}
+
+AdSignal failure(AdEvent event, AdError error) {
+  AdSignal signal = makeSignal(event);
+  signal.error = std::move(error);
+  return signal;
+}
+
+}  // namespace
+
+std::shared_ptr<SimulatedNetwork> SimulatedNetwork::create(SimulationConfig config,
+                                                           std::shared_ptr<Presenter> presenter) {
+  return std::make_shared<SimulatedNetwork>(std::move(config), std::move(presenter));
+}
+
+SimulatedNetwork::SimulatedNetwork(SimulationConfig config, std::shared_ptr<Presenter> presenter)
+    : config_(std::move(config)),
+      presenter_(std::move(presenter)),
+      streams_(makeStreams(config_.seed)),
+      thread_(config_.clock) {}
+
+SimulatedNetwork::~SimulatedNetwork() { shutdown(); }
+
+std::vector<std::shared_ptr<Presentation>> SimulatedNetwork::onScreen() const {
+  std::lock_guard lock(mutex_);
+  return onScreen_;
+}
+
+void SimulatedNetwork::initialize(InitCompleteCallback done) {
+  InitializationStatus status;
+  status.adapterStatuses[config_.adapterClassName] =
+      AdapterStatus{AdapterState::Ready, "Simulated", static_cast<int>(config_.initLatencyMs)};
+  thread_.schedule(config_.initLatencyMs, [done = std::move(done), status] {
+    if (done) done(status);
+  });
+}
+
+void SimulatedNetwork::openAdInspector(InspectorClosedCallback closed) {
+  thread_.schedule(0, [closed = std::move(closed)] {
+    if (closed) closed(std::nullopt);
+  });
+}
+
+void SimulatedNetwork::adCall(const AdCall& call) {
+  switch (call.kind) {
+    case AdCallKind::Create: break;
+    case AdCallKind::Load:
+      if (call.accepted) load(call);
+      break;
+    case AdCallKind::Show: show(call); break;
+    case AdCallKind::Hide:
+    case AdCallKind::Destroy:
+      if (call.accepted) {
+        const AdId id = call.ad->id();
+        std::weak_ptr<SimulatedNetwork> self = weak_from_this();
+        thread_.schedule(0, [self, id] {
+          if (auto net = self.lock()) net->endPresentation(id);
+        });
+      }
+      break;
+  }
+}
+
+AdValue SimulatedNetwork::drawValueLocked(AdFormat format) {
+  const FormatProfile& profile = config_.profile(format);
+  return AdValue{stream(format).between(profile.paidMicrosMin, profile.paidMicrosMax), profile.currencyCode,
+                 profile.precision};
+}
+
+void SimulatedNetwork::load(const AdCall& call) {
+  const AdFormat format = call.ad->format();
+  const FormatProfile& profile = config_.profile(format);
+  bool filled = false;
+  std::int64_t latency = 0;
+  ResponseInfo info;
+  {
+    std::lock_guard lock(mutex_);
+    filled = stream(format).chance(profile.fillRate);
+    latency = stream(format).between(profile.latencyMinMs, profile.latencyMaxMs);
+    info = ResponseInfo{"sim-" + std::to_string(++responses_), config_.adapterClassName};
+  }
+  AdSignal signal = filled ? makeSignal(AdEvent::Loaded) : failure(AdEvent::FailedToLoad, {AdErrorCode::NoFill, "No fill."});
+  signal.responseInfo = info;
+  signal.loadGeneration = call.loadGeneration;
+  std::weak_ptr<SimulatedNetwork> self = weak_from_this();
+  thread_.schedule(latency, [self, ad = call.ad, signal] {
+    const bool delivered = ad->deliver(signal);
+    auto net = self.lock();
+    if (net && delivered && signal.event == AdEvent::Loaded && ad->format() == AdFormat::Banner) net->showBanner(ad);
+  });
+}
+
+void SimulatedNetwork::show(const AdCall& call) {
+  const AdFormat format = call.ad->format();
+  std::weak_ptr<SimulatedNetwork> self = weak_from_this();
+  if (!call.accepted) {
+    if (call.refusal) {  // a callback-loaded ad shown again: the network says so
+      thread_.schedule(0, [ad = call.ad, signal = failure(AdEvent::FailedToShow, *call.refusal)] { ad->deliver(signal); });
+    }
+    return;
+  }
+  if (format == AdFormat::Banner) {
+    thread_.schedule(0, [self, ad = call.ad] {
+      if (auto net = self.lock()) net->showBanner(ad);
+    });
+    return;
+  }
+  bool fails = false;
+  AdValue paid;
+  {
+    std::lock_guard lock(mutex_);
+    fails = stream(format).chance(config_.profile(format).showFailureRate);
+    paid = drawValueLocked(format);
+  }
+  thread_.schedule(0, [self, ad = call.ad, fails, paid] {
+    if (fails) {
+      ad->deliver(failure(AdEvent::FailedToShow, {AdErrorCode::ShowFailed, "The ad failed to show."}));
+    } else if (auto net = self.lock()) {
+      net->presentFullScreen(ad, paid);
+    }
+  });
+}
+
+std::shared_ptr<Presentation> SimulatedNetwork::addPresentation(const std::shared_ptr<AdObject>& ad,
+                                                                const AdValue& paid) {
+  std::lock_guard lock(mutex_);
+  auto presentation = std::make_shared<Presentation>(++presentations_, weak_from_this(), ad, thread_.nowMs(), paid,
+                                                     config_.reward);
+  onScreen_.push_back(presentation);
+  return presentation;
+}
+
+void SimulatedNetwork::presentFullScreen(const std::shared_ptr<AdObject>& ad, const AdValue& paid) {
+  if (ad->isDestroyed()) return;
+  auto presentation = addPresentation(ad, paid);
+  ad->deliver(makeSignal(AdEvent::Opening));
+  if (ad->format() == AdFormat::RewardedInterstitial || ad->format() == AdFormat::AppOpen) {
+    ad->deliver(makeSignal(AdEvent::ImpressionRecorded));
+  }
+  if (presenter_) presenter_->present(presentation, thread_);
+}
+
+void SimulatedNetwork::showBanner(const std::shared_ptr<AdObject>& ad) {
+  const AdState state = ad->state();
+  if (!state.loaded || state.hidden || state.destroyed) return;
+  AdValue paid;
+  {
+    std::lock_guard lock(mutex_);
+    const bool alreadyUp = std::any_of(onScreen_.begin(), onScreen_.end(),
+                                       [&](const auto& p) { return p->adId() == ad->id(); });
+    if (alreadyUp) return;
+    paid = drawValueLocked(AdFormat::Banner);
+  }
+  auto presentation = addPresentation(ad, paid);
+  AdSignal signal = makeSignal(AdEvent::Paid);
+  signal.value = paid;
+  ad->deliver(signal);  // a banner pays once per show
+  if (presenter_) presenter_->present(presentation, thread_);
+}
+
+void SimulatedNetwork::endPresentation(AdId adId) {
+  std::shared_ptr<Presentation> ended;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(onScreen_.begin(), onScreen_.end(), [&](const auto& p) { return p->adId() == adId; });
+    if (it == onScreen_.end()) return;
+    ended = *it;
+    onScreen_.erase(it);
+  }
+  ended->markWithdrawn();
+  if (presenter_) presenter_->withdraw(ended);
+}
+
+void SimulatedNetwork::shutdown() {
+  thread_.stop();
+  std::vector<std::shared_ptr<Presentation>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(onScreen_);
+  }
+}
+
+}  // namespace platform::ads
