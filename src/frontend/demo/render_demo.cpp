@@ -1,0 +1,147 @@
+// render_demo: draws the sample scene along a fixed camera path.
+//
+//   render_demo [--offscreen] [--screenshot FILE] [--after-frames N] [--bench-frames N]
+//               [--land 0|1|2] [--zoom] [--blood] [--no-ui] [--vsync]
+//
+// Time advances by a fixed 1/60 s per frame, so a screenshot after N frames and a
+// benchmark of N frames always show the same pictures. --bench-frames prints fps and
+// frame-time percentiles over the frames after a short warm-up.
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/render/renderer.hpp"
+#include "frontend/render/sample_scene.hpp"
+#include "frontend/render/window.hpp"
+
+namespace {
+
+struct Args {
+    bool offscreen = false, zoom = false, blood = false, ui = true, vsync = false;
+    std::string screenshot;
+    int afterFrames = 1, benchFrames = 0, land = 0;
+};
+
+bool parse(int argc, char** argv, Args& a) {
+    for (int i = 1; i < argc; ++i) {
+        std::string s = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs a value\n", name);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (s == "--offscreen") a.offscreen = true;
+        else if (s == "--zoom") a.zoom = true;
+        else if (s == "--blood") a.blood = true;
+        else if (s == "--no-ui") a.ui = false;
+        else if (s == "--vsync") a.vsync = true;
+        else if (s == "--screenshot") { const char* v = value("--screenshot"); if (!v) return false; a.screenshot = v; }
+        else if (s == "--after-frames") { const char* v = value("--after-frames"); if (!v) return false; a.afterFrames = std::max(1, std::atoi(v)); }
+        else if (s == "--bench-frames") { const char* v = value("--bench-frames"); if (!v) return false; a.benchFrames = std::max(0, std::atoi(v)); }
+        else if (s == "--land") { const char* v = value("--land"); if (!v) return false; a.land = std::clamp(std::atoi(v), 0, 2); }
+        else {
+            std::fprintf(stderr,
+                         "usage: render_demo [--offscreen] [--screenshot FILE] [--after-frames N] [--bench-frames N]\n"
+                         "                   [--land 0|1|2] [--zoom] [--blood] [--no-ui] [--vsync]\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args;
+    if (!parse(argc, argv, args)) return 2;
+
+    frontend::WindowOptions wo;
+    wo.title = "Skyreach render demo";
+    wo.offscreen = args.offscreen;
+    wo.vsync = args.vsync;
+    std::string error;
+    auto window = frontend::Window::create(wo, &error);
+    if (!window) {
+        std::fprintf(stderr, "render_demo: %s\n", error.c_str());
+        return 1;
+    }
+    auto renderer = frontend::Renderer::create({}, &error);
+    if (!renderer) {
+        std::fprintf(stderr, "render_demo: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("video driver: %s, GL renderer: %s\n", window->videoDriver(), window->glRenderer());
+
+    frontend::SampleScene scene = frontend::makeSampleScene(args.land);
+    const bool interactive = args.screenshot.empty() && args.benchFrames == 0;
+    const int warmup = args.benchFrames > 0 ? 30 : 0;
+    const int total = interactive ? -1 : std::max(args.benchFrames + warmup, args.afterFrames);
+    std::vector<double> frameMs;
+    size_t maxTriangles = 0;
+    double lastMs = 0;
+    auto last = std::chrono::steady_clock::now();
+
+    for (int frame = 0; total < 0 || frame < total; ++frame) {
+        if (!window->pollEvents()) break;
+        float t = static_cast<float>(frame) / 60.0f;
+        frontend::RenderFrame f = frontend::sampleFrame(scene, t, args.zoom);
+        f.overlay.blood = args.blood;
+        int w = 0, h = 0;
+        window->drawableSize(w, h);
+        window->beginUi();
+        renderer->draw(f, w, h);
+        if (args.ui) {
+            // A small ImGui panel, as the game's HUD will have, so its cost is measured too.
+            ImGui::SetNextWindowPos({10, 10});
+            ImGui::Begin("demo", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+            const frontend::RenderStats& s = renderer->stats();
+            ImGui::Text("land %d  frame %d  %.2f ms", args.land, frame, lastMs);
+            ImGui::Text("%zu triangles, %zu draws, %zu billboards", s.triangles, s.drawCalls, s.billboards);
+            ImGui::End();
+        }
+        window->renderUi();
+        maxTriangles = std::max(maxTriangles, renderer->stats().triangles);
+        if (!args.screenshot.empty() && frame + 1 == args.afterFrames) {
+            frontend::Image img = renderer->readPixels(w, h);
+            if (!frontend::writePng(img, args.screenshot)) {
+                std::fprintf(stderr, "render_demo: cannot write %s\n", args.screenshot.c_str());
+                return 1;
+            }
+            std::printf("wrote %s (%dx%d)\n", args.screenshot.c_str(), w, h);
+        }
+        window->swap();
+        auto now = std::chrono::steady_clock::now();
+        lastMs = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        if (frame >= warmup && args.benchFrames > 0 && static_cast<int>(frameMs.size()) < args.benchFrames)
+            frameMs.push_back(lastMs);
+    }
+
+    if (!frameMs.empty()) {
+        double sum = 0;
+        for (double v : frameMs) sum += v;
+        double worst = *std::max_element(frameMs.begin(), frameMs.end());
+        std::printf("bench: %zu frames, %.1f fps mean, frame ms p50 %.2f p95 %.2f p99 %.2f max %.2f, "
+                    "busiest frame %zu triangles\n",
+                    frameMs.size(), 1000.0 * static_cast<double>(frameMs.size()) / sum, percentile(frameMs, 0.5),
+                    percentile(frameMs, 0.95), percentile(frameMs, 0.99), worst, maxTriangles);
+    }
+    renderer.reset();  // GL objects go before the context
+    return 0;
+}

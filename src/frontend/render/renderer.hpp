@@ -1,0 +1,53 @@
+// Renderer: draws a RenderFrame into the current OpenGL 3.3 core context.
+//
+// Order inside draw(): terrain tiles and models (opaque, culled on the CPU), the sky
+// where nothing was drawn, flame billboards, the first-person gun over a cleared depth
+// buffer, then the overlays. ImGui, if any, comes after draw() (Window::renderUi).
+//
+// Needs a current context for its whole life; create it after the Window, destroy it
+// before. Not thread-safe: main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frontend/render/image.hpp"
+#include "frontend/render/render_frame.hpp"
+
+namespace frontend {
+
+struct RenderStats {
+    size_t triangles = 0;       // submitted this frame (after culling)
+    size_t drawCalls = 0;
+    size_t terrainTiles = 0;    // visible tiles
+    size_t partInstances = 0;   // model parts drawn
+    size_t billboards = 0;
+    size_t terrainBuilds = 0;   // total GPU terrain (re)builds so far
+};
+
+struct RendererOptions {
+    int terrainMaxCellsPerSide = 160;  // triangle budget: at most 2 * n^2 terrain triangles
+    float gunFovY = 50.0f;             // the gun's own projection, independent of zoom
+};
+
+class Renderer {
+public:
+    // Null with a message in `error` when a shader fails to build.
+    static std::unique_ptr<Renderer> create(const RendererOptions& options, std::string* error);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws the frame into the default framebuffer's back buffer, viewport width x height.
+    void draw(const RenderFrame& frame, int width, int height);
+    // The back buffer's pixels, top row first, alpha 255. Call before Window::swap().
+    Image readPixels(int width, int height) const;
+    const RenderStats& stats() const;
+
+private:
+    Renderer();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace frontend

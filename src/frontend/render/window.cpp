@@ -1,0 +1,115 @@
+#include "frontend/render/window.hpp"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include "frontend/render/gl.hpp"
+
+namespace frontend {
+
+std::unique_ptr<Window> Window::create(const WindowOptions& o, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + ": " + SDL_GetError();
+        return nullptr;
+    };
+    // The hint must be set before SDL_Init picks a video driver.
+    if (o.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
+        return fail("SDL_Init failed (no display? try --offscreen or xvfb-run)");
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+    std::unique_ptr<Window> w(new Window());
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                  o.height, flags);
+    if (!w->window_) return fail("SDL_CreateWindow failed");
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (!w->context_) return fail("OpenGL 3.3 core context not available");
+    SDL_GL_MakeCurrent(w->window_, w->context_);
+    // Some drivers refuse a swap interval; that is not fatal.
+    SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+
+    if (o.imgui) {
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini next to the binary
+        ImGui::StyleColorsDark();
+        if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->context_) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+            if (error) *error = "Dear ImGui backend initialisation failed";
+            return nullptr;
+        }
+        w->imgui_ = true;
+    }
+    return w;
+}
+
+Window::~Window() {
+    if (imgui_) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool Window::pollEvents(const std::function<void(const SDL_Event&)>& onEvent) {
+    bool running = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (imgui_) ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_QUIT) running = false;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+            e.window.windowID == SDL_GetWindowID(window_))
+            running = false;
+        if (onEvent) onEvent(e);
+    }
+    return running;
+}
+
+void Window::beginUi() {
+    if (!imgui_ || uiBegun_) return;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    uiBegun_ = true;
+}
+
+void Window::renderUi() {
+    if (!imgui_ || !uiBegun_) return;
+    ImGui::Render();
+    int w = 0, h = 0;
+    drawableSize(w, h);
+    glViewport(0, 0, w, h);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    uiBegun_ = false;
+}
+
+void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+void Window::drawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(window_, &width, &height); }
+
+bool Window::wantsMouse() const { return imgui_ && ImGui::GetIO().WantCaptureMouse; }
+bool Window::wantsKeyboard() const { return imgui_ && ImGui::GetIO().WantCaptureKeyboard; }
+
+const char* Window::glRenderer() const {
+    const GLubyte* s = glGetString(GL_RENDERER);
+    return s ? reinterpret_cast<const char*>(s) : "unknown";
+}
+
+const char* Window::videoDriver() const {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "none";
+}
+
+}  // namespace frontend

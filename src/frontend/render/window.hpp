@@ -1,0 +1,56 @@
+// The desktop window: an SDL2 window with an OpenGL 3.3 core context and Dear ImGui
+// (SDL2 + OpenGL3 backends). One per process; create, use and destroy on the main thread.
+//
+// A frame:  pollEvents() -> beginUi() -> [Renderer::draw, ImGui calls] -> renderUi()
+//           -> [Renderer::readPixels for screenshots] -> swap()
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace frontend {
+
+struct WindowOptions {
+    std::string title = "Skyreach";
+    int width = 1280;          // pixels
+    int height = 720;
+    bool resizable = true;
+    bool vsync = true;         // off for benchmarks
+    bool offscreen = false;    // SDL's offscreen driver (EGL, no display needed)
+    bool imgui = true;         // set up Dear ImGui
+};
+
+class Window {
+public:
+    // Null with a message in `error` when SDL, the GL context or ImGui fail.
+    static std::unique_ptr<Window> create(const WindowOptions& options, std::string* error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Drains SDL's queue, passing each event to ImGui and then to `onEvent` (may be
+    // empty). Returns false once the user asked to quit (window closed).
+    bool pollEvents(const std::function<void(const SDL_Event&)>& onEvent = {});
+    void beginUi();            // starts an ImGui frame; pairs with renderUi()
+    void renderUi();           // draws the ImGui frame over whatever was rendered
+    void swap();               // presents the frame
+    void drawableSize(int& width, int& height) const;  // pixels of the GL back buffer
+    bool wantsMouse() const;   // ImGui is using the mouse: do not treat it as game input
+    bool wantsKeyboard() const;
+    SDL_Window* sdlWindow() const { return window_; }
+    const char* glRenderer() const;  // e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
+    const char* videoDriver() const;
+
+private:
+    Window() = default;
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool imgui_ = false;
+    bool uiBegun_ = false;
+};
+
+}  // namespace frontend
