@@ -6,7 +6,9 @@
 //                                  1000 × 1000 units at the default 1-unit voxels: ~0.1-0.3 s
 //   findNearest(p, maxDistance)    nearest reachable mesh point within a true (spherical)
 //                                  distance; nullopt when none. ~µs for nearby points
-//   randomPoint(rng)               uniform by area over the reachable mesh
+//   randomPoint(rng)               uniform by area over the reachable mesh; draws only from
+//                                  `rng` (Detour's own sampler takes a callback without a
+//                                  user pointer and picks tiles, not area, so it is not used)
 //   sampleAround(c, radius, rng)   a random point in the sphere around c, then the nearest
 //                                  mesh point within `radius` of it (a wandering dragon's pick)
 //   stats()                        tiles, polys, islands flagged off, build time
