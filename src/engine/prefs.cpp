@@ -106,6 +106,9 @@ Probe probe(const std::string& path, std::map<std::string, Prefs::Value, std::le
   sqlite3_extended_result_codes(conn, 1);
   sqlite3_busy_timeout(conn, kBusyTimeoutMs);
   sqlite3_db_config(conn, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);  // no writable_schema tricks
+  // Until the file is known good, closing must not checkpoint a leftover
+  // WAL into it: a bad file goes aside exactly as found, its WAL beside it.
+  sqlite3_db_config(conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   if (sqlite3_db_readonly(conn, "main") == 1) return failed(conn, SQLITE_READONLY);
 
   // Reading the header is the first real access: NOTADB shows here.
@@ -120,6 +123,12 @@ Probe probe(const std::string& path, std::map<std::string, Prefs::Value, std::le
   if (rc) return failed(conn, rc);
   if (integrity != "ok") {
     sqlite3_close_v2(conn);
+    // SQLite's report spans lines; the message must stay one line.
+    const std::string banner = "*** in database main ***";
+    if (integrity.rfind(banner, 0) == 0) integrity.erase(0, banner.size());
+    for (char& ch : integrity)
+      if (ch == '\n' || ch == '\r') ch = ' ';
+    integrity.erase(0, integrity.find_first_not_of(' '));
     return {Verdict::Bad, "fails its integrity check (" + integrity + ")", nullptr};
   }
 
@@ -174,6 +183,7 @@ Probe probe(const std::string& path, std::map<std::string, Prefs::Value, std::le
     values.clear();
     return badSchema(conn, badRow);
   }
+  sqlite3_db_config(conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return {Verdict::Good, {}, conn};
 }
 
@@ -224,9 +234,12 @@ std::string moveAside(const std::string& path, std::string& error) {
   }
   // A write-ahead log or rollback journal left beside the old file must go
   // with it: SQLite would otherwise replay it into the new file.
+  // An empty one holds nothing and is removed.
   for (const char* suffix : {"-wal", "-journal"}) {
     std::error_code ec;
-    if (fs::exists(path + suffix, ec)) renameNoReplace(path + suffix, aside + suffix, err);
+    if (!fs::exists(path + suffix, ec)) continue;
+    if (fs::file_size(path + suffix, ec) == 0) fs::remove(path + suffix, ec);
+    else renameNoReplace(path + suffix, aside + suffix, err);
   }
   std::error_code ec;
   fs::remove(path + "-shm", ec);  // only an index of the WAL, rebuilt on open

@@ -80,16 +80,16 @@ void rawExec(const std::string& path, const std::string& sql) {
   ASSERT_EQ(rc, SQLITE_OK) << msg;
 }
 
-// Forks; the child runs `body` and is then killed with SIGKILL (it never
-// returns into the test framework). Returns once the child is dead.
+// Forks; the child runs `body`, which ends by killing itself with SIGKILL
+// while its store is still open (it never returns into the test framework).
+// Returns once the child is dead.
 template <class Body>
 void runChildThenSigkill(Body body) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     body();
-    raise(SIGKILL);
-    _exit(99);  // not reached
+    _exit(99);  // the body returned instead of dying: the parent's check fails
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -213,6 +213,18 @@ TEST(Prefs, ReadingAKeyWithTheOtherTypeReturnsTheDefaultAndWarnsOnce) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// glibc's setlocale keeps a small allocation for LOCPATH that LeakSanitizer
+// reports; it is glibc's, not ours.
+struct LeakCheckPause {
+  LeakCheckPause() { __lsan_disable(); }
+  ~LeakCheckPause() { __lsan_enable(); }
+};
+#else
+struct LeakCheckPause {};
+#endif
+
 namespace {
 // Switches the C and C++ locales to one with a comma decimal separator and
 // dot thousands grouping, building de_DE with localedef into a private
@@ -232,6 +244,7 @@ class CommaLocale {
     }
   }
   ~CommaLocale() {
+    LeakCheckPause pause;
     std::setlocale(LC_ALL, "C");
     std::locale::global(std::locale::classic());
     if (usedLocpath_) ::unsetenv("LOCPATH");
@@ -241,6 +254,7 @@ class CommaLocale {
 
  private:
   bool tryUse(const char* name) {
+    LeakCheckPause pause;
     if (!std::setlocale(LC_ALL, name)) return false;
     if (std::localeconv()->decimal_point[0] != ',') {
       std::setlocale(LC_ALL, "C");
@@ -291,6 +305,7 @@ TEST(PrefsDurability, AFlushedWriteSurvivesSigkillRightAfterTheFlush) {
     prefs->setInt("LevelRequested", 7);
     prefs->setString("player_name", "Ana");
     if (!prefs->flush()) _exit(3);
+    raise(SIGKILL);  // no destructor, no close: as a crash
   });
   auto prefs = Prefs::open(path);
   EXPECT_EQ(prefs->openMessage(), "");
@@ -307,6 +322,7 @@ TEST(PrefsDurability, AnUnflushedWriteIsLostWithoutHarmingTheFile) {
     if (!prefs->flush()) _exit(3);
     prefs->setInt("A", 2);
     prefs->setInt("B", 1);
+    raise(SIGKILL);  // no destructor, no close: as a crash
   });
   auto prefs = Prefs::open(path);
   EXPECT_EQ(prefs->openMessage(), "");  // integrity check passed
@@ -359,7 +375,7 @@ TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
   struct Case {
     const char* name;
     std::function<void(const std::string& path)> make;
-    const char* reason;  // part of the message
+    std::string reason;  // part of the message; "a|b" accepts either
   };
   auto ourStoreWithData = [](const std::string& path) {
     auto prefs = Prefs::open(path);
@@ -382,7 +398,16 @@ TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
          ASSERT_GT(bytes.size(), 40000u);
          writeBytes(path, bytes.substr(0, bytes.size() / 2));
        },
-       "is corrupt"},
+       "fails its integrity check|is corrupt"},
+      {"damaged page inside a database",
+       [&](const std::string& path) {
+         ourStoreWithData(path);
+         std::string bytes = readBytes(path);
+         ASSERT_GT(bytes.size(), 12 * 4096u);
+         for (size_t i = 10 * 4096 + 8; i < 10 * 4096 + 40; ++i) bytes[i] = '\x7f';
+         writeBytes(path, bytes);
+       },
+       "fails its integrity check|is corrupt"},
       {"database with a foreign table", [](const std::string& path) { rawExec(path, "CREATE TABLE scores (x);"); },
        "user_version 0, not marked as a Skyreach store, tables: scores"},
       {"our store plus a foreign table",
@@ -414,8 +439,14 @@ TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
 
     engine::ScopedLogCapture capture;
     auto prefs = Prefs::open(path);
-    EXPECT_NE(prefs->openMessage().find(c.reason), std::string::npos) << prefs->openMessage();
+    bool reasonFound = false;
+    for (size_t from = 0, bar; from <= c.reason.size(); from = bar + 1) {
+      bar = std::min(c.reason.find('|', from), c.reason.size());
+      reasonFound |= prefs->openMessage().find(c.reason.substr(from, bar - from)) != std::string::npos;
+    }
+    EXPECT_TRUE(reasonFound) << prefs->openMessage();
     EXPECT_NE(prefs->openMessage().find("moved aside"), std::string::npos) << prefs->openMessage();
+    EXPECT_EQ(prefs->openMessage().find('\n'), std::string::npos) << "one line";
     EXPECT_TRUE(capture->contains(prefs->openMessage()));
     EXPECT_TRUE(prefs->all().empty());
 
@@ -432,6 +463,55 @@ TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
     EXPECT_EQ(again->openMessage(), "");
     EXPECT_EQ(again->getInt("Music"), 1);
   }
+}
+
+TEST(PrefsRecovery, TheWriteAheadLogOfABadFileGoesAsideWithIt) {
+  // A foreign program killed in the middle of its work leaves its last
+  // commits in "-wal" beside the file. Once the file is moved aside, that
+  // log must go with it: SQLite would replay it into the new, empty file.
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  runChildThenSigkill([&] {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(3);
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE scores (x); INSERT INTO scores VALUES (1);", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
+      _exit(4);
+    raise(SIGKILL);
+  });
+  ASSERT_TRUE(fs::exists(path + "-wal"));
+  const std::string wal = readBytes(path + "-wal");
+
+  {
+    auto prefs = Prefs::open(path);
+    EXPECT_NE(prefs->openMessage().find("tables: scores); moved aside"), std::string::npos) << prefs->openMessage();
+    EXPECT_TRUE(prefs->all().empty());
+    auto aside = namesStartingWith(dir.path(), "prefs.sqlite3.corrupt-");
+    ASSERT_EQ(aside.size(), 2u);  // the file and its log, side by side
+    EXPECT_EQ(aside[1], aside[0] + "-wal");
+    EXPECT_EQ(readBytes(dir.file(aside[1])), wal);
+    prefs->setInt("Music", 1);
+    ASSERT_TRUE(prefs->flush());
+  }
+  auto prefs = Prefs::open(path);
+  EXPECT_EQ(prefs->openMessage(), "");
+  std::map<std::string, Prefs::Value, std::less<>> expected = {{"Music", int32_t{1}}};
+  EXPECT_EQ(prefs->all(), expected);
+}
+
+TEST(PrefsRecovery, AStoreWhoseFileCannotBeCreatedRunsFromDefaultsWithoutSaving) {
+  TempDir dir;
+  writeBytes(dir.file("plain-file"), "x");
+  const std::string path = dir.file("plain-file/prefs.sqlite3");  // below a file: never creatable
+  engine::ScopedLogCapture capture;
+  auto prefs = Prefs::open(path);
+  EXPECT_NE(prefs->openMessage().find("cannot be opened"), std::string::npos) << prefs->openMessage();
+  EXPECT_NE(prefs->openMessage().find("changes will not be saved"), std::string::npos) << prefs->openMessage();
+  EXPECT_TRUE(capture->contains(prefs->openMessage()));
+  prefs->setInt("Music", 1);
+  EXPECT_EQ(prefs->getInt("Music"), 1);  // still usable for this run
+  EXPECT_FALSE(prefs->flush());
+  EXPECT_EQ(readBytes(dir.file("plain-file")), "x");
 }
 
 TEST(PrefsRecovery, MovingAsideNeverOverwritesAnEarlierCopy) {
