@@ -244,7 +244,7 @@ class CommaLocale {
     }
   }
   ~CommaLocale() {
-    LeakCheckPause pause;
+    [[maybe_unused]] LeakCheckPause pause;
     std::setlocale(LC_ALL, "C");
     std::locale::global(std::locale::classic());
     if (usedLocpath_) ::unsetenv("LOCPATH");
@@ -254,7 +254,7 @@ class CommaLocale {
 
  private:
   bool tryUse(const char* name) {
-    LeakCheckPause pause;
+    [[maybe_unused]] LeakCheckPause pause;
     if (!std::setlocale(LC_ALL, name)) return false;
     if (std::localeconv()->decimal_point[0] != ',') {
       std::setlocale(LC_ALL, "C");
