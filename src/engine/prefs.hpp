@@ -9,7 +9,13 @@
 //   the last flush (written or deleted) in one durable SQLite transaction;
 //   scene loads and a normal quit flush too (the engine calls flush()).
 // - A key is used with one type. Reading it with the other type returns the
-//   default and writes a warning to the engine log.
+//   default and writes a warning to the engine log; writing it with the
+//   other type replaces the value and warns too. Writing the value a key
+//   already holds is not a change (nothing pending, nothing written).
+// - The file: WAL journal, synchronous=FULL, schema marked by user_version
+//   and application_id. Keys and values are always bound, never SQL text.
+//   A store whose file could not be used keeps working in memory; its
+//   flush() returns false.
 // - open() never throws: a store file that cannot be opened, is not SQLite,
 //   fails its integrity check or has an unknown schema is renamed aside
 //   ("<file>.corrupt-<timestamp>"), the reason goes to the engine log and to
