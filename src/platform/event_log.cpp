@@ -98,4 +98,9 @@ EventLog::ReadResult EventLog::readFile(const std::filesystem::path& file, size_
   return result;
 }
 
+bool EventLog::removeFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::remove(file, ec);
+}
+
 }  // namespace platform

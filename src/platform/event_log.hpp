@@ -71,6 +71,9 @@ class EventLog {
     bool fileFound = false;
   };
   static ReadResult readFile(const std::filesystem::path& file, size_t tail = 0);
+  // Deletes a log file (the command line's reset); true if one was removed.
+  // Meant for when the game is not running: an open log keeps its old file.
+  static bool removeFile(const std::filesystem::path& file);
 
  private:
   mutable std::mutex lock_;

@@ -1,5 +1,6 @@
 #include "platform/link_opener.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -109,8 +110,16 @@ bool LinkOpener::launch(const std::string& address) {
   std::string program = launcher_;
   std::string argument = address;
   char* argv[] = {program.data(), argument.data(), nullptr};
+  // The launcher (and the browser it starts) gets no stdin and none of our open files.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
   pid_t pid = 0;
-  const int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  const int err = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (err != 0) {
     engine::log().error("Link not opened: cannot start '" + launcher_ + "' (" + std::strerror(err) +
                         "); install xdg-utils or open " + printable(address) + " by hand.");

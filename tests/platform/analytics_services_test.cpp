@@ -87,6 +87,9 @@ TEST(EventLog, ReadsTheFileBackAndKeepsTheLastEventsOnRequest) {
   const auto all = EventLog::readFile(file);
   EXPECT_EQ(all.events[3].parameters, (std::vector<Parameter>{{"n", int64_t{3}}, {"x", 0.5}}));
   EXPECT_FALSE(EventLog::readFile(dir / "missing.jsonl").fileFound);
+  EXPECT_TRUE(EventLog::removeFile(file));
+  EXPECT_FALSE(EventLog::readFile(file).fileFound);
+  EXPECT_FALSE(EventLog::removeFile(file));
 }
 
 TEST(EventLog, JsonLinesRoundTripAndForeignLinesAreRefused) {

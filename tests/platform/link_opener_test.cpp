@@ -24,7 +24,8 @@ std::string writeRecordingLauncher(const platform_test::TempDir& dir) {
   const auto out = dir / "argv.txt";
   std::ofstream(script) << "#!/bin/sh\n"
                         << "printf 'argc=%s\\n' \"$#\" > '" << out.string() << "'\n"
-                        << "for a in \"$@\"; do printf 'arg=%s\\n' \"$a\" >> '" << out.string() << "'; done\n";
+                        << "for a in \"$@\"; do printf 'arg=%s\\n' \"$a\" >> '" << out.string() << "'; done\n"
+                        << "ls -l /proc/self/fd > '" << (dir / "fds.txt").string() << "'\n";
   chmod(script.c_str(), 0755);
   return script.string();
 }
@@ -110,6 +111,17 @@ TEST(LinkOpener, DesktopModeHandsShellSyntaxOverAsOneUninterpretedArgument) {
     EXPECT_EQ(links.opened(), std::vector<std::string>{url});
   }
   for (int i = 1; i <= 5; ++i) EXPECT_FALSE(std::filesystem::exists(marker + std::to_string(i))) << i;
+}
+
+TEST(LinkOpener, TheLauncherInheritsNoneOfTheGamesOpenFiles) {
+  platform_test::TempDir dir;
+  std::ofstream held(dir / "held-open.txt");  // stands for the event log, the preferences database
+  LinkOpener links(LinkMode::Desktop, writeRecordingLauncher(dir));
+  ASSERT_TRUE(links.open("https://example.test/"));
+  links.waitForLaunches();
+  const std::string fds = readAll(dir / "fds.txt");  // what a program the launcher runs holds open
+  ASSERT_NE(fds.find("fds.txt"), std::string::npos) << fds;
+  EXPECT_EQ(fds.find("held-open.txt"), std::string::npos) << fds;
 }
 
 TEST(LinkOpener, DesktopModeOpensMarketLinksAsTheStoreWebPage) {
