@@ -189,7 +189,7 @@ TEST_F(ScriptedFixture, CallbackLoadedFormatsAnswerWithTheAdOrAnError) {
       kept->destroy();
     }
   }
-  EXPECT_EQ(script->last(AdFormat::AppOpen)->spec.orientation, Orientation::Landscape);
+  EXPECT_EQ(script->last(AdFormat::AppOpen)->placement.orientation, Orientation::Landscape);
   EXPECT_EQ(network.leakedAdCount(), 0);
 }
 
@@ -409,8 +409,8 @@ TEST_F(ScriptedFixture, TestsFindAdsByFormatAndUnitInCreationOrder) {
   ASSERT_EQ(interstitials.size(), 2u);
   EXPECT_EQ(interstitials[0].unitId, "static-unit");
   EXPECT_EQ(interstitials[1].unitId, "inter-unit");
-  EXPECT_EQ(script->last(AdFormat::Banner)->spec.size, AdSize::mediumRectangle());
-  EXPECT_EQ(script->last(AdFormat::Banner, "banner-unit")->spec.position, AdPosition::Top);
+  EXPECT_EQ(script->last(AdFormat::Banner)->placement.size, AdSize::mediumRectangle());
+  EXPECT_EQ(script->last(AdFormat::Banner, "banner-unit")->placement.position, AdPosition::Top);
   EXPECT_EQ(script->last(AdFormat::Banner, "native-unit")->id, b2->id());
   EXPECT_FALSE(script->last(AdFormat::Rewarded));
   EXPECT_EQ(script->last(AdFormat::Interstitial, "inter-unit")->lastRequest->keywords, Names{"sniper"});

@@ -311,7 +311,7 @@ TEST(SimulatedNetwork, ABannerPaysOnceEachTimeItComesOnScreen) {
   sim->advance(1000);
   EXPECT_EQ(paidCount(), 1);
   ASSERT_EQ(sim->onScreen().size(), 1u);
-  EXPECT_EQ(sim->onScreen()[0]->spec().position, AdPosition::TopRight);
+  EXPECT_EQ(sim->onScreen()[0]->placement().position, AdPosition::TopRight);
   banner->show();  // already up: no new impression
   sim->advance(100);
   EXPECT_EQ(paidCount(), 1);

@@ -43,8 +43,8 @@ const char* adEventName(AdEvent event) {
   return "unknown";
 }
 
-AdObject::AdObject(std::shared_ptr<detail::NetworkLink> link, AdFormat format, std::string unitId, AdSpec spec)
-    : link_(std::move(link)), id_(link_->nextId()), format_(format), unitId_(std::move(unitId)), spec_(spec) {}
+AdObject::AdObject(std::shared_ptr<detail::NetworkLink> link, AdFormat format, std::string unitId, AdPlacement placement)
+    : link_(std::move(link)), id_(link_->nextId()), format_(format), unitId_(std::move(unitId)), placement_(placement) {}
 
 AdObject::~AdObject() {
   std::lock_guard lock(mutex_);

@@ -58,7 +58,7 @@ inline AdSignal makeSignal(AdEvent event) {  // a signal with default payload
 }
 
 // Creation parameters (size and position for banners, orientation for app-open).
-struct AdSpec {
+struct AdPlacement {
   AdSize size;
   AdPosition position = AdPosition::Bottom;
   Orientation orientation = Orientation::Portrait;
@@ -84,7 +84,7 @@ class AdObject : public std::enable_shared_from_this<AdObject> {
   AdId id() const { return id_; }
   AdFormat format() const { return format_; }
   const std::string& unitId() const { return unitId_; }
-  const AdSpec& spec() const { return spec_; }
+  const AdPlacement& placement() const { return placement_; }
   std::string label() const;         // "interstitial#3", used in the call log
   ResponseInfo responseInfo() const;  // of the latest successful load; empty before
   bool isDestroyed() const;
@@ -96,7 +96,7 @@ class AdObject : public std::enable_shared_from_this<AdObject> {
   bool deliver(const AdSignal& signal);
 
  protected:
-  AdObject(std::shared_ptr<detail::NetworkLink> link, AdFormat format, std::string unitId, AdSpec spec);
+  AdObject(std::shared_ptr<detail::NetworkLink> link, AdFormat format, std::string unitId, AdPlacement placement);
   void callLoad(const AdRequest& request);  // the shared loadAd
   bool callShow();                          // the shared show; true when accepted
   void callHide();                          // banners
@@ -114,7 +114,7 @@ class AdObject : public std::enable_shared_from_this<AdObject> {
   const AdId id_;
   const AdFormat format_;
   const std::string unitId_;
-  const AdSpec spec_;
+  const AdPlacement placement_;
   DispatchGate gate_;
   mutable std::mutex mutex_;
   AdState state_;

@@ -6,14 +6,14 @@ namespace platform::ads {
 
 std::shared_ptr<BannerView> BannerView::create(Network& network, std::string unitId, AdSize size,
                                                AdPosition position) {
-  auto banner = std::make_shared<BannerView>(network.link(), std::move(unitId), AdSpec{size, position});
+  auto banner = std::make_shared<BannerView>(network.link(), std::move(unitId), AdPlacement{size, position});
   banner->markHandedOut();
   banner->announceCreated();
   return banner;
 }
 
-BannerView::BannerView(std::shared_ptr<detail::NetworkLink> link, std::string unitId, AdSpec spec)
-    : AdObject(std::move(link), AdFormat::Banner, std::move(unitId), spec) {}
+BannerView::BannerView(std::shared_ptr<detail::NetworkLink> link, std::string unitId, AdPlacement placement)
+    : AdObject(std::move(link), AdFormat::Banner, std::move(unitId), placement) {}
 
 void BannerView::loadAd(const AdRequest& request) { callLoad(request); }
 void BannerView::show() { callShow(); }

@@ -22,8 +22,8 @@ class BannerView final : public AdObject {
   void hide();                            // off screen; the object stays usable
   void destroy();                         // for good; no event follows
   bool isVisible() const;                 // loaded, not hidden, not destroyed
-  AdSize size() const { return spec().size; }
-  AdPosition position() const { return spec().position; }
+  AdSize size() const { return placement().size; }
+  AdPosition position() const { return placement().position; }
 
   Event<> onAdLoaded;
   Event<const AdError&> onAdFailedToLoad;
@@ -31,7 +31,7 @@ class BannerView final : public AdObject {
   Event<> onAdClosed;   // the user came back from that page
   Event<const AdValue&> onPaid;
 
-  BannerView(std::shared_ptr<detail::NetworkLink> link, std::string unitId, AdSpec spec);  // use create()
+  BannerView(std::shared_ptr<detail::NetworkLink> link, std::string unitId, AdPlacement placement);  // use create()
 
  private:
   void raise(const AdSignal& signal) override;

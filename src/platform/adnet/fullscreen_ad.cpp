@@ -29,7 +29,7 @@ std::shared_ptr<InterstitialAd> InterstitialAd::create(Network& network, std::st
 }
 
 InterstitialAd::InterstitialAd(std::shared_ptr<detail::NetworkLink> link, std::string unitId)
-    : LoadableFullScreenAd(std::move(link), AdFormat::Interstitial, std::move(unitId), AdSpec{}) {}
+    : LoadableFullScreenAd(std::move(link), AdFormat::Interstitial, std::move(unitId), AdPlacement{}) {}
 
 std::shared_ptr<RewardedAd> RewardedAd::create(Network& network, std::string unitId) {
   auto ad = std::make_shared<RewardedAd>(network.link(), std::move(unitId));
@@ -39,7 +39,7 @@ std::shared_ptr<RewardedAd> RewardedAd::create(Network& network, std::string uni
 }
 
 RewardedAd::RewardedAd(std::shared_ptr<detail::NetworkLink> link, std::string unitId)
-    : LoadableFullScreenAd(std::move(link), AdFormat::Rewarded, std::move(unitId), AdSpec{}) {}
+    : LoadableFullScreenAd(std::move(link), AdFormat::Rewarded, std::move(unitId), AdPlacement{}) {}
 
 void RewardedAd::raise(const AdSignal& signal) {
   if (signal.event == AdEvent::Reward) {

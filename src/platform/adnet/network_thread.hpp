@@ -11,6 +11,7 @@
 //   Same work scheduled in the same order gives the same run, every time.
 // - RealTime: the clock is the steady clock since construction; work runs as
 //   soon as it is due. advance is not available (logged, ignored).
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>

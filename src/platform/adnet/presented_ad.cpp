@@ -53,7 +53,7 @@ void RewardedInterstitialAd::load(Network& network, std::string unitId, const Ad
 }
 
 RewardedInterstitialAd::RewardedInterstitialAd(std::shared_ptr<detail::NetworkLink> link, std::string unitId)
-    : PresentedAd(std::move(link), AdFormat::RewardedInterstitial, std::move(unitId), AdSpec{}) {}
+    : PresentedAd(std::move(link), AdFormat::RewardedInterstitial, std::move(unitId), AdPlacement{}) {}
 
 void RewardedInterstitialAd::show(RewardCallback onReward) {
   if (!state().shown) {
@@ -83,7 +83,7 @@ void AppOpenAd::load(Network& network, std::string unitId, const AdRequest& requ
 
 AppOpenAd::AppOpenAd(std::shared_ptr<detail::NetworkLink> link, std::string unitId, Orientation orientation)
     : PresentedAd(std::move(link), AdFormat::AppOpen, std::move(unitId),
-                  AdSpec{AdSize{}, AdPosition::Center, orientation}) {}
+                  AdPlacement{AdSize{}, AdPosition::Center, orientation}) {}
 
 void AppOpenAd::show() { callShow(); }
 

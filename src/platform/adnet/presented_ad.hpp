@@ -69,7 +69,7 @@ class AppOpenAd final : public PresentedAd {
   static void load(Network& network, std::string unitId, const AdRequest& request, Orientation orientation,
                    LoadCallback callback);  // callback once: ad or error
   void show();                              // presents it
-  Orientation orientation() const { return spec().orientation; }
+  Orientation orientation() const { return placement().orientation; }
 
   AppOpenAd(std::shared_ptr<detail::NetworkLink> link, std::string unitId, Orientation orientation);  // use load()
 };

@@ -13,7 +13,7 @@ Presentation::Presentation(std::uint64_t id, std::weak_ptr<SimulatedNetwork> net
       adId_(ad->id()),
       format_(ad->format()),
       unitId_(ad->unitId()),
-      spec_(ad->spec()),
+      placement_(ad->placement()),
       shownAtMs_(shownAtMs),
       paid_(std::move(paid)),
       reward_(std::move(reward)),

@@ -31,7 +31,7 @@ class Presentation {
   AdId adId() const { return adId_; }
   AdFormat format() const { return format_; }
   const std::string& unitId() const { return unitId_; }
-  const AdSpec& spec() const { return spec_; }          // banner size and position
+  const AdPlacement& placement() const { return placement_; }          // banner size and position
   std::int64_t shownAtMs() const { return shownAtMs_; }  // network clock when it came on screen
   bool isFullScreen() const { return format_ != AdFormat::Banner; }
   bool isRewarded() const { return format_ == AdFormat::Rewarded || format_ == AdFormat::RewardedInterstitial; }
@@ -56,7 +56,7 @@ class Presentation {
   const AdId adId_;
   const AdFormat format_;
   const std::string unitId_;
-  const AdSpec spec_;
+  const AdPlacement placement_;
   const std::int64_t shownAtMs_;
   const AdValue paid_;
   const Reward reward_;

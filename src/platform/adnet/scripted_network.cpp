@@ -189,7 +189,7 @@ void ScriptedNetwork::adCall(const AdCall& call) {
     entry.info.id = call.ad->id();
     entry.info.format = call.ad->format();
     entry.info.unitId = call.ad->unitId();
-    entry.info.spec = call.ad->spec();
+    entry.info.placement = call.ad->placement();
     entry.ad = call.ad;
     const bool handedOverOnLoad =
         call.ad->format() == AdFormat::RewardedInterstitial || call.ad->format() == AdFormat::AppOpen;

@@ -39,7 +39,7 @@ struct ScriptedAd {
   AdId id = 0;
   AdFormat format = AdFormat::Banner;
   std::string unitId;
-  AdSpec spec;
+  AdPlacement placement;
   int loadCount = 0;          // loadAd calls (refused ones included)
   int showCount = 0;          // show calls (refused ones included)
   int refusedShowCount = 0;   // of those, refused (not loaded, already shown, destroyed)
