@@ -1,11 +1,13 @@
 // render_demo: draws the sample scene along a fixed camera path.
 //
 //   render_demo [--offscreen] [--screenshot FILE] [--after-frames N] [--bench-frames N]
-//               [--land 0|1|2] [--zoom] [--blood] [--no-ui] [--vsync]
+//               [--land 0|1|2] [--zoom] [--blood] [--no-ui] [--vsync] [--phases]
 //
 // Time advances by a fixed 1/60 s per frame, so a screenshot after N frames and a
 // benchmark of N frames always show the same pictures. --bench-frames prints fps and
-// frame-time percentiles over the frames after a short warm-up.
+// frame-time percentiles over the frames after a short warm-up; --phases also splits each
+// frame into command submission, GPU finish (glFinish) and presentation (swap), which
+// serialises the pipeline and so costs a little throughput.
 #include <SDL.h>
 #include <imgui.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/render/gl.hpp"
 #include "frontend/render/renderer.hpp"
 #include "frontend/render/sample_scene.hpp"
 #include "frontend/render/window.hpp"
@@ -24,9 +27,10 @@
 namespace {
 
 struct Args {
-    bool offscreen = false, zoom = false, blood = false, ui = true, vsync = false;
+    bool offscreen = false, zoom = false, blood = false, ui = true, vsync = false, phases = false;
     std::string screenshot;
-    int afterFrames = 1, benchFrames = 0, land = 0;
+    int afterFrames = 1, benchFrames = 0, land = 0, width = 1280, height = 720;
+    bool gun = true;
 };
 
 bool parse(int argc, char** argv, Args& a) {
@@ -44,6 +48,12 @@ bool parse(int argc, char** argv, Args& a) {
         else if (s == "--blood") a.blood = true;
         else if (s == "--no-ui") a.ui = false;
         else if (s == "--vsync") a.vsync = true;
+        else if (s == "--phases") a.phases = true;
+        else if (s == "--no-gun") a.gun = false;
+        else if (s == "--size") {
+            const char* v = value("--size");
+            if (!v || std::sscanf(v, "%dx%d", &a.width, &a.height) != 2) return false;
+        }
         else if (s == "--screenshot") { const char* v = value("--screenshot"); if (!v) return false; a.screenshot = v; }
         else if (s == "--after-frames") { const char* v = value("--after-frames"); if (!v) return false; a.afterFrames = std::max(1, std::atoi(v)); }
         else if (s == "--bench-frames") { const char* v = value("--bench-frames"); if (!v) return false; a.benchFrames = std::max(0, std::atoi(v)); }
@@ -51,7 +61,7 @@ bool parse(int argc, char** argv, Args& a) {
         else {
             std::fprintf(stderr,
                          "usage: render_demo [--offscreen] [--screenshot FILE] [--after-frames N] [--bench-frames N]\n"
-                         "                   [--land 0|1|2] [--zoom] [--blood] [--no-ui] [--vsync]\n");
+                         "                   [--land 0|1|2] [--zoom] [--blood] [--no-ui] [--vsync] [--phases]\n");
             return false;
         }
     }
@@ -75,13 +85,17 @@ int main(int argc, char** argv) {
     wo.title = "Skyreach render demo";
     wo.offscreen = args.offscreen;
     wo.vsync = args.vsync;
+    wo.width = args.width;
+    wo.height = args.height;
     std::string error;
     auto window = frontend::Window::create(wo, &error);
     if (!window) {
         std::fprintf(stderr, "render_demo: %s\n", error.c_str());
         return 1;
     }
-    auto renderer = frontend::Renderer::create({}, &error);
+    frontend::RendererOptions ro;
+    if (const char* c = std::getenv("SKYREACH_TERRAIN_CELLS")) ro.terrainMaxCellsPerSide = std::atoi(c);
+    auto renderer = frontend::Renderer::create(ro, &error);
     if (!renderer) {
         std::fprintf(stderr, "render_demo: %s\n", error.c_str());
         return 1;
@@ -92,7 +106,9 @@ int main(int argc, char** argv) {
     const bool interactive = args.screenshot.empty() && args.benchFrames == 0;
     const int warmup = args.benchFrames > 0 ? 30 : 0;
     const int total = interactive ? -1 : std::max(args.benchFrames + warmup, args.afterFrames);
-    std::vector<double> frameMs;
+    std::vector<double> frameMs, submitMs, finishMs, swapMs;
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     size_t maxTriangles = 0;
     double lastMs = 0;
     auto last = std::chrono::steady_clock::now();
@@ -102,8 +118,10 @@ int main(int argc, char** argv) {
         float t = static_cast<float>(frame) / 60.0f;
         frontend::RenderFrame f = frontend::sampleFrame(scene, t, args.zoom);
         f.overlay.blood = args.blood;
+        if (!args.gun) f.gun.visible = false;
         int w = 0, h = 0;
         window->drawableSize(w, h);
+        auto t0 = Clock::now();
         window->beginUi();
         renderer->draw(f, w, h);
         if (args.ui) {
@@ -116,6 +134,9 @@ int main(int argc, char** argv) {
             ImGui::End();
         }
         window->renderUi();
+        auto t1 = Clock::now();
+        if (args.phases) glFinish();
+        auto t2 = Clock::now();
         maxTriangles = std::max(maxTriangles, renderer->stats().triangles);
         if (!args.screenshot.empty() && frame + 1 == args.afterFrames) {
             frontend::Image img = renderer->readPixels(w, h);
@@ -126,11 +147,17 @@ int main(int argc, char** argv) {
             std::printf("wrote %s (%dx%d)\n", args.screenshot.c_str(), w, h);
         }
         window->swap();
+        if (args.phases) glFinish();
         auto now = std::chrono::steady_clock::now();
+        bool measured = frame >= warmup && args.benchFrames > 0 && static_cast<int>(frameMs.size()) < args.benchFrames;
+        if (measured && args.phases) {
+            submitMs.push_back(ms(t0, t1));
+            finishMs.push_back(ms(t1, t2));
+            swapMs.push_back(ms(t2, now));
+        }
         lastMs = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
-        if (frame >= warmup && args.benchFrames > 0 && static_cast<int>(frameMs.size()) < args.benchFrames)
-            frameMs.push_back(lastMs);
+        if (measured) frameMs.push_back(lastMs);
     }
 
     if (!frameMs.empty()) {
@@ -141,6 +168,9 @@ int main(int argc, char** argv) {
                     "busiest frame %zu triangles\n",
                     frameMs.size(), 1000.0 * static_cast<double>(frameMs.size()) / sum, percentile(frameMs, 0.5),
                     percentile(frameMs, 0.95), percentile(frameMs, 0.99), worst, maxTriangles);
+        if (args.phases)
+            std::printf("phases p50 ms: submit %.2f, finish %.2f, swap %.2f\n", percentile(submitMs, 0.5),
+                        percentile(finishMs, 0.5), percentile(swapMs, 0.5));
     }
     renderer.reset();  // GL objects go before the context
     return 0;

@@ -12,6 +12,7 @@
 #include "frontend/render/models.hpp"
 #include "frontend/render/overlay_geometry.hpp"
 #include "frontend/render/shaders.hpp"
+#include "frontend/render/sky_dome.hpp"
 #include "frontend/render/terrain_mesh.hpp"
 
 namespace frontend {
@@ -113,6 +114,9 @@ bool sameTerrainColours(const LandLook& a, const LandLook& b) {
            a.peakLevel == b.peakLevel && a.slopeStart == b.slopeStart;
 }
 
+// The first-person gun owns the front of the depth range.
+constexpr double kGunDepth = 0.001;
+
 struct LitUniforms {
     GLint viewProj, camPos, sunDir, sunColor, ambient, fog, fogColor;
 };
@@ -123,11 +127,15 @@ struct Renderer::Impl {
     RendererOptions options;
     GLuint lit = 0, sky = 0, flame = 0, overlay = 0;
     LitUniforms litU{};
-    GLint skyForward = -1, skyRight = -1, skyUp = -1, skyZenith = -1, skyHorizon = -1, skySun = -1, skySunColor = -1;
+    GLint skyRotProj = -1, skyZenith = -1, skyHorizon = -1, skySun = -1, skySunColor = -1, skySunDisc = -1;
+    GLsizei skyVertices = 0;
+    GLuint sunVao = 0, sunVbo = 0;
     GLint flameViewProj = -1, flameCamPos = -1, flameFog = -1, overlayScreen = -1;
     std::array<GpuMesh, kPartCount> parts;
     GpuMesh terrain;
     std::vector<TerrainTile> tiles;
+    int tilesX = 0, tilesZ = 0;
+    std::vector<int> tileLods;
     bool terrainValid = false;
     uint64_t terrainId = 0, terrainVersion = 0;
     const Heightfield* terrainField = nullptr;
@@ -150,7 +158,7 @@ struct Renderer::Impl {
     void setLitUniforms(const Mat4& viewProj, const RenderFrame& f, bool fog);
     void drawParts(const Frustum& frustum, const RenderFrame& f);
     void drawTerrain(const Frustum& frustum, const RenderFrame& f);
-    void drawSky(const RenderFrame& f, float aspect);
+    void drawSky(const RenderFrame& f, const Mat4& proj);
     void drawFlames(const Mat4& viewProj, const RenderFrame& f);
     void drawGun(const RenderFrame& f, float aspect);
     void drawOverlay(const RenderFrame& f, int w, int h);
@@ -166,9 +174,8 @@ bool Renderer::Impl::init(std::string* error) {
             glGetUniformLocation(lit, "uSunDir"),   glGetUniformLocation(lit, "uSunColor"),
             glGetUniformLocation(lit, "uAmbient"),  glGetUniformLocation(lit, "uFog"),
             glGetUniformLocation(lit, "uFogColor")};
-    skyForward = glGetUniformLocation(sky, "uForward");
-    skyRight = glGetUniformLocation(sky, "uRight");
-    skyUp = glGetUniformLocation(sky, "uUp");
+    skyRotProj = glGetUniformLocation(sky, "uRotProj");
+    skySunDisc = glGetUniformLocation(sky, "uSunDisc");
     skyZenith = glGetUniformLocation(sky, "uZenith");
     skyHorizon = glGetUniformLocation(sky, "uHorizon");
     skySun = glGetUniformLocation(sky, "uSunDir");
@@ -180,14 +187,21 @@ bool Renderer::Impl::init(std::string* error) {
 
     for (size_t i = 0; i < kPartCount; ++i) parts[i].upload(buildPartMesh(static_cast<Part>(i)));
 
-    const float tri[6] = {-1, -1, 3, -1, -1, 3};
+    std::vector<Vec3> dome = buildSkyDome();
+    skyVertices = static_cast<GLsizei>(dome.size());
     glGenVertexArrays(1, &skyVao);
     glGenBuffers(1, &skyVbo);
     glBindVertexArray(skyVao);
     glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(tri), tri, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dome.size() * sizeof(Vec3)), dome.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+    glGenVertexArrays(1, &sunVao);
+    glGenBuffers(1, &sunVbo);
+    glBindVertexArray(sunVao);
+    glBindBuffer(GL_ARRAY_BUFFER, sunVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
 
     glGenVertexArrays(1, &flameVao);
     glGenBuffers(1, &flameVbo);
@@ -219,9 +233,9 @@ bool Renderer::Impl::init(std::string* error) {
 void Renderer::Impl::release() {
     for (GpuMesh& p : parts) p.release();
     terrain.release();
-    GLuint vaos[3] = {skyVao, flameVao, overlayVao}, vbos[3] = {skyVbo, flameVbo, overlayVbo};
-    glDeleteVertexArrays(3, vaos);
-    glDeleteBuffers(3, vbos);
+    GLuint vaos[4] = {skyVao, sunVao, flameVao, overlayVao}, vbos[4] = {skyVbo, sunVbo, flameVbo, overlayVbo};
+    glDeleteVertexArrays(4, vaos);
+    glDeleteBuffers(4, vbos);
     for (GLuint p : {lit, sky, flame, overlay})
         if (p) glDeleteProgram(p);
 }
@@ -244,6 +258,8 @@ void Renderer::Impl::ensureTerrain(const RenderFrame& f) {
     InstanceData id = toInstance(Mat4{}, {1, 1, 1});
     glBufferData(GL_ARRAY_BUFFER, sizeof(id), &id, GL_STATIC_DRAW);
     tiles = std::move(tm.tiles);
+    tilesX = tm.tilesX;
+    tilesZ = tm.tilesZ;
     terrainValid = !tm.mesh.indices.empty();
     terrainId = f.terrain.id;
     terrainVersion = f.terrain.version;
@@ -270,21 +286,49 @@ void Renderer::Impl::drawTerrain(const Frustum& frustum, const RenderFrame& f) {
     tileCounts.clear();
     tileOffsets.clear();
     const Vec3 cam = f.camera.position;
-    for (const TerrainTile& t : tiles) {
+    // A narrower field of view magnifies: the same screen error sits further away.
+    const float zoom = std::tan(degToRad(30.0f)) / std::tan(degToRad(std::max(1.0f, f.camera.fovY)) * 0.5f);
+    const float d1 = options.terrainLod1Distance * zoom, d2 = options.terrainLod2Distance * zoom;
+    tileLods.assign(tiles.size(), -1);  // -1: not drawn
+    for (size_t k = 0; k < tiles.size(); ++k) {
+        const TerrainTile& t = tiles[k];
         if (!frustum.boxVisible(t.min, t.max)) continue;
-        // Tiles wholly beyond the fog's end would only draw fog colour over fog-coloured sky.
         Vec3 nearest{std::clamp(cam.x, t.min.x, t.max.x), std::clamp(cam.y, t.min.y, t.max.y),
                      std::clamp(cam.z, t.min.z, t.max.z)};
-        if (length(nearest - cam) > f.look.fogEnd) continue;
-        tileCounts.push_back(static_cast<GLsizei>(t.indexCount));
-        tileOffsets.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(t.firstIndex) * sizeof(uint32_t)));
-        stats.triangles += t.indexCount / 3;
+        float d = length(nearest - cam);
+        // Tiles wholly beyond the fog's end would only draw fog colour over fog-coloured sky.
+        if (d > f.look.fogEnd) continue;
+        tileLods[k] = d < d1 ? 0 : d < d2 ? 1 : 2;
+    }
+    auto lodAt = [&](int x, int z) {
+        if (x < 0 || z < 0 || x >= tilesX || z >= tilesZ) return -2;  // outside: no skirt needed
+        return tileLods[static_cast<size_t>(z) * tilesX + x];
+    };
+    auto add = [&](IndexRange r) {
+        if (r.count == 0) return;
+        tileCounts.push_back(static_cast<GLsizei>(r.count));
+        tileOffsets.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(r.first) * sizeof(uint32_t)));
+        stats.triangles += r.count / 3;
+    };
+    size_t drawn = 0;
+    for (size_t k = 0; k < tiles.size(); ++k) {
+        int l = tileLods[k];
+        if (l < 0) continue;
+        const TerrainTile& t = tiles[k];
+        add(t.body[l]);
+        ++drawn;
+        const int neighbours[4] = {lodAt(t.tileX, t.tileZ - 1), lodAt(t.tileX, t.tileZ + 1), lodAt(t.tileX - 1, t.tileZ),
+                                   lodAt(t.tileX + 1, t.tileZ)};
+        // A skirt where the neighbour is drawn at another level (or culled: its edge may
+        // still show through a gap at the frustum's border).
+        for (int e = 0; e < 4; ++e)
+            if (neighbours[e] != -2 && neighbours[e] != l) add(t.skirt[l][e]);
     }
     if (tileCounts.empty()) return;
     glBindVertexArray(terrain.vao);
     glMultiDrawElements(GL_TRIANGLES, tileCounts.data(), GL_UNSIGNED_INT, tileOffsets.data(),
                         static_cast<GLsizei>(tileCounts.size()));
-    stats.terrainTiles = tileCounts.size();
+    stats.terrainTiles = drawn;
     ++stats.drawCalls;
 }
 
@@ -315,25 +359,31 @@ void Renderer::Impl::drawParts(const Frustum& frustum, const RenderFrame& f) {
     }
 }
 
-void Renderer::Impl::drawSky(const RenderFrame& f, float aspect) {
-    CameraBasis b = cameraBasis(f.camera.yaw, f.camera.pitch);
-    float ty = std::tan(degToRad(f.camera.fovY) * 0.5f), tx = ty * aspect;
+void Renderer::Impl::drawSky(const RenderFrame& f, const Mat4& proj) {
+    const CameraDesc& c = f.camera;
+    Mat4 rotProj = proj * viewMatrix({0, 0, 0}, c.yaw, c.pitch);
     Vec3 sun = normalize(f.look.sunDirection);
     glUseProgram(sky);
-    glUniform3f(skyForward, b.forward.x, b.forward.y, b.forward.z);
-    glUniform3f(skyRight, b.right.x * tx, b.right.y * tx, b.right.z * tx);
-    glUniform3f(skyUp, b.up.x * ty, b.up.y * ty, b.up.z * ty);
+    glUniformMatrix4fv(skyRotProj, 1, GL_FALSE, rotProj.m.data());
     glUniform3f(skyZenith, f.look.zenith.r, f.look.zenith.g, f.look.zenith.b);
     glUniform3f(skyHorizon, f.look.horizon.r, f.look.horizon.g, f.look.horizon.b);
     glUniform3f(skySun, sun.x, sun.y, sun.z);
     glUniform3f(skySunColor, f.look.sunColor.r, f.look.sunColor.g, f.look.sunColor.b);
+    glUniform1f(skySunDisc, 0.0f);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glBindVertexArray(skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, skyVertices);
+    std::vector<Vec3> disc = buildSunDisc(sun, 1.6f);
+    glUniform1f(skySunDisc, 1.0f);
+    glBindVertexArray(sunVao);
+    glBindBuffer(GL_ARRAY_BUFFER, sunVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(disc.size() * sizeof(Vec3)), disc.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(disc.size()));
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
-    ++stats.drawCalls;
+    stats.triangles += static_cast<size_t>(skyVertices) / 3 + disc.size() / 3;
+    stats.drawCalls += 2;
 }
 
 void Renderer::Impl::drawFlames(const Mat4& viewProj, const RenderFrame& f) {
@@ -391,7 +441,7 @@ void Renderer::Impl::drawGun(const RenderFrame& f, float aspect) {
     Mat4 proj = perspective(options.gunFovY, aspect, 0.02f, 10.0f);
     Mat4 viewProj = proj * viewMatrix(c.position, c.yaw, c.pitch);
 
-    glClear(GL_DEPTH_BUFFER_BIT);  // the gun is never hidden by the world
+    glDepthRange(0.0, kGunDepth);  // in front of the whole world, without clearing depth
     glUseProgram(lit);
     setLitUniforms(viewProj, f, false);
     auto drawOne = [&](Part part, const Mat4& m) {
@@ -406,6 +456,7 @@ void Renderer::Impl::drawGun(const RenderFrame& f, float aspect) {
     };
     drawOne(Part::Gun, gun);
     if (f.gun.spearLoaded) drawOne(Part::Spear, gun * composeTrs({0, -0.072f, 0.44f}, {}, {0.5f, 0.5f, 0.5f}));
+    glDepthRange(kGunDepth, 1.0);
 }
 
 void Renderer::Impl::drawOverlay(const RenderFrame& f, int w, int h) {
@@ -448,7 +499,8 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
 
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const CameraDesc& c = f.camera;
-    Mat4 viewProj = perspective(c.fovY, aspect, c.nearZ, c.farZ) * viewMatrix(c.position, c.yaw, c.pitch);
+    Mat4 proj = perspective(c.fovY, aspect, c.nearZ, c.farZ);
+    Mat4 viewProj = proj * viewMatrix(c.position, c.yaw, c.pitch);
     Frustum frustum(viewProj);
 
     glViewport(0, 0, width, height);
@@ -463,6 +515,7 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     glFrontFace(GL_CW);
     glClearColor(f.look.horizon.r, f.look.horizon.g, f.look.horizon.b, 1);
     glClearDepth(1.0);
+    glDepthRange(kGunDepth, 1.0);  // the world behind the gun's slice of depth
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     glUseProgram(d.lit);
@@ -471,7 +524,7 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     d.drawParts(frustum, f);
     d.drawTerrain(frustum, f);
     glDisable(GL_CULL_FACE);
-    d.drawSky(f, aspect);
+    d.drawSky(f, proj);
     d.drawFlames(viewProj, f);
     glEnable(GL_CULL_FACE);
     d.drawGun(f, aspect);
@@ -481,6 +534,7 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     glUseProgram(0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
+    glDepthRange(0.0, 1.0);
 }
 
 Image Renderer::readPixels(int width, int height) const {

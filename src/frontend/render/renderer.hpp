@@ -27,6 +27,10 @@ struct RenderStats {
 
 struct RendererOptions {
     int terrainMaxCellsPerSide = 160;  // triangle budget: at most 2 * n^2 terrain triangles
+    // Terrain tiles further than these (units, at a 60-degree field of view; scaled with
+    // the zoom) drop to every 2nd and every 4th vertex.
+    float terrainLod1Distance = 200.0f;
+    float terrainLod2Distance = 420.0f;
     float gunFovY = 50.0f;             // the gun's own projection, independent of zoom
 };
 

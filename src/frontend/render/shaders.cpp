@@ -17,55 +17,50 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec2 uFog;  // start, 1 / (end - start)
+uniform vec3 uFogColor;
 out vec3 vColor;
-out float vFog;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 wp = model * vec4(aPos, 1.0);
     vec3 n = normalize(mat3(model) * aNormal);
     float sun = max(dot(n, uSunDir), 0.0);
     vec3 ambient = uAmbient * (0.7 + 0.3 * n.y);  // brighter from the sky side
-    vColor = aColor * iTint * (ambient + uSunColor * sun);
-    vFog = clamp((length(wp.xyz - uCamPos) - uFog.x) * uFog.y, 0.0, 1.0);
+    float fog = clamp((length(wp.xyz - uCamPos) - uFog.x) * uFog.y, 0.0, 1.0);
+    vColor = mix(aColor * iTint * (ambient + uSunColor * sun), uFogColor, fog);
     gl_Position = uViewProj * wp;
 }
 )";
 
 const char* const kLitFragment = R"(#version 330 core
 in vec3 vColor;
-in float vFog;
-uniform vec3 uFogColor;
 out vec4 oColor;
-void main() { oColor = vec4(mix(vColor, uFogColor, vFog), 1.0); }
+void main() { oColor = vec4(vColor, 1.0); }
 )";
 
 const char* const kSkyVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
-uniform vec3 uForward;  // camera basis, right and up scaled by tan(fov / 2)
-uniform vec3 uRight;
-uniform vec3 uUp;
-out vec3 vDir;
-void main() {
-    vDir = uForward + aPos.x * uRight + aPos.y * uUp;
-    gl_Position = vec4(aPos, 1.0, 1.0);  // depth 1: only where nothing was drawn
-}
-)";
-
-const char* const kSkyFragment = R"(#version 330 core
-in vec3 vDir;
+layout(location = 0) in vec3 aDir;
+uniform mat4 uRotProj;  // projection * view rotation (no translation)
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-out vec4 oColor;
+uniform float uSunDisc;  // 1 while drawing the sun's disc
+out vec3 vColor;
 void main() {
-    vec3 d = normalize(vDir);
-    float e = max(d.y, 0.0);
+    float e = max(aDir.y, 0.0);
     vec3 c = mix(uHorizon, uZenith, sqrt(e));
-    float s = max(dot(d, uSunDir), 0.0);
-    c += uSunColor * (smoothstep(0.9993, 0.9996, s) * 1.5 + pow(s, 16.0) * 0.3);
-    oColor = vec4(c, 1.0);
+    float s = max(dot(aDir, uSunDir), 0.0);
+    c += uSunColor * (pow(s, 16.0) * 0.3);
+    vColor = mix(c, vec3(1.0, 0.98, 0.9), uSunDisc);
+    vec4 p = uRotProj * vec4(aDir, 1.0);
+    gl_Position = p.xyww;  // depth 1: only where nothing was drawn
 }
+)";
+
+const char* const kSkyFragment = R"(#version 330 core
+in vec3 vColor;
+out vec4 oColor;
+void main() { oColor = vec4(vColor, 1.0); }
 )";
 
 const char* const kFlameVertex = R"(#version 330 core

@@ -1,6 +1,7 @@
 #include "frontend/render/terrain_mesh.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace frontend {
 namespace {
@@ -71,27 +72,85 @@ TerrainMesh buildTerrainMesh(const Heightfield& f, const LandLook& look, const T
             Vec3 p = f.origin + Vec3{static_cast<float>(c) * f.cellSize, y, static_cast<float>(r) * f.cellSize};
             mesh.vertices.push_back({p, n, col});
         }
-    mesh.indices.reserve(static_cast<size_t>(nc - 1) * (nr - 1) * 6);
+    // Skirt vertices: a lowered copy of every vertex, deep enough to cover the largest
+    // mismatch a coarser level can make (a few cells' worth of the steepest rise).
+    float maxRise = 0;
+    for (int j = 0; j < nr; ++j)
+        for (int i = 0; i + 1 < nc; ++i)
+            maxRise = std::max(maxRise, std::abs(mesh.vertices[static_cast<size_t>(j) * nc + i + 1].position.y -
+                                                 mesh.vertices[static_cast<size_t>(j) * nc + i].position.y));
+    for (int j = 0; j + 1 < nr; ++j)
+        for (int i = 0; i < nc; ++i)
+            maxRise = std::max(maxRise, std::abs(mesh.vertices[static_cast<size_t>(j + 1) * nc + i].position.y -
+                                                 mesh.vertices[static_cast<size_t>(j) * nc + i].position.y));
+    const float skirtDepth = std::max(1.0f, maxRise * 2.0f);
+    const auto lowered = static_cast<uint32_t>(mesh.vertices.size());
+    for (uint32_t k = 0; k < lowered; ++k) {
+        Vertex v = mesh.vertices[k];
+        v.position.y -= skirtDepth;
+        mesh.vertices.push_back(v);
+    }
+
+    auto vid = [&](int a, int b) { return static_cast<uint32_t>(b * nc + a); };
+    // One wall quad of a skirt, wound so that it faces `outward`.
+    auto wall = [&](uint32_t a, uint32_t b, Vec3 outward) {
+        uint32_t a2 = a + lowered, b2 = b + lowered;
+        Vec3 pa = mesh.vertices[a].position, pb = mesh.vertices[b].position, pb2 = mesh.vertices[b2].position;
+        if (dot(cross(pb - pa, pb2 - pa), outward) < 0) std::swap(a, b), std::swap(a2, b2);
+        mesh.indices.insert(mesh.indices.end(), {a, b, b2, a, b2, a2});
+    };
+    // Sample indices from lo to hi at a step, always ending on hi.
+    auto steps = [](int lo, int hi, int step) {
+        std::vector<int> v;
+        for (int k = lo; k < hi; k += step) v.push_back(k);
+        v.push_back(hi);
+        return v;
+    };
+
     const int tile = std::max(1, o.tileCells);
-    for (int tj = 0; tj + 1 < nr; tj += tile)
-        for (int ti = 0; ti + 1 < nc; ti += tile) {
+    out.tilesX = (nc - 1 + tile - 1) / tile;
+    out.tilesZ = (nr - 1 + tile - 1) / tile;
+    for (int tz = 0; tz < out.tilesZ; ++tz)
+        for (int tx = 0; tx < out.tilesX; ++tx) {
             TerrainTile t;
-            t.firstIndex = static_cast<uint32_t>(mesh.indices.size());
-            t.min = t.max = mesh.vertices[static_cast<size_t>(tj) * nc + ti].position;
-            for (int j = tj; j < std::min(tj + tile, nr - 1); ++j)
-                for (int i = ti; i < std::min(ti + tile, nc - 1); ++i) {
-                    auto v = [&](int a, int b) { return static_cast<uint32_t>(b * nc + a); };
-                    // Counter-clockwise seen from above (+Y) in the left-handed world means
-                    // cross(b - a, c - a) points up: a=(i,j), b=(i,j+1), c=(i+1,j+1).
-                    mesh.indices.insert(mesh.indices.end(), {v(i, j), v(i, j + 1), v(i + 1, j + 1)});
-                    mesh.indices.insert(mesh.indices.end(), {v(i, j), v(i + 1, j + 1), v(i + 1, j)});
-                    for (uint32_t k : {v(i, j), v(i + 1, j), v(i, j + 1), v(i + 1, j + 1)}) {
-                        Vec3 p = mesh.vertices[k].position;
-                        t.min = {std::min(t.min.x, p.x), std::min(t.min.y, p.y), std::min(t.min.z, p.z)};
-                        t.max = {std::max(t.max.x, p.x), std::max(t.max.y, p.y), std::max(t.max.z, p.z)};
-                    }
+            t.tileX = tx;
+            t.tileZ = tz;
+            const int i0 = tx * tile, i1 = std::min(i0 + tile, nc - 1);
+            const int j0 = tz * tile, j1 = std::min(j0 + tile, nr - 1);
+            t.min = t.max = mesh.vertices[vid(i0, j0)].position;
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i) {
+                    Vec3 p = mesh.vertices[vid(i, j)].position;
+                    t.min = {std::min(t.min.x, p.x), std::min(t.min.y, p.y), std::min(t.min.z, p.z)};
+                    t.max = {std::max(t.max.x, p.x), std::max(t.max.y, p.y), std::max(t.max.z, p.z)};
                 }
-            t.indexCount = static_cast<uint32_t>(mesh.indices.size()) - t.firstIndex;
+            t.min.y -= skirtDepth;
+            for (int l = 0; l < kTerrainLods; ++l) {
+                const std::vector<int> is = steps(i0, i1, 1 << l), js = steps(j0, j1, 1 << l);
+                t.body[l].first = static_cast<uint32_t>(mesh.indices.size());
+                for (size_t b = 0; b + 1 < js.size(); ++b)
+                    for (size_t a = 0; a + 1 < is.size(); ++a) {
+                        // Counter-clockwise seen from above (+Y) in the left-handed world
+                        // means cross(b - a, c - a) points up: a=(i,j), b=(i,j+1), c=(i+1,j+1).
+                        uint32_t v00 = vid(is[a], js[b]), v01 = vid(is[a], js[b + 1]);
+                        uint32_t v11 = vid(is[a + 1], js[b + 1]), v10 = vid(is[a + 1], js[b]);
+                        mesh.indices.insert(mesh.indices.end(), {v00, v01, v11, v00, v11, v10});
+                    }
+                t.body[l].count = static_cast<uint32_t>(mesh.indices.size()) - t.body[l].first;
+                auto edge = [&](TileEdge e, const std::vector<int>& along, bool alongX, int fixed, Vec3 outward) {
+                    t.skirt[l][e].first = static_cast<uint32_t>(mesh.indices.size());
+                    for (size_t k = 0; k + 1 < along.size(); ++k) {
+                        uint32_t a = alongX ? vid(along[k], fixed) : vid(fixed, along[k]);
+                        uint32_t b = alongX ? vid(along[k + 1], fixed) : vid(fixed, along[k + 1]);
+                        wall(a, b, outward);
+                    }
+                    t.skirt[l][e].count = static_cast<uint32_t>(mesh.indices.size()) - t.skirt[l][e].first;
+                };
+                edge(kEdgeMinZ, is, true, j0, {0, 0, -1});
+                edge(kEdgeMaxZ, is, true, j1, {0, 0, 1});
+                edge(kEdgeMinX, js, false, i0, {-1, 0, 0});
+                edge(kEdgeMaxX, js, false, i1, {1, 0, 0});
+            }
             out.tiles.push_back(t);
         }
     return out;

@@ -1,0 +1,19 @@
+// The sky as a dome of unit directions around the camera, coloured per vertex (gradient
+// and sun glow in the vertex shader), plus a small disc for the sun. A full-screen
+// gradient shader costs several times more per pixel under llvmpipe.
+#pragma once
+
+#include <vector>
+
+#include "frontend/render/math.hpp"
+
+namespace frontend {
+
+// Triangles (three directions each), covering the whole sphere; rings are denser near
+// the horizon where the gradient changes fastest.
+std::vector<Vec3> buildSkyDome(int segments = 32);
+
+// A fan of triangles around `sunDirection`, `radiusDeg` across half.
+std::vector<Vec3> buildSunDisc(Vec3 sunDirection, float radiusDeg, int segments = 20);
+
+}  // namespace frontend
