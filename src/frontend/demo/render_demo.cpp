@@ -2,6 +2,7 @@
 //
 //   render_demo [--offscreen] [--screenshot FILE] [--after-frames N] [--bench-frames N]
 //               [--land 0|1|2] [--zoom] [--blood] [--no-ui] [--vsync] [--phases]
+//               [--no-gun] [--size WxH] [--bench-csv FILE]
 //
 // Time advances by a fixed 1/60 s per frame, so a screenshot after N frames and a
 // benchmark of N frames always show the same pictures. --bench-frames prints fps and
@@ -28,7 +29,7 @@ namespace {
 
 struct Args {
     bool offscreen = false, zoom = false, blood = false, ui = true, vsync = false, phases = false;
-    std::string screenshot;
+    std::string screenshot, benchCsv;
     int afterFrames = 1, benchFrames = 0, land = 0, width = 1280, height = 720;
     bool gun = true;
 };
@@ -50,6 +51,7 @@ bool parse(int argc, char** argv, Args& a) {
         else if (s == "--vsync") a.vsync = true;
         else if (s == "--phases") a.phases = true;
         else if (s == "--no-gun") a.gun = false;
+        else if (s == "--bench-csv") { const char* v = value("--bench-csv"); if (!v) return false; a.benchCsv = v; }
         else if (s == "--size") {
             const char* v = value("--size");
             if (!v || std::sscanf(v, "%dx%d", &a.width, &a.height) != 2) return false;
@@ -61,7 +63,8 @@ bool parse(int argc, char** argv, Args& a) {
         else {
             std::fprintf(stderr,
                          "usage: render_demo [--offscreen] [--screenshot FILE] [--after-frames N] [--bench-frames N]\n"
-                         "                   [--land 0|1|2] [--zoom] [--blood] [--no-ui] [--vsync] [--phases]\n");
+                         "                   [--land 0|1|2] [--zoom] [--blood] [--no-ui] [--vsync] [--phases]\n"
+                         "                   [--no-gun] [--size WxH] [--bench-csv FILE]\n");
             return false;
         }
     }
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
     const int warmup = args.benchFrames > 0 ? 30 : 0;
     const int total = interactive ? -1 : std::max(args.benchFrames + warmup, args.afterFrames);
     std::vector<double> frameMs, submitMs, finishMs, swapMs;
+    std::vector<size_t> frameTriangles;
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     size_t maxTriangles = 0;
@@ -157,7 +161,10 @@ int main(int argc, char** argv) {
         }
         lastMs = std::chrono::duration<double, std::milli>(now - last).count();
         last = now;
-        if (measured) frameMs.push_back(lastMs);
+        if (measured) {
+            frameMs.push_back(lastMs);
+            frameTriangles.push_back(renderer->stats().triangles);
+        }
     }
 
     if (!frameMs.empty()) {
@@ -168,6 +175,14 @@ int main(int argc, char** argv) {
                     "busiest frame %zu triangles\n",
                     frameMs.size(), 1000.0 * static_cast<double>(frameMs.size()) / sum, percentile(frameMs, 0.5),
                     percentile(frameMs, 0.95), percentile(frameMs, 0.99), worst, maxTriangles);
+        if (!args.benchCsv.empty()) {
+            if (FILE* csv = std::fopen(args.benchCsv.c_str(), "w")) {
+                std::fprintf(csv, "frame,ms,triangles\n");
+                for (size_t i = 0; i < frameMs.size(); ++i)
+                    std::fprintf(csv, "%zu,%.3f,%zu\n", i + static_cast<size_t>(warmup), frameMs[i], frameTriangles[i]);
+                std::fclose(csv);
+            }
+        }
         if (args.phases)
             std::printf("phases p50 ms: submit %.2f, finish %.2f, swap %.2f\n", percentile(submitMs, 0.5),
                         percentile(finishMs, 0.5), percentile(swapMs, 0.5));

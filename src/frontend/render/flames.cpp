@@ -46,7 +46,7 @@ void appendBreath(const MeshInstance& dragon, float time, std::vector<Billboard>
         Vec3 jitter{hash01(gen) - 0.5f, hash01(gen + 1) - 0.5f, hash01(gen + 2) - 0.5f};
         Vec3 p = mouth + dir * (reach * age) + jitter * (3.2f * age * scale) + Vec3{0, 1.5f * age * age * scale, 0};
         float size = (0.5f + 3.2f * age) * scale * (0.8f + 0.4f * hash01(gen + 3));
-        float alpha = (age < 0.1f ? age / 0.1f : 1.0f) * (1.0f - age * age);
+        float alpha = (age < 0.04f ? age / 0.04f : 1.0f) * (1.0f - age * age);
         out.push_back({p, size, size, flameColor(age), alpha, false});
     }
 }

@@ -18,15 +18,15 @@ LandLook landLook(int land) {
         l.ambient = {0.40f, 0.45f, 0.55f};
     } else if (land == 1) {
         // Snowy, rocky mountains under a pale, cold sky.
-        l.low = {0.62f, 0.64f, 0.66f};
-        l.high = {0.86f, 0.89f, 0.93f};
-        l.slope = {0.36f, 0.36f, 0.38f};
+        l.low = {0.80f, 0.83f, 0.87f};
+        l.high = {0.93f, 0.95f, 0.98f};
+        l.slope = {0.34f, 0.34f, 0.37f};
         l.peak = {0.96f, 0.97f, 1.0f};
         l.peakLevel = 0.45f;
         l.slopeStart = 0.25f;
         l.zenith = {0.35f, 0.50f, 0.75f};
         l.horizon = {0.80f, 0.85f, 0.90f};
-        l.sunDirection = {-0.3f, 0.45f, 0.6f};
+        l.sunDirection = {-0.55f, 0.5f, 0.35f};
         l.sunColor = {0.95f, 0.95f, 1.0f};
         l.ambient = {0.50f, 0.54f, 0.62f};
         l.fogStart = 200.0f;

@@ -25,7 +25,7 @@ void MeshBuilder::tri(Vec3 a, Vec3 b, Vec3 c, Rgb color, Vec3 inside) {
 void MeshBuilder::twoSided(Vec3 a, Vec3 b, Vec3 c, Rgb color) {
     Vec3 n = cross(b - a, c - a);
     if (length(n) < 1e-9f) return;
-    n = normalize(n);
+    n = normalize(n) * kThinNormalLength;
     emit(a, b, c, n, color);
     emit(a, c, b, -n, color);
 }

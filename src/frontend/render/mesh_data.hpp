@@ -10,9 +10,13 @@
 
 namespace frontend {
 
+// The lit shader reads a normal of this length as a thin membrane lit from both sides
+// (wings glow through when back-lit); solid surfaces have unit normals.
+inline constexpr float kThinNormalLength = 0.5f;
+
 struct Vertex {
     Vec3 position;
-    Vec3 normal;
+    Vec3 normal;  // unit, or kThinNormalLength for membranes
     Rgb color;
 };
 
@@ -28,7 +32,8 @@ class MeshBuilder {
 public:
     // A triangle whose outward side faces away from `inside` (a point within the part).
     void tri(Vec3 a, Vec3 b, Vec3 c, Rgb color, Vec3 inside);
-    // Both sides of a thin membrane (wings, fins): two triangles, opposite windings.
+    // Both sides of a thin membrane (wings, fins): two triangles, opposite windings,
+    // normals of kThinNormalLength.
     void twoSided(Vec3 a, Vec3 b, Vec3 c, Rgb color);
     void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Rgb color, Vec3 inside);
     // A closed box from its centre, half extents and rotation.

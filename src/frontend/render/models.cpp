@@ -88,7 +88,7 @@ void dragonLeg(MeshBuilder& b) {
 }
 
 void gunMesh(MeshBuilder& b) {
-    constexpr Rgb wood{0.42f, 0.26f, 0.13f}, metal{0.16f, 0.16f, 0.18f}, dark{0.06f, 0.06f, 0.07f};
+    constexpr Rgb wood{0.5f, 0.31f, 0.15f}, metal{0.3f, 0.3f, 0.33f}, dark{0.13f, 0.13f, 0.15f};
     constexpr Rgb lens{0.25f, 0.45f, 0.6f};
     b.box({0, -0.045f, -0.38f}, {0.034f, 0.075f, 0.19f}, quatAxisAngle({1, 0, 0}, -0.08f), wood);
     b.box({0, -0.06f, -0.575f}, {0.04f, 0.095f, 0.02f}, {}, dark);

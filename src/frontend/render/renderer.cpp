@@ -136,6 +136,8 @@ struct Renderer::Impl {
     std::vector<TerrainTile> tiles;
     int tilesX = 0, tilesZ = 0;
     std::vector<int> tileLods;
+    std::vector<float> tileDistance;
+    std::vector<std::pair<float, size_t>> tileOrder;
     bool terrainValid = false;
     uint64_t terrainId = 0, terrainVersion = 0;
     const Heightfield* terrainField = nullptr;
@@ -290,6 +292,7 @@ void Renderer::Impl::drawTerrain(const Frustum& frustum, const RenderFrame& f) {
     const float zoom = std::tan(degToRad(30.0f)) / std::tan(degToRad(std::max(1.0f, f.camera.fovY)) * 0.5f);
     const float d1 = options.terrainLod1Distance * zoom, d2 = options.terrainLod2Distance * zoom;
     tileLods.assign(tiles.size(), -1);  // -1: not drawn
+    tileDistance.assign(tiles.size(), 0.0f);
     for (size_t k = 0; k < tiles.size(); ++k) {
         const TerrainTile& t = tiles[k];
         if (!frustum.boxVisible(t.min, t.max)) continue;
@@ -299,6 +302,7 @@ void Renderer::Impl::drawTerrain(const Frustum& frustum, const RenderFrame& f) {
         // Tiles wholly beyond the fog's end would only draw fog colour over fog-coloured sky.
         if (d > f.look.fogEnd) continue;
         tileLods[k] = d < d1 ? 0 : d < d2 ? 1 : 2;
+        tileDistance[k] = d;
     }
     auto lodAt = [&](int x, int z) {
         if (x < 0 || z < 0 || x >= tilesX || z >= tilesZ) return -2;  // outside: no skirt needed
@@ -310,10 +314,14 @@ void Renderer::Impl::drawTerrain(const Frustum& frustum, const RenderFrame& f) {
         tileOffsets.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(r.first) * sizeof(uint32_t)));
         stats.triangles += r.count / 3;
     };
+    // Nearest tiles first, so that hills behind hills fail the depth test early.
+    tileOrder.clear();
+    for (size_t k = 0; k < tiles.size(); ++k)
+        if (tileLods[k] >= 0) tileOrder.push_back({tileDistance[k], k});
+    std::sort(tileOrder.begin(), tileOrder.end());
     size_t drawn = 0;
-    for (size_t k = 0; k < tiles.size(); ++k) {
+    for (auto [dist, k] : tileOrder) {
         int l = tileLods[k];
-        if (l < 0) continue;
         const TerrainTile& t = tiles[k];
         add(t.body[l]);
         ++drawn;
@@ -434,9 +442,9 @@ void Renderer::Impl::drawGun(const RenderFrame& f, float aspect) {
                     b.forward.x, b.forward.y, b.forward.z, 0, c.position.x, c.position.y, c.position.z, 1};
     float kick = std::clamp(f.gun.recoil, 0.0f, 1.0f);
     // Lower right of the view, turned slightly inwards so the barrel points at the middle.
-    Vec3 offset{0.2f + f.gun.sway.x * 0.1f, -0.19f + f.gun.sway.y * 0.1f + kick * 0.02f, 0.34f - kick * 0.07f};
-    Quat q = quatFromYawPitchRoll(-4.0f, 2.0f + kick * 7.0f, 0.0f);
-    Mat4 gun = camToWorld * composeTrs(offset, q, {1, 1, 1});
+    Vec3 offset{0.25f + f.gun.sway.x * 0.1f, -0.23f + f.gun.sway.y * 0.1f + kick * 0.02f, 0.6f - kick * 0.07f};
+    Quat q = quatFromYawPitchRoll(-7.0f, 3.5f + kick * 7.0f, 0.0f);
+    Mat4 gun = camToWorld * composeTrs(offset, q, {0.8f, 0.8f, 0.8f});
     Rgb white{1, 1, 1};
     Mat4 proj = perspective(options.gunFovY, aspect, 0.02f, 10.0f);
     Mat4 viewProj = proj * viewMatrix(c.position, c.yaw, c.pitch);

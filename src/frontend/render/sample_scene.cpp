@@ -47,7 +47,9 @@ float landHeight(int land, float x, float z) {
     } else if (land == 1) {
         // Ridged peaks rising away from the valley floor.
         float r = 1.0f - std::abs(2.0f * fbm(x / 300.0f, z / 300.0f, 5, 23) - 1.0f);
-        float away = std::clamp((std::sqrt(x * x + z * z) - 120.0f) / 350.0f, 0.0f, 1.0f);
+        // A basin in the middle, peaks on the rim, and a notch where the vantage point sits.
+        float away = std::clamp((std::sqrt(x * x + z * z) - 180.0f) / 280.0f, 0.0f, 1.0f);
+        away *= 1.0f - std::exp(-((x * x) + (z + 380) * (z + 380)) / (2 * 140.0f * 140.0f));
         h = 25.0f * fbm(x / 120.0f, z / 120.0f, 3, 5) + 260.0f * r * r * away;
     } else {
         // Dunes (warped ridges) and a few flat-topped mesas.
@@ -163,8 +165,9 @@ RenderFrame sampleFrame(const SampleScene& s, float t, bool zoom) {
             y = s.vantage.y + 8.0f + 2.0f * std::sin(t * 1.5f);
         }
         d.position = {x, y, z};
-        float heading = i == 4 ? 200.0f : -a * 180.0f / kPi;
-        d.rotation = quatFromYawPitchRoll(heading, i == 4 ? -8.0f : 0.0f, i == 4 ? 0.0f : -18.0f);
+        // The hovering one shows its side to the vantage point, breathing fire to the left.
+        float heading = i == 4 ? -100.0f : -a * 180.0f / kPi;
+        d.rotation = quatFromYawPitchRoll(heading, i == 4 ? -6.0f : 0.0f, i == 4 ? 0.0f : -18.0f);
         d.scale = {1.6f, 1.6f, 1.6f};
         d.tint = tints[(i + 1) % 4];
         d.dragon.wingPhase = t * (1.1f + 0.1f * static_cast<float>(i)) + static_cast<float>(i) * 0.21f;
@@ -188,7 +191,9 @@ RenderFrame sampleFrame(const SampleScene& s, float t, bool zoom) {
     cam.position = s.vantage;
     if (zoom) {
         const MeshInstance& target = f.instances[f.instances.size() - 13];  // flying dragon 4
-        Vec3 d = target.position + Vec3{0, 6.0f, 0} - cam.position;
+        // Head in the middle of the lens: the body to one side, the flame to the other.
+        Vec3 mouth = transformPoint(composeTrs(target.position, target.rotation, target.scale), {0, 4.9f, 7.0f});
+        Vec3 d = mouth - cam.position;
         cam.yaw = std::atan2(d.x, d.z) * 180.0f / kPi;
         cam.pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * 180.0f / kPi;
         cam.fovY = 14.0f;

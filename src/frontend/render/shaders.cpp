@@ -23,7 +23,10 @@ void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 wp = model * vec4(aPos, 1.0);
     vec3 n = normalize(mat3(model) * aNormal);
-    float sun = max(dot(n, uSunDir), 0.0);
+    // Thin membranes (normal of length 0.5 in the mesh) also glow through when back-lit.
+    float thin = step(length(aNormal), 0.75);
+    float d = dot(n, uSunDir);
+    float sun = max(d, 0.0) + thin * 0.55 * max(-d, 0.0);
     vec3 ambient = uAmbient * (0.7 + 0.3 * n.y);  // brighter from the sky side
     float fog = clamp((length(wp.xyz - uCamPos) - uFog.x) * uFog.y, 0.0, 1.0);
     vColor = mix(aColor * iTint * (ambient + uSunColor * sun), uFogColor, fog);
