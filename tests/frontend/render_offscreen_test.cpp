@@ -1,0 +1,75 @@
+// One real OpenGL context (SDL's offscreen driver, llvmpipe): the sample frame draws sky
+// above terrain, the scope masks the view, and the terrain mesh is built once per version.
+// Skipped where no OpenGL 3.3 core context can be made.
+#include <gtest/gtest.h>
+
+#include "frontend/render/renderer.hpp"
+#include "frontend/render/sample_scene.hpp"
+#include "frontend/render/window.hpp"
+
+namespace frontend {
+namespace {
+
+class Offscreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WindowOptions o;
+        o.width = 320;
+        o.height = 180;
+        o.offscreen = true;
+        o.vsync = false;
+        o.imgui = false;
+        window_ = Window::create(o, &error_).release();
+        if (window_) renderer_ = Renderer::create({}, &error_).release();
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        delete window_;
+    }
+    void SetUp() override {
+        if (!renderer_) GTEST_SKIP() << "no OpenGL 3.3 context: " << error_;
+    }
+    static Image draw(const RenderFrame& f) {
+        renderer_->draw(f, 320, 180);
+        return renderer_->readPixels(320, 180);
+    }
+    static inline Window* window_ = nullptr;
+    static inline Renderer* renderer_ = nullptr;
+    static inline std::string error_;
+};
+
+TEST_F(Offscreen, SampleFrameShowsSkyAboveAndTerrainBelow) {
+    RenderFrame f = sampleFrame(makeSampleScene(0), 1.0f, false);
+    f.gun.visible = false;
+    Image img = draw(f);
+    ASSERT_EQ(img.width, 320);
+    const uint8_t* sky = img.pixel(160, 5);
+    EXPECT_GT(sky[2], sky[0] + 40) << "sky should be blue";
+    const uint8_t* ground = img.pixel(20, 170);
+    EXPECT_GT(ground[1], ground[0]) << "land 0 should be green";
+    EXPECT_GT(ground[1], ground[2]);
+    EXPECT_GT(renderer_->stats().triangles, 1000u);
+}
+
+TEST_F(Offscreen, TheScopeBlackensTheCornersOnly) {
+    Image img = draw(sampleFrame(makeSampleScene(2), 1.0f, true));
+    const uint8_t* corner = img.pixel(2, 2);
+    EXPECT_LT(corner[0] + corner[1] + corner[2], 10);
+    const uint8_t* lens = img.pixel(160 + 30, 90 + 30);
+    EXPECT_GT(lens[0] + lens[1] + lens[2], 100);
+}
+
+TEST_F(Offscreen, TerrainIsRebuiltOnlyWhenItsVersionChanges) {
+    SampleScene scene = makeSampleScene(1);
+    RenderFrame f = sampleFrame(scene, 0.0f, false);
+    draw(f);
+    size_t builds = renderer_->stats().terrainBuilds;
+    draw(f);
+    EXPECT_EQ(renderer_->stats().terrainBuilds, builds);
+    f.terrain.version += 1;
+    draw(f);
+    EXPECT_EQ(renderer_->stats().terrainBuilds, builds + 1);
+}
+
+}  // namespace
+}  // namespace frontend
