@@ -1,0 +1,10 @@
+#include "ads/network/ZelkAdsIdsManager.hpp"
+
+namespace ZelkPlugin {
+
+void ZelkAdsIdsManager::OnValidate() {
+  showAndroidIds = true;
+  showIOSIds = false;
+}
+
+}  // namespace ZelkPlugin
