@@ -83,13 +83,24 @@ void blood(std::vector<OverlayVertex>& out, int width, int height, float alpha) 
     // Clear centre -> edges of the screen -> well past the corners.
     ring(out, cx, cy, cx * 0.55f, cy * 0.55f, cx, cy, none, mid, 48);
     ring(out, cx, cy, cx, cy, cx * 1.5f, cy * 1.5f, mid, full, 48);
-    // A few fixed splashes near the edges so it reads as blood, not a red tint.
-    const float spots[][3] = {{0.08f, 0.15f, 0.07f}, {0.92f, 0.2f, 0.06f}, {0.12f, 0.85f, 0.08f},
-                              {0.88f, 0.82f, 0.07f}, {0.5f, 0.04f, 0.05f}, {0.03f, 0.5f, 0.05f}};
+    // Fixed splatters hugging the edges, each a cluster of blobs so it reads as blood.
+    const float spots[][3] = {{0.02f, 0.1f, 0.09f}, {0.97f, 0.15f, 0.08f}, {0.04f, 0.9f, 0.1f},
+                              {0.96f, 0.88f, 0.09f}, {0.45f, 0.0f, 0.06f}, {0.0f, 0.5f, 0.06f}};
     const float unit = static_cast<float>(std::min(width, height));
-    for (const auto& sp : spots)
-        disc(out, sp[0] * static_cast<float>(width), sp[1] * static_cast<float>(height), sp[2] * unit,
-             {0.45f, 0.0f, 0.0f, a * 0.8f}, 16);
+    uint32_t h = 2166136261u;
+    auto next = [&h] {
+        h = (h ^ 0x9e3779b9u) * 16777619u;
+        return static_cast<float>((h >> 8) & 0xffff) / 65535.0f;
+    };
+    for (const auto& sp : spots) {
+        float x = sp[0] * static_cast<float>(width), y = sp[1] * static_cast<float>(height), r = sp[2] * unit;
+        disc(out, x, y, r * 0.6f, {0.42f, 0.0f, 0.0f, a * 0.85f}, 14);
+        for (int k = 0; k < 7; ++k) {
+            float ang = next() * 2 * kPi, dist = r * (0.4f + 0.7f * next());
+            disc(out, x + std::cos(ang) * dist, y + std::sin(ang) * dist, r * (0.12f + 0.3f * next()),
+                 {0.45f, 0.0f, 0.0f, a * 0.8f}, 10);
+        }
+    }
 }
 
 }  // namespace
