@@ -13,7 +13,7 @@ namespace {
 class Offscreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WindowOptions o;
+        WindowSetup o;
         o.width = 320;
         o.height = 180;
         o.offscreen = true;

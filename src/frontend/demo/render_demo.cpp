@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     Args args;
     if (!parse(argc, argv, args)) return 2;
 
-    frontend::WindowOptions wo;
+    frontend::WindowSetup wo;
     wo.title = "Skyreach render demo";
     wo.offscreen = args.offscreen;
     wo.vsync = args.vsync;

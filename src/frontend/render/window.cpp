@@ -9,7 +9,7 @@
 
 namespace frontend {
 
-std::unique_ptr<Window> Window::create(const WindowOptions& o, std::string* error) {
+std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error) {
     auto fail = [&](const std::string& what) {
         if (error) *error = what + ": " + SDL_GetError();
         return nullptr;

@@ -14,7 +14,7 @@ struct SDL_Window;
 
 namespace frontend {
 
-struct WindowOptions {
+struct WindowSetup {
     std::string title = "Skyreach";
     int width = 1280;          // pixels
     int height = 720;
@@ -27,7 +27,7 @@ struct WindowOptions {
 class Window {
 public:
     // Null with a message in `error` when SDL, the GL context or ImGui fail.
-    static std::unique_ptr<Window> create(const WindowOptions& options, std::string* error);
+    static std::unique_ptr<Window> create(const WindowSetup& options, std::string* error);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
