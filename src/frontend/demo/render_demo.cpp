@@ -151,7 +151,9 @@ int main(int argc, char** argv) {
             std::printf("wrote %s (%dx%d)\n", args.screenshot.c_str(), w, h);
         }
         window->swap();
-        if (args.phases) glFinish();
+        // The offscreen driver presents nothing, so its swap does not wait for the frame:
+        // finish it here so that the figures count frames actually rendered.
+        if (args.phases || args.offscreen) glFinish();
         auto now = std::chrono::steady_clock::now();
         bool measured = frame >= warmup && args.benchFrames > 0 && static_cast<int>(frameMs.size()) < args.benchFrames;
         if (measured && args.phases) {

@@ -521,10 +521,11 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    glClearColor(f.look.horizon.r, f.look.horizon.g, f.look.horizon.b, 1);
     glClearDepth(1.0);
     glDepthRange(kGunDepth, 1.0);  // the world behind the gun's slice of depth
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Depth only: the sky dome covers every pixel the world leaves, so a colour clear
+    // would be a wasted full-screen write.
+    glClear(GL_DEPTH_BUFFER_BIT);
 
     glUseProgram(d.lit);
     d.setLitUniforms(viewProj, f, true);
