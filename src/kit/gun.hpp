@@ -1,0 +1,115 @@
+#pragma once
+// Gun: a sniper rifle (or spear gun) with a scope. It fires from its aim
+// object (the player's camera) along the look direction: a ray cast through
+// the physics layer, the nearest solid collider hit gets the bullet (see
+// hit_handler.hpp).
+//
+//   fire()            the player's shot: only while play is live and the level not
+//                     ended, once the gun is ready; false when nothing was fired
+//   fireOneShot()     a scripted shot (the tutorial): ignores the play gate and the
+//                     bolt wait; like every shot it needs a spear on spear guns
+//   ready()           the bolt step after the last shot has run (and no reload)
+//   zoomIn/zoomOut/toggleZoom/leaveZoom, zoomed(), fieldOfView(), scaleZoom(wheel)
+//   crosshairVisible() only while play is live (and the gun is shown)
+//   setBreathHeld(b)  holding breath steadies the scope's sway (swayDegrees × breathSteadiness)
+//   reload()          refills the magazine after reloadTime (guns with a magazine)
+//
+// The bolt step, "Bolt" by name, runs boltTime seconds (scaled) after each
+// shot: the gun is ready again, and a spear gun loads its next spear: the
+// level's count falls by one (kit::useSpear) and the child named spearName
+// is shown again if a spear is left (it is hidden while the spear flies).
+// In the first frame in which the level has ended (checked in update and in
+// late update, so an end set during the frame is seen in that frame) the gun
+// leaves zoom and hides its own object.
+#include <optional>
+#include <string>
+
+#include "engine/audio.hpp"
+#include "engine/component.hpp"
+#include "engine/game_object.hpp"
+#include "engine/ref.hpp"
+#include "kit/bullet.hpp"
+
+namespace kit {
+
+class Gun : public engine::Behaviour<Gun> {
+ public:
+  // The bullet.
+  int damage = 10;                  // hit points per body hit
+  float hitForce = 100;             // push along the shot
+  float range = 3000;               // units
+  float boltTime = 0.9f;            // seconds (scaled) from a shot to the next round
+  // The scope.
+  float normalFieldOfView = 60;     // degrees
+  float zoomFieldOfView = 20;       // degrees when zooming in
+  float minZoomFieldOfView = 5;     // degrees: the wheel zooms no further in
+  float maxZoomFieldOfView = 40;    // degrees: ... nor further out
+  float wheelDegrees = 5;           // field of view change per wheel unit (up narrows)
+  float swayDegrees = 0.5f;         // aim wander while zoomed
+  float breathSteadiness = 0.1f;    // sway factor while holding breath
+  // Spears and magazine.
+  bool spearMode = false;           // throws spears, counted on spear levels
+  std::string spearName = "Spear";  // the child shown while a spear is loaded
+  int magazine = 0;                 // rounds per magazine; 0: no magazine
+  float reloadTime = 1.5f;          // seconds
+  engine::AudioClipRef shotSound;   // played once per shot on this object's AudioSource
+  engine::AudioClipRef reloadSound;
+  // Scene references; empty: found at awake.
+  engine::Ref<engine::GameObject> aim;      // shots leave from here along its forward: the camera
+  engine::Ref<engine::GameObject> shooter;  // told to bullets: the topmost ancestor
+
+  static void declareOperations(engine::Operations<Gun>& ops) {
+    ops.add("Bolt", &Gun::Bolt);
+    ops.add("FinishReload", &Gun::FinishReload);
+    ops.add("fireOneShot", &Gun::FireOneShotOp);
+  }
+
+  bool fire();
+  bool fireOneShot();
+  bool ready() const { return !bolting_ && !reloading_; }
+
+  void zoomIn();
+  void zoomOut();
+  void toggleZoom() { zoomed_ ? zoomOut() : zoomIn(); }
+  void leaveZoom() { zoomOut(); }
+  void scaleZoom(float wheel);
+  bool zoomed() const { return zoomed_; }
+  float fieldOfView() const { return zoomed_ ? zoomFov_ : normalFieldOfView; }
+  bool crosshairVisible() const;
+
+  void setBreathHeld(bool held) { breathHeld_ = held; }
+  bool breathHeld() const { return breathHeld_; }
+  engine::Vec3 aimDirection() const;   // the look direction with the scope's sway
+
+  void reload();
+  bool reloading() const { return reloading_; }
+  int rounds() const { return rounds_; }
+
+  int shotsFired() const { return shots_; }
+  const std::optional<BulletHit>& lastHit() const { return lastHit_; }  // collider pointer valid in its frame only
+
+  void Bolt();
+  void FinishReload();
+
+  void awake() override;
+  void update() override;
+  void lateUpdate() override;
+
+ private:
+  bool shoot();
+  void FireOneShotOp() { fireOneShot(); }
+  void checkEnded();
+  void showSpear(bool shown);
+
+  bool zoomed_ = false;
+  float zoomFov_ = 20;
+  bool breathHeld_ = false;
+  bool bolting_ = false;
+  bool reloading_ = false;
+  bool endSeen_ = false;
+  int rounds_ = 0;
+  int shots_ = 0;
+  std::optional<BulletHit> lastHit_;
+};
+
+}  // namespace kit
