@@ -1,6 +1,7 @@
 #pragma once
-// Small vector and rotation types of the engine: right-handed, y up,
-// z forward; angles in degrees unless a name says radians.
+// Small vector and rotation types of the engine: x right, y up, z forward
+// (left-handed, as the window draws it); a positive yaw turns right, a
+// positive pitch about x tilts forward down; degrees unless a name says radians.
 #include <cmath>
 
 namespace engine {
