@@ -28,15 +28,16 @@
 #include "engine/engine.hpp"
 #include "engine/ref.hpp"
 #include "engine/ui.hpp"
+#include "kit/gun_handler.hpp"
+#include "kit/health.hpp"
+#include "kit/level_hooks.hpp"
+#include "kit/player_input.hpp"
 
+// Menus components, complete wherever a GameController is built.
 class BgMusicManager;
 class headerPanel;
-namespace kit {
-class Gun;
-class PlayerInputController;
-}  // namespace kit
 
-class GameController : public engine::Behaviour<GameController> {
+class GameController : public engine::Behaviour<GameController>, public kit::LevelHooks {
  public:
   using Obj = engine::Ref<engine::GameObject>;
 
@@ -81,7 +82,7 @@ class GameController : public engine::Behaviour<GameController> {
   engine::Ref<engine::AudioSource> HitAudioSource;
   engine::AudioClipRef HitClip;
   engine::Ref<engine::Image> HealthSLider;      // health bar; two levels up is the health panel
-  engine::Ref<kit::Gun> gun;                    // found under Player
+  engine::Ref<kit::GunHandler> gun;             // the gun handler found under Player
   Obj BG;                                       // the music object, tagged "BGMusic"
   engine::Ref<engine::AudioSource> Asource;     // its source
   engine::Ref<BgMusicManager> BGManager;        // its tracks
@@ -116,6 +117,7 @@ class GameController : public engine::Behaviour<GameController> {
   void awake() override;
   void start() override;
   void update() override;
+  void onDestroy() override;
 
   // Loop (GameControllerLoop.cpp).
   void DisableAllText();   // starts play
@@ -146,11 +148,13 @@ class GameController : public engine::Behaviour<GameController> {
   void promo1BtnClick();
   void promo2BtnClick();
 
-  // What the player's controller, gun and the dragons' health ask.
-  bool playLive() const { return ISstart; }
-  bool levelEnded() const { return IsEnd; }
-  int& spears() { return spearCount; }
-  void countKill();
+  // kit::LevelHooks: what the player's controller, the gun and the dragons' health ask.
+  bool playLive() const override { return ISstart; }
+  bool levelEnded() const override { return IsEnd; }
+  bool countsSpears() const override { return IsSpear; }
+  int spearsLeft() const override { return spearCount; }
+  void useSpear() override { --spearCount; }
+  void onDeath(kit::Health& body, int deadIndex) override;  // counts the kill, stops a ground dragon
 
  private:
   void setUpLevel();
@@ -171,7 +175,7 @@ class GameController : public engine::Behaviour<GameController> {
   void playTrack(size_t index);
   void hideGunAndControls();
   engine::GameObject* healthPanel() const;
-  kit::PlayerInputController* inputController() const;
+  kit::PlayerInput* inputController() const;  // on Player or below
 
   Obj tutorialDragon_;     // tagged "EnemyTag", found when the tutorial ends
 };
