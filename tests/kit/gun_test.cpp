@@ -150,7 +150,9 @@ class Ender : public engine::Behaviour<Ender> {
 TEST(Gun, HidesItselfAndLeavesZoomInTheFirstFrameTheLevelHasEnded) {
   FakeLevel level;
   Range r;
-  r.player->addComponentWith<Ender>([&](Ender& en) {
+  // Created after the gun, so its update runs after the gun's: only the
+  // gun's late update can see the end in this frame.
+  r.e.createObject("Level")->addComponentWith<Ender>([&](Ender& en) {
     en.level = &level;
     en.atFrame = 10;
   });
