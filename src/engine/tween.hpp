@@ -78,6 +78,10 @@ class Tween : public Behaviour<Tween> {
 // controls instead, so it loops smoothly. Each span between two points takes
 // an equal share of the fraction. No points: zero; one point: that point.
 Vec3 pointOnPath(const std::vector<Vec3>& points, float fraction);
+// A mover calling this every frame should keep its fraction in double and
+// wrap it (fraction -= 1) before placing: 0.2 × (1/60) summed in float three
+// hundred times stays below 1, so a float fraction reset after placing laps
+// in 301 frames instead of 300 and is never placed on the first point.
 void putOnPath(GameObject& object, const std::vector<Vec3>& points, float fraction);  // world position
 
 }  // namespace engine
