@@ -1,0 +1,192 @@
+#include "frontend/window/game_window.hpp"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <fstream>
+#include <ostream>
+
+#include "frontend/render/gl.hpp"
+#include "frontend/render/renderer.hpp"
+#include "frontend/window/audio_out.hpp"
+#include "frontend/window/frame_stats.hpp"
+#include "frontend/window/input_feed.hpp"
+#include "frontend/window/scene_frame.hpp"
+#include "frontend/window/ui_layer.hpp"
+
+namespace frontend {
+
+namespace {
+constexpr double kStep = 1.0 / 60.0;  // seconds per game step
+constexpr int kMaxStepsPerFrame = 4;  // after a stall the game slows down rather than spiralling
+constexpr uint64_t kBenchWarmup = 30;
+const char* const kFontFiles[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                  "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+}  // namespace
+
+struct GameWindow::Impl {
+    std::unique_ptr<Renderer> renderer;
+    SceneFrameBuilder frames;
+    UiLayer ui;
+    InputFeed input;
+    AudioOut audio;
+};
+
+std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::string* error) {
+    // Touches are handled as touches (drag to look, tap to fire), not as a second mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    std::unique_ptr<GameWindow> g(new GameWindow());
+    g->window_ = Window::create(setup, error);
+    if (!g->window_) return nullptr;
+    g->impl_ = std::make_unique<Impl>();
+    g->impl_->renderer = Renderer::create({}, error);
+    if (!g->impl_->renderer) return nullptr;
+    if (setup.imgui) {
+        // A scalable font for the widgets' labels; ImGui's own bitmap font stays the default.
+        ImGuiIO& io = ImGui::GetIO();
+        io.Fonts->AddFontDefault();
+        for (const char* file : kFontFiles) {
+            if (FILE* f = std::fopen(file, "rb")) {
+                std::fclose(f);
+                if (ImFont* font = io.Fonts->AddFontFromFileTTF(file, 40.0f)) {
+                    g->impl_->ui.setFont(font);
+                    break;
+                }
+            }
+        }
+    }
+    return g;
+}
+
+GameWindow::~GameWindow() {
+    impl_.reset();  // GL objects go before the context
+    window_.reset();
+}
+
+int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const LoopOptions& o, std::ostream& out,
+                    std::ostream& err) {
+    Impl& m = *impl_;
+    if (o.audio && !m.audio.open()) out << "no audio device (" << SDL_GetError() << "); playing silently\n";
+    std::ofstream record;
+    if (!o.recordFile.empty()) {
+        record.open(o.recordFile);
+        if (!record) {
+            err << "cannot write " << o.recordFile << "\n";
+            return 1;
+        }
+    }
+
+    const bool bench = o.benchFrames > 0;
+    const uint64_t lastFrame = bench ? o.benchFrames + kBenchWarmup : o.afterFrames;
+    const bool lockStep = o.lockStep || bench || !o.screenshotFile.empty() || !o.script.empty();
+    using Clock = std::chrono::steady_clock;
+    auto previous = Clock::now();
+    auto lastEnd = previous;
+    double accumulator = 0;
+    uint64_t drawn = 0;
+    size_t nextAction = 0;
+    std::vector<double> frameMs;
+    bool drewThisFrame = false, drawInStep = false;
+    int exitCode = 0;
+
+    InputContext ctx;
+    ctx.engine = &e;
+    ctx.ui = &m.ui;
+    ctx.window = window_->sdlWindow();
+
+    auto drawFrame = [&] {
+        int w = 0, h = 0;
+        window_->drawableSize(w, h);
+        Canvas canvas{static_cast<float>(w), static_cast<float>(h)};
+        RenderFrame f = m.frames.build(e);
+        if (o.cameraOverride) o.cameraOverride(f, drawn);
+        window_->beginUi();
+        m.renderer->draw(f, w, h);
+        m.ui.draw(e, canvas);
+        e.drawGui();
+        window_->renderUi();
+        drewThisFrame = true;
+    };
+    e.setGuiDrawer([&] {
+        if (drawInStep) drawFrame();
+    });
+
+    for (bool running = true; running;) {
+        int w = 0, h = 0;
+        window_->drawableSize(w, h);
+        ctx.canvas = Canvas{static_cast<float>(w), static_cast<float>(h)};
+        const PlayerView& pv = m.frames.player();
+        ctx.playerInPlay = pv.found && e.timeScale() > 0;
+        ctx.fovY = pv.fovY;
+        ctx.look = {pv.yaw, pv.pitch};
+        running = window_->pollEvents([&](const SDL_Event& ev) { m.input.handle(ev, ctx); });
+        m.input.endFrame(ctx);
+        if (!running) break;
+
+        auto now = Clock::now();
+        accumulator += std::chrono::duration<double>(now - previous).count();
+        previous = now;
+        int steps = 1;
+        if (!lockStep) {
+            steps = static_cast<int>(accumulator / kStep);
+            if (steps > kMaxStepsPerFrame) {
+                steps = kMaxStepsPerFrame;
+                accumulator = 0;
+            } else {
+                accumulator -= steps * kStep;
+            }
+        }
+        drewThisFrame = false;
+        for (int i = 0; i < steps; ++i) {
+            // Script actions of frame N are fed before frame N runs, as the headless replay does.
+            while (nextAction < o.script.size() && o.script[nextAction].frame <= e.frame() + 1) {
+                const auto& a = o.script[nextAction++];
+                if (auto problem = app::performAction(e, a)) err << "script line " << a.line << ": " << *problem << "\n";
+            }
+            if (record)
+                for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
+            drawInStep = i + 1 == steps;
+            step();
+            drawInStep = false;
+            if (e.quitRequested()) break;
+        }
+        if (!drewThisFrame) drawFrame();
+        ++drawn;
+        if (!o.screenshotFile.empty() && drawn >= o.afterFrames) {
+            shot_ = m.renderer->readPixels(w, h);
+            if (!writePng(shot_, o.screenshotFile)) {
+                err << "cannot write " << o.screenshotFile << "\n";
+                exitCode = 1;
+            } else {
+                out << "wrote " << o.screenshotFile << " (" << w << "x" << h << ", frame " << e.frame() << ", scene '"
+                    << e.activeScene() << "')\n";
+            }
+            running = false;
+        }
+        window_->swap();
+        // The offscreen driver's swap does not wait for the GPU: finish so that timings count real frames.
+        if (bench) glFinish();
+        m.audio.update(e);
+        if (bench) {
+            auto end = Clock::now();
+            if (drawn > kBenchWarmup) frameMs.push_back(std::chrono::duration<double, std::milli>(end - lastEnd).count());
+            lastEnd = end;
+        }
+        if (bench && drawn >= lastFrame) running = false;
+        if (e.quitRequested()) running = false;
+    }
+    e.setGuiDrawer({});
+    if (record)
+        for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
+    if (bench) {
+        FrameStats s = frameStats(frameMs);
+        int w = 0, h = 0;
+        window_->drawableSize(w, h);
+        out << "bench: " << formatStats(s) << " at " << w << "x" << h << " (" << window_->glRenderer() << ", "
+            << window_->videoDriver() << ")\n";
+    }
+    return exitCode;
+}
+
+}  // namespace frontend

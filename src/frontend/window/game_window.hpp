@@ -1,0 +1,57 @@
+#pragma once
+// The window's loop over a running engine, independent of how the run was made (the
+// game's app::Runtime, or a test's own engine and scene):
+//
+//   poll events -> input feed -> game steps -> [step 10: scene to RenderFrame, renderer,
+//   UI widgets, onGUI hooks, ImGui] -> screenshot -> swap -> audio
+//
+// Drawing happens inside the last game step of a drawn frame (the engine's GUI hook),
+// so a picture shows the scene as its frame left it, before end-of-frame routines and
+// destroys, as a player's screen does. A drawn frame that runs no step draws on its own.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/input_script.hpp"
+#include "engine/engine.hpp"
+#include "frontend/render/image.hpp"
+#include "frontend/render/render_frame.hpp"
+#include "frontend/render/window.hpp"
+
+namespace frontend {
+
+struct LoopOptions {
+    std::string screenshotFile;            // write a PNG after afterFrames frames, then stop
+    uint64_t afterFrames = 0;              // 0 with no screenshot and no bench: until closed
+    uint64_t benchFrames = 0;              // measure this many frames (after a warm-up), then stop
+    bool lockStep = false;                 // one game step per drawn frame (else 60 Hz accumulator)
+    std::vector<app::ScriptAction> script; // fed by frame number, before that frame runs
+    std::string recordFile;                // the player's input as script lines
+    bool audio = true;
+    // Rewrites the camera after the scene was read (the benchmark's fixed path).
+    std::function<void(RenderFrame&, uint64_t drawnFrame)> cameraOverride;
+};
+
+class GameWindow {
+public:
+    static std::unique_ptr<GameWindow> create(const WindowSetup& setup, std::string* error);
+    ~GameWindow();
+
+    // Runs until the window closes, the game quits or the options' frames are done.
+    // `step` runs one game frame. Returns an exit code (0 on success).
+    int run(engine::Engine& engine, const std::function<void()>& step, const LoopOptions& options,
+            std::ostream& out, std::ostream& err);
+    const Image& lastScreenshot() const { return shot_; }  // the PNG's pixels (tests)
+    Window& window() { return *window_; }
+
+private:
+    GameWindow() = default;
+    struct Impl;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Impl> impl_;
+    Image shot_;
+};
+
+}  // namespace frontend

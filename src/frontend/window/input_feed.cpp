@@ -1,0 +1,177 @@
+#include "frontend/window/input_feed.hpp"
+
+#include <SDL.h>
+
+#include <cmath>
+
+namespace frontend {
+
+namespace {
+constexpr float kDegreesPerPixel = 0.12f;   // at a 60-degree field of view
+constexpr float kTapTravel = 12.0f;         // pixels a finger may move and still tap
+}  // namespace
+
+const char* keyName(int key) {
+    switch (key) {
+        case SDLK_ESCAPE: case SDLK_AC_BACK: return "Escape";
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return "LeftShift";
+        case SDLK_SPACE: return "Space";
+        case SDLK_RETURN: return "Return";
+        default: break;
+    }
+    static const char* letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                                    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+    if (key >= SDLK_a && key <= SDLK_z) return letters[key - SDLK_a];
+    return "";
+}
+
+void InputFeed::setCaptured(SDL_Window* window, bool on) {
+    if (captured_ == on) return;
+    captured_ = on;
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    if (!on && window) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_WarpMouseInWindow(window, w / 2, h / 2);  // the pointer comes back where the crosshair was
+    }
+}
+
+void InputFeed::record(const InputContext& c, app::ScriptAction::Kind kind, std::string name) {
+    app::ScriptAction a;
+    a.frame = c.engine->frame() + 1;
+    a.kind = kind;
+    a.name = std::move(name);
+    recorded_.push_back(std::move(a));
+}
+
+void InputFeed::lookBy(const InputContext& c, float dx, float dy) {
+    float k = kDegreesPerPixel * (c.fovY / 60.0f);
+    engine::Vec2 d{dx * k, -dy * k};  // screen y grows downward; looking up is positive
+    c.engine->input().addLook(d);
+    pendingLook_ = pendingLook_ + d;
+    lookMoved_ = true;
+}
+
+void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
+    engine::Engine& e = *c.engine;
+    engine::Input& in = e.input();
+    const bool editing = c.ui->editing();
+    switch (ev.type) {
+        case SDL_MOUSEBUTTONDOWN: {
+            if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+            engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
+            if (captured_) {
+                if (ev.button.button == SDL_BUTTON_LEFT) { in.press("Fire"); record(c, app::ScriptAction::Kind::Fire); }
+                if (ev.button.button == SDL_BUTTON_RIGHT) { in.press("Zoom"); record(c, app::ScriptAction::Kind::Zoom); }
+                break;
+            }
+            if (ev.button.button == SDL_BUTTON_LEFT) {
+                if (c.ui->pointerDown(e, c.canvas, p)) break;
+                if (c.playerInPlay) setCaptured(c.window, true);
+            } else if (ev.button.button == SDL_BUTTON_RIGHT && !c.ui->overUi(e, c.canvas, p)) {
+                in.tap("Zoom");
+                record(c, app::ScriptAction::Kind::Zoom);
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONUP: {
+            if (ev.button.which == SDL_TOUCH_MOUSEID) break;
+            engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
+            if (captured_) {
+                if (ev.button.button == SDL_BUTTON_LEFT) in.release("Fire");
+                if (ev.button.button == SDL_BUTTON_RIGHT) in.release("Zoom");
+                break;
+            }
+            if (ev.button.button == SDL_BUTTON_LEFT) c.ui->pointerUp(e, c.canvas, p);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (captured_) lookBy(c, static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel));
+            else c.ui->pointerMove(c.canvas, {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)});
+            break;
+        case SDL_MOUSEWHEEL:
+            if (ev.wheel.y != 0) in.addScroll(static_cast<float>(ev.wheel.y));
+            break;
+        case SDL_FINGERDOWN: {
+            engine::Vec2 p{ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight};
+            if (fingerId_ != -1) break;  // one finger at a time drives the pointer
+            fingerId_ = static_cast<long long>(ev.tfinger.fingerId);
+            fingerTravel_ = 0;
+            fingerOnUi_ = c.ui->pointerDown(e, c.canvas, p);
+            break;
+        }
+        case SDL_FINGERMOTION:
+            if (static_cast<long long>(ev.tfinger.fingerId) != fingerId_) break;
+            {
+                float dx = ev.tfinger.dx * c.canvas.pixelsWidth, dy = ev.tfinger.dy * c.canvas.pixelsHeight;
+                fingerTravel_ += std::fabs(dx) + std::fabs(dy);
+                engine::Vec2 p{ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight};
+                if (fingerOnUi_) c.ui->pointerMove(c.canvas, p);
+                else if (c.playerInPlay) lookBy(c, dx, dy);
+            }
+            break;
+        case SDL_FINGERUP:
+            if (static_cast<long long>(ev.tfinger.fingerId) != fingerId_) break;
+            fingerId_ = -1;
+            if (fingerOnUi_) {
+                c.ui->pointerUp(e, c.canvas, {ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight});
+            } else if (fingerTravel_ < kTapTravel) {
+                in.tap("Fire");
+                record(c, app::ScriptAction::Kind::Fire);
+            }
+            break;
+        case SDL_KEYDOWN: {
+            if (editing || ev.key.repeat) break;
+            const char* name = keyName(ev.key.keysym.sym);
+            if (!*name) break;
+            if (std::string_view(name) == "Escape") setCaptured(c.window, false);
+            in.press(name);
+            record(c, app::ScriptAction::Kind::Key, name);
+            if (ev.key.keysym.sym == SDLK_p) {
+                in.tap("Pause");
+                record(c, app::ScriptAction::Kind::Press, "Pause");
+            }
+            break;
+        }
+        case SDL_KEYUP: {
+            const char* name = keyName(ev.key.keysym.sym);
+            if (*name) in.release(name);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) setCaptured(c.window, false);
+            break;
+        default: break;
+    }
+}
+
+void InputFeed::endFrame(const InputContext& c) {
+    if (!c.playerInPlay || c.ui->editing()) setCaptured(c.window, false);
+    for (auto& ev : c.ui->takeEvents()) {
+        app::ScriptAction a;
+        a.frame = c.engine->frame() + 1;
+        a.kind = ev.kind == UiEvent::Kind::Click ? app::ScriptAction::Kind::Click : app::ScriptAction::Kind::Text;
+        a.name = ev.name;
+        a.text = ev.text;
+        recorded_.push_back(std::move(a));
+    }
+    if (lookMoved_) {
+        // Scripts hold absolute look angles: where the view points once this motion lands.
+        app::ScriptAction a;
+        a.frame = c.engine->frame() + 1;
+        a.kind = app::ScriptAction::Kind::Look;
+        a.look = c.look + pendingLook_;
+        recorded_.push_back(a);
+        pendingLook_ = {};
+        lookMoved_ = false;
+    }
+}
+
+std::vector<app::ScriptAction> InputFeed::takeRecorded() {
+    std::vector<app::ScriptAction> out;
+    out.swap(recorded_);
+    return out;
+}
+
+}  // namespace frontend

@@ -1,0 +1,108 @@
+// runWindow: the game's run (app::Runtime with a real clock and the simulated ad network
+// in real time) inside a GameWindow.
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/runtime.hpp"
+#include "engine/prefs.hpp"
+#include "frontend/window/game_window.hpp"
+#include "frontend/window_main.hpp"
+
+namespace frontend {
+
+namespace {
+
+// A fresh data folder, so the benchmark's level choice never touches the player's saves.
+std::string makeTempDataDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "skyreach-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+// The benchmark's camera: a slow sweep left and right over the level, and up and down a little.
+void benchCamera(RenderFrame& f, uint64_t frame) {
+    static float baseYaw = 0, basePitch = 0;
+    if (frame == 0) {
+        baseYaw = f.camera.yaw;
+        basePitch = f.camera.pitch;
+    }
+    const float t = static_cast<float>(frame) / 600.0f * 2.0f * kPi;
+    f.camera.yaw = baseYaw + 70.0f * std::sin(t);
+    f.camera.pitch = basePitch - 4.0f + 4.0f * std::sin(2.0f * t);
+}
+
+}  // namespace
+
+int runWindow(const WindowOptions& options) {
+    app::RunOptions run = options.run;
+    run.headless = false;
+    const bool bench = options.benchFrames > 0;
+    std::string benchDir;
+    if (bench && !run.dataDir) {
+        benchDir = makeTempDataDir();
+        if (benchDir.empty()) {
+            std::cerr << "cannot make a temporary data folder for the benchmark\n";
+            return 1;
+        }
+        run.dataDir = benchDir;
+    }
+
+    LoopOptions loop;
+    loop.screenshotFile = options.screenshotFile;
+    loop.afterFrames = options.screenshotFile.empty() ? 0 : std::max<uint64_t>(1, options.afterFrames);
+    loop.benchFrames = options.benchFrames;
+    loop.recordFile = options.recordFile;
+    if (bench) loop.cameraOverride = benchCamera;
+    if (!options.scriptFile.empty()) {
+        std::ifstream in(options.scriptFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto parsed = app::parseScript(text.str());
+        if (!in || !parsed.ok()) {
+            std::cerr << options.scriptFile << ": " << (in ? parsed.error : std::string("cannot read")) << "\n";
+            return 1;
+        }
+        loop.script = std::move(parsed.actions);
+    }
+
+    WindowSetup setup;
+    setup.title = "Skyreach";
+    // Pictures and timings want every frame drawn as fast as it can be.
+    setup.vsync = !bench && options.screenshotFile.empty();
+    std::string error;
+    auto window = GameWindow::create(setup, &error);
+    if (!window) {
+        std::cerr << "skyreach: cannot open the window: " << error << "\n";
+        return 1;
+    }
+
+    int code = 0;
+    {
+        app::Runtime runtime(run);
+        if (!runtime.ok()) {
+            std::cerr << runtime.error() << "\n";
+            return 1;
+        }
+        if (bench) {
+            runtime.prefs().setInt("CLevel", 30);
+            runtime.start();
+            runtime.engine().loadScene("1");
+        } else {
+            runtime.start();
+        }
+        code = window->run(runtime.engine(), [&] { runtime.step(); }, loop, std::cout, std::cerr);
+    }
+    window.reset();
+    if (!benchDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(benchDir, ec);
+    }
+    return code;
+}
+
+}  // namespace frontend

@@ -1,0 +1,56 @@
+#pragma once
+// The scene's UI drawn with Dear ImGui over the 3D view, generically from each widget's
+// Rect, in hierarchy order (later on top); and the pointer on it.
+//
+//   draw(engine, canvas)          every frame between Window::beginUi and renderUi
+//   pointerDown/Move/Up(...)      from the input feed; pointerDown returns false when the
+//                                 pointer is over no UI (then it is the gun's: fire, look)
+//   takeEvents()                  clicks and typed texts since the last call (for --record)
+//
+// Widgets: Image (colour; a fill amount below 1 as a left-to-right bar), Text (centred,
+// wrapped), Button (pressed by a press and release over it; its label is drawn when it
+// has no Text child), Slider (dragged), InputField (edited with ImGui's InputText; Enter
+// or a click elsewhere ends the edit through InputField::type), VideoPlayer (a panel).
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/ref.hpp"
+#include "engine/ui.hpp"
+#include "frontend/window/canvas.hpp"
+
+struct ImFont;
+
+namespace frontend {
+
+struct UiEvent {
+    enum class Kind { Click, Text } kind = Kind::Click;
+    std::string name;   // the button's or input field's object name
+    std::string text;   // typed text
+};
+
+class UiLayer {
+public:
+    void setFont(ImFont* font) { font_ = font; }
+    void draw(engine::Engine& engine, const Canvas& canvas);
+    bool pointerDown(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
+    void pointerMove(const Canvas& canvas, engine::Vec2 pixel);
+    void pointerUp(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
+    bool editing() const { return editing_.get() != nullptr; }  // an InputField has the keyboard
+    bool overUi(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel) const;
+    std::vector<UiEvent> takeEvents();
+
+private:
+    void drawEditor(const Canvas& canvas);
+    void endEdit();
+    ImFont* font_ = nullptr;
+    engine::Ref<engine::Button> pressed_;
+    engine::Ref<engine::Slider> dragging_;
+    engine::Ref<engine::InputField> editing_;
+    std::string editBuffer_;
+    bool focusEditor_ = false;
+    engine::Vec2 pointer_{-1e6f, -1e6f};   // pixels, for hover highlights
+    std::vector<UiEvent> events_;
+};
+
+}  // namespace frontend
