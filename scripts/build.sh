@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Configures (once) and builds one build directory.
-# Usage: scripts/build.sh DIR [extra cmake args...]
+# Usage: scripts/build.sh DIR [--target T ...] [-- extra cmake args...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1; shift
-jobs=$(nproc)
+targets=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  [ "$1" = "--target" ] && { targets+=(--target "$2"); shift 2; continue; }
+  echo "build.sh: unknown argument $1" >&2; exit 2
+done
+[ "${1:-}" = "--" ] && shift
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 fi
-cmake --build "$dir" -j"$jobs"
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
