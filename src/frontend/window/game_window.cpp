@@ -118,7 +118,6 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         ctx.canvas = Canvas{static_cast<float>(w), static_cast<float>(h)};
         const PlayerView& pv = m.frames.player();
         ctx.playerInPlay = pv.found && e.timeScale() > 0;
-        ctx.fovY = pv.fovY;
         ctx.look = {pv.yaw, pv.pitch};
         running = window_->pollEvents([&](const SDL_Event& ev) { m.input.handle(ev, ctx); });
         m.input.endFrame(ctx);

@@ -7,7 +7,7 @@
 namespace frontend {
 
 namespace {
-constexpr float kDegreesPerPixel = 0.12f;   // at a 60-degree field of view
+constexpr float kDegreesPerPixel = 0.12f;   // look degrees per pixel of mouse or finger motion
 constexpr float kTapTravel = 12.0f;         // pixels a finger may move and still tap
 }  // namespace
 
@@ -45,10 +45,8 @@ void InputFeed::record(const InputContext& c, app::ScriptAction::Kind kind, std:
 }
 
 void InputFeed::lookBy(const InputContext& c, float dx, float dy) {
-    float k = kDegreesPerPixel * (c.fovY / 60.0f);
-    engine::Vec2 d{dx * k, -dy * k};  // screen y grows downward; looking up is positive
-    c.engine->input().addLook(d);
-    pendingLook_ = pendingLook_ + d;
+    // The kit scales look deltas by the scope's zoom itself; screen y grows downward.
+    c.engine->input().addLook({dx * kDegreesPerPixel, -dy * kDegreesPerPixel});
     lookMoved_ = true;
 }
 
@@ -156,14 +154,18 @@ void InputFeed::endFrame(const InputContext& c) {
         a.text = ev.text;
         recorded_.push_back(std::move(a));
     }
-    if (lookMoved_) {
-        // Scripts hold absolute look angles: where the view points once this motion lands.
+    // Scripts hold absolute look angles: the frame that saw the motion is recorded with
+    // the angles the player's controller reached in it, once that frame has run.
+    if (lookFrame_ != 0 && c.engine->frame() >= lookFrame_) {
         app::ScriptAction a;
-        a.frame = c.engine->frame() + 1;
+        a.frame = lookFrame_;
         a.kind = app::ScriptAction::Kind::Look;
-        a.look = c.look + pendingLook_;
+        a.look = c.look;
         recorded_.push_back(a);
-        pendingLook_ = {};
+        lookFrame_ = 0;
+    }
+    if (lookMoved_ && lookFrame_ == 0) {
+        lookFrame_ = c.engine->frame() + 1;
         lookMoved_ = false;
     }
 }

@@ -12,6 +12,7 @@
 //              None while an InputField is being edited (ImGui has the keyboard).
 // Every fed action is also kept as a script line's action for --record, at the frame
 // that will see it (the engine's next frame).
+#include <cstdint>
 #include <vector>
 
 #include "app/input_script.hpp"
@@ -30,8 +31,7 @@ struct InputContext {
     Canvas canvas;
     SDL_Window* window = nullptr;
     bool playerInPlay = false;   // a player camera is shown and time runs
-    float fovY = 60;             // the view's field of view: finer look when zoomed
-    engine::Vec2 look;           // the player's current look (yaw, pitch), for recorded look lines
+    engine::Vec2 look;           // the player's look angles (horizontal, vertical), for recorded look lines
 };
 
 class InputFeed {
@@ -49,8 +49,8 @@ private:
     bool fingerOnUi_ = false;
     long long fingerId_ = -1;
     float fingerTravel_ = 0;
-    engine::Vec2 pendingLook_;
-    bool lookMoved_ = false;
+    bool lookMoved_ = false;    // look motion fed since the last recorded look
+    uint64_t lookFrame_ = 0;    // the frame whose look is still to be recorded (0: none)
     std::vector<app::ScriptAction> recorded_;
 };
 

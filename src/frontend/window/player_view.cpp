@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "engine/animation.hpp"
+#include "kit/gun.hpp"
+#include "kit/gun_handler.hpp"
+#include "kit/player_input.hpp"
 
 namespace frontend {
 
@@ -45,18 +48,42 @@ PlayerView readPlayerView(engine::Engine& e) {
     v.player = e.findWithTag("Player");
     if (!v.player) return v;
     v.found = true;
-    v.camera = findBelow(v.player, isCamera);
+    // The kit's controller names the camera; without one, a child called "...camera...".
+    auto* input = v.player->getComponentInChildren<kit::PlayerInput>();
+    if (input && input->cameraObject) v.camera = input->cameraObject.get();
+    if (!v.camera) v.camera = findBelow(v.player, isCamera);
     if (!v.camera) v.camera = v.player;
-    v.gun = findBelow(v.player, isGun);
     v.position = v.camera->transform().position();
     engine::Vec3 f = v.camera->transform().forward();
     v.yaw = std::atan2(f.x, f.z) * engine::kRad2Deg;
     v.pitch = std::asin(std::clamp(f.y, -1.0f, 1.0f)) * engine::kRad2Deg;
+    if (input) {
+        v.yaw = input->horizontal();
+        v.pitch = input->vertical();
+    }
+
+    // The gun: the handler's current one, else any kit gun below the player, else by name.
+    kit::Gun* gun = nullptr;
+    if (auto* handler = v.player->getComponentInChildren<kit::GunHandler>(true)) gun = handler->currentGun();
+    if (!gun) gun = v.player->getComponentInChildren<kit::Gun>();
+    if (gun) {
+        v.gun = &gun->gameObject();
+        v.gunVisible = v.gun->activeInHierarchy() && gun->enabled();
+        v.zoomed = v.gunVisible && gun->zoomed();
+        v.fovY = gun->fieldOfView();
+        v.crosshair = v.gunVisible && gun->crosshairVisible() && !v.zoomed;
+        if (gun->spearMode) {
+            engine::GameObject* spear = v.gun->findChild(gun->spearName);
+            v.spearLoaded = v.gunVisible && spear && spear->activeInHierarchy();
+        }
+        return v;
+    }
+    v.gun = findBelow(v.player, isGun);
     if (v.gun) {
         v.gunVisible = v.gun->activeInHierarchy();
         v.spearLoaded = v.gunVisible && findBelow(v.gun, isActiveSpear) != nullptr;
     }
-    v.crosshair = v.gunVisible && !v.zoomed;
+    v.crosshair = v.gunVisible;
     return v;
 }
 
