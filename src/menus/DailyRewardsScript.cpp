@@ -1,0 +1,88 @@
+#include "menus/DailyRewardsScript.hpp"
+
+#include <string>
+
+#include "engine/culture.hpp"
+#include "engine/engine.hpp"
+#include "engine/log.hpp"
+#include "engine/prefs.hpp"
+#include "menus/PrefsKeys.hpp"
+
+namespace {
+constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
+constexpr engine::Color kWaitingTint{0.5f, 0.5f, 0.5f, 1.f};
+constexpr engine::Color kAvailableTint{1.f, 1.f, 1.f, 1.f};
+
+// `text` in the current culture; `fallback` (with a warning naming the key)
+// when it cannot be read, so a foreign or edited date never stops the screen.
+engine::DateTime parseOr(const engine::Culture& culture, const std::string& text, std::string_view key,
+                         const engine::DateTime& fallback, const char* fallbackMeaning) {
+  if (auto parsed = culture.parseDateTime(text)) return *parsed;
+  engine::log().warning("DailyRewardsScript: \"" + std::string(key) + "\" holds \"" + text +
+                        "\", which is not a date in the current culture (" + culture.dateTimePattern() +
+                        "); using " + fallbackMeaning);
+  return fallback;
+}
+}  // namespace
+
+void DailyRewardsScript::declareOperations(engine::Operations<DailyRewardsScript>& ops) {
+  ops.add("dayCheck", &DailyRewardsScript::dayCheck);
+  ops.add("playDailyChallengeButton", &DailyRewardsScript::playDailyChallengeButton);
+  ops.add("clearAllRewardsData", &DailyRewardsScript::clearAllRewardsData);
+}
+
+void DailyRewardsScript::start() {
+  // A press before the first late update stores a real moment, not the epoch.
+  newDate = engine::LocalClock::now();
+  setButtonEnabled(false);
+  dayCheck();
+}
+
+void DailyRewardsScript::dayCheck() {
+  auto& prefs = engine().prefs();
+  const auto culture = engine::Culture::current();
+  const auto now = engine::LocalClock::now();
+  stringDate = prefs.getString(prefs_keys::PlayDate, culture.formatDateTime(now));
+  oldDate = parseOr(culture, stringDate, prefs_keys::PlayDate, now, "the current moment");
+  stringNextDate = prefs.getString(prefs_keys::NextDate, culture.formatDateTime(oldDate.addDays(1)));
+  nextDate = parseOr(culture, stringNextDate, prefs_keys::NextDate, oldDate.addDays(1), "the play date plus one day");
+}
+
+void DailyRewardsScript::lateUpdate() {
+  newDate = engine::LocalClock::now();
+  auto* image = dailyChallengeButton ? dailyChallengeButton->getComponent<engine::Image>() : nullptr;
+  // Whole days truncate toward zero, so a clock set back (negative) also waits.
+  const int64_t wholeDays = newDate.secondsSince(oldDate) / kSecondsPerDay;
+  if (wholeDays < 1) {
+    setButtonEnabled(false);
+    if (image) image->color = kWaitingTint;
+    // Only the hours, minutes and seconds parts are shown; whole days are not.
+    auto left = engine::TimeSpanParts::fromSeconds(nextDate.secondsSince(newDate));
+    if (remainingTime)
+      remainingTime->text = "Time : " + std::to_string(left.hours) + " : " + std::to_string(left.minutes) + " : " +
+                            std::to_string(left.seconds);
+  } else {
+    setButtonEnabled(true);
+    if (image) image->color = kAvailableTint;
+    if (remainingTime) remainingTime->text = "Reward Available";
+  }
+}
+
+void DailyRewardsScript::playDailyChallengeButton() {
+  engine::log().info(std::string("Challenge Accepted : ") + (challengeAccepted ? "True" : "False"));
+  challengeAccepted = true;
+  engine().prefs().setString(prefs_keys::PlayDate, engine::Culture::current().formatDateTime(newDate));
+  dayCheck();
+}
+
+void DailyRewardsScript::clearAllRewardsData() {
+  auto& prefs = engine().prefs();
+  prefs.deleteKey(prefs_keys::PlayDate);
+  prefs.deleteKey(prefs_keys::NextDate);
+  dayCheck();
+}
+
+void DailyRewardsScript::setButtonEnabled(bool on) {
+  if (!dailyChallengeButton) return;
+  if (auto* button = dailyChallengeButton->getComponent<engine::Button>()) button->setEnabled(on);
+}

@@ -1,0 +1,4 @@
+#include "menus/TestCompression.hpp"
+
+void TestCompression::start() {}
+void TestCompression::update() {}
