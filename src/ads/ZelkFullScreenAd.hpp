@@ -1,0 +1,76 @@
+#pragma once
+// ZelkFullScreenAd: the one flow of the four full-screen formats (static,
+// interstitial, rewarded, rewarded interstitial). Each format controller is
+// this class with its row of FullScreenFormat; the rewarded two add their
+// shouldCallCancelReward field.
+//
+// Posting: every operation except isAdLoaded, and every event handler, posts
+// its work to the main-thread executor, so it takes effect in the next
+// frame's executor step (a call made inside that step: the frame after).
+// Handlers may be entered on the ad network's thread; they touch nothing but
+// the executor there. The closed handler revives the banners first, at once
+// when entered on the main thread, else as the first part of its posted work.
+//
+//   request:  loaded? -> "already loaded"; loading? -> "in process";
+//             in progress, limit check, adapter load
+//   show:     own format current? -> loading screen, banners hidden;
+//             ready? -> house ad dropped, adapter presents;
+//             else -> (re-)request and the next step down the chain
+//   failed to load / show: drop the ad, (fallback), (own retry), count
+//   destroy callback: delayed re-request
+//   close:    banners back; pay (static, interstitial, when REWARDED is the
+//             current format) or cancel (rewarded formats, when unpaid)
+//   earned:   rewarded formats: event, pay once
+#include "ads/FullScreenFormat.hpp"
+#include "ads/ZelkAd.hpp"
+#include "engine/executor.hpp"
+
+namespace ZelkPlugin {
+
+class AdController;
+
+class ZelkFullScreenAd : public engine::Behaviour<ZelkFullScreenAd, ZelkAd> {
+ public:
+  explicit ZelkFullScreenAd(const FullScreenFormat& format) : format_(&format) {}
+  ZelkFullScreenAd(const ZelkFullScreenAd& other) = default;
+
+  const FullScreenFormat& format() const { return *format_; }
+
+  void awake() override;  // keeps the executor for posts from the network's thread
+
+  void requestAd() override;
+  void showAd() override;
+  void destoryAd() override;
+  bool isAdLoaded() override;  // at once: the adapter's readiness of this format
+  void OnAdLoadedEvent(AdSender sender, const AdEventArgs& args) override;
+  void OnAdFailedToLoadEvent(AdSender sender, const AdEventArgs& args) override;
+  void OnAdOpeningEvent(AdSender sender, const AdEventArgs& args) override;
+  void OnAdClosedEvent(AdSender sender, const AdEventArgs& args) override;
+  void OnAdFailedToShowEvent(AdSender sender, const AdEventArgs& args) override;
+  void OnAdDestroyEvent(AdSender sender, const AdEventArgs& args) override;
+  void OnUserEarnedReward(AdSender sender, const AdEventArgs& args) override;
+
+ protected:
+  // The rewarded formats' shouldCallCancelReward; none for the other two.
+  virtual bool* cancelRewardFlag() { return nullptr; }
+
+ private:
+  void post(void (ZelkFullScreenAd::*work)());  // any thread
+  void requestWork();
+  void showWork();
+  void destroyWork();
+  void loadedWork();
+  void failedToLoadWork();
+  void openingWork();
+  void closedWork();
+  void closedWithRevivalWork();
+  void failedToShowWork();
+  void destroyCallbackWork();
+  void earnedWork();
+  void fallBack();  // the next step down the chain
+
+  const FullScreenFormat* format_;
+  engine::MainThreadExecutor* executor_ = nullptr;
+};
+
+}  // namespace ZelkPlugin

@@ -1,0 +1,3 @@
+#include "ads/ZelkIntersitialController.hpp"
+
+// Everything ZelkIntersitialController does is in ZelkFullScreenAd and its row kIntersitialFormat.

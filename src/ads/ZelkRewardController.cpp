@@ -1,0 +1,3 @@
+#include "ads/ZelkRewardController.hpp"
+
+// Everything ZelkRewardController does is in ZelkFullScreenAd and its row kRewardFormat.

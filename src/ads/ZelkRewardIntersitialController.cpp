@@ -1,0 +1,3 @@
+#include "ads/ZelkRewardIntersitialController.hpp"
+
+// Everything ZelkRewardIntersitialController does is in ZelkFullScreenAd and its row kRewardIntersitialFormat.

@@ -1,0 +1,3 @@
+#include "ads/ZelkStaticController.hpp"
+
+// Everything ZelkStaticController does is in ZelkFullScreenAd and its row kStaticFormat.
