@@ -6,6 +6,9 @@
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "kit/gun.hpp"
+#include "kit/gun_handler.hpp"  // PlayerInput holds a Ref to it
+#include "kit/player_input.hpp"
 
 namespace frontend::test {
 
@@ -15,11 +18,11 @@ struct TestLevel {
     float pitchDown = 8;     // degrees the camera looks down
 };
 
-inline TestLevel buildTestLevel(engine::Engine& e) {
+inline TestLevel buildTestLevel(engine::Engine& e, int landIndex = 0) {
     TestLevel t;
     auto* land = e.createObject("Terrain0");
-    auto* world = land->addComponentWith<engine::World>([](engine::World& w) {
-        w.terrainDef = engine::terrainDefForLand(0);
+    auto* world = land->addComponentWith<engine::World>([landIndex](engine::World& w) {
+        w.terrainDef = engine::terrainDefForLand(landIndex);
         w.buildNavMesh = false;
     });
     float ground = world->groundHeight(0, -330);
@@ -28,10 +31,11 @@ inline TestLevel buildTestLevel(engine::Engine& e) {
     auto* player = e.createObject("Player");
     player->tag = "Player";
     player->transform().localPosition = t.camera;
-    auto* cam = e.createObject("Main Camera", player);
-    cam->transform().localRotation = engine::Quat::euler(t.pitchDown, 0, 0);
+    auto* cam = e.createObject("Main Camera", player);  // the kit's controller turns it
     auto* gun = e.createObject("Gun", cam);
     gun->addComponent<engine::Renderable>()->mesh = "gun";
+    gun->addComponent<kit::Gun>();
+    player->addComponent<kit::PlayerInput>()->setLook(0, -t.pitchDown);
 
     auto dragon = [&](const char* name, engine::Vec3 at, const char* clip, engine::Vec3 colour) {
         auto* d = e.createObject(name);
