@@ -121,6 +121,11 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             break;
         case SDL_KEYDOWN: {
             if (editing || ev.key.repeat) break;
+            // Tab takes or lets go of the mouse, also where a full-screen widget covers the view.
+            if (ev.key.keysym.sym == SDLK_TAB) {
+                setCaptured(c.window, !captured_ && c.playerInPlay);
+                break;
+            }
             const char* name = keyName(ev.key.keysym.sym);
             if (!*name) break;
             if (std::string_view(name) == "Escape") setCaptured(c.window, false);

@@ -5,7 +5,7 @@
 //              a player is in play: the first click captures the mouse (relative mode);
 //              captured, motion looks (input().addLook, degrees), left is "Fire", right
 //              "Zoom", the wheel scrolls. Escape, losing focus, a paused game (time scale
-//              0) or a scene without a player releases the capture.
+//              0) or a scene without a player releases the capture; Tab toggles it.
 //   touch      a finger on a widget is the UI pointer; elsewhere a drag looks and a short
 //              tap fires.
 //   keys       Escape, LeftShift, letters (Q, F, ...) by name; P also taps "Pause".
