@@ -1,0 +1,343 @@
+#include "game/scene/GameScene.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/animation.hpp"
+#include "engine/audio.hpp"
+#include "engine/engine.hpp"
+#include "engine/physics.hpp"
+#include "engine/terrain.hpp"
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+#include "game/DragonFactory.hpp"
+#include "game/GameController.hpp"
+#include "kit/gun.hpp"
+#include "kit/gun_handler.hpp"
+#include "kit/player_input.hpp"
+#include "menus/BgMusicManager.hpp"
+#include "menus/Typer.hpp"
+#include "menus/headerPanel.hpp"
+
+using engine::GameObject;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+constexpr int kLands = 3;
+constexpr int kVantagePoints = 6;
+constexpr float kRimRadius = 430;        // units from the middle: on the hills past the plain (350)
+constexpr int kFires = 14;
+constexpr float kFireRingRadius = 220;   // units: fires spread over the plain
+
+// ---- UI helpers: a Rect in the 1280 × 720 canvas, relative to the parent's centre.
+
+GameObject* uiObject(engine::Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
+                     bool shown = true) {
+  auto* o = e.createObject(name, parent);
+  o->addComponentWith<engine::Rect>([&](engine::Rect& r) {
+    r.anchoredPosition = pos;
+    r.size = size;
+  });
+  o->setActive(shown);
+  return o;
+}
+
+GameObject* panel(engine::Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
+                  bool shown, engine::Color color = {0, 0, 0, 0.6f}) {
+  auto* o = uiObject(e, name, parent, pos, size, shown);
+  o->addComponentWith<engine::Image>([&](engine::Image& i) { i.color = color; });
+  return o;
+}
+
+GameObject* picture(engine::Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
+                    const std::string& sprite, bool shown = true) {
+  auto* o = uiObject(e, name, parent, pos, size, shown);
+  o->addComponentWith<engine::Image>([&](engine::Image& i) {
+    i.sprite = sprite;
+    i.raycastTarget = false;
+  });
+  return o;
+}
+
+engine::Text* label(engine::Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
+                    const std::string& text, float fontSize = 28) {
+  auto* o = uiObject(e, name, parent, pos, size);
+  return o->addComponentWith<engine::Text>([&](engine::Text& t) {
+    t.text = text;
+    t.fontSize = fontSize;
+  });
+}
+
+GameObject* button(engine::Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
+                   GameController* target, const std::string& operation, engine::InvokeArg arg = {},
+                   const std::string& caption = {}) {
+  auto* o = uiObject(e, name, parent, pos, size);
+  o->addComponentWith<engine::Image>([&](engine::Image& i) { i.color = {0.95f, 0.75f, 0.2f, 1}; });
+  o->addComponentWith<engine::Button>([&](engine::Button& b) {
+    b.label = caption.empty() ? name : caption;
+    b.onClick.bind(target, operation, arg);
+  });
+  return o;
+}
+
+engine::Image* bar(engine::Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
+                   float fill, engine::Color color) {
+  auto* o = uiObject(e, name, parent, pos, size);
+  return o->addComponentWith<engine::Image>([&](engine::Image& i) {
+    i.color = color;
+    i.raycastTarget = false;
+    i.setFillAmount(fill);
+  });
+}
+
+engine::AudioSource* sound(GameObject* o, const std::string& clip, float length) {
+  return o->addComponentWith<engine::AudioSource>([&](engine::AudioSource& s) { s.clip = engine::makeClip(clip, length); });
+}
+
+// ---- The world.
+
+struct Lands {
+  std::shared_ptr<const engine::Terrain> terrain[kLands];
+  float highest(float x, float z) const {
+    float y = terrain[0]->heightAt(x, z);
+    for (int i = 1; i < kLands; ++i) y = std::max(y, terrain[i]->heightAt(x, z));
+    return y;
+  }
+  float lowest(float x, float z) const {
+    float y = terrain[0]->heightAt(x, z);
+    for (int i = 1; i < kLands; ++i) y = std::min(y, terrain[i]->heightAt(x, z));
+    return y;
+  }
+};
+
+const engine::SkyMaterial kSkies[kLands] = {
+    {"GrassSky", {0.25f, 0.45f, 0.85f}, {0.75f, 0.85f, 0.95f}},
+    {"DesertSky", {0.45f, 0.55f, 0.80f}, {0.95f, 0.80f, 0.60f}},
+    {"SnowSky", {0.55f, 0.62f, 0.72f}, {0.90f, 0.92f, 0.96f}},
+};
+
+Vec3 onPlain(const Lands& lands, float angleDeg, float radius, float above = 0) {
+  float a = angleDeg * engine::kDeg2Rad;
+  float x = radius * std::cos(a), z = radius * std::sin(a);
+  return {x, lands.lowest(x, z) + above, z};
+}
+
+}  // namespace
+
+void buildGameScene(engine::Engine& e) {
+  // The controller first, so buttons can bind to it; its awake waits for the
+  // end of the build, when every reference below is set.
+  auto* controllerObject = e.createObject("GameController");
+  auto* gc = controllerObject->addComponent<GameController>();
+
+  // Terrains and skies. Hidden: a World builds its mesh when its terrain is shown.
+  Lands lands;
+  for (int land = 0; land < kLands; ++land) {
+    lands.terrain[land] = std::make_shared<const engine::Terrain>(engine::Terrain::generate(engine::terrainDefForLand(land)));
+    auto* t = e.createObject("Terrain" + std::to_string(land));
+    t->setActive(false);
+    t->addComponentWith<engine::World>([&](engine::World& w) {
+      w.terrain = lands.terrain[land];
+      w.terrainDef = engine::terrainDefForLand(land);
+    });
+    t->addComponentWith<engine::Renderable>([](engine::Renderable& r) { r.mesh = "terrain"; });
+    gc->Terrains.emplace_back(t);
+    gc->Skies.push_back(kSkies[land]);
+  }
+
+  // Vantage points on the rim, every 60 degrees, on the highest of the three lands there.
+  auto* vantage = e.createObject("PlayerPositions");
+  for (int i = 0; i < kVantagePoints; ++i) {
+    float a = (90.0f + 60.0f * static_cast<float>(i)) * engine::kDeg2Rad;
+    float x = kRimRadius * std::cos(a), z = kRimRadius * std::sin(a);
+    auto* p = e.createObject("PlayerPosition" + std::to_string(i), vantage);
+    p->transform().setPosition({x, lands.highest(x, z), z});
+    // Facing the middle of the plain.
+    p->transform().setRotation(engine::Quat::euler(0, std::atan2(-x, -z) * engine::kRad2Deg, 0));
+    gc->PlayerPosition.emplace_back(p);
+  }
+
+  // The player: input controller, camera, gun; what dragons head for and reach.
+  auto* player = e.createObject("Player");
+  player->tag = "Player";
+  auto* camera = e.createObject("Camera", player);
+  auto* gunObject = e.createObject("Gun", camera);
+  auto* rifle = e.createObject("Rifle", gunObject);
+  rifle->addComponentWith<kit::Gun>([&](kit::Gun& g) {
+    g.damage = 40;         // three body shots or one head shot per dragon
+    g.spearMode = true;    // counted only where the level limits spears
+    g.aim = camera;
+    g.shooter = player;
+    g.shotSound = engine::makeClip("rifle_shot", 0.6f);
+  });
+  sound(rifle, "rifle_shot", 0.6f);
+  rifle->addComponentWith<engine::Renderable>([](engine::Renderable& r) { r.mesh = "gun"; });
+  auto* spear = e.createObject("Spear", rifle);
+  spear->addComponentWith<engine::Renderable>([](engine::Renderable& r) { r.mesh = "spear"; });
+  gunObject->addComponent<kit::GunHandler>();
+  auto* input = player->addComponentWith<kit::PlayerInput>([&](kit::PlayerInput& p) { p.cameraObject = camera; });
+  input->setEnabled(false);  // play enables it
+  auto* ar = e.createObject("AR", player);
+  ar->tag = "AR";
+  ar->transform().localPosition = {0, -5, 0};
+  auto* attackRegion = e.createObject("AttackRegion", player);
+  attackRegion->transform().localPosition = {0, -5, 0};
+  attackRegion->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
+    b.isTrigger = true;
+    b.size = {24, 12, 24};
+  });
+  auto* hitAudio = e.createObject("HitAudio", player);
+  gc->HitAudioSource = sound(hitAudio, "player_hit", 0.5f);
+  gc->HitClip = engine::makeClip("player_hit", 0.5f);
+  auto* aimPoint = e.createObject("playerAimPosition", camera);
+  gc->playerAimPosition = aimPoint;
+
+  // Eight dragons: the first three walk (the attacking ones), then a mix.
+  auto* enemies = e.createObject("Enemies");
+  for (int i = 0; i < 8; ++i) {
+    bool ground = i < 3 || i % 2 == 0;
+    GameObject* dragon;
+    if (ground) {
+      GroundDragonDef def;
+      def.name = "GroundDragon" + std::to_string(i);
+      def.position = onPlain(lands, 40.0f * static_cast<float>(i), 120.0f + 15.0f * static_cast<float>(i));
+      def.IsAttacking = i % 3 == 1;
+      dragon = makeGroundDragon(e, def);
+    } else {
+      FlyingDragonDef def;
+      def.name = "FlyingDragon" + std::to_string(i);
+      def.waypoints = skyRoute(i, lands.lowest(0, 0));
+      dragon = makeFlyingDragon(e, def);
+    }
+    dragon->setParent(enemies, true);
+    gc->Enemies.emplace_back(dragon);
+  }
+
+  // Fires over the plain, tagged "Fire" (the controller hides them at set-up).
+  auto* fires = e.createObject("Fires");
+  for (int i = 0; i < kFires; ++i) {
+    auto* f = e.createObject("Fire" + std::to_string(i), fires);
+    f->tag = "Fire";
+    f->transform().setPosition(onPlain(lands, 360.0f / kFires * static_cast<float>(i), kFireRingRadius));
+    f->addComponent<engine::ParticleSystem>()->play();
+    f->addComponentWith<engine::Renderable>([](engine::Renderable& r) { r.mesh = "fire"; });
+    sound(f, "fire_crackle", 3.0f)->loop = true;
+  }
+
+  // ---- The canvas.
+  auto* canvas = uiObject(e, "Canvas", nullptr, {0, 0}, {1280, 720});
+  gc->BloodOnScreen = picture(e, "BloodOnScreen", canvas, {0, 0}, {1280, 720}, "blood_overlay", false);
+
+  // Display panels, top of the screen.
+  gc->TargetUI = panel(e, "TargetUI", canvas, {-520, 320}, {200, 60}, true);
+  gc->TargetText = label(e, "TargetText", gc->TargetUI.get(), {-30, 0}, {80, 50}, "0");
+  gc->targettotal = label(e, "targettotal", gc->TargetUI.get(), {40, 0}, {80, 50}, " / 0");
+  gc->TimePanel = panel(e, "TimePanel", canvas, {0, 320}, {180, 60}, false);
+  gc->timerLabel = label(e, "timerLabel", gc->TimePanel.get(), {0, 0}, {160, 50}, "0:00");
+  gc->SpearPanel = panel(e, "SpearPanel", canvas, {520, 320}, {180, 60}, false);
+  gc->SpearText = label(e, "SpearText", gc->SpearPanel.get(), {30, 0}, {80, 50}, "0");
+  gc->FireLevelPanel = panel(e, "FireLevelPanel", canvas, {0, 250}, {420, 50}, false);
+  gc->FirelevelSlider = bar(e, "FirelevelSlider", gc->FireLevelPanel.get(), {0, 0}, {400, 30}, 0, {1, 0.4f, 0, 1});
+  // The health bar sits two levels below its panel.
+  auto* healthPanel = panel(e, "HealthPanel", canvas, {-440, 250}, {380, 50}, false);
+  auto* healthFrame = uiObject(e, "HealthFrame", healthPanel, {0, 0}, {360, 30});
+  gc->HealthSLider = bar(e, "HealthSLider", healthFrame, {0, 0}, {360, 30}, 1, {0.8f, 0.1f, 0.1f, 1});
+
+  // On-screen controls.
+  gc->COntrols = uiObject(e, "COntrols", canvas, {0, 0}, {1280, 720}, false);
+  auto* fireBtn = uiObject(e, "fireBtn", gc->COntrols.get(), {540, -240}, {140, 140});
+  fireBtn->addComponentWith<engine::Image>([](engine::Image& i) { i.sprite = "fire_button"; });
+  gc->fireBtn = fireBtn;
+  auto* zoomBtn = uiObject(e, "zoomBtn", gc->COntrols.get(), {380, -260}, {110, 110});
+  zoomBtn->addComponentWith<engine::Image>([](engine::Image& i) { i.sprite = "zoom_button"; });
+  gc->zoomBtn = zoomBtn;
+  gc->pauseBtn = button(e, "PauseMenu", gc->COntrols.get(), {580, 300}, {80, 80}, gc, "PauseMenu", {}, "II");
+
+  // The player header (menus): coins and name.
+  auto* header = panel(e, "headerPanel", canvas, {0, 300}, {1280, 100}, false, {0.1f, 0.1f, 0.2f, 0.9f});
+  auto* coins = label(e, "headerCoinText", header, {500, 0}, {200, 60}, "0");
+  auto* nameObject = uiObject(e, "nameInputs", header, {-450, 0}, {300, 60});
+  auto* nameField = nameObject->addComponent<engine::InputField>();
+  auto* headerScript = header->addComponentWith<::headerPanel>([&](::headerPanel& h) {
+    h.headerCoinText = coins;
+    h.nameInputs = nameField;
+  });
+  gc->headerPanel = header;
+  gc->HeaderPanelScript = headerScript;
+
+  // Level failed.
+  gc->GameOverUI = panel(e, "GameOverUI", canvas, {0, -20}, {700, 460}, false);
+  label(e, "GameOverTitle", gc->GameOverUI.get(), {0, 170}, {600, 80}, "Level Failed", 48);
+  button(e, "Restart", gc->GameOverUI.get(), {-220, -150}, {200, 80}, gc, "Restart");
+  button(e, "OnSkipLevel", gc->GameOverUI.get(), {0, -150}, {200, 80}, gc, "OnSkipLevel", {}, "Skip Level");
+  button(e, "MainMenu", gc->GameOverUI.get(), {220, -150}, {200, 80}, gc, "MainMenu");
+
+  // Level complete: its first child holds the content; the rating dialog beside it.
+  gc->GameCompleteUI = panel(e, "GameCompleteUI", canvas, {0, -20}, {700, 460}, false);
+  auto* content = uiObject(e, "GameCompleteContent", gc->GameCompleteUI.get(), {0, 0}, {700, 460}, false);
+  label(e, "GameCompleteTitle", content, {0, 170}, {600, 80}, "Level Complete", 48);
+  label(e, "RewardText", content, {0, 80}, {600, 60}, "+50 Coins");
+  button(e, "Next", content, {-220, -150}, {200, 80}, gc, "Next");
+  button(e, "Restart", content, {0, -150}, {200, 80}, gc, "Restart");
+  button(e, "MainMenu", content, {220, -150}, {200, 80}, gc, "MainMenu");
+  button(e, "promo1BtnClick", content, {-120, -40}, {200, 70}, gc, "promo1BtnClick", {}, "More Games");
+  button(e, "promo2BtnClick", content, {120, -40}, {200, 70}, gc, "promo2BtnClick", {}, "Try This");
+  gc->RateusDialog = panel(e, "RateusDialog", gc->GameCompleteUI.get(), {0, 0}, {600, 360}, true, {0.1f, 0.1f, 0.1f, 0.95f});
+  label(e, "RateTitle", gc->RateusDialog.get(), {0, 120}, {500, 60}, "Rate Us");
+  for (int i = 1; i <= 5; ++i) {
+    Vec2 at{-200.0f + 100.0f * static_cast<float>(i - 1), 10};
+    button(e, "RateCount " + std::to_string(i), gc->RateusDialog.get(), at, {80, 80}, gc, "RateCount", i, "*");
+    gc->Starsfilled.emplace_back(picture(e, "StarFilled" + std::to_string(i), gc->RateusDialog.get(), at, {80, 80},
+                                         "star_filled", false));
+  }
+  button(e, "afterRateUsDialog", gc->RateusDialog.get(), {0, -120}, {200, 70}, gc, "afterRateUsDialog", {}, "Later");
+
+  // Pause.
+  gc->PauseUI = panel(e, "PauseUI", canvas, {0, -20}, {600, 420}, false);
+  label(e, "PauseTitle", gc->PauseUI.get(), {0, 150}, {500, 80}, "Paused", 48);
+  button(e, "Resume", gc->PauseUI.get(), {0, 30}, {240, 80}, gc, "Resume");
+  button(e, "Restart", gc->PauseUI.get(), {-130, -100}, {220, 80}, gc, "Restart");
+  button(e, "MainMenu", gc->PauseUI.get(), {130, -100}, {220, 80}, gc, "MainMenu");
+
+  // The tutorial overlay.
+  gc->Tutorial = uiObject(e, "Tutorial", canvas, {0, 0}, {1280, 720}, false);
+  GameObject* tut = gc->Tutorial.get();
+  gc->NextTut1 = panel(e, "NextTut1", tut, {0, -250}, {800, 120}, true);
+  label(e, "NextTut1Text", gc->NextTut1.get(), {0, 0}, {760, 100}, "Swipe To Look Around");
+  gc->NextTut2 = panel(e, "NextTut2", tut, {0, -250}, {800, 120}, false);
+  label(e, "NextTut2Text", gc->NextTut2.get(), {0, 20}, {760, 60}, "Touch The Fire Button To Shoot");
+  button(e, "StartZoomTutorial", gc->NextTut2.get(), {0, -35}, {200, 50}, gc, "StartZoomTutorial", {}, "Next");
+  gc->NextTut3 = panel(e, "NextTut3", tut, {0, -250}, {800, 120}, false);
+  button(e, "EndTutorial", gc->NextTut3.get(), {0, -35}, {200, 50}, gc, "EndTutorial", {}, "Shoot");
+  gc->NextTut4 = panel(e, "NextTut4", tut, {0, -250}, {800, 120}, false);
+  gc->TutorialText = label(e, "TutorialText", tut, {0, -170}, {800, 60}, "Swipe To Look Around");
+  gc->TutorialText->gameObject().addComponent<Typer>();
+  gc->shootimage = picture(e, "shootimage", tut, {300, 0}, {300, 200}, "tutorial_shoot", false);
+  gc->zoomimage = picture(e, "zoomimage", tut, {300, 0}, {300, 200}, "tutorial_zoom", false);
+  gc->SwipeFinger = picture(e, "SwipeFinger", tut, {0, -60}, {120, 120}, "finger_swipe");
+  gc->ShootFinger = picture(e, "ShootFinger", tut, {480, -170}, {120, 120}, "finger_tap", false);
+  gc->ZoomFinger = picture(e, "ZoomFinger", tut, {330, -190}, {120, 120}, "finger_tap", false);
+  auto* hand = picture(e, "animatedHand", tut, {0, 40}, {160, 160}, "hand", false);
+  auto* handAnimator = hand->addComponent<engine::Animator>();
+  for (const char* parameter : {"drag_right", "drag_up", "drag_down"}) handAnimator->setBool(parameter, false);
+  gc->animatedHand = hand;
+  // The tutorial's dragon flies in front of the first vantage point; the scripted shot drops it.
+  auto* tutorialDragon = e.createObject("TutorialDragon", tut);
+  tutorialDragon->tag = "EnemyTag";
+  tutorialDragon->transform().setPosition(gc->PlayerPosition[0]->transform().position() + Vec3{0, 40, -200});
+  tutorialDragon->addComponentWith<engine::Animation>([](engine::Animation& a) {
+    a.clips = {"fly", "fly death 2"};
+  })->play("fly");
+  tutorialDragon->addComponentWith<engine::Renderable>([](engine::Renderable& r) {
+    r.mesh = "dragon";
+    r.r = 0.4f; r.g = 0.3f; r.b = 0.6f;
+  });
+
+  gc->LoadingUI = panel(e, "LoadingUI", canvas, {0, 0}, {1280, 720}, false, {0, 0, 0, 1});
+  label(e, "LoadingText", gc->LoadingUI.get(), {0, 0}, {400, 80}, "Loading...", 40);
+}
+
+void registerGameScene(engine::Engine& engine) { engine.registerScene("1", buildGameScene); }

@@ -1,0 +1,132 @@
+// The level-1 tutorial, and one level played through the real scene and kit.
+#include <cmath>
+
+#include "GameSceneFixture.hpp"
+#include "engine/physics.hpp"
+#include "engine/tween.hpp"
+#include "kit/health.hpp"
+
+namespace {
+kit::PlayerInput& input(GameController& c) { return *c.Player->getComponent<kit::PlayerInput>(); }
+}  // namespace
+
+TEST_F(GameSceneTest, SwipeTutorialWaitsForLeftThenRightOrUpThenDown) {
+  auto& c = play(1);
+  EXPECT_EQ(e.prefs().getString(prefs_keys::isFirstTime), "false") << "from the start of the tutorial";
+  EXPECT_TRUE(c.tutorialCheck);
+  EXPECT_TRUE(shown(c.animatedHand));
+  EXPECT_TRUE(shown(c.COntrols));
+  EXPECT_FALSE(shown(c.fireBtn));
+  EXPECT_FALSE(shown(c.pauseBtn));
+  EXPECT_TRUE(shown(c.NextTut1));
+  EXPECT_TRUE(shown(c.SwipeFinger));
+  struct Look { float h, v; bool right, up, down, ended; };
+  // Down and right first do nothing; after left, up arms the down test while right stays armed.
+  const std::vector<Look> steps = {
+      {0, -30, false, false, false, false}, {40, 0, false, false, false, false},
+      {-35, 0, true, false, false, false},  {0, 25, true, false, true, false},
+      {0, -25, true, false, true, true},
+  };
+  for (const Look& s : steps) {
+    SCOPED_TRACE(std::to_string(s.h) + "," + std::to_string(s.v));
+    input(c).setLook(s.h, s.v);
+    e.step();
+    EXPECT_EQ(c.aim->getBool("drag_right"), s.right);
+    EXPECT_EQ(c.aim->getBool("drag_up"), s.up);
+    EXPECT_EQ(c.aim->getBool("drag_down"), s.down);
+    EXPECT_EQ(!c.tutorialCheck, s.ended);
+  }
+  EXPECT_TRUE(c.drag_Right) << "the right test stayed armed";
+  EXPECT_FALSE(c.ISstart);
+  EXPECT_FALSE(shown(c.animatedHand));
+  EXPECT_FALSE(shown(c.COntrols));
+  EXPECT_EQ(c.playerAimPosition->transform().localPosition, engine::Vec3::zero());
+  // The shoot step: the level's three dragons come in, its panel and finger show.
+  for (size_t i = 0; i < c.Enemies.size(); ++i) EXPECT_EQ(shown(c.Enemies[i]), i < 3) << i;
+  EXPECT_TRUE(shown(c.shootimage));
+  EXPECT_TRUE(shown(c.NextTut2));
+  EXPECT_FALSE(shown(c.NextTut1));
+  EXPECT_TRUE(shown(c.ShootFinger));
+  EXPECT_FALSE(shown(c.SwipeFinger));
+}
+
+TEST_F(GameSceneTest, RightThenUpCompletesTheUpTestInOrder) {
+  auto& c = play(1);
+  for (auto [h, v] : {std::pair{-40.f, 0.f}, std::pair{35.f, 0.f}, std::pair{35.f, 30.f}}) {
+    input(c).setLook(h, v);
+    e.step();
+  }
+  EXPECT_TRUE(c.aim->getBool("drag_up"));
+  EXPECT_TRUE(c.aim->getBool("drag_down"));
+  EXPECT_TRUE(c.drag_Down);
+}
+
+TEST_F(GameSceneTest, ZoomStepTypesItsCaptionAndEndTutorialRunsItsTimeline) {
+  auto& c = play(1);
+  for (auto [h, v] : {std::pair{-40.f, 0.f}, std::pair{0.f, 30.f}, std::pair{0.f, -30.f}}) {
+    input(c).setLook(h, v);
+    e.step();
+  }
+  ASSERT_TRUE(shown(c.NextTut2));
+  obj("StartZoomTutorial")->getComponent<engine::Button>()->click();
+  EXPECT_TRUE(shown(c.zoomimage));
+  EXPECT_FALSE(shown(c.shootimage));
+  EXPECT_TRUE(shown(c.NextTut3));
+  EXPECT_TRUE(shown(c.ZoomFinger));
+  EXPECT_EQ(c.TutorialText->text, "Touch On The Zoom Button To Zoom");
+  e.runFrames(6);
+  EXPECT_EQ(c.TutorialText->text, "T") << "typed anew after 0.1 s";
+
+  auto* dragon = e.findWithTag("EnemyTag");
+  ASSERT_NE(dragon, nullptr);
+  int shots = c.gun->currentGun()->shotsFired();
+  obj("EndTutorial")->getComponent<engine::Button>()->click();
+  EXPECT_EQ(c.gun->currentGun()->shotsFired(), shots + 1);
+  EXPECT_TRUE(shown(c.TargetUI));
+  EXPECT_EQ(dragon->getComponent<engine::Animation>()->currentClip(), "fly death 2");
+  EXPECT_FALSE(shown(c.zoomimage));
+  EXPECT_FALSE(shown(c.NextTut3));
+  e.runFrames(59);
+  EXPECT_EQ(dragon->getComponent<engine::Tween>(), nullptr);
+  e.step();  // 1 s: the fall starts
+  EXPECT_NE(dragon->getComponent<engine::Tween>(), nullptr);
+  e.runFrames(119);
+  EXPECT_FALSE(c.ISstart);
+  EXPECT_TRUE(dragon->activeSelf());
+  e.step();  // 3 s: the fall lands, play starts
+  EXPECT_FLOAT_EQ(dragon->transform().position().y, -10);
+  EXPECT_FALSE(dragon->activeSelf());
+  EXPECT_TRUE(c.ISstart);
+  EXPECT_FALSE(shown(c.Tutorial));
+  EXPECT_TRUE(shown(c.pauseBtn));
+  e.runFrames(10);
+  EXPECT_EQ(e.prefs().getInt(prefs_keys::Enemies), 0) << "the tutorial dragon's death is no kill";
+  EXPECT_FALSE(c.IsEnd);
+}
+
+TEST_F(GameSceneTest, LevelTwoIsWonByShootingEveryDragonThroughTheKit) {
+  auto& c = play(2);
+  ASSERT_EQ(c.EnemiesNum, 4);
+  auto* camera = e.find("Camera");
+  int shots = 0;
+  while (e.prefs().getInt(prefs_keys::Enemies) < c.EnemiesNum && shots < 40) {
+    kit::Health* target = nullptr;
+    for (int i = 0; i < c.EnemiesNum && !target; ++i)
+      if (auto* h = c.Enemies[static_cast<size_t>(i)] ? c.Enemies[static_cast<size_t>(i)]->getComponent<kit::Health>() : nullptr)
+        if (!h->isDead()) target = h;
+    ASSERT_NE(target, nullptr);
+    engine::Vec3 d = target->gameObject().getComponent<engine::BoxCollider>()->worldBounds().center() -
+                     camera->transform().position();
+    float yaw = std::atan2(d.x, d.z) * engine::kRad2Deg;
+    float pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * engine::kRad2Deg;
+    input(c).setLook(yaw, pitch);
+    ASSERT_TRUE(c.gun->fire()) << "shot " << shots;
+    ++shots;
+    if (e.prefs().getInt(prefs_keys::Enemies) == c.EnemiesNum) break;  // the death step counts at once
+    e.runFrames(55);  // the bolt step, 0.9 s
+  }
+  EXPECT_EQ(e.prefs().getInt(prefs_keys::Enemies), 4);
+  EXPECT_LE(shots, 16);
+  EXPECT_EQ(framesUntil([&] { return shown(c.GameCompleteUI); }, 200), 121);
+  EXPECT_EQ(e.prefs().getInt(prefs_keys::LevelRequested), 2);
+}
