@@ -1,0 +1,233 @@
+#include "menus/scenes/MenuScenes.hpp"
+
+#include <string>
+#include <vector>
+
+#include "engine/audio.hpp"
+#include "engine/engine.hpp"
+#include "engine/ui.hpp"
+#include "menus/BgMusicManager.hpp"
+#include "menus/DailyRewardsScript.hpp"
+#include "menus/DataHolder.hpp"
+#include "menus/Level_Selection_Manager.hpp"
+#include "menus/LoadSceneManager.hpp"
+#include "menus/MainMenuController.hpp"
+#include "menus/ScrollReactSnap.hpp"
+#include "menus/StartScene.hpp"
+#include "menus/TestingLiscenseChecker.hpp"
+#include "menus/ZelkPushNotification.hpp"
+#include "menus/headerPanel.hpp"
+
+using engine::Color;
+using engine::Engine;
+using engine::GameObject;
+using engine::Vec2;
+
+namespace {
+
+// Configuration: the maker's pages.
+constexpr const char* kDeveloperPageUrl = "https://play.google.com/store/apps/developer?id=Zelk+Games";
+constexpr const char* kPrivacyPolicyUrl = "https://zelkgames.com/privacy-policy.html";
+
+constexpr Vec2 kCanvas{1280, 720};
+constexpr Color kBackdrop{0.08f, 0.12f, 0.22f, 1};
+constexpr Color kPanel{0.12f, 0.16f, 0.28f, 0.96f};
+constexpr Color kButtonTint{0.95f, 0.62f, 0.18f, 1};
+constexpr Color kShade{0, 0, 0, 0.85f};
+
+GameObject* widget(Engine& e, std::string name, GameObject* parent, Vec2 at, Vec2 size) {
+  auto* o = e.createObject(std::move(name), parent);
+  o->addComponentWith<engine::Rect>([&](engine::Rect& r) {
+    r.anchoredPosition = at;
+    r.size = size;
+  });
+  return o;
+}
+
+engine::Image* image(GameObject* o, Color color, std::string sprite = {}, bool catchesPointer = true) {
+  return o->addComponentWith<engine::Image>([&](engine::Image& i) {
+    i.color = color;
+    i.sprite = std::move(sprite);
+    i.raycastTarget = catchesPointer;
+  });
+}
+
+engine::Text* text(Engine& e, std::string name, GameObject* parent, Vec2 at, Vec2 size, std::string content,
+                   float fontSize = 24) {
+  return widget(e, std::move(name), parent, at, size)->addComponentWith<engine::Text>([&](engine::Text& t) {
+    t.text = std::move(content);
+    t.fontSize = fontSize;
+  });
+}
+
+// A button named after the operation it calls on `target`.
+engine::Button* button(Engine& e, GameObject* parent, Vec2 at, Vec2 size, engine::Component* target,
+                       const std::string& operation, std::string label, engine::InvokeArg arg = {},
+                       std::string name = {}) {
+  auto* o = widget(e, name.empty() ? operation : std::move(name), parent, at, size);
+  image(o, kButtonTint, "button");
+  auto* b = o->addComponentWith<engine::Button>([&](engine::Button& btn) { btn.label = std::move(label); });
+  if (target) b->onClick.bind(target, operation, std::move(arg));  // else bound by the caller
+  return b;
+}
+
+GameObject* canvas(Engine& e) {
+  auto* root = widget(e, "Canvas", nullptr, {0, 0}, kCanvas);
+  image(widget(e, "Background", root, {0, 0}, kCanvas), kBackdrop, "menu_background", false);
+  return root;
+}
+
+// A full-screen overlay that swallows the pointer while a scene loads.
+GameObject* loadingOverlay(Engine& e, std::string name, GameObject* parent) {
+  auto* o = widget(e, std::move(name), parent, {0, 0}, kCanvas);
+  image(o, kShade);
+  text(e, "LoadingText", o, {0, 0}, {400, 60}, "Loading...", 36);
+  o->setActive(false);
+  return o;
+}
+
+}  // namespace
+
+void buildStartScene(Engine& e) {
+  // The music object lives for the run; the start scene may be loaded again
+  // (a restart from a tool), and a second one would play over the first.
+  if (!e.findWithTag(kMusicTag)) {
+    auto* music = e.createObject("BGMusic");
+    music->tag = std::string(kMusicTag);
+    music->addComponentWith<engine::AudioSource>([](engine::AudioSource& s) {
+      s.loop = true;
+      s.volume = 1;
+    });
+    music->addComponentWith<BgMusicManager>([](BgMusicManager& m) {
+      m.Musics = {engine::makeClip("music_main_menu", 64), engine::makeClip("music_level_selection", 48),
+                  engine::makeClip("music_level", 96), engine::makeClip("music_level_complete", 8),
+                  engine::makeClip("music_game_over", 8)};
+    });
+  }
+  if (!e.findObjectOfType<DataHolder>()) e.createObject("DataHolder")->addComponent<DataHolder>();
+
+  auto* loader = e.createObject("SceneLoader");
+  loader->addComponentWith<LoadSceneManager>([](LoadSceneManager& l) {
+    l.delay = 3;
+    l.sceneName = "MainMenu";
+  });
+  loader->addComponent<StartScene>();
+
+  auto* root = canvas(e);
+  text(e, "Title", root, {0, 60}, {900, 140}, "SKYREACH", 96);
+  text(e, "Subtitle", root, {0, -60}, {900, 60}, "Dragon hunting", 32);
+}
+
+void buildMainMenuScene(Engine& e) {
+  auto* menu = e.createObject("MainMenuController")->addComponentWith<MainMenuController>([](MainMenuController& m) {
+    m.Url = kDeveloperPageUrl;
+    m.privacyPolicyUrl = kPrivacyPolicyUrl;
+  });
+  auto* root = canvas(e);
+  text(e, "Title", root, {0, 170}, {900, 120}, "SKYREACH", 80);
+
+  // Header: coins on the left, the player's name on the right.
+  auto* headerObject = widget(e, "headerPanel", root, {0, 320}, {1280, 80});
+  image(headerObject, kPanel);
+  image(widget(e, "CoinIcon", headerObject, {-580, 0}, {50, 50}), {1, 0.85f, 0.2f, 1}, "coin", false);
+  auto* coins = text(e, "CoinText", headerObject, {-480, 0}, {140, 50}, "0", 32);
+  text(e, "NameLabel", headerObject, {320, 0}, {120, 50}, "Name", 28);
+  auto* header = headerObject->addComponentWith<headerPanel>([&](headerPanel& h) { h.headerCoinText = coins; });
+  auto* name = widget(e, "NameInput", headerObject, {500, 0}, {280, 50})->addComponentWith<engine::InputField>(
+      [](engine::InputField& f) { f.characterLimit = 16; });
+  name->onEndEdit.bind(header, "editName");
+  header->nameInputs = name;
+
+  auto* play = button(e, root, {0, 10}, {280, 110}, menu, "PlayGame", "PLAY");
+
+  // Daily challenge: the button and, below it, its countdown.
+  auto* daily = button(e, root, {0, -130}, {320, 80}, nullptr, "playDailyChallengeButton", "Daily Challenge");
+  auto* remaining = text(e, "RemainingTime", root, {0, -195}, {420, 40}, "", 26);
+  auto* rewards = e.createObject("DailyRewards")->addComponentWith<DailyRewardsScript>([&](DailyRewardsScript& d) {
+    d.dailyChallengeButton = &daily->gameObject();
+    d.remainingTime = remaining;
+  });
+  daily->onClick.bind(rewards, "playDailyChallengeButton");
+
+  button(e, root, {-460, -300}, {240, 64}, menu, "Setting", "Settings");
+  button(e, root, {-155, -300}, {240, 64}, menu, "MoreGames", "More Games");
+  button(e, root, {155, -300}, {240, 64}, menu, "RateUs", "Rate Us");
+  button(e, root, {460, -300}, {240, 64}, menu, "OnPrivacyPolicy", "Privacy Policy");
+
+  // Shown only to a player named with the debug code.
+  auto* gate = text(e, "DebugGate", root, {520, 240}, {220, 40}, "DEBUG MODE", 24);
+  gate->color = {1, 0.3f, 0.3f, 1};
+  gate->gameObject().addComponent<TestingLiscenseChecker>();
+
+  // Settings: "Music" 1 audible / 0 silent; "Fx" 0 effects heard / non-zero muted.
+  auto* settings = widget(e, "SettingUI", root, {0, 0}, {720, 500});
+  image(settings, kPanel);
+  text(e, "SettingTitle", settings, {0, 200}, {400, 60}, "Settings", 40);
+  text(e, "MusicLabel", settings, {-260, 110}, {160, 40}, "Music", 28);
+  auto* musicSlider = widget(e, "MusicSlider", settings, {40, 110}, {360, 30})->addComponentWith<engine::Slider>(
+      [](engine::Slider& s) { s.setValueWithoutNotify(1); });
+  musicSlider->onValueChanged.bind(menu, "MusicOn");
+  button(e, settings, {-120, 50}, {220, 50}, menu, "MusicOn", "Music: slider");
+  button(e, settings, {120, 50}, {220, 50}, menu, "MusicOff", "Music: keep on");
+  text(e, "SoundLabel", settings, {-260, -40}, {160, 40}, "Mute FX", 28);
+  auto* soundSlider = widget(e, "SoundSlider", settings, {40, -40}, {360, 30})->addComponent<engine::Slider>();
+  soundSlider->onValueChanged.bind(menu, "FXOn");
+  button(e, settings, {-120, -100}, {220, 50}, menu, "FXOn", "Sound: slider");
+  button(e, settings, {120, -100}, {220, 50}, menu, "FXOff", "Sound off");
+  button(e, settings, {0, -200}, {220, 56}, menu, "SettingBack", "Back");
+  settings->setActive(false);
+
+  auto* loading = loadingOverlay(e, "LoadingUI", root);
+
+  menu->LoadingUI = loading;
+  menu->SettingUI = settings;
+  menu->PlayButon = &play->gameObject();
+  menu->sound_slider = soundSlider;
+  menu->music_slider = musicSlider;
+
+  e.createObject("Reminder")->addComponentWith<ZelkPushNotification>([](ZelkPushNotification& z) {
+    z.timer = ZelkPushNotification::Timer::Days;
+    z.delay = 1;
+  });
+}
+
+void buildLevelsScene(Engine& e) {
+  auto* manager = e.createObject("LevelSelection")->addComponentWith<Level_Selection_Manager>(
+      [](Level_Selection_Manager& m) { m.moreGamesUrl = kDeveloperPageUrl; });
+  auto* root = canvas(e);
+  text(e, "Title", root, {0, 280}, {800, 80}, "SELECT LEVEL", 56);
+
+  auto* view = widget(e, "ScrollView", root, {0, 20}, {1280, 320});
+  auto* center = widget(e, "Center", view, {0, 0}, {10, 10})->getComponent<engine::Rect>();
+  auto* contentObject = widget(e, "Content", view, {0, 0}, {kLevelButtonCount * kLevelButtonSpacing, 300});
+  std::vector<engine::Ref<engine::Button>> buttons;
+  for (int level = 1; level <= kLevelButtonCount; ++level) {
+    auto number = std::to_string(level);
+    buttons.emplace_back(button(e, contentObject, {(level - 1) * kLevelButtonSpacing, 0}, {180, 180}, manager,
+                                "LevelLoad", number, number, "LevelLoad " + number));
+  }
+  // Locks over levels 2..30, after the buttons so they sit on top and catch the pointer.
+  for (int level = 2; level <= kLevelButtonCount; ++level) {
+    auto* lock = widget(e, "Lock " + std::to_string(level), contentObject, {(level - 1) * kLevelButtonSpacing, 0},
+                        {180, 180});
+    image(lock, kShade, "lock");
+    manager->LevelsLocks.emplace_back(lock);
+  }
+  view->addComponentWith<ScrollReactSnap>([&](ScrollReactSnap& s) {
+    s.panel = contentObject->getComponent<engine::Rect>();
+    s.bttn = buttons;
+    s.center = center;
+  });
+
+  button(e, root, {-460, -290}, {220, 64}, manager, "Back", "Back");
+  button(e, root, {0, -290}, {220, 64}, manager, "MoreGames", "More Games");
+  button(e, root, {460, -290}, {220, 64}, manager, "SkipLevel", "Skip Level");
+  manager->Loading = loadingOverlay(e, "Loading", root);
+}
+
+void registerMenuScenes(Engine& e) {
+  e.registerScene("start", buildStartScene);
+  e.registerScene("MainMenu", buildMainMenuScene);
+  e.registerScene("levels", buildLevelsScene);
+  e.registerScene("Levels", buildLevelsScene);
+}
