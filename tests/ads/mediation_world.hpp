@@ -207,11 +207,15 @@ struct MediationWorld : ::testing::Test {
     engine.runFrames(2);
     ASSERT_TRUE(controller(t).canLoadAd());
   }
-  // Runs frames until the format's ad is on screen (the interstitial family waits 1 s).
+  // Runs frames until the format's newest ad is on screen (the interstitial
+  // family waits 1 s); returns its id, or 0 if it was not shown.
   AdId runUntilShown(ZelkAdType t, int limit = 60) {
-    for (int i = 0; i < limit && showsOf(t) == 0; ++i) step();
-    auto ad = lastAd(t);
-    return ad && showsOf(t) > 0 ? ad->id : 0;
+    auto shown = [&] {
+      auto ad = lastAd(t);
+      return ad && ad->showCount > ad->refusedShowCount;
+    };
+    for (int i = 0; i < limit && !shown(); ++i) step();
+    return shown() ? lastAd(t)->id : 0;
   }
 
   // ---- the debug log
