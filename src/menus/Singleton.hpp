@@ -13,7 +13,8 @@
 //     recorded; more than one T in the scene logs an error; none at all
 //     creates "~<T>" with a T on it, surviving scene loads; otherwise logs
 //     which object is used.
-// Main thread (the lock only guards the lookup); needs a running engine.
+// Main thread (the lock only guards the lookup); needs a running engine. A T
+// that overrides onDestroy calls Singleton<T>::onDestroy too.
 #include <mutex>
 #include <string>
 #include <typeinfo>
@@ -31,6 +32,14 @@ class Singleton : public engine::Behaviour<T> {
   void onDestroy() override { applicationIsQuitting = true; }
 
   static std::string typeName() { return engine::demangle(typeid(T).name()); }
+
+  // Forgets the instance and the quitting flag: a fresh run (tests that run
+  // several engines in one process).
+  static void resetForTests() {
+    std::lock_guard<std::mutex> hold(_lock);
+    _instance = nullptr;
+    applicationIsQuitting = false;
+  }
 
  private:
   static inline engine::Ref<T> _instance;

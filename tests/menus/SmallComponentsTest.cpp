@@ -3,6 +3,11 @@
 // DataHolder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
@@ -17,6 +22,7 @@
 #include "menus/PlatformChecker.hpp"
 #include "menus/PrefsKeys.hpp"
 #include "menus/Singleton.hpp"
+#include "menus/StorePageOpenerPlugin.hpp"
 #include "menus/TestingLiscenseChecker.hpp"
 #include "menus/ZelkPushNotification.hpp"
 #include "platform/services.hpp"
@@ -148,7 +154,7 @@ TEST(DebugGate, TheBuiltInCodeIsTheDefaultSetting) {
   EXPECT_EQ(debugCode(), fromEnvironment && *fromEnvironment ? fromEnvironment : "@KMW");
 }
 
-// ---- Singleton (one probe type per test: the statics live for the process) ----
+// ---- Singleton (one probe type per test, each reset: the statics live for the process) ----
 
 class SingletonCreatedProbe : public Singleton<SingletonCreatedProbe> {};
 class SingletonFoundProbe : public Singleton<SingletonFoundProbe> {};
@@ -156,6 +162,7 @@ class SingletonTwiceProbe : public Singleton<SingletonTwiceProbe> {};
 class SingletonDestroyedProbe : public Singleton<SingletonDestroyedProbe> {};
 
 TEST(Singleton, CreatesASurvivingHolderWhenTheSceneHasNoneThenReusesIt) {
+  SingletonCreatedProbe::resetForTests();
   engine::Engine e;
   e.registerScene("other", [](engine::Engine&) {});
   engine::ScopedLogCapture log;
@@ -175,6 +182,7 @@ TEST(Singleton, CreatesASurvivingHolderWhenTheSceneHasNoneThenReusesIt) {
 }
 
 TEST(Singleton, UsesTheOneAlreadyInTheScene) {
+  SingletonFoundProbe::resetForTests();
   engine::Engine e;
   auto* placed = e.createObject("StorePlugin")->addComponent<SingletonFoundProbe>();
   engine::ScopedLogCapture log;
@@ -184,6 +192,7 @@ TEST(Singleton, UsesTheOneAlreadyInTheScene) {
 }
 
 TEST(Singleton, TwoInTheSceneIsAnError) {
+  SingletonTwiceProbe::resetForTests();
   engine::Engine e;
   auto* a = e.createObject("A")->addComponent<SingletonTwiceProbe>();
   e.createObject("B")->addComponent<SingletonTwiceProbe>();
@@ -197,6 +206,7 @@ TEST(Singleton, TwoInTheSceneIsAnError) {
 }
 
 TEST(Singleton, ReturnsNoneForTheRestOfTheRunOnceOneWasDestroyed) {
+  SingletonDestroyedProbe::resetForTests();
   engine::Engine e;
   auto* holder = e.createObject("Plugin");
   holder->addComponent<SingletonDestroyedProbe>();
@@ -309,8 +319,8 @@ TEST(NoVideoDialog, OkDestroysTheWholeDialogAtTheEndOfTheFrame) {
 // ---- the store-page sample ----------------------------------------------------
 
 TEST(AppstoreTestScene, ViewAppOpensTheStorePageOutsideTheEditorAndOnlyLogsInIt) {
-  // One test: the opener is a Singleton, gone for the process once its engine ends.
   platform::resetServices();
+  StorePageOpenerPlugin::resetForTests();  // a fresh run: no opener destroyed yet
   engine::Engine e;
   auto* screen = e.createObject("AppstoreTestScene")->addComponentWith<AppstoreTestScene>([](AppstoreTestScene& a) {
     a.m_appID_Android = "com.zelkgames.skyreach";
