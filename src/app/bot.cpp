@@ -1,0 +1,340 @@
+// The headless bot: from the start scene through the menus into each level of
+// the range, aiming at dragons and firing through the same input a player
+// uses, pausing once in a while, and on a lost level restarting once and then
+// skipping it through the rewarded ad.
+#include "app/bot.hpp"
+
+#include <cmath>
+#include <iomanip>
+#include <map>
+#include <set>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sstream>
+
+#include "app/input_script.hpp"
+#include "engine/physics.hpp"
+#include "engine/prefs.hpp"
+#include "engine/ui.hpp"
+#include "game/DragonRandom.hpp"
+#include "game/GameController.hpp"
+#include "kit/gun.hpp"
+#include "kit/gun_handler.hpp"
+#include "kit/health.hpp"
+#include "kit/player_input.hpp"
+#include "menus/PrefsKeys.hpp"
+#include "platform/adnet/simulated_network.hpp"
+
+namespace app {
+namespace {
+
+std::string ruleOf(const GameController& gc) {
+  if (gc.CurrentLevel == 1) return "tutorial";
+  std::string r;
+  auto add = [&](const std::string& s) { r += (r.empty() ? "" : ", ") + s; };
+  if (gc.IsTime) add("time " + std::to_string(static_cast<int>(std::lround(gc.time))) + "s");
+  if (gc.IsSpear) add("spears " + std::to_string(gc.spearCount));
+  if (gc.IsFireLevel) add("fire");
+  if (gc.HasAttackingEnemies) add("attack " + std::to_string(gc.AttackingEnemies));
+  return r.empty() ? "plain" : r;
+}
+
+std::string lossReason(const GameController& gc) {
+  if (gc.HealthSLider && gc.HealthSLider->fillAmount() <= 0) return "health";
+  if (gc.IsFireLevel && gc.FirelevelSlider && gc.FirelevelSlider->fillAmount() >= 1) return "fire";
+  if (gc.IsSpear && gc.spearCount == 0) return "spears";
+  if (gc.IsTime && gc.time2 < 0) return "time";
+  return "gave up";
+}
+
+bool active(const engine::Ref<engine::GameObject>& o) { return o && o->activeInHierarchy(); }
+
+// Where to aim on a dragon: its body box's centre, in world space.
+std::optional<engine::Vec3> aimPoint(engine::GameObject& dragon) {
+  if (auto* box = dragon.getComponent<engine::BoxCollider>()) return dragon.transform().transformPoint(box->center);
+  return dragon.transform().position();
+}
+
+class Bot {
+ public:
+  Bot(Runtime& rt, const AutoplayOptions& o, std::ostream& out, std::ostream& err)
+      : rt_(rt), e_(rt.engine()), opts_(o), out_(out), err_(err), rng_(static_cast<uint32_t>(rt.options().seed)) {}
+
+  int run();
+
+ private:
+  bool click(const std::string& name);
+  void playFrame(GameController& gc);
+  void aimAndFire(GameController& gc);
+  void finishLevel(GameController& gc, const std::string& outcome);
+  int framesPerSecond() const { return static_cast<int>(std::lround(1.0 / rt_.options().step)); }
+  int adsOnScreenTotal() const;
+
+  Runtime& rt_;
+  engine::Engine& e_;
+  AutoplayOptions opts_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::mt19937 rng_;
+  std::vector<BotRow> rows_;
+  int target_ = 0;               // the level being worked on
+  int attempts_ = 0;             // losses of the target level
+  uint64_t sceneLoadsSeen_ = 0;
+  uint64_t sceneFrame_ = 0;      // frames since the current scene loaded
+  uint64_t levelStartFrame_ = 0;
+  double levelStartTime_ = 0;
+  int adsAtLevelStart_ = 0;
+  int tutorialStep_ = 0;
+  uint64_t nextShotFrame_ = 0;
+  uint64_t pauseAtFrame_ = 0;
+  uint64_t resumeAtFrame_ = 0;
+  bool pausedOnce_ = false;
+  bool outcomeHandled_ = false;
+  uint64_t outcomeFrame_ = 0;
+  bool skipping_ = false;
+  std::map<const engine::GameObject*, engine::Vec3> lastSeen_;
+  bool done_ = false;
+  bool failed_ = false;
+  std::string rule_;             // the level's rule as set up (its counts change in play)
+};
+
+bool Bot::click(const std::string& name) {
+  ScriptAction a;
+  a.kind = ScriptAction::Kind::Click;
+  a.name = name;
+  return !performAction(e_, a).has_value();
+}
+
+int Bot::adsOnScreenTotal() const {
+  return rt_.adsPresented();
+}
+
+void Bot::aimAndFire(GameController& gc) {
+  auto* input = e_.findObjectOfType<kit::PlayerInput>();
+  auto* handler = gc.gun.get();
+  auto* gun = handler ? handler->currentGun() : nullptr;
+  if (!input || !gun || !gun->gameObject().activeInHierarchy()) return;
+  engine::GameObject* cam = input->cameraObject.get();
+  if (!cam) cam = input->gameObject().findChild("Camera");
+  engine::Vec3 eye = cam ? cam->transform().position() : input->transform().position();
+  // The nearest dragon still alive among those taking part.
+  engine::GameObject* best = nullptr;
+  float bestDist = 1e30f;
+  for (int i = 0; i < gc.EnemiesNum && i < static_cast<int>(gc.Enemies.size()); ++i) {
+    auto* d = gc.Enemies[static_cast<size_t>(i)].get();
+    if (!d || !d->activeInHierarchy()) continue;
+    auto* h = d->getComponent<kit::Health>();
+    if (h && h->isDead()) continue;
+    float dist = engine::distance(d->transform().position(), eye);
+    if (dist < bestDist) bestDist = dist, best = d;
+  }
+  if (!best) return;
+  auto p = aimPoint(*best);
+  if (!p) return;
+  // Lead a moving dragon by the frame it will move before the shot.
+  engine::Vec3 now = *p;
+  auto it = lastSeen_.find(best);
+  engine::Vec3 lead = it == lastSeen_.end() ? now : now + (now - it->second);
+  lastSeen_[best] = now;
+  engine::Vec3 d = lead - eye;
+  // Into the player's own frame: look angles are relative to the player object.
+  engine::Quat base = input->transform().rotation();
+  engine::Vec3 local = base.inverse().rotate(d);
+  float h = std::atan2(local.x, local.z) * engine::kRad2Deg;
+  float v = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg;
+  input->setLook(h, v);
+  if (e_.frame() >= nextShotFrame_ && gun->ready()) {
+    e_.input().tap("Fire");
+    nextShotFrame_ = e_.frame() + static_cast<uint64_t>(framesPerSecond() / 4);
+  }
+}
+
+void Bot::finishLevel(GameController& gc, const std::string& outcome) {
+  BotRow row;
+  row.level = gc.CurrentLevel;
+  row.rule = rule_.empty() ? ruleOf(gc) : rule_;
+  row.outcome = outcome;
+  row.kills = gc.EnemiesDied;
+  row.seconds = e_.time().time - levelStartTime_;
+  row.spearsLeft = gc.IsSpear ? gc.spearCount : -1;
+  row.coinsAfter = e_.prefs().getInt(prefs_keys::Reward_Coins, 0);
+  row.adsShown = adsOnScreenTotal() - adsAtLevelStart_;
+  rows_.push_back(row);
+  out_ << formatRow(row) << std::endl;
+}
+
+void Bot::playFrame(GameController& gc) {
+  if (sceneFrame_ < 2) return;  // set-up runs in the first frame
+  if (levelStartFrame_ == 0) {
+    levelStartFrame_ = e_.frame();
+    levelStartTime_ = e_.time().time;
+    adsAtLevelStart_ = adsOnScreenTotal();
+    tutorialStep_ = gc.CurrentLevel == 1 ? 1 : 0;
+    rule_ = ruleOf(gc);
+    pausedOnce_ = false;
+    outcomeHandled_ = false;
+    std::uniform_int_distribution<int> pick(3 * framesPerSecond(), 12 * framesPerSecond());
+    pauseAtFrame_ = e_.frame() + static_cast<uint64_t>(pick(rng_));
+  }
+  uint64_t f = e_.frame() - levelStartFrame_;
+  // The tutorial: look left, right, up, down, then its own controls.
+  if (tutorialStep_ > 0) {
+    const engine::Vec2 looks[] = {{-35, 0}, {35, 0}, {0, 25}, {0, -25}};
+    if (tutorialStep_ <= 4 && f % 10 == 0) {
+      setPlayerLook(e_, looks[tutorialStep_ - 1]);
+      ++tutorialStep_;
+    } else if (tutorialStep_ == 5 && f % 10 == 0 && click("StartZoomTutorial")) {
+      tutorialStep_ = 6;
+    } else if (tutorialStep_ == 6 && f % 10 == 5 && click("EndTutorial")) {
+      tutorialStep_ = 0;
+    }
+    return;
+  }
+  if (gc.isGameOverCalled) {
+    if (!outcomeHandled_) {
+      outcomeHandled_ = true;
+      outcomeFrame_ = e_.frame();
+      if (active(gc.GameCompleteUI)) {
+        finishLevel(gc, "won");
+      } else {
+        ++attempts_;
+        std::string reason = lossReason(gc);
+        if (attempts_ >= 2) {
+          finishLevel(gc, "lost (" + reason + "), skipped");
+          skipping_ = true;
+        } else {
+          finishLevel(gc, "lost (" + reason + ")");
+        }
+      }
+    }
+    // Act on the panel a second after it came up, as a player reads it.
+    if (e_.frame() < outcomeFrame_ + static_cast<uint64_t>(framesPerSecond())) return;
+    if (active(gc.RateusDialog)) {
+      click("RateCount 5");
+      outcomeFrame_ = e_.frame();
+      return;
+    }
+    if (active(gc.GameCompleteUI)) {
+      attempts_ = 0;
+      if (gc.CurrentLevel >= opts_.lastLevel) {
+        done_ = true;
+        return;
+      }
+      target_ = gc.CurrentLevel + 1;
+      click("Next");
+      outcomeFrame_ = e_.frame() + static_cast<uint64_t>(10 * framesPerSecond());
+      return;
+    }
+    if (active(gc.GameOverUI)) {
+      if (skipping_) {
+        // The rewarded ad skips the level; if no ad pays within a while, try again.
+        click("OnSkipLevel");
+        outcomeFrame_ = e_.frame() + static_cast<uint64_t>(15 * framesPerSecond());
+      } else {
+        click("Restart");
+        outcomeFrame_ = e_.frame() + static_cast<uint64_t>(10 * framesPerSecond());
+      }
+    }
+    return;
+  }
+  if (!gc.ISstart || gc.IsEnd) return;
+  // Pause once, a few seconds in, and come back.
+  if (!pausedOnce_ && e_.frame() == pauseAtFrame_) {
+    e_.input().tap("Pause");
+    resumeAtFrame_ = e_.frame() + static_cast<uint64_t>(framesPerSecond() / 2);
+    pausedOnce_ = true;
+    return;
+  }
+  if (gc.IsPause) {
+    if (e_.frame() >= resumeAtFrame_ && active(gc.PauseUI)) click("Resume");
+    return;
+  }
+  aimAndFire(gc);
+}
+
+int Bot::run() {
+  setDragonRandomSeed(static_cast<uint32_t>(rt_.options().seed));
+  target_ = opts_.firstLevel;
+  out_ << rowHeader() << std::endl;
+  rt_.start();
+  const uint64_t budget = static_cast<uint64_t>(framesPerSecond()) * 60 * 30 * static_cast<uint64_t>(opts_.lastLevel - opts_.firstLevel + 1);
+  uint64_t menuFrame = 0;
+  int lastLevelRow = -1;
+  while (!done_ && !e_.quitRequested() && e_.frame() < budget) {
+    if (e_.sceneLoads() != sceneLoadsSeen_) {
+      sceneLoadsSeen_ = e_.sceneLoads();
+      sceneFrame_ = 0;
+      levelStartFrame_ = 0;
+      menuFrame = 0;
+      if (skipping_ && e_.activeScene() == "1") skipping_ = false;
+    }
+    ++sceneFrame_;
+    const std::string& scene = e_.activeScene();
+    if (scene == "MainMenu") {
+      if (++menuFrame == static_cast<uint64_t>(framesPerSecond())) click("PlayGame");
+    } else if (scene == "levels" || scene == "Levels") {
+      if (++menuFrame == static_cast<uint64_t>(framesPerSecond())) {
+        int unlocked = e_.prefs().getInt(prefs_keys::Level, 0) + 1;
+        if (target_ > opts_.lastLevel) {
+          done_ = true;
+        } else if (target_ > unlocked) {
+          click("SkipLevel");  // a tester unlocks the range's start
+          menuFrame = static_cast<uint64_t>(framesPerSecond()) - 5;
+        } else if (!click("LevelLoad " + std::to_string(target_))) {
+          err_ << "the level list refused level " << target_ << "\n";
+          failed_ = true;
+          break;
+        }
+      }
+    } else if (scene == "1") {
+      if (auto* gc = GameController::Instance.get()) {
+        if (gc->CurrentLevel != lastLevelRow && levelStartFrame_ == 0) lastLevelRow = gc->CurrentLevel;
+        playFrame(*gc);
+        if (gc->CurrentLevel > opts_.lastLevel || gc->CurrentLevel < 1) done_ = true;
+      }
+    }
+    rt_.step();
+  }
+  // Rows for the levels the range holds: played when a row names them.
+  int played = 0;
+  std::set<int> seen;
+  for (auto& r : rows_)
+    if (r.level >= opts_.firstLevel && r.level <= opts_.lastLevel) seen.insert(r.level);
+  played = static_cast<int>(seen.size());
+  int won = 0, lost = 0, skipped = 0;
+  for (auto& r : rows_) {
+    if (r.outcome == "won") ++won;
+    else if (r.outcome.find("skipped") != std::string::npos) ++skipped;
+    else ++lost;
+  }
+  int wanted = opts_.lastLevel - opts_.firstLevel + 1;
+  out_ << "summary: " << played << "/" << wanted << " levels played, " << won << " won, " << lost << " lost, " << skipped
+       << " skipped; coins " << e_.prefs().getInt(prefs_keys::Reward_Coins, 0) << "; LevelRequested "
+       << e_.prefs().getInt(prefs_keys::LevelRequested, 0) << "; " << e_.frame() << " frames, "
+       << std::fixed << std::setprecision(1) << e_.time().realTime << " s simulated" << std::endl;
+  if (!done_ && !failed_) err_ << "the bot ran out of its frame budget\n";
+  return played == wanted && !failed_ ? 0 : 1;
+}
+
+}  // namespace
+
+std::string rowHeader() {
+  return "level  rule                         outcome                   kills  seconds  spears  coins  ads";
+}
+
+std::string formatRow(const BotRow& r) {
+  std::ostringstream s;
+  s << std::left << std::setw(6) << r.level << " " << std::setw(28) << r.rule << " " << std::setw(25) << r.outcome << " "
+    << std::right << std::setw(5) << r.kills << " " << std::setw(8) << std::fixed << std::setprecision(1) << r.seconds
+    << " " << std::setw(7) << (r.spearsLeft < 0 ? std::string("-") : std::to_string(r.spearsLeft)) << " " << std::setw(6)
+    << r.coinsAfter << " " << std::setw(4) << r.adsShown;
+  return s.str();
+}
+
+int runAutoplay(Runtime& runtime, const AutoplayOptions& options, std::ostream& out, std::ostream& err) {
+  Bot bot(runtime, options, out, err);
+  return bot.run();
+}
+
+}  // namespace app

@@ -1,0 +1,48 @@
+#pragma once
+// Input scripts: one JSON object a line, each with a "frame" and one action:
+//   {"frame":30,"look":[-35,0]}        absolute look angles, degrees
+//   {"frame":31,"press":"Pause"}       a virtual button
+//   {"frame":32,"key":"Escape"}        a key ("Escape", "F", "Q", "LeftShift")
+//   {"frame":33,"fire":true}  {"frame":34,"zoom":true}
+//   {"frame":40,"click":"LevelLoad 7"} a UI button, clicked as a pointer would
+//   {"frame":41,"text":["NameInput","Ada"]}   type into an input field
+//   {"frame":50,"background":true}  {"frame":90,"foreground":true}
+// Blank lines and lines starting with # are skipped.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/math.hpp"
+
+namespace engine { class Engine; }
+
+namespace app {
+
+struct ScriptAction {
+  enum class Kind { Look, Press, Key, Fire, Zoom, Click, Text, Background, Foreground };
+  uint64_t frame = 0;
+  Kind kind = Kind::Press;
+  std::string name;     // button, key, UI button or input field
+  std::string text;     // typed text
+  engine::Vec2 look;    // degrees
+  int line = 0;         // 1-based line in the file
+};
+
+struct ParsedScript {
+  std::vector<ScriptAction> actions;  // in file order (frames must not go back)
+  std::string error;                  // "line N: ..." when the file is malformed
+  bool ok() const { return error.empty(); }
+};
+
+ParsedScript parseScript(const std::string& text);
+std::string toScriptLine(const ScriptAction& action);  // the inverse, for --record
+
+// Performs one action on the running game. Returns an error message (naming
+// the reason) when a click or text reaches no widget.
+std::optional<std::string> performAction(engine::Engine& engine, const ScriptAction& action);
+
+// Sets the player's look angles (the first-person controller of the scene); false without one.
+bool setPlayerLook(engine::Engine& engine, engine::Vec2 degrees);
+
+}  // namespace app

@@ -1,0 +1,154 @@
+// skyreach: the game. The window where a display exists, the headless bot
+// otherwise; headless play, script replay and the saved data on the command line.
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/data_commands.hpp"
+#include "app/headless.hpp"
+#include "app/runtime.hpp"
+#include "engine/data_dir.hpp"
+#ifdef SKYREACH_HAS_WINDOW
+#include "frontend/window_main.hpp"
+#endif
+
+namespace {
+
+bool displayAvailable() {
+  const char* d = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  const char* v = std::getenv("SDL_VIDEODRIVER");
+  return (d && *d) || (w && *w) || (v && std::string(v) == "offscreen");
+}
+
+std::string dataDirOrExit(const std::optional<std::string>& override) {
+  auto dir = engine::resolveDataDir(override);
+  if (!dir.ok()) {
+    std::cerr << dir.error << "\n";
+    std::exit(1);
+  }
+  return dir.path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Skyreach: hunt dragons from your vantage point. Without options: the window (or the headless bot when there is no display)."};
+  cli.require_subcommand(0, 1);
+  app::RunOptions run;
+  std::string dataDirText, levels = "1-30", scriptFile, recordFile, screenshotFile;
+  bool headless = false, autoplay = false;
+  uint64_t untilFrame = 0, afterFrames = 120, benchFrames = 0;
+  double adFill = -1;
+  cli.add_flag("--headless", headless, "run without a window");
+  cli.add_flag("--autoplay", autoplay, "a bot plays the levels (with --headless)");
+  cli.add_option("--levels", levels, "level range for --autoplay, e.g. 1-30 or 7")->capture_default_str();
+  cli.add_option("--seed", run.seed, "seed of the bot and the simulated ad network")->capture_default_str();
+  cli.add_option("--data-dir", dataDirText, "folder of the saved preferences and the event log");
+  cli.add_option("--step", run.step, "seconds per frame of headless runs")->check(CLI::Range(0.001, 0.5))->capture_default_str();
+  cli.add_option("--ad-fill", adFill, "fill rate of every simulated ad format, 0 to 1")->check(CLI::Range(0.0, 1.0));
+  cli.add_option("--script", scriptFile, "replay an input script (JSON lines) headless")->check(CLI::ExistingFile);
+  cli.add_option("--until-frame", untilFrame, "stop the script replay at this frame");
+  cli.add_option("--record", recordFile, "write the player's input as a script (window)");
+  cli.add_option("--screenshot", screenshotFile, "save a PNG of the window after --after-frames");
+  cli.add_option("--after-frames", afterFrames, "frames before the screenshot")->capture_default_str();
+  cli.add_option("--bench-frames", benchFrames, "draw this many frames along a fixed camera path and report frame times");
+
+  auto* prefs = cli.add_subcommand("prefs", "the saved preferences");
+  prefs->require_subcommand(1);
+  std::string prefsDir, key, value;
+  bool asInt = false, asText = false, yes = false;
+  auto* dump = prefs->add_subcommand("dump", "print every saved preference as one JSON object");
+  dump->add_option("--data-dir", prefsDir);
+  auto* get = prefs->add_subcommand("get", "print one saved preference");
+  get->add_option("KEY", key)->required();
+  get->add_option("--data-dir", prefsDir);
+  auto* set = prefs->add_subcommand("set", "store one preference");
+  set->add_option("KEY", key)->required();
+  set->add_option("VALUE", value)->required();
+  auto* intFlag = set->add_flag("--int", asInt, "store as an integer");
+  set->add_flag("--text", asText, "store as a text")->excludes(intFlag);
+  set->add_option("--data-dir", prefsDir);
+  auto* reset = prefs->add_subcommand("reset", "delete every saved preference");
+  reset->add_flag("--yes", yes, "really delete");
+  reset->add_option("--data-dir", prefsDir);
+
+  auto* events = cli.add_subcommand("events", "print the analytics event log");
+  size_t tail = 0;
+  bool json = false;
+  events->add_option("--data-dir", prefsDir);
+  events->add_option("--tail", tail, "only the last N events");
+  events->add_flag("--json", json, "the stored JSON lines");
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError& e) {
+    cli.exit(e);
+    return 2;
+  }
+
+  auto dirOverride = [&](const std::string& a, const std::string& b) -> std::optional<std::string> {
+    if (!a.empty()) return a;
+    if (!b.empty()) return b;
+    return std::nullopt;
+  };
+  if (*dump) return app::prefsDump(dataDirOrExit(dirOverride(prefsDir, dataDirText)), std::cout);
+  if (*get) return app::prefsGet(dataDirOrExit(dirOverride(prefsDir, dataDirText)), key, std::cout, std::cerr);
+  if (*set)
+    return app::prefsSet(dataDirOrExit(dirOverride(prefsDir, dataDirText)), key, value,
+                         asInt ? "int" : (asText ? "text" : ""), std::cerr);
+  if (*reset) return app::prefsReset(dataDirOrExit(dirOverride(prefsDir, dataDirText)), yes, std::cout, std::cerr);
+  if (*events) return app::eventsPrint(dataDirOrExit(dirOverride(prefsDir, dataDirText)), tail, json, std::cout, std::cerr);
+
+  if (!dataDirText.empty()) run.dataDir = dataDirText;
+  if (adFill >= 0) run.adFill = adFill;
+
+  bool window = !headless;
+#ifndef SKYREACH_HAS_WINDOW
+  if (window) {
+    std::cout << "this build has no window; running the headless bot instead\n";
+    window = false;
+    autoplay = autoplay || scriptFile.empty();
+  }
+#endif
+  if (window && !displayAvailable()) {
+    std::cout << "no display found; running the headless bot over all 30 levels instead\n";
+    window = false;
+    autoplay = autoplay || scriptFile.empty();
+  }
+#ifdef SKYREACH_HAS_WINDOW
+  if (window) {
+    frontend::WindowOptions w;
+    w.run = run;
+    w.recordFile = recordFile;
+    w.screenshotFile = screenshotFile;
+    w.afterFrames = afterFrames;
+    w.benchFrames = benchFrames;
+    w.scriptFile = scriptFile;
+    return frontend::runWindow(w);
+  }
+#endif
+  run.headless = true;
+  app::Runtime runtime(run);
+  if (!runtime.ok()) {
+    std::cerr << runtime.error() << "\n";
+    return 1;
+  }
+  if (!scriptFile.empty()) {
+    app::ScriptOptions so{scriptFile, untilFrame ? std::optional<uint64_t>(untilFrame) : std::nullopt};
+    return app::runScript(runtime, so, std::cout, std::cerr);
+  }
+  if (!autoplay) {
+    std::cerr << "--headless needs --autoplay or --script FILE\n";
+    return 2;
+  }
+  auto range = app::parseLevelRange(levels);
+  if (!range) {
+    std::cerr << "--levels takes A-B with 1 <= A <= B <= 30, e.g. 1-30\n";
+    return 2;
+  }
+  return app::runAutoplay(runtime, *range, std::cout, std::cerr);
+}

@@ -1,0 +1,70 @@
+#include "app/runtime.hpp"
+
+#include <cmath>
+
+#include "app/scenes.hpp"
+#include "engine/data_dir.hpp"
+#include "engine/log.hpp"
+#include "platform/adnet/network.hpp"
+#include "platform/adnet/presenter.hpp"
+#include "platform/services.hpp"
+
+namespace app {
+
+Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
+  auto dir = engine::resolveDataDir(options_.dataDir);
+  if (!dir.ok()) {
+    error_ = dir.error;
+    return;
+  }
+  dataDir_ = dir.path;
+  prefs_ = engine::Prefs::open(engine::prefsFilePath(dataDir_));
+  std::unique_ptr<engine::Clock> clock;
+  if (options_.headless)
+    clock = std::make_unique<engine::ManualClock>(options_.step);
+  else
+    clock = std::make_unique<engine::RealClock>();
+  engine_ = std::make_unique<engine::Engine>(std::move(clock));
+  engine_->setPrefs(prefs_.get());
+
+  platform::Services s;
+  s.eventLog = std::make_shared<platform::EventLog>(platform::EventLog::pathIn(dataDir_));
+  s.links = std::make_shared<platform::LinkOpener>(options_.headless ? platform::LinkMode::Record
+                                                                     : platform::LinkMode::Desktop);
+  s.notifications = std::make_shared<platform::LocalNotifications>(platform::LocalNotifications::pathIn(dataDir_));
+
+  platform::ads::SimulationConfig cfg;
+  cfg.seed = options_.seed;
+  cfg.clock = options_.headless ? platform::ads::ClockMode::Manual : platform::ads::ClockMode::RealTime;
+  if (options_.adFill)
+    for (auto& f : cfg.formats) f.fillRate = std::clamp(*options_.adFill, 0.0, 1.0);
+  if (options_.headless) presenter_ = std::make_shared<platform::ads::HeadlessAutoPresenter>();
+  sim_ = platform::ads::SimulatedNetwork::create(cfg, presenter_);
+  s.adNetwork = std::make_shared<platform::ads::Network>(sim_);
+  platform::installServices(std::move(s));
+
+  registerAllScenes(*engine_);
+}
+
+Runtime::~Runtime() {
+  if (engine_) engine_->quit();
+  engine_.reset();  // scene teardown may still touch the services
+  platform::resetServices();
+}
+
+int Runtime::adsPresented() const { return presenter_ ? presenter_->presentedCount() : 0; }
+
+void Runtime::start() { engine_->loadSceneNow("start"); }
+
+void Runtime::step() {
+  engine_->step();
+  if (sim_ && options_.headless) {
+    // The network's manual clock follows the frame clock in whole milliseconds.
+    simCarryMs_ += engine_->time().unscaledDeltaTime * 1000.0;
+    auto ms = static_cast<std::int64_t>(std::floor(simCarryMs_));
+    simCarryMs_ -= static_cast<double>(ms);
+    sim_->advance(ms);
+  }
+}
+
+}  // namespace app

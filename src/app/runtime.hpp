@@ -1,0 +1,59 @@
+#pragma once
+// One run of the game: the engine with its clock, the saved preferences in
+// the data folder, the platform stand-ins (event log, analytics, links,
+// notifications, review, the simulated ad network) and the scenes.
+//
+// Headless runs step a manual clock (fixed step) and drive the simulated ad
+// network from the same clock, so a seed and a step give the same run.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/prefs.hpp"
+#include "platform/adnet/presenter.hpp"
+#include "platform/adnet/simulated_network.hpp"
+
+namespace app {
+
+struct RunOptions {
+  std::optional<std::string> dataDir;  // --data-dir; else env / XDG default
+  bool headless = true;
+  double step = 1.0 / 60.0;            // seconds per frame (headless)
+  uint64_t seed = 1;
+  std::optional<double> adFill;        // 0..1: fill rate of every simulated format
+};
+
+class Runtime {
+ public:
+  // Opens the data folder and the preferences; on failure `error()` says why.
+  explicit Runtime(RunOptions options);
+  ~Runtime();  // flushes the preferences (a normal quit)
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::string& dataDir() const { return dataDir_; }
+  const RunOptions& options() const { return options_; }
+
+  engine::Engine& engine() { return *engine_; }
+  engine::Prefs& prefs() { return *prefs_; }
+  platform::ads::SimulatedNetwork* simulatedNetwork() { return sim_.get(); }
+  int adsPresented() const;  // full-screen ads the headless presenter was handed so far
+
+  void start();          // loads the start scene
+  void step();           // one frame; the simulated network advances with the clock
+  void stepFrames(int n) { for (int i = 0; i < n; ++i) step(); }
+
+ private:
+  RunOptions options_;
+  std::string error_;
+  std::string dataDir_;
+  std::unique_ptr<engine::Prefs> prefs_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::shared_ptr<platform::ads::SimulatedNetwork> sim_;
+  std::shared_ptr<platform::ads::HeadlessAutoPresenter> presenter_;
+  double simCarryMs_ = 0;
+};
+
+}  // namespace app
