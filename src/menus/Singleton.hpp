@@ -36,14 +36,14 @@ class Singleton : public engine::Behaviour<T> {
   // Forgets the instance and the quitting flag: a fresh run (tests that run
   // several engines in one process).
   static void resetForTests() {
-    std::lock_guard<std::mutex> hold(_lock);
+    std::lock_guard<std::recursive_mutex> hold(_lock);
     _instance = nullptr;
     applicationIsQuitting = false;
   }
 
  private:
   static inline engine::Ref<T> _instance;
-  static inline std::mutex _lock;
+  static inline std::recursive_mutex _lock;  // re-entrant: a new T's awake may ask for Instance()
   static inline bool applicationIsQuitting = false;
 };
 
@@ -54,7 +54,7 @@ T* Singleton<T>::Instance() {
                           "' already destroyed on application quit. Won't create again - returning null.");
     return nullptr;
   }
-  std::lock_guard<std::mutex> hold(_lock);  // released on every way out, exceptions included
+  std::lock_guard<std::recursive_mutex> hold(_lock);  // released on every way out, exceptions included
   auto* e = engine::Engine::current();
   if (!e) {
     engine::log().error("[Singleton] No engine is running; create the Engine before asking for " + typeName());
