@@ -20,7 +20,8 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   dataDir_ = dir.path;
   prefs_ = engine::Prefs::open(engine::prefsFilePath(dataDir_));
   std::unique_ptr<engine::Clock> clock;
-  if (options_.headless)
+  const bool manual = options_.headless || options_.fixedStepInWindow;
+  if (manual)
     clock = std::make_unique<engine::ManualClock>(options_.step);
   else
     clock = std::make_unique<engine::RealClock>();
@@ -35,7 +36,7 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
 
   platform::ads::SimulationConfig cfg;
   cfg.seed = options_.seed;
-  cfg.clock = options_.headless ? platform::ads::ClockMode::Manual : platform::ads::ClockMode::RealTime;
+  cfg.clock = manual ? platform::ads::ClockMode::Manual : platform::ads::ClockMode::RealTime;
   if (options_.adFill)
     for (auto& f : cfg.formats) f.fillRate = std::clamp(*options_.adFill, 0.0, 1.0);
   if (options_.headless) presenter_ = std::make_shared<platform::ads::HeadlessAutoPresenter>();
@@ -58,7 +59,7 @@ void Runtime::start() { engine_->loadSceneNow("start"); }
 
 void Runtime::step() {
   engine_->step();
-  if (sim_ && options_.headless) {
+  if (sim_ && (options_.headless || options_.fixedStepInWindow)) {
     // The network's manual clock follows the frame clock in whole milliseconds.
     simCarryMs_ += engine_->time().unscaledDeltaTime * 1000.0;
     auto ms = static_cast<std::int64_t>(std::floor(simCarryMs_));

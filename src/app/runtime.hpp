@@ -23,6 +23,9 @@ struct RunOptions {
   double step = 1.0 / 60.0;            // seconds per frame (headless)
   uint64_t seed = 1;
   std::optional<double> adFill;        // 0..1: fill rate of every simulated format
+  // Window only: step the manual clock (and the simulated network) by `step` per frame,
+  // as headless runs do, so scripted sessions and screenshots land on the same frames.
+  bool fixedStepInWindow = false;
 };
 
 class Runtime {
