@@ -143,21 +143,24 @@ std::optional<HouseAdAssets> loadHouseAdAssets(const std::filesystem::path& asse
 }
 
 void attachHouseAds(engine::GameObject& adRoot, const HouseAdAssets& assets) {
-  engine::Engine& e = adRoot.engine();
+  attachHouseAds(adRoot, assets, buildHouseAdTemplates(adRoot.engine(), assets));
+}
+
+void attachHouseAds(engine::GameObject& adRoot, const HouseAdAssets& assets, const HouseAdTemplateSet& templates) {
   HouseAdAssetsHolder* holder = adRoot.getComponent<HouseAdAssetsHolder>();
   if (!holder) holder = adRoot.addComponent<HouseAdAssetsHolder>();
   holder->assets = assets;
-  holder->fullScreenTemplate = buildFullScreenHouseAdTemplate(e, assets);
-  holder->bannerTemplate = buildHouseBannerTemplate(e, assets);
-  holder->nativeBannerTemplate = buildHouseNativeBannerTemplate(e, assets);
+  holder->fullScreenTemplate = templates.fullScreen;
+  holder->bannerTemplate = templates.banner;
+  holder->nativeBannerTemplate = templates.nativeBanner;
 
   for (ZelkAd* format : adRoot.getComponentsInChildren<ZelkAd>(true)) {
     if (dynamic_cast<ZelkBannerController*>(format)) {
-      format->setLocalAdUI(holder->bannerTemplate.get());
+      format->setLocalAdUI(templates.banner);
     } else if (dynamic_cast<ZelkNativeBannerController*>(format)) {
-      format->setLocalAdUI(holder->nativeBannerTemplate.get());
+      format->setLocalAdUI(templates.nativeBanner);
     } else {
-      format->setLocalAdUI(holder->fullScreenTemplate.get());
+      format->setLocalAdUI(templates.fullScreen);
     }
   }
 

@@ -12,10 +12,10 @@
 //
 // attachHouseAds is for whoever builds the persistent ad root (the facade,
 // the adapter and the format controllers are already on it):
-//   - builds the house-ad templates (HouseAdTemplates.hpp) and hands them to
-//     the format controllers under the root: the banner's house banner, the
-//     native banner's house native banner, the full-screen house ad to every
-//     full-screen format (whether a format falls back is its own
+//   - hands the house-ad templates (HouseAdTemplates.hpp; built here unless
+//     given) to the format controllers under the root: the banner's house
+//     banner, the native banner's house native banner, the full-screen house
+//     ad to every full-screen format (whether a format falls back is its own
 //     shouldShowLocalAd setting);
 //   - keeps the assets and templates on the root (HouseAdAssetsHolder), where
 //     the scene builders' add...CrossPromotion functions find the games;
@@ -57,7 +57,15 @@ class HouseAdAssetsHolder : public engine::Behaviour<HouseAdAssetsHolder> {
   engine::Ref<engine::GameObject> nativeBannerTemplate;
 };
 
+
+struct HouseAdTemplateSet;
+
+// With buildAdRoot:
+//   auto templates = buildHouseAdTemplates(engine, assets);
+//   config.houseAdTemplates = templates.byFormat();
+//   attachHouseAds(*buildAdRoot(engine, config), assets, templates);
 void attachHouseAds(engine::GameObject& adRoot, const HouseAdAssets& assets);
+void attachHouseAds(engine::GameObject& adRoot, const HouseAdAssets& assets, const HouseAdTemplateSet& templates);
 // The assets attached to this run's ad root (none before attachHouseAds).
 const HouseAdAssets* findHouseAdAssets(engine::Engine& engine);
 

@@ -208,6 +208,18 @@ engine::GameObject* buildHouseNativeBannerTemplate(engine::Engine& e, const Hous
                                                               "house_native_banner");
 }
 
+std::map<ZelkAdType, engine::GameObject*> HouseAdTemplateSet::byFormat() const {
+  return {{ZelkAdType::STATIC, fullScreen},      {ZelkAdType::INTERSITIAL, fullScreen},
+          {ZelkAdType::REWARDED, fullScreen},    {ZelkAdType::REWARDED_INTERSITIAL, fullScreen},
+          {ZelkAdType::OPEN, fullScreen},        {ZelkAdType::BANNER, banner},
+          {ZelkAdType::NATIVE_BANNER, nativeBanner}};
+}
+
+HouseAdTemplateSet buildHouseAdTemplates(engine::Engine& e, const HouseAdAssets& assets) {
+  return {buildFullScreenHouseAdTemplate(e, assets), buildHouseBannerTemplate(e, assets),
+          buildHouseNativeBannerTemplate(e, assets)};
+}
+
 // ---- scene content ---------------------------------------------------------------------
 
 engine::GameObject* addMainMenuCrossPromotion(engine::Engine& e, engine::GameObject* parent,

@@ -25,9 +25,11 @@
 // root). Cards are built widgets first and component last, so that a card
 // enabled at once (outside a scene build) already sees its widgets.
 // Main thread only.
+#include <map>
 #include <string>
 #include <vector>
 
+#include "ads/ZelkAdType.hpp"
 #include "ads/house/CrossPromoCreater.hpp"
 #include "ads/house/CustomCrossPromotionType.hpp"
 #include "engine/math.hpp"
@@ -42,6 +44,18 @@ struct HouseAdAssets;
 engine::GameObject* buildFullScreenHouseAdTemplate(engine::Engine& engine, const HouseAdAssets& assets);
 engine::GameObject* buildHouseBannerTemplate(engine::Engine& engine, const HouseAdAssets& assets);
 engine::GameObject* buildHouseNativeBannerTemplate(engine::Engine& engine, const HouseAdAssets& assets);
+
+// The three templates at once, and which format takes which: every
+// full-screen format (STATIC, INTERSITIAL, REWARDED, REWARDED_INTERSITIAL,
+// OPEN) the full-screen house ad, BANNER and NATIVE_BANNER their house
+// banners. byFormat() is the shape AdRootConfig::houseAdTemplates takes.
+struct HouseAdTemplateSet {
+  engine::GameObject* fullScreen = nullptr;
+  engine::GameObject* banner = nullptr;
+  engine::GameObject* nativeBanner = nullptr;
+  std::map<ZelkAdType, engine::GameObject*> byFormat() const;
+};
+HouseAdTemplateSet buildHouseAdTemplates(engine::Engine& engine, const HouseAdAssets& assets);
 
 engine::GameObject* addMainMenuCrossPromotion(engine::Engine& engine, engine::GameObject* parent);
 engine::GameObject* addLevelListCrossPromotion(engine::Engine& engine, engine::GameObject* parent);
