@@ -9,10 +9,16 @@
 
 #include "frontend/render/gl.hpp"
 #include "frontend/render/renderer.hpp"
+#include "frontend/window/ad_overlay.hpp"
+#include "frontend/window/app_focus.hpp"
 #include "frontend/window/audio_out.hpp"
 #include "frontend/window/frame_stats.hpp"
+#include "frontend/window/gui_areas.hpp"
 #include "frontend/window/input_feed.hpp"
+#include "frontend/window/notice_toast.hpp"
+#include "frontend/window/review_dialog.hpp"
 #include "frontend/window/scene_frame.hpp"
+#include "frontend/window/sprites.hpp"
 #include "frontend/window/ui_layer.hpp"
 
 namespace frontend {
@@ -23,6 +29,10 @@ constexpr int kMaxStepsPerFrame = 4;  // after a stall the game slows down rathe
 constexpr uint64_t kBenchWarmup = 30;
 const char* const kFontFiles[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                                   "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+// Rasterised sizes: each text takes the nearest at or above its own, so titles stay sharp.
+const float kFontSizes[] = {16, 24, 36, 56, 96};
+
+bool overlayName(const std::string& n) { return n.rfind("Ad", 0) == 0 || n.rfind("Review", 0) == 0; }
 }  // namespace
 
 struct GameWindow::Impl {
@@ -31,6 +41,12 @@ struct GameWindow::Impl {
     UiLayer ui;
     InputFeed input;
     AudioOut audio;
+    SpriteBook sprites{SKYREACH_ASSETS_DIR};
+    std::vector<ImFont*> fonts;
+    AdOverlay ads;
+    ReviewDialog review;
+    NoticeToast toast;
+    AppFocus focus;
 };
 
 std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::string* error) {
@@ -49,13 +65,14 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
         for (const char* file : kFontFiles) {
             if (FILE* f = std::fopen(file, "rb")) {
                 std::fclose(f);
-                if (ImFont* font = io.Fonts->AddFontFromFileTTF(file, 40.0f)) {
-                    g->impl_->ui.setFont(font);
-                    break;
-                }
+                for (float size : kFontSizes)
+                    if (ImFont* font = io.Fonts->AddFontFromFileTTF(file, size)) g->impl_->fonts.push_back(font);
+                break;
             }
         }
+        g->impl_->ui.setFonts(g->impl_->fonts);
     }
+    g->impl_->ui.setSprites(&g->impl_->sprites);
     return g;
 }
 
@@ -94,6 +111,30 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
     ctx.engine = &e;
     ctx.ui = &m.ui;
     ctx.window = window_->sdlWindow();
+    m.ads.setNetwork(o.ads);
+    m.review.attach();
+    // The modal dialog first, then the ads, then the scene's UI.
+    ctx.overlayPointer = [&](engine::Vec2 p, bool down) {
+        if (down) return m.review.pointerDown(ctx.canvas, p) || m.ads.pointerDown(ctx.canvas, p);
+        return m.review.pointerUp(ctx.canvas, p) || m.ads.pointerUp(ctx.canvas, p);
+    };
+    auto overlayActions = [&] {
+        std::vector<app::ScriptAction> out;
+        auto add = [&](std::vector<std::string> names) {
+            for (auto& n : names) {
+                app::ScriptAction a;
+                a.frame = e.frame() + 1;
+                a.kind = app::ScriptAction::Kind::Click;
+                a.name = n;
+                out.push_back(std::move(a));
+            }
+        };
+        add(m.ads.takeActions());
+        add(m.review.takeActions());
+        return out;
+    };
+    const auto windowStart = Clock::now();
+    auto windowSeconds = [&] { return std::chrono::duration<double>(Clock::now() - windowStart).count(); };
 
     auto drawFrame = [&] {
         int w = 0, h = 0;
@@ -105,6 +146,11 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         m.renderer->draw(f, w, h);
         m.ui.draw(e, canvas);
         e.drawGui();
+        drawGuiAreas(e, m.fonts);
+        ImDrawList* top = ImGui::GetForegroundDrawList();
+        m.ads.draw(top, canvas, m.fonts);
+        m.review.draw(top, canvas, m.fonts);
+        m.toast.draw(top, canvas, m.fonts, windowSeconds());
         window_->renderUi();
         drewThisFrame = true;
     };
@@ -117,9 +163,13 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         window_->drawableSize(w, h);
         ctx.canvas = Canvas{static_cast<float>(w), static_cast<float>(h)};
         const PlayerView& pv = m.frames.player();
-        ctx.playerInPlay = pv.found && e.timeScale() > 0;
+        const bool covered = m.ads.fullScreenUp() || m.review.open();
+        ctx.playerInPlay = pv.found && e.timeScale() > 0 && !covered;
         ctx.look = {pv.yaw, pv.pitch};
-        running = window_->pollEvents([&](const SDL_Event& ev) { m.input.handle(ev, ctx); });
+        running = window_->pollEvents([&](const SDL_Event& ev) {
+            if (o.followFocus) m.focus.handle(ev);
+            m.input.handle(ev, ctx);
+        });
         m.input.endFrame(ctx);
         if (!running) break;
 
@@ -141,10 +191,18 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
             // Script actions of frame N are fed before frame N runs, as the headless replay does.
             while (nextAction < o.script.size() && o.script[nextAction].frame <= e.frame() + 1) {
                 const auto& a = o.script[nextAction++];
-                if (auto problem = app::performAction(e, a)) err << "script line " << a.line << ": " << *problem << "\n";
+                if (a.kind == app::ScriptAction::Kind::Click && overlayName(a.name)) {
+                    if (!m.review.act(a.name) && !m.ads.act(a.name))
+                        err << "script line " << a.line << ": nothing on screen takes '" << a.name << "'\n";
+                } else if (auto problem = app::performAction(e, a)) {
+                    err << "script line " << a.line << ": " << *problem << "\n";
+                }
             }
-            if (record)
+            if (record) {
                 for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
+                for (auto& a : overlayActions()) record << app::toScriptLine(a) << "\n";
+            }
+            m.ads.update();
             drawInStep = i + 1 == steps;
             step();
             drawInStep = false;
@@ -167,6 +225,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         // The offscreen driver's swap does not wait for the GPU: finish so that timings count real frames.
         if (bench) glFinish();
         m.audio.update(e);
+        m.toast.update(windowSeconds());
         if (bench) {
             auto end = Clock::now();
             if (drawn > kBenchWarmup) frameMs.push_back(std::chrono::duration<double, std::milli>(end - lastEnd).count());
@@ -176,6 +235,8 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         if (e.quitRequested()) running = false;
     }
     e.setGuiDrawer({});
+    m.review.detach();
+    m.ads.setNetwork(nullptr);
     if (record)
         for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
     if (bench) {

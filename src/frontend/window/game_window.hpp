@@ -5,6 +5,10 @@
 //   poll events -> input feed -> game steps -> [step 10: scene to RenderFrame, renderer,
 //   UI widgets, onGUI hooks, ImGui] -> screenshot -> swap -> audio
 //
+// Over the UI: the network's ads (ad_overlay), the review dialog (review_dialog), the
+// reminder toast (notice_toast) and onGUI text areas (gui_areas); they take the pointer
+// before the UI does. Script clicks named "Ad..." / "Review..." go to them.
+//
 // Drawing happens inside the last game step of a drawn frame (the engine's GUI hook),
 // so a picture shows the scene as its frame left it, before end-of-frame routines and
 // destroys, as a player's screen does. A drawn frame that runs no step draws on its own.
@@ -20,6 +24,8 @@
 #include "frontend/render/render_frame.hpp"
 #include "frontend/render/window.hpp"
 
+namespace platform::ads { class SimulatedNetwork; }
+
 namespace frontend {
 
 struct LoopOptions {
@@ -30,6 +36,9 @@ struct LoopOptions {
     std::vector<app::ScriptAction> script; // fed by frame number, before that frame runs
     std::string recordFile;                // the player's input as script lines
     bool audio = true;
+    // The run's simulated ad network, whose ads the window draws (none: no network ads).
+    platform::ads::SimulatedNetwork* ads = nullptr;  // must outlive run()
+    bool followFocus = true;               // focus and minimising tell the ad network the app's state
     // Rewrites the camera after the scene was read (the benchmark's fixed path).
     std::function<void(RenderFrame&, uint64_t drawnFrame)> cameraOverride;
 };

@@ -64,6 +64,7 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
                 break;
             }
             if (ev.button.button == SDL_BUTTON_LEFT) {
+                if (c.overlayPointer && c.overlayPointer(p, true)) break;
                 if (c.ui->pointerDown(e, c.canvas, p)) break;
                 if (c.playerInPlay) setCaptured(c.window, true);
             } else if (ev.button.button == SDL_BUTTON_RIGHT && !c.ui->overUi(e, c.canvas, p)) {
@@ -80,7 +81,8 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
                 if (ev.button.button == SDL_BUTTON_RIGHT) in.release("Zoom");
                 break;
             }
-            if (ev.button.button == SDL_BUTTON_LEFT) c.ui->pointerUp(e, c.canvas, p);
+            if (ev.button.button == SDL_BUTTON_LEFT && !(c.overlayPointer && c.overlayPointer(p, false)))
+                c.ui->pointerUp(e, c.canvas, p);
             break;
         }
         case SDL_MOUSEMOTION:
@@ -96,7 +98,8 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             if (fingerId_ != -1) break;  // one finger at a time drives the pointer
             fingerId_ = static_cast<long long>(ev.tfinger.fingerId);
             fingerTravel_ = 0;
-            fingerOnUi_ = c.ui->pointerDown(e, c.canvas, p);
+            fingerOnOverlay_ = c.overlayPointer && c.overlayPointer(p, true);
+            fingerOnUi_ = !fingerOnOverlay_ && c.ui->pointerDown(e, c.canvas, p);
             break;
         }
         case SDL_FINGERMOTION:
@@ -112,7 +115,9 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
         case SDL_FINGERUP:
             if (static_cast<long long>(ev.tfinger.fingerId) != fingerId_) break;
             fingerId_ = -1;
-            if (fingerOnUi_) {
+            if (fingerOnOverlay_) {
+                c.overlayPointer({ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight}, false);
+            } else if (fingerOnUi_) {
                 c.ui->pointerUp(e, c.canvas, {ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight});
             } else if (fingerTravel_ < kTapTravel) {
                 in.tap("Fire");

@@ -13,6 +13,7 @@
 // Every fed action is also kept as a script line's action for --record, at the frame
 // that will see it (the engine's next frame).
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/input_script.hpp"
@@ -32,6 +33,8 @@ struct InputContext {
     SDL_Window* window = nullptr;
     bool playerInPlay = false;   // a player camera is shown and time runs
     engine::Vec2 look;           // the player's look angles (horizontal, vertical), for recorded look lines
+    // Ads and dialogs over the UI: true when they took the press (down) or release.
+    std::function<bool(engine::Vec2 pixel, bool down)> overlayPointer;
 };
 
 class InputFeed {
@@ -47,6 +50,7 @@ private:
     void record(const InputContext& c, app::ScriptAction::Kind kind, std::string name = {});
     bool captured_ = false;
     bool fingerOnUi_ = false;
+    bool fingerOnOverlay_ = false;
     long long fingerId_ = -1;
     float fingerTravel_ = 0;
     bool lookMoved_ = false;    // look motion fed since the last recorded look

@@ -42,6 +42,10 @@ int runWindow(const WindowOptions& options) {
     app::RunOptions run = options.run;
     run.headless = false;
     const bool bench = options.benchFrames > 0;
+    // Pictures, replays and timings step a fixed clock, so frame N is the same moment in
+    // every run; a person playing gets the real clock.
+    const bool scripted = bench || !options.screenshotFile.empty() || !options.scriptFile.empty();
+    run.fixedStepInWindow = scripted;
     std::string benchDir;
     if (bench && !run.dataDir) {
         benchDir = makeTempDataDir();
@@ -95,6 +99,8 @@ int runWindow(const WindowOptions& options) {
         } else {
             runtime.start();
         }
+        loop.ads = runtime.simulatedNetwork();
+        loop.followFocus = !scripted;
         code = window->run(runtime.engine(), [&] { runtime.step(); }, loop, std::cout, std::cerr);
     }
     window.reset();

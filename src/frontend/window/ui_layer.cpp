@@ -3,13 +3,19 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "engine/animation.hpp"
+#include "frontend/window/fonts.hpp"
 #include "frontend/window/pointer_pick.hpp"
+#include "menus/ScrollReactSnap.hpp"
 
 namespace frontend {
 
 namespace {
+
+constexpr float kDragTravel = 12.0f;  // pixels a press may move and still be a tap
 
 struct PixelRect {
     ImVec2 min, max;
@@ -22,6 +28,25 @@ PixelRect pixelRect(const engine::Rect& r, const Canvas& c) {
     engine::Vec2 centre = r.screenCenter();
     engine::Vec2 a = c.toPixels({centre.x - r.size.x * 0.5f, centre.y + r.size.y * 0.5f});
     engine::Vec2 b = c.toPixels({centre.x + r.size.x * 0.5f, centre.y - r.size.y * 0.5f});
+    return {{a.x, a.y}, {b.x, b.y}};
+}
+
+// As pixelRect, with the objects' local scales: a scaled parent scales its children's
+// sizes and offsets, as a UI canvas does.
+PixelRect scaledRect(const engine::GameObject& o, const engine::Rect& r, const Canvas& c) {
+    const engine::GameObject* chain[32];
+    int n = 0;
+    for (const engine::GameObject* p = &o; p && n < 32; p = p->parent()) chain[n++] = p;
+    engine::Vec2 centre{0, 0}, scale{1, 1};
+    for (int i = n - 1; i >= 0; --i) {
+        if (auto* pr = chain[i]->getComponent<engine::Rect>())
+            centre = {centre.x + pr->anchoredPosition.x * scale.x, centre.y + pr->anchoredPosition.y * scale.y};
+        const engine::Vec3& ls = chain[i]->transform().localScale;
+        scale = {scale.x * ls.x, scale.y * ls.y};
+    }
+    const engine::Vec2 half{r.size.x * 0.5f * std::fabs(scale.x), r.size.y * 0.5f * std::fabs(scale.y)};
+    engine::Vec2 a = c.toPixels({centre.x - half.x, centre.y + half.y});
+    engine::Vec2 b = c.toPixels({centre.x + half.x, centre.y - half.y});
     return {{a.x, a.y}, {b.x, b.y}};
 }
 
@@ -39,20 +64,42 @@ void centredText(ImDrawList* dl, ImFont* font, float size, const PixelRect& r, I
     if (s.empty()) return;
     const float wrap = std::max(r.width(), size);
     ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, wrap, s.c_str());
+    // Text wider than its box (a long word) shrinks rather than spilling over its neighbours.
+    if (ts.x > r.width() * 1.02f && ts.x > 0) {
+        size *= r.width() / ts.x;
+        ts = font->CalcTextSizeA(size, FLT_MAX, wrap, s.c_str());
+    }
     ImVec2 at{(r.min.x + r.max.x - ts.x) * 0.5f, (r.min.y + r.max.y - ts.y) * 0.5f};
     // A soft shadow keeps labels readable over the sky and the terrain.
-    dl->AddText(font, size, {at.x + 1.5f, at.y + 1.5f}, IM_COL32(0, 0, 0, (colour >> IM_COL32_A_SHIFT & 0xFF) * 2 / 3),
+    const float off = std::max(1.0f, size * 0.05f);
+    dl->AddText(font, size, {at.x + off, at.y + off}, IM_COL32(0, 0, 0, (colour >> IM_COL32_A_SHIFT & 0xFF) * 2 / 3),
                 s.c_str(), nullptr, wrap);
     dl->AddText(font, size, at, colour, s.c_str(), nullptr, wrap);
 }
 
+// The way the tutorial's hand swipes: the look the player is asked for next.
+engine::Vec2 swipeDirection(const engine::Animator& a) {
+    if (a.getBool("drag_down")) return {0, -1};
+    if (a.getBool("drag_up")) return {0, 1};
+    if (a.getBool("drag_right")) return {1, 0};
+    return {-1, 0};
+}
+
+const engine::GameObject* scrollViewOf(const engine::GameObject& o) {
+    for (const engine::GameObject* p = o.parent(); p; p = p->parent())
+        if (p->getComponent<ScrollReactSnap>()) return p;
+    return nullptr;
+}
+
 }  // namespace
+
+ImFont* UiLayer::fontFor(float pixels) const { return nearestFont(fonts_, pixels); }
 
 void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
-    ImFont* font = font_ ? font_ : ImGui::GetFont();
     const float s = canvas.scale();
     const float rounding = 6.0f * s;
+    const double seconds = e.time().realTime;
 
     for (auto& op : e.objects()) {
         engine::GameObject& o = *op;
@@ -61,20 +108,44 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
         if (!rect) continue;
         // The renderer draws the blood splatter itself; a flat red rectangle would hide the view.
         if (o.name == "BloodOnScreen") continue;
-        PixelRect r = pixelRect(*rect, canvas);
+        PixelRect r = scaledRect(o, *rect, canvas);
         const bool hovered = r.contains(pointer_);
+        const bool fullCanvas = rect->size.x >= kCanvasWidth && rect->size.y >= kCanvasHeight;
+        const float round = fullCanvas ? 0.0f : rounding;
+        bool clipped = false;
+        if (const engine::GameObject* view = scrollViewOf(o)) {
+            if (auto* vr = view->getComponent<engine::Rect>()) {
+                PixelRect v = scaledRect(*view, *vr, canvas);
+                dl->PushClipRect(v.min, v.max, true);
+                clipped = true;
+            }
+        }
 
         auto* button = o.getComponent<engine::Button>();
         const bool buttonLive = button && button->isActiveAndEnabled() && button->interactable;
         if (auto* img = o.getComponent<engine::Image>(); img && img->isActiveAndEnabled()) {
             float fill = img->fillAmount();
+            const float dim = button && !button->interactable ? 0.55f : 1.0f;
             if (fill < 1.0f) {
-                dl->AddRectFilled(r.min, r.max, IM_COL32(20, 20, 24, 150), rounding);
-                if (fill > 0) dl->AddRectFilled(r.min, {r.min.x + r.width() * fill, r.max.y}, rgba(img->color), rounding);
-                dl->AddRect(r.min, r.max, IM_COL32(255, 255, 255, 120), rounding, 0, 1.5f);
+                dl->AddRectFilled(r.min, r.max, IM_COL32(20, 20, 24, 150), round);
+                if (fill > 0) dl->AddRectFilled(r.min, {r.min.x + r.width() * fill, r.max.y}, rgba(img->color), round);
+                dl->AddRect(r.min, r.max, IM_COL32(255, 255, 255, 120), round, 0, 1.5f);
             } else {
-                float dim = button && !button->interactable ? 0.5f : 1.0f;
-                dl->AddRectFilled(r.min, r.max, rgba(img->color, dim), rounding);
+                PixelRect at = r;
+                if (auto* anim = o.getComponent<engine::Animator>(); anim && img->sprite == "hand") {
+                    // The hand sweeps the swipe to make, then starts over.
+                    const engine::Vec2 d = swipeDirection(*anim);
+                    const float phase = static_cast<float>(std::fmod(seconds, 1.2) / 1.2);
+                    const float reach = 110.0f * s * (phase * 2 - 1);
+                    const ImVec2 off{d.x * reach, -d.y * reach};
+                    at = {{r.min.x + off.x, r.min.y + off.y}, {r.max.x + off.x, r.max.y + off.y}};
+                    const ImVec2 c{(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f};
+                    dl->AddLine({c.x - d.x * 110 * s, c.y + d.y * 110 * s}, {c.x + d.x * 110 * s, c.y - d.y * 110 * s},
+                                IM_COL32(255, 255, 255, 90), 6.0f * s);
+                }
+                ImU32 tint = rgba(img->color, dim);
+                if (!sprites_ || !sprites_->draw(dl, img->sprite, at.min, at.max, tint, seconds))
+                    dl->AddRectFilled(r.min, r.max, tint, round);
             }
         } else if (button && button->isActiveAndEnabled()) {
             dl->AddRectFilled(r.min, r.max, buttonLive ? IM_COL32(40, 60, 90, 210) : IM_COL32(50, 50, 50, 150), rounding);
@@ -83,9 +154,15 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
             if (buttonLive && hovered) dl->AddRectFilled(r.min, r.max, IM_COL32(255, 255, 255, 40), rounding);
             if (buttonLive && pressed_.get() == button) dl->AddRectFilled(r.min, r.max, IM_COL32(0, 0, 0, 60), rounding);
             dl->AddRect(r.min, r.max, IM_COL32(255, 255, 255, buttonLive ? 170 : 70), rounding, 0, 2.0f);
-            if (!hasActiveTextChild(o) && !o.getComponent<engine::Text>())
-                centredText(dl, font, std::clamp(r.height() * 0.45f, 12.0f, 30.0f * s), r, IM_COL32(255, 255, 255, 235),
-                            button->label.empty() ? o.name : button->label);
+            const std::string& label = button->label.empty() ? o.name : button->label;
+            if (label == "*") {
+                // The rating dialog's star buttons: an empty star until the filled one covers it.
+                drawStar(dl, {(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f}, r.height() * 0.4f,
+                         IM_COL32(255, 255, 255, 230), false);
+            } else if (!hasActiveTextChild(o) && !o.getComponent<engine::Text>()) {
+                float px = std::clamp(r.height() * 0.42f, 12.0f, 30.0f * s);
+                centredText(dl, fontFor(px), px, r, IM_COL32(255, 255, 255, 240), label);
+            }
         }
         if (auto* slider = o.getComponent<engine::Slider>(); slider && slider->isActiveAndEnabled()) {
             float span = slider->maxValue - slider->minValue;
@@ -99,17 +176,27 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
             dl->AddRectFilled(r.min, r.max, IM_COL32(250, 250, 250, 230), rounding);
             dl->AddRect(r.min, r.max, editing_.get() == field ? IM_COL32(240, 170, 40, 255) : IM_COL32(90, 90, 90, 255),
                         rounding, 0, 2.0f);
-            if (editing_.get() != field)
-                centredText(dl, font, std::clamp(r.height() * 0.5f, 12.0f, 28.0f * s), r, IM_COL32(20, 20, 20, 255),
-                            field->text);
+            if (editing_.get() != field) {
+                float px = std::clamp(r.height() * 0.5f, 12.0f, 28.0f * s);
+                centredText(dl, fontFor(px), px, r, IM_COL32(20, 20, 20, 255), field->text);
+            }
         }
         if (auto* video = o.getComponent<engine::VideoPlayer>(); video && video->isActiveAndEnabled()) {
-            dl->AddRectFilled(r.min, r.max, IM_COL32(10, 10, 14, 240), rounding);
-            centredText(dl, font, 22.0f * s, r, IM_COL32(220, 220, 220, 255),
-                        (video->isPlaying() ? "playing " : "") + video->clip);
+            const bool drawn = video->isPlaying() && sprites_ && sprites_->drawVideo(dl, video->clip, r.min, r.max, seconds);
+            if (!drawn) {
+                dl->AddRectFilled(r.min, r.max, IM_COL32(10, 10, 14, 240), rounding);
+                // A play mark stands for the trailer until it plays.
+                const ImVec2 c{(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f};
+                const float k = std::min(r.width(), r.height()) * 0.18f;
+                dl->AddTriangleFilled({c.x - k * 0.7f, c.y - k}, {c.x - k * 0.7f, c.y + k}, {c.x + k, c.y},
+                                      IM_COL32(220, 220, 220, 200));
+            }
         }
-        if (auto* text = o.getComponent<engine::Text>(); text && text->isActiveAndEnabled())
-            centredText(dl, font, std::max(8.0f, text->fontSize * s), r, rgba(text->color), text->text);
+        if (auto* text = o.getComponent<engine::Text>(); text && text->isActiveAndEnabled()) {
+            float px = std::max(8.0f, text->fontSize * s);
+            centredText(dl, fontFor(px), px, r, rgba(text->color), text->text);
+        }
+        if (clipped) dl->PopClipRect();
     }
     if (editing_.get()) drawEditor(canvas);
     else editBuffer_.clear();  // the edited field went away with its scene
@@ -129,7 +216,8 @@ void UiLayer::drawEditor(const Canvas& canvas) {
     ImGui::Begin("##inputfield", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoMove);
-    if (font_) ImGui::PushFont(font_);
+    ImFont* font = fontFor(std::clamp(r.height() * 0.5f, 12.0f, 28.0f * canvas.scale()));
+    ImGui::PushFont(font);
     ImGui::SetNextItemWidth(-1);
     if (focusEditor_) {
         ImGui::SetKeyboardFocusHere();
@@ -141,7 +229,7 @@ void UiLayer::drawEditor(const Canvas& canvas) {
     bool enter = ImGui::InputText("##text", buf, limit, ImGuiInputTextFlags_EnterReturnsTrue);
     editBuffer_ = buf;
     bool lost = ImGui::IsItemDeactivated();
-    if (font_) ImGui::PopFont();
+    ImGui::PopFont();
     ImGui::End();
     ImGui::PopStyleVar();
     if (enter || lost) endEdit();
@@ -176,11 +264,37 @@ bool UiLayer::pointerDown(engine::Engine& e, const Canvas& canvas, engine::Vec2 
         editBuffer_ = t.inputField->text;
         focusEditor_ = true;
     }
-    return t.overUi();
+    // A press inside a snapping list may become a drag of its panel.
+    scroll_ = nullptr;
+    scrolling_ = false;
+    const engine::Vec2 at = canvas.toCanvas(pixel);
+    for (auto& op : e.objects()) {
+        if (op->isDestroyed() || !op->activeInHierarchy()) continue;
+        auto* list = op->getComponent<ScrollReactSnap>();
+        auto* view = op->getComponent<engine::Rect>();
+        if (list && list->isActiveAndEnabled() && view && view->contains(at) && list->panel.get()) {
+            scroll_ = list;
+            scrollStart_ = pixel;
+            panelStartX_ = list->panel->anchoredPosition.x;
+        }
+    }
+    return t.overUi() || scroll_.get();
 }
 
 void UiLayer::pointerMove(const Canvas& canvas, engine::Vec2 pixel) {
     pointer_ = pixel;
+    if (ScrollReactSnap* list = scroll_.get()) {
+        const float dx = pixel.x - scrollStart_.x;
+        if (!scrolling_ && std::fabs(dx) > kDragTravel) {
+            scrolling_ = true;
+            pressed_ = nullptr;  // a drag is not a press of the button it started on
+            list->StartDrag();
+        }
+        if (scrolling_) {
+            if (engine::Rect* panel = list->panel.get()) panel->anchoredPosition.x = panelStartX_ + dx / canvas.scale();
+            return;
+        }
+    }
     engine::Slider* s = dragging_.get();
     if (!s) return;
     auto* rect = s->getComponent<engine::Rect>();
@@ -193,6 +307,9 @@ void UiLayer::pointerMove(const Canvas& canvas, engine::Vec2 pixel) {
 void UiLayer::pointerUp(engine::Engine& e, const Canvas& canvas, engine::Vec2 pixel) {
     pointer_ = pixel;
     dragging_ = nullptr;
+    if (ScrollReactSnap* list = scroll_.get(); list && scrolling_) list->EndingDrag();  // the list snaps from here
+    scroll_ = nullptr;
+    scrolling_ = false;
     engine::Button* b = pressed_.get();
     pressed_ = nullptr;
     if (!b) return;

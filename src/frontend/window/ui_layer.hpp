@@ -7,10 +7,16 @@
 //                                 pointer is over no UI (then it is the gun's: fire, look)
 //   takeEvents()                  clicks and typed texts since the last call (for --record)
 //
-// Widgets: Image (colour; a fill amount below 1 as a left-to-right bar), Text (centred,
-// wrapped), Button (pressed by a press and release over it; its label is drawn when it
-// has no Text child), Slider (dragged), InputField (edited with ImGui's InputText; Enter
-// or a click elsewhere ends the edit through InputField::type), VideoPlayer (a panel).
+// Widgets: Image (its sprite, see sprites.hpp, tinted by its colour, else the colour; a
+// fill amount below 1 as a left-to-right bar), Text (centred, wrapped), Button (pressed
+// by a press and release over it; its label is drawn when it has no Text child; a "*"
+// label is an empty star), Slider (dragged), InputField (edited with ImGui's InputText;
+// Enter or a click elsewhere ends the edit through InputField::type), VideoPlayer (its
+// clip's frames while playing). Sizes follow the objects' scale (the pulsing play
+// button). An Animator's "drag_*" bools move an animated hand the way to swipe.
+// A press inside a ScrollReactSnap's view that moves further than a tap drags its panel
+// (StartDrag ... EndingDrag) instead of pressing the button under it; its content is
+// clipped to the view.
 #include <string>
 #include <vector>
 
@@ -18,8 +24,10 @@
 #include "engine/ref.hpp"
 #include "engine/ui.hpp"
 #include "frontend/window/canvas.hpp"
+#include "frontend/window/sprites.hpp"
 
 struct ImFont;
+class ScrollReactSnap;
 
 namespace frontend {
 
@@ -31,7 +39,9 @@ struct UiEvent {
 
 class UiLayer {
 public:
-    void setFont(ImFont* font) { font_ = font; }
+    // Fonts of one face at a few sizes, smallest first; each text uses the nearest.
+    void setFonts(std::vector<ImFont*> fonts) { fonts_ = std::move(fonts); }
+    void setSprites(SpriteBook* sprites) { sprites_ = sprites; }
     void draw(engine::Engine& engine, const Canvas& canvas);
     bool pointerDown(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
     void pointerMove(const Canvas& canvas, engine::Vec2 pixel);
@@ -43,7 +53,13 @@ public:
 private:
     void drawEditor(const Canvas& canvas);
     void endEdit();
-    ImFont* font_ = nullptr;
+    ImFont* fontFor(float pixels) const;
+    std::vector<ImFont*> fonts_;
+    SpriteBook* sprites_ = nullptr;
+    engine::Ref<ScrollReactSnap> scroll_;   // the list a press landed in
+    bool scrolling_ = false;                // ... and it moved past a tap: a drag
+    engine::Vec2 scrollStart_;              // pointer pixel at the press
+    float panelStartX_ = 0;                 // the panel's anchored x at the press
     engine::Ref<engine::Button> pressed_;
     engine::Ref<engine::Slider> dragging_;
     engine::Ref<engine::InputField> editing_;
