@@ -103,6 +103,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
     double accumulator = 0;
     uint64_t drawn = 0;
     size_t nextAction = 0;
+    size_t nextShot = 0;
     std::vector<double> frameMs;
     bool drewThisFrame = false, drawInStep = false;
     int exitCode = 0;
@@ -210,16 +211,25 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         }
         if (!drewThisFrame) drawFrame();
         ++drawn;
-        if (!o.screenshotFile.empty() && drawn >= o.afterFrames) {
+        // Shots along the way (documentation sessions), then the last one ends the run.
+        const bool midShot = nextShot < o.shotFrames.size() && drawn >= o.shotFrames[nextShot];
+        const bool lastShot = !o.screenshotFile.empty() && drawn >= o.afterFrames;
+        if (midShot || lastShot) {
+            std::string file = o.screenshotFile;
+            if (midShot) {
+                ++nextShot;
+                const size_t dot = file.rfind(".png");
+                file.insert(dot == std::string::npos ? file.size() : dot, "-" + std::to_string(drawn));
+            }
             shot_ = m.renderer->readPixels(w, h);
-            if (!writePng(shot_, o.screenshotFile)) {
-                err << "cannot write " << o.screenshotFile << "\n";
+            if (!writePng(shot_, file)) {
+                err << "cannot write " << file << "\n";
                 exitCode = 1;
             } else {
-                out << "wrote " << o.screenshotFile << " (" << w << "x" << h << ", frame " << e.frame() << ", scene '"
+                out << "wrote " << file << " (" << w << "x" << h << ", frame " << e.frame() << ", scene '"
                     << e.activeScene() << "')\n";
             }
-            running = false;
+            if (lastShot) running = false;
         }
         window_->swap();
         // The offscreen driver's swap does not wait for the GPU: finish so that timings count real frames.

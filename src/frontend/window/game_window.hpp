@@ -31,6 +31,7 @@ namespace frontend {
 struct LoopOptions {
     std::string screenshotFile;            // write a PNG after afterFrames frames, then stop
     uint64_t afterFrames = 0;              // 0 with no screenshot and no bench: until closed
+    std::vector<uint64_t> shotFrames;      // ascending: also write FILE-<frame>.png at these frames
     uint64_t benchFrames = 0;              // measure this many frames (after a warm-up), then stop
     bool lockStep = false;                 // one game step per drawn frame (else 60 Hz accumulator)
     std::vector<app::ScriptAction> script; // fed by frame number, before that frame runs

@@ -28,8 +28,8 @@ float tintAlpha(ImU32 tint) { return static_cast<float>((tint >> IM_COL32_A_SHIF
 void button(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 tint) {
     const float h = b.y - a.y, r = std::min(14.0f, h * 0.3f);
     dl->AddRectFilled({a.x, a.y + 3}, {b.x, b.y + 3}, IM_COL32(0, 0, 0, 90), r);
-    dl->AddRectFilled(a, b, scaleRgb(tint, 0.78f), r);
-    dl->AddRectFilled({a.x + 2, a.y + 2}, {b.x - 2, a.y + h * 0.5f}, scaleRgb(tint, 1.12f), r, ImDrawFlags_RoundCornersTop);
+    dl->AddRectFilled(a, b, scaleRgb(tint, 0.86f), r);
+    dl->AddRectFilled({a.x + 2, a.y + 2}, {b.x - 2, a.y + h * 0.48f}, scaleRgb(tint, 1.06f), r, ImDrawFlags_RoundCornersTop);
 }
 
 void menuBackground(ImDrawList* dl, ImVec2 a, ImVec2 b) {

@@ -2,7 +2,9 @@
 // in real time) inside a GameWindow.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -61,6 +63,13 @@ int runWindow(const WindowOptions& options) {
     loop.afterFrames = options.screenshotFile.empty() ? 0 : std::max<uint64_t>(1, options.afterFrames);
     loop.benchFrames = options.benchFrames;
     loop.recordFile = options.recordFile;
+    // SKYREACH_SHOT_FRAMES="300,420,...": pictures of a whole scripted session in one run.
+    if (const char* list = std::getenv("SKYREACH_SHOT_FRAMES"); list && !options.screenshotFile.empty()) {
+        std::stringstream in(list);
+        for (std::string item; std::getline(in, item, ',');)
+            if (!item.empty()) loop.shotFrames.push_back(std::stoull(item));
+        std::sort(loop.shotFrames.begin(), loop.shotFrames.end());
+    }
     if (bench) loop.cameraOverride = benchCamera;
     if (!options.scriptFile.empty()) {
         std::ifstream in(options.scriptFile);

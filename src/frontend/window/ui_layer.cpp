@@ -147,13 +147,15 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
                 if (!sprites_ || !sprites_->draw(dl, img->sprite, at.min, at.max, tint, seconds))
                     dl->AddRectFilled(r.min, r.max, tint, round);
             }
-        } else if (button && button->isActiveAndEnabled()) {
+        } else if (button) {
             dl->AddRectFilled(r.min, r.max, buttonLive ? IM_COL32(40, 60, 90, 210) : IM_COL32(50, 50, 50, 150), rounding);
         }
-        if (button && button->isActiveAndEnabled()) {
+        // A switched-off button (the daily challenge while it waits) still shows its label, greyed.
+        if (button) {
             if (buttonLive && hovered) dl->AddRectFilled(r.min, r.max, IM_COL32(255, 255, 255, 40), rounding);
             if (buttonLive && pressed_.get() == button) dl->AddRectFilled(r.min, r.max, IM_COL32(0, 0, 0, 60), rounding);
-            dl->AddRect(r.min, r.max, IM_COL32(255, 255, 255, buttonLive ? 170 : 70), rounding, 0, 2.0f);
+            if (button->isActiveAndEnabled())
+                dl->AddRect(r.min, r.max, IM_COL32(255, 255, 255, buttonLive ? 170 : 70), rounding, 0, 2.0f);
             const std::string& label = button->label.empty() ? o.name : button->label;
             if (label == "*") {
                 // The rating dialog's star buttons: an empty star until the filled one covers it.
@@ -161,7 +163,7 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
                          IM_COL32(255, 255, 255, 230), false);
             } else if (!hasActiveTextChild(o) && !o.getComponent<engine::Text>()) {
                 float px = std::clamp(r.height() * 0.42f, 12.0f, 30.0f * s);
-                centredText(dl, fontFor(px), px, r, IM_COL32(255, 255, 255, 240), label);
+                centredText(dl, fontFor(px), px, r, IM_COL32(255, 255, 255, buttonLive ? 240 : 170), label);
             }
         }
         if (auto* slider = o.getComponent<engine::Slider>(); slider && slider->isActiveAndEnabled()) {

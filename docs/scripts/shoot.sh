@@ -1,0 +1,21 @@
+#!/bin/bash
+# Replays a session script in the window under Xvfb and keeps a picture at each of its
+# "# shot FRAME NAME" lines:  docs/scripts/shoot.sh docs/scripts/level2_win.jsonl OUTDIR [BUILD]
+set -uo pipefail
+script=$1; outdir=$2; build=${3:-build-win2}
+mkdir -p "$outdir"
+frames=$(grep '^# shot ' "$script" | awk '{print $3}' | paste -sd, -)
+last=$(grep '^# shot ' "$script" | tail -1 | awk '{print $3}')
+data=$(mktemp -d)
+# "# prefs KEY VALUE" lines: saved integers the session starts with.
+grep '^# prefs ' "$script" | while read -r _ _ key value; do
+  "$build/src/app/skyreach" prefs set "$key" "$value" --int --data-dir "$data" > /dev/null
+done
+SKYREACH_SHOT_FRAMES="$frames" SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x720x24' \
+  "$build/src/app/skyreach" --data-dir "$data" --script "$script" \
+  --screenshot "$outdir/shot.png" --after-frames $((last + 1))
+rm -rf "$data"
+grep '^# shot ' "$script" | while read -r _ _ frame name; do
+  [ -f "$outdir/shot-$frame.png" ] && mv "$outdir/shot-$frame.png" "$outdir/$name.png"
+done
+rm -f "$outdir/shot.png"
