@@ -98,17 +98,20 @@ void magnifier(ImDrawList* dl, ImVec2 c, float r, ImU32 col) {
 // A pointing hand, finger up, the fingertip at `tip`; `s` is its height.
 void hand(ImDrawList* dl, ImVec2 tip, float s, ImU32 skin) {
     const ImU32 edge = IM_COL32(90, 60, 40, 255);
-    const float fw = s * 0.16f;
-    const ImVec2 palmA{tip.x - s * 0.2f, tip.y + s * 0.45f}, palmB{tip.x + s * 0.28f, tip.y + s * 0.95f};
-    dl->AddRectFilled({tip.x - fw * 0.5f, tip.y}, {tip.x + fw * 0.5f, palmA.y + s * 0.1f}, skin, fw * 0.5f);
-    for (int i = 0; i < 3; ++i) {
-        float x = tip.x + fw * (0.6f + static_cast<float>(i) * 0.85f);
-        dl->AddRectFilled({x - fw * 0.1f, palmA.y - s * 0.02f}, {x + fw * 0.75f, palmA.y + s * 0.22f}, skin, fw * 0.4f);
-    }
+    const float fw = s * 0.2f;
+    const ImVec2 palmA{tip.x - fw * 0.5f, tip.y + s * 0.42f}, palmB{tip.x + s * 0.42f, tip.y + s * 0.95f};
+    // The palm with the folded fingers as knuckles along its top, the thumb at its side,
+    // and the index finger pointing up.
     dl->AddRectFilled(palmA, palmB, skin, s * 0.12f);
-    dl->AddRectFilled({palmA.x - s * 0.12f, palmA.y + s * 0.12f}, {palmA.x + s * 0.05f, palmA.y + s * 0.4f}, skin, fw * 0.5f);
-    dl->AddRect({tip.x - fw * 0.5f, tip.y}, {tip.x + fw * 0.5f, palmA.y}, edge, fw * 0.5f, 0, 1.5f);
     dl->AddRect(palmA, palmB, edge, s * 0.12f, 0, 1.5f);
+    for (int i = 0; i < 3; ++i) {
+        const ImVec2 k{tip.x + fw * (0.95f + 0.9f * static_cast<float>(i)), palmA.y + s * 0.06f};
+        dl->AddCircleFilled(k, fw * 0.45f, skin, 16);
+        dl->AddCircle(k, fw * 0.45f, edge, 16, 1.2f);
+    }
+    dl->AddRectFilled({palmA.x - s * 0.14f, palmA.y + s * 0.2f}, {palmA.x + s * 0.06f, palmA.y + s * 0.36f}, skin, fw * 0.4f);
+    dl->AddRectFilled({tip.x - fw * 0.5f, tip.y}, {tip.x + fw * 0.5f, palmA.y + s * 0.12f}, skin, fw * 0.5f);
+    dl->AddRect({tip.x - fw * 0.5f, tip.y}, {tip.x + fw * 0.5f, palmA.y + s * 0.12f}, edge, fw * 0.5f, 0, 1.5f);
 }
 
 void tapRing(ImDrawList* dl, ImVec2 c, float r, double seconds) {

@@ -162,7 +162,7 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
                 drawStar(dl, {(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f}, r.height() * 0.4f,
                          IM_COL32(255, 255, 255, 230), false);
             } else if (!hasActiveTextChild(o) && !o.getComponent<engine::Text>()) {
-                float px = std::clamp(r.height() * 0.42f, 12.0f, 30.0f * s);
+                float px = std::clamp(r.height() * 0.42f, 12.0f, 48.0f * s);
                 centredText(dl, fontFor(px), px, r, IM_COL32(255, 255, 255, buttonLive ? 240 : 170), label);
             }
         }
