@@ -18,6 +18,7 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace engine {
 
@@ -66,6 +67,20 @@ WaitAwaiter seconds(double s);       // scaled time: stands still while the time
 WaitAwaiter realSeconds(double s);   // real time
 WaitAwaiter endOfFrame();
 WaitAwaiter until(std::function<bool()> predicate);
+
+// A predicate written inline in the co_await expression must capture only
+// trivially destructible values (pointers, numbers): g++ 12 destroys the
+// temporaries of a co_await expression twice, so a captured shared_ptr or
+// string would be released one time too many. Build such a predicate in a
+// named local (or as a std::function) first.
+template <class F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>)
+WaitAwaiter until(F&& predicate) {
+  static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                "until(): this predicate captures values with destructors; build it in a named local first "
+                "(g++ 12 destroys co_await temporaries twice)");
+  return until(std::function<bool()>(std::forward<F>(predicate)));
+}
 
 struct RoutineState;
 

@@ -198,4 +198,27 @@ TEST(Routines, UntilWaitsForItsCondition) {
   EXPECT_EQ(w->done, (std::vector<std::string>{"until"}));
 }
 
+// A predicate holding a shared value, built in a named local as until()
+// asks, keeps the value alive exactly while the routine waits on it.
+TEST(Routines, UntilPredicateKeepsItsCapturesAliveExactlyWhileWaiting) {
+  Engine e;
+  auto* w = e.createObject("w")->addComponent<Waiter>();
+  auto shared = std::make_shared<bool>(false);
+  std::weak_ptr<bool> watch = shared;
+  long seenAfter = -1;
+  auto r = [](std::shared_ptr<bool> flag, long* after) -> engine::Routine {
+    auto ready = [flag] { return *flag; };
+    co_await engine::until(ready);
+    *after = flag.use_count();
+  };
+  w->startRoutine(r(shared, &seenAfter));
+  e.step();
+  *shared = true;
+  shared.reset();
+  EXPECT_FALSE(watch.expired());
+  e.step();
+  EXPECT_EQ(seenAfter, 2);  // the routine's parameter and its named predicate: nothing released early
+  EXPECT_TRUE(watch.expired());
+}
+
 }  // namespace

@@ -37,11 +37,14 @@ engine::Routine ZelkInGameReviewController::showAndroidRate() {
     pending->error = error;
     pending->requestDone = true;
   });
-  co_await engine::until([pending] { return pending->requestDone; });
+  // Named waits: the predicates hold a shared_ptr (see engine::until).
+  auto requested = [pending] { return pending->requestDone; };
+  co_await engine::until(requested);
   if (pending->error != platform::ReviewErrorCode::NoError || !pending->info) co_return;
 
   manager->launchReviewFlow(*pending->info, [pending] { pending->launchDone = true; });
-  co_await engine::until([pending] { return pending->launchDone; });
+  auto launched = [pending] { return pending->launchDone; };
+  co_await engine::until(launched);
 }
 
 engine::Routine ZelkInGameReviewController::showingIOSRate(bool /*ratePopUp*/) { co_await engine::nextFrame(); }
