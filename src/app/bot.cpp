@@ -5,6 +5,7 @@
 #include "app/bot.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <map>
 #include <set>
@@ -50,8 +51,11 @@ std::string lossReason(const GameController& gc) {
 
 bool active(const engine::Ref<engine::GameObject>& o) { return o && o->activeInHierarchy(); }
 
-// Where to aim on a dragon: its body box's centre, in world space.
+// Where to aim on a dragon: its head zone (three times the damage), else its
+// body box's centre, in world space.
 std::optional<engine::Vec3> aimPoint(engine::GameObject& dragon) {
+  if (auto* head = dragon.findChild("Head"))
+    if (auto* box = head->getComponent<engine::BoxCollider>()) return head->transform().transformPoint(box->center);
   if (auto* box = dragon.getComponent<engine::BoxCollider>()) return dragon.transform().transformPoint(box->center);
   return dragon.transform().position();
 }
@@ -68,6 +72,7 @@ class Bot {
   void playFrame(GameController& gc);
   void aimAndFire(GameController& gc);
   void finishLevel(GameController& gc, const std::string& outcome);
+  void flushRow();  // prints the finished level's row once its scene is left
   int framesPerSecond() const { return static_cast<int>(std::lround(1.0 / rt_.options().step)); }
   int adsOnScreenTotal() const;
 
@@ -93,17 +98,25 @@ class Bot {
   bool outcomeHandled_ = false;
   uint64_t outcomeFrame_ = 0;
   bool skipping_ = false;
-  std::map<const engine::GameObject*, engine::Vec3> lastSeen_;
+  std::map<uint64_t, engine::Vec3> lastSeen_;  // by object creation order: addresses are reused across loads
   bool done_ = false;
   bool failed_ = false;
   std::string rule_;             // the level's rule as set up (its counts change in play)
+  std::optional<BotRow> pending_;
+  std::string lastClickError_;
+  bool leavingLast_ = false;     // "Next" pressed after level 30: the list opens, then the run ends
 };
 
 bool Bot::click(const std::string& name) {
   ScriptAction a;
   a.kind = ScriptAction::Kind::Click;
   a.name = name;
-  return !performAction(e_, a).has_value();
+  auto why = performAction(e_, a);
+  if (why && *why != lastClickError_) {
+    lastClickError_ = *why;
+    err_ << "bot: frame " << e_.frame() << ": " << *why << "\n";
+  }
+  return !why.has_value();
 }
 
 int Bot::adsOnScreenTotal() const {
@@ -134,9 +147,9 @@ void Bot::aimAndFire(GameController& gc) {
   if (!p) return;
   // Lead a moving dragon by the frame it will move before the shot.
   engine::Vec3 now = *p;
-  auto it = lastSeen_.find(best);
+  auto it = lastSeen_.find(best->order());
   engine::Vec3 lead = it == lastSeen_.end() ? now : now + (now - it->second);
-  lastSeen_[best] = now;
+  lastSeen_[best->order()] = now;
   engine::Vec3 d = lead - eye;
   // Into the player's own frame: look angles are relative to the player object.
   engine::Quat base = input->transform().rotation();
@@ -159,9 +172,15 @@ void Bot::finishLevel(GameController& gc, const std::string& outcome) {
   row.seconds = e_.time().time - levelStartTime_;
   row.spearsLeft = gc.IsSpear ? gc.spearCount : -1;
   row.coinsAfter = e_.prefs().getInt(prefs_keys::Reward_Coins, 0);
-  row.adsShown = adsOnScreenTotal() - adsAtLevelStart_;
-  rows_.push_back(row);
-  out_ << formatRow(row) << std::endl;
+  pending_ = row;
+}
+
+void Bot::flushRow() {
+  if (!pending_) return;
+  pending_->adsShown = adsOnScreenTotal() - adsAtLevelStart_;
+  rows_.push_back(*pending_);
+  out_ << formatRow(*pending_) << std::endl;
+  pending_.reset();
 }
 
 void Bot::playFrame(GameController& gc) {
@@ -201,7 +220,7 @@ void Bot::playFrame(GameController& gc) {
         ++attempts_;
         std::string reason = lossReason(gc);
         if (attempts_ >= 2) {
-          finishLevel(gc, "lost (" + reason + "), skipped");
+          finishLevel(gc, "skipped, lost (" + reason + ")");
           skipping_ = true;
         } else {
           finishLevel(gc, "lost (" + reason + ")");
@@ -218,7 +237,12 @@ void Bot::playFrame(GameController& gc) {
     if (active(gc.GameCompleteUI)) {
       attempts_ = 0;
       if (gc.CurrentLevel >= opts_.lastLevel) {
-        done_ = true;
+        // After the last level the player goes back to the list, as "Next" does there.
+        if (gc.CurrentLevel == 30 && !leavingLast_) {
+          leavingLast_ = click("Next");
+          return;
+        }
+        if (!leavingLast_) done_ = true;
         return;
       }
       target_ = gc.CurrentLevel + 1;
@@ -264,16 +288,25 @@ int Bot::run() {
   while (!done_ && !e_.quitRequested() && e_.frame() < budget) {
     if (e_.sceneLoads() != sceneLoadsSeen_) {
       sceneLoadsSeen_ = e_.sceneLoads();
+      flushRow();
+      lastSeen_.clear();
       sceneFrame_ = 0;
       levelStartFrame_ = 0;
       menuFrame = 0;
-      if (skipping_ && e_.activeScene() == "1") skipping_ = false;
     }
     ++sceneFrame_;
+    // A house ad stays up until its close button is pressed, like any screen.
+    // The after-level dialog is dismissed the same way.
+    for (const char* name : {"onCloseClick", "CloseAfterLevelDialog"})
+      for (auto* b : engine::buttonsNamed(e_, name))
+        if (b->isActiveAndEnabled() && b->interactable && engine::clickAsPointer(*b).clicked) break;
     const std::string& scene = e_.activeScene();
     if (scene == "MainMenu") {
       if (++menuFrame == static_cast<uint64_t>(framesPerSecond())) click("PlayGame");
     } else if (scene == "levels" || scene == "Levels") {
+      // Back on the list after a level of the range (next from 30, a skip past it):
+      // its opening has run (the cap), so the run ends here.
+      if (lastLevelRow >= opts_.lastLevel && sceneFrame_ > 1) done_ = true;
       if (++menuFrame == static_cast<uint64_t>(framesPerSecond())) {
         int unlocked = e_.prefs().getInt(prefs_keys::Level, 0) + 1;
         if (target_ > opts_.lastLevel) {
@@ -289,13 +322,30 @@ int Bot::run() {
       }
     } else if (scene == "1") {
       if (auto* gc = GameController::Instance.get()) {
-        if (gc->CurrentLevel != lastLevelRow && levelStartFrame_ == 0) lastLevelRow = gc->CurrentLevel;
+        if (sceneFrame_ == 2 && gc->CurrentLevel != lastLevelRow) {
+          // A new level (next, or skipped into): its own attempts.
+          lastLevelRow = gc->CurrentLevel;
+          attempts_ = 0;
+          skipping_ = false;
+          target_ = gc->CurrentLevel;
+        }
         playFrame(*gc);
         if (gc->CurrentLevel > opts_.lastLevel || gc->CurrentLevel < 1) done_ = true;
       }
     }
     rt_.step();
+    if (std::getenv("SKYREACH_BOT_TRACE")) {
+      err_ << "F" << e_.frame() << " " << e_.activeScene() << " t=" << e_.time().time << " ts=" << e_.timeScale();
+      if (auto* gc = GameController::Instance.get())
+        for (auto& d : gc->Enemies)
+          if (auto* o = d.get()) {
+            auto p = o->transform().position();
+            err_ << " " << p.x << "," << p.y << "," << p.z;
+          }
+      err_ << "\n";
+    }
   }
+  flushRow();
   // Rows for the levels the range holds: played when a row names them.
   int played = 0;
   std::set<int> seen;
@@ -305,7 +355,7 @@ int Bot::run() {
   int won = 0, lost = 0, skipped = 0;
   for (auto& r : rows_) {
     if (r.outcome == "won") ++won;
-    else if (r.outcome.find("skipped") != std::string::npos) ++skipped;
+    else if (r.outcome.rfind("skipped", 0) == 0) ++skipped;
     else ++lost;
   }
   int wanted = opts_.lastLevel - opts_.firstLevel + 1;

@@ -1,6 +1,8 @@
 #pragma once
 // The bot: plays as a player would, through the input layer and the buttons a
-// player presses. One BotRow per level played.
+// player presses. One BotRow per level played. With SKYREACH_BOT_TRACE set it
+// also writes each frame's scene, time and dragon positions to stderr (for
+// finding where two runs part ways).
 #include <cstdint>
 #include <string>
 #include <vector>
