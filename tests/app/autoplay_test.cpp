@@ -80,7 +80,9 @@ TEST(LevelRange, ParsesRangesAndRefusesTheRest) {
                  Case{"1-3x", false, 0, 0}}) {
     auto r = app::parseLevelRange(c.text);
     EXPECT_EQ(r.has_value(), c.ok) << c.text;
-    if (r && c.ok) EXPECT_EQ(std::pair(r->firstLevel, r->lastLevel), std::pair(c.a, c.b)) << c.text;
+    if (r && c.ok) {
+      EXPECT_EQ(std::pair(r->firstLevel, r->lastLevel), std::pair(c.a, c.b)) << c.text;
+    }
   }
 }
 
