@@ -3,6 +3,7 @@
 #include "ads/AdConfig.hpp"
 #include "ads/AdController.hpp"
 #include "ads/AdRoot.hpp"
+#include "ads/AdsCaller.hpp"
 #include "ads/InAppLoadingMenu.hpp"
 #include "ads/house/HouseAdAssets.hpp"
 #include "ads/house/HouseAdTemplates.hpp"
@@ -12,6 +13,7 @@
 #include "engine/log.hpp"
 #include "engine/ui.hpp"
 #include "game/scene/GameScene.hpp"
+#include "menus/HowTo.hpp"
 #include "menus/scenes/MenuScenes.hpp"
 
 namespace app {
@@ -71,14 +73,38 @@ void buildStart(engine::Engine& e) {
   buildAds(e);
 }
 
+// Where a player expects ads: a banner while a menu screen is up (taken down
+// with it), an interstitial a moment after a level ends.
+void bannerWhileShown(engine::GameObject* screen) {
+  if (!screen) return;
+  screen->addComponentWith<AdsCaller>([](AdsCaller& a) {
+    a.shouldShowBannerAds = true;
+    a.shouldHideBannerAds = true;
+  });
+}
+
+void interstitialWhenShown(engine::GameObject* panel) {
+  if (!panel) return;
+  panel->addComponentWith<AdsCaller>([](AdsCaller& a) {
+    a.initialDelay = 1;
+    a.intersitialAd = true;
+  });
+}
+
 void buildMainMenu(engine::Engine& e) {
   buildMainMenuScene(e);
-  if (auto* canvas = e.find("Canvas")) ZelkPlugin::addMainMenuCrossPromotion(e, canvas);
+  if (auto* canvas = e.find("Canvas")) {
+    ZelkPlugin::addMainMenuCrossPromotion(e, canvas);
+    bannerWhileShown(canvas);
+  }
 }
 
 void buildLevels(engine::Engine& e) {
   buildLevelsScene(e);
-  if (auto* canvas = e.find("Canvas")) ZelkPlugin::addLevelListCrossPromotion(e, canvas);
+  if (auto* canvas = e.find("Canvas")) {
+    ZelkPlugin::addLevelListCrossPromotion(e, canvas);
+    bannerWhileShown(canvas);
+  }
 }
 
 // The after-level dialog: comes up over the level-complete panel with it and
@@ -103,8 +129,17 @@ void addAfterLevelDialog(engine::Engine& e, engine::GameObject* complete) {
 
 void buildGame(engine::Engine& e) {
   buildGameScene(e);
-  if (auto* canvas = e.find("Canvas"))
-    if (auto* complete = canvas->findChild("GameCompleteUI")) addAfterLevelDialog(e, complete);
+  auto* canvas = e.find("Canvas");
+  if (!canvas) return;
+  if (auto* complete = canvas->findChild("GameCompleteUI")) {
+    addAfterLevelDialog(e, complete);
+    interstitialWhenShown(complete);
+  }
+  interstitialWhenShown(canvas->findChild("GameOverUI"));
+  if (auto* pause = canvas->findChild("PauseUI")) {
+    bannerWhileShown(pause);
+    pause->addComponent<HowTo>();  // the desktop controls, while paused
+  }
 }
 
 }  // namespace
