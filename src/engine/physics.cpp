@@ -178,7 +178,8 @@ void PhysicsWorld::findContacts() {
       if (&a->gameObject() == &b->gameObject()) continue;
       if (bodies[i] && bodies[i] == bodies[j]) continue;
       if (!boxes[i].overlaps(boxes[j])) continue;
-      const auto key = std::minmax(a->id(), b->id());
+      // Copied out at once: std::minmax returns references to its arguments.
+      const std::pair<uint64_t, uint64_t> key = std::minmax(a->id(), b->id());
       now.insert(key);
       if (!touching_.count(key)) entered.emplace_back(a, b);
     }
