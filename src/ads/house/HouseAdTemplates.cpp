@@ -225,7 +225,7 @@ HouseAdTemplateSet buildHouseAdTemplates(engine::Engine& e, const HouseAdAssets&
 engine::GameObject* addMainMenuCrossPromotion(engine::Engine& e, engine::GameObject* parent,
                                               const std::vector<CrossPromoCreaterRef>& games) {
   engine::GameObject* group = child(e, parent, "MainMenuCrossPromotion", {0, 0}, kCanvas);
-  addCrossPromotionCard(e, group, {"CrossPromoBanner", CustomCrossPromotionType::BANNER, "main_menu_banner", {0, -300}, {480, 75}},
+  addCrossPromotionCard(e, group, {"CrossPromoBanner", CustomCrossPromotionType::BANNER, "main_menu_banner", {-400, 40}, {480, 75}},
                         games);
   addCrossPromotionCard(e, group,
                         {"CrossPromoNativeBox", CustomCrossPromotionType::NATIVEBOX, "main_menu_native", {440, 40}, {300, 250}},

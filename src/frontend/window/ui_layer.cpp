@@ -151,7 +151,10 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
             dl->AddRectFilled(r.min, r.max, buttonLive ? IM_COL32(40, 60, 90, 210) : IM_COL32(50, 50, 50, 150), rounding);
         }
         // A switched-off button (the daily challenge while it waits) still shows its label, greyed.
-        if (button) {
+        // A button over a fully transparent image is a hit area only (a card's tap): no frame, no label.
+        const auto* face = o.getComponent<engine::Image>();
+        const bool hitAreaOnly = button && face && face->color.a <= 0.01f;
+        if (button && !hitAreaOnly) {
             if (buttonLive && hovered) dl->AddRectFilled(r.min, r.max, IM_COL32(255, 255, 255, 40), rounding);
             if (buttonLive && pressed_.get() == button) dl->AddRectFilled(r.min, r.max, IM_COL32(0, 0, 0, 60), rounding);
             if (button->isActiveAndEnabled())

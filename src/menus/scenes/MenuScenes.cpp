@@ -149,10 +149,10 @@ void buildMainMenuScene(Engine& e) {
   });
   daily->onClick.bind(rewards, "playDailyChallengeButton");
 
-  button(e, root, {-460, -300}, {240, 64}, menu, "Setting", "Settings");
-  button(e, root, {-155, -300}, {240, 64}, menu, "MoreGames", "More Games");
-  button(e, root, {155, -300}, {240, 64}, menu, "RateUs", "Rate Us");
-  button(e, root, {460, -300}, {240, 64}, menu, "OnPrivacyPolicy", "Privacy Policy");
+  button(e, root, {-460, -250}, {240, 64}, menu, "Setting", "Settings");
+  button(e, root, {-155, -250}, {240, 64}, menu, "MoreGames", "More Games");
+  button(e, root, {155, -250}, {240, 64}, menu, "RateUs", "Rate Us");
+  button(e, root, {460, -250}, {240, 64}, menu, "OnPrivacyPolicy", "Privacy Policy");
 
   // Shown only to a player named with the debug code.
   auto* gate = text(e, "DebugGate", root, {520, 240}, {220, 40}, "DEBUG MODE", 24);
@@ -219,9 +219,9 @@ void buildLevelsScene(Engine& e) {
     s.center = center;
   });
 
-  button(e, root, {-460, -290}, {220, 64}, manager, "Back", "Back");
-  button(e, root, {0, -290}, {220, 64}, manager, "MoreGames", "More Games");
-  button(e, root, {460, -290}, {220, 64}, manager, "SkipLevel", "Skip Level");
+  button(e, root, {-460, -240}, {220, 64}, manager, "Back", "Back");
+  button(e, root, {0, -240}, {220, 64}, manager, "MoreGames", "More Games");
+  button(e, root, {460, -240}, {220, 64}, manager, "SkipLevel", "Skip Level");
   manager->Loading = loadingOverlay(e, "Loading", root);
 }
 
