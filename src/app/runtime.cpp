@@ -40,8 +40,12 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   if (options_.adFill)
     for (auto& f : cfg.formats) f.fillRate = std::clamp(*options_.adFill, 0.0, 1.0);
   if (options_.headless) presenter_ = std::make_shared<platform::ads::HeadlessAutoPresenter>();
-  sim_ = platform::ads::SimulatedNetwork::create(cfg, presenter_);
-  s.adNetwork = std::make_shared<platform::ads::Network>(sim_);
+  if (options_.adBackend) {
+    s.adNetwork = std::make_shared<platform::ads::Network>(options_.adBackend);
+  } else {
+    sim_ = platform::ads::SimulatedNetwork::create(cfg, presenter_);
+    s.adNetwork = std::make_shared<platform::ads::Network>(sim_);
+  }
   platform::installServices(std::move(s));
 
   registerAllScenes(*engine_);

@@ -26,6 +26,7 @@ struct RunOptions {
   // Window only: step the manual clock (and the simulated network) by `step` per frame,
   // as headless runs do, so scripted sessions and screenshots land on the same frames.
   bool fixedStepInWindow = false;
+  std::shared_ptr<platform::ads::Backend> adBackend;  // tests: e.g. a scripted network instead of the simulated one
 };
 
 class Runtime {
