@@ -20,6 +20,7 @@
 // cannot be read in the current culture (the device's number format changed
 // between runs, a hand edit) counts as 0, with a warning on the engine log:
 // the new impression is still accounted.
+#include "analytics/AnalyticsTypes.hpp"
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,8 +36,9 @@ namespace ZelkPlugin {
 
 class ZelkAnalyticsManager : public engine::Behaviour<ZelkAnalyticsManager> {
  public:
-  enum class AnalyticsType : int32_t { ENGINE = 0, FIREBASE = 1, FACEBOOK = 2, FIREBASE_ENGINE = 3, NONE = 4 };
-  enum class AnalyticsSendOperation : int32_t { COROTINE = 0, DIRECT = 1 };
+  // The same targets and send modes as the game's dispatcher.
+  using AnalyticsType = ::AnalyticsType;
+  using AnalyticsSendOperation = ::AnalyticsSendOperation;
 
   AnalyticsType targetPlatform = AnalyticsType::ENGINE;                          // editor
   AnalyticsSendOperation analyticsSendOperation = AnalyticsSendOperation::DIRECT;  // editor: how ad events leave
