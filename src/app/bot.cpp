@@ -112,7 +112,9 @@ bool Bot::click(const std::string& name) {
   a.kind = ScriptAction::Kind::Click;
   a.name = name;
   auto why = performAction(e_, a);
-  if (why && *why != lastClickError_) {
+  // A refused click is retried later (a loading screen or an ad may be up);
+  // say so only when tracing.
+  if (why && *why != lastClickError_ && std::getenv("SKYREACH_BOT_TRACE")) {
     lastClickError_ = *why;
     err_ << "bot: frame " << e_.frame() << ": " << *why << "\n";
   }
