@@ -621,7 +621,7 @@ void Engine::drawGui() {
   forEachLive([](Component& c) { c.onGUI(); });
 }
 
-void Engine::runSeconds(double s) {
+void Engine::runSeconds(double s) {  // real seconds
   double end = time_.realTime + s - kTimeEpsilon;
   while (time_.realTime < end) step();
 }

@@ -69,7 +69,7 @@ class Engine {
   // ---- the frame
   void step();                               // one whole frame
   void runFrames(int n) { for (int i = 0; i < n; ++i) step(); }
-  void runSeconds(double scaledOrReal);      // frames until that much real time passed
+  void runSeconds(double realSeconds);       // frames until that much real time has passed
   void drawGui();                            // step 10: onGUI hooks (the window calls it)
   void setGuiDrawer(std::function<void()> f) { guiDrawer_ = std::move(f); }
   const Time& time() const { return time_; }
