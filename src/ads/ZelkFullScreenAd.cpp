@@ -97,6 +97,13 @@ void ZelkFullScreenAd::fallBack() {
 
 void ZelkFullScreenAd::destroyWork() {
   ZelkAdsDebuger::Log(format_->destroyCall);
+  // A drop is posted, so a request can be accepted between a failure and the
+  // drop of the failed ad; the adapter's slot then holds the ad now loading.
+  // Dropping that one would leave its load unanswered for good (the load
+  // stays in progress, every later request is refused and the start-up
+  // sequence waits on it without end). The new load replaces the failed ad
+  // anyway, so the drop is left out.
+  if (isAdLoadInProccess) return;
   if (GoogleAdMobController* adapter = googleAdMobController.get()) (adapter->*format_->drop)();
 }
 
@@ -190,6 +197,12 @@ void ZelkFullScreenAd::failedToShowWork() {
 
 void ZelkFullScreenAd::destroyCallbackWork() {
   ZelkAdsDebuger::Log(format_->destroyCallback);
+  // The static ad's every load begins with the adapter's drop of the old ad,
+  // and so with this callback. A retry armed then would be a retry of the
+  // load that is starting, armed before its failure is counted: it would run
+  // into the limit check and start over without end while online. The load
+  // in progress answers for itself (its failure drops it and comes back here).
+  if (isAdLoadInProccess) return;
   requestAdWithDelay();
 }
 

@@ -17,7 +17,9 @@
 //             ready? -> house ad dropped, adapter presents;
 //             else -> (re-)request and the next step down the chain
 //   failed to load / show: drop the ad, (fallback), (own retry), count
-//   destroy callback: delayed re-request
+//   drop:     left out while a newer load is in progress (it is that load's ad now)
+//   destroy callback: delayed re-request, unless a load is in progress (the
+//             static ad's load starts with a drop: no retry of the load itself)
 //   close:    banners back; pay (static, interstitial, when REWARDED is the
 //             current format) or cancel (rewarded formats, when unpaid)
 //   earned:   rewarded formats: event, pay once

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "ads/AdsConstants.hpp"
 #include "ads/InAppLoadingMenu.hpp"
@@ -112,6 +113,79 @@ TEST_F(FacadeTest, AFailedLoadEndsItsStepOfTheStartUpSequenceToo) {
   script->failLoad(interstitial, {platform::ads::AdErrorCode::NoFill, "no fill"});
   engine.runFrames(2);
   EXPECT_NE(pendingLoad(ZelkAdType::OPEN), 0u);
+}
+
+struct NoFillRow {
+  const char* name;
+  bool openFills;
+  bool requestBehindFailure;  // a screen's request for the interstitial comes right behind its first failure
+  platform::NetworkReachability reachability;
+};
+
+// No fill for the interstitial and static units (the app-open ad as the row
+// says), while both rewarded formats would fill; the network answers each
+// load a frame after it was made. The start-up sequence must still reach the
+// rewarded formats within a few seconds, and the failing formats must stop at
+// the failure limit instead of retrying without end.
+TEST_F(FacadeTest, WithNoInterstitialOrStaticFillTheStartUpSequenceStillLoadsBothRewardedFormats) {
+  using T = ZelkAdType;
+  using platform::NetworkReachability;
+  const NoFillRow rows[] = {
+      {"open fills, online", true, false, NetworkReachability::ReachableViaLocalAreaNetwork},
+      {"a request behind the failure", true, true, NetworkReachability::ReachableViaLocalAreaNetwork},
+      {"open fails too, on mobile data", false, true, NetworkReachability::ReachableViaCarrierDataNetwork},
+      {"offline", true, true, NetworkReachability::NotReachable},
+  };
+  const T all[] = {T::INTERSITIAL, T::OPEN, T::REWARDED, T::REWARDED_INTERSITIAL, T::STATIC};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (facade) {
+      engine.destroy(root);
+      engine.step();
+    }
+    platform::Reachability::set(row.reachability);
+    const int staticBefore = loadsOf(T::STATIC), interstitialBefore = loadsOf(T::INTERSITIAL);
+    build();
+    script->completeInitialization();
+    std::set<AdId> seen;  // loads made in an earlier frame get their answer now
+    bool requested = false;
+    auto answer = [&] {
+      for (T t : all) {
+        const AdId id = pendingLoad(t);
+        if (!id || seen.insert(id).second) continue;
+        if (t == T::REWARDED || t == T::REWARDED_INTERSITIAL || (t == T::OPEN && row.openFills)) {
+          script->succeedLoad(id);
+          continue;
+        }
+        script->failLoad(id, {platform::ads::AdErrorCode::NoFill, "no fill"});
+        if (t == T::INTERSITIAL && row.requestBehindFailure && !requested) {
+          requested = true;
+          controller(t).requestAd();
+        }
+      }
+    };
+    for (int i = 0; i < 5 * 20; ++i) {  // 5 s
+      answer();
+      step();
+    }
+    EXPECT_TRUE(rewarded().isAdLoaded());
+    EXPECT_TRUE(rewardedInterstitial().isAdLoaded());
+
+    // A minute later the failing formats have stopped at the limit: five
+    // counted failures each, no retry pending, nothing left loading.
+    for (int i = 0; i < 60 * 20; ++i) {
+      answer();
+      step();
+    }
+    for (T t : {T::INTERSITIAL, T::STATIC}) {
+      SCOPED_TRACE(unitOf(t));
+      EXPECT_GE(controller(t).numberOfFaledAttempts, 5);
+      EXPECT_FALSE(controller(t).isRequestPending());
+      EXPECT_TRUE(controller(t).canLoadAd());
+    }
+    EXPECT_EQ(loadsOf(T::INTERSITIAL) - interstitialBefore, 5);
+    EXPECT_EQ(loadsOf(T::STATIC) - staticBefore, 5);
+  }
 }
 
 // ---- posted show calls and their pending actions ------------------------------------------

@@ -338,9 +338,11 @@ TEST_P(RetryTest, FailingLoadsAreRetriedByFormatAndByReachability) {
 
 // The rewarded formats arm their own retry before counting a failure, so
 // the retry meets the limit check, which starts over while online. The static
-// format's every load begins with the adapter's destroy and its callback,
-// which arms a retry the same way; the interstitial's does not, so it stops
-// at five failures until a show call requests it again.
+// and interstitial formats retry only from the destroy callback of a failed
+// ad, after the failure is counted, so they stop at five failures until they
+// are requested directly again. (The static format's every load begins with
+// the adapter's destroy and its callback; that callback, made while the new
+// load is in progress, arms no retry of the load that is starting.)
 INSTANTIATE_TEST_SUITE_P(
     PerFormat, RetryTest,
     ::testing::Values(RetryRow{"rewarded_online_every_two_seconds_without_end", T::REWARDED, true, 10, 42, false},
@@ -349,9 +351,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryRow{"rewarded_interstitial_offline_stops", T::REWARDED_INTERSITIAL, false, 5, 42, true},
                       RetryRow{"interstitial_online_stops_after_five", T::INTERSITIAL, true, 5, 44, false},
                       RetryRow{"interstitial_offline_stops_after_five", T::INTERSITIAL, false, 5, 44, false},
-                      RetryRow{"static_online_without_end", T::STATIC, true, 10, 42, false},
-                      RetryRow{"static_offline_stops_at_the_limit", T::STATIC, false, 5, 42, true}),
+                      RetryRow{"static_online_stops_after_five", T::STATIC, true, 5, 44, false},
+                      RetryRow{"static_offline_stops_after_five", T::STATIC, false, 5, 44, false}),
     [](const ::testing::TestParamInfo<RetryRow>& info) { return std::string(info.param.name); });
+
+// A failure's drop of the failed ad is posted; a request accepted in between
+// (a screen's show call that finds the ad not ready, a retry) starts a new
+// load first. That load must still be answered: the drop leaves it alone, the
+// answer ends the load, and the format can load again.
+TEST_F(FullScreenWorld, ARequestAcceptedBetweenAFailureAndItsDropKeepsItsLoad) {
+  build();
+  for (T t : {T::STATIC, T::INTERSITIAL, T::REWARDED, T::REWARDED_INTERSITIAL}) {
+    SCOPED_TRACE(unitOf(t));
+    ZelkAd& c = controller(t);
+    c.requestAd();
+    steps(2);
+    const AdId failed = pendingLoad(t);
+    ASSERT_NE(failed, 0u);
+    script->failLoad(failed, {platform::ads::AdErrorCode::NoFill, "no fill"});
+    c.requestAd();  // its work runs right behind the failure's, before the drop
+    steps(3);
+    const AdId loading = pendingLoad(t);
+    ASSERT_NE(loading, 0u) << "the new load was dropped";
+    EXPECT_NE(loading, failed);
+    EXPECT_TRUE(script->succeedLoad(loading));
+    steps(2);
+    EXPECT_TRUE(c.canLoadAd());
+    EXPECT_TRUE(c.isAdLoaded());
+  }
+}
 
 TEST_F(FullScreenWorld, AfterFiveInterstitialFailuresAShowCallOnlineStartsOver) {
   build();
