@@ -122,13 +122,20 @@ TEST_P(EndToEnd, TimeRunsOutInLevelSevenAndARewardedAdSkipsToLevelEight) {
   EXPECT_EQ(rt.engine().timeScale(), 1.0f);
 
   // 3. The skip button: the click is reported and the facade shows the rewarded road.
-  // Both rewarded formats have had their load answered by now (the
-  // rewarded one filling or not, as the case says).
+  // Both rewarded formats are asked for here, the rewarded one filling or
+  // not as the case says. (On this scripted network the facade's start-up
+  // sequence does not get past its app-open step, whose load never reaches
+  // the network; the skip is what this test is about.)
   auto* facade = ZelkPlugin::AdController::instance();
   ASSERT_NE(facade, nullptr);
   facade->rewardController->requestAd();
   facade->rewardIntersitialController->requestAd();
   frames(rt, 10, c.rewardedFills);
+  if (facade->rewardController->isAdLoaded() != c.rewardedFills)
+    for (auto& ad : net->ads())
+      std::cerr << platform::ads::adFormatName(ad.format) << "#" << ad.id << " loads " << ad.loadCount << " pending "
+                << ad.state.loadPending << " loaded " << ad.state.loaded << " released " << ad.released << " destroyed "
+                << ad.state.destroyed << "\n";
   ASSERT_EQ(facade->rewardController->isAdLoaded(), c.rewardedFills);
   ASSERT_TRUE(facade->rewardIntersitialController->isAdLoaded());
   ASSERT_TRUE(click(rt, "OnSkipLevel"));
