@@ -11,9 +11,12 @@ data=$(mktemp -d)
 grep '^# prefs ' "$script" | while read -r _ _ key value; do
   "$build/src/app/skyreach" prefs set "$key" "$value" --int --data-dir "$data" > /dev/null
 done
+# "# args ..." lines: further options of the run (e.g. --ad-fill 0).
+args=$(grep '^# args ' "$script" | cut -d' ' -f3- | paste -sd' ' -)
+# shellcheck disable=SC2086
 SKYREACH_SHOT_FRAMES="$frames" SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x720x24' \
   "$build/src/app/skyreach" --data-dir "$data" --script "$script" \
-  --screenshot "$outdir/shot.png" --after-frames $((last + 1))
+  --screenshot "$outdir/shot.png" --after-frames $((last + 1)) $args
 rm -rf "$data"
 grep '^# shot ' "$script" | while read -r _ _ frame name; do
   [ -f "$outdir/shot-$frame.png" ] && mv "$outdir/shot-$frame.png" "$outdir/$name.png"

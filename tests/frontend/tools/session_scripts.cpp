@@ -10,17 +10,35 @@
 //                                        rating dialog and the store's review dialog
 //   session_scripts level7 OUT.jsonl     level 7 lost (spears into the sky), skipped
 //                                        through a rewarded ad, level 8
+//   session_scripts house OUT.jsonl      level 2 won with no network ad filling (--ad-fill 0):
+//                                        the house ad with its countdown and close button
+//   session_scripts dragons OUT.jsonl    level 2 through the zoomed scope: a ground dragon
+//                                        breathing fire, the flying dragon close up
+//
+// The run is the window's scripted run (fixed step, no auto-presenter), so the network's
+// full-screen ads stay up until closed: the player's clicks on them ("AdClose",
+// "ReviewStar N") go through the window's own ad overlay and review dialog, as in the
+// window. After a level the player dismisses, as they come, the after-level dialog
+// ("No thanks"), the loading screen's ad (network test ad or house ad) and only then
+// presses the panel's button.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "ads/InAppLoadingMenu.hpp"
 #include "app/input_script.hpp"
 #include "app/runtime.hpp"
 #include "engine/engine.hpp"
+#include "frontend/window/ad_overlay.hpp"
+#include "frontend/window/review_dialog.hpp"
+#include "game/monster.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
 #include "game/GameController.hpp"
@@ -34,17 +52,27 @@ namespace {
 struct Session {
     app::Runtime& rt;
     std::ostream& out;
+    frontend::AdOverlay& ads;
+    frontend::ReviewDialog& review;
     uint64_t frame() const { return rt.engine().frame() + 1; }  // the frame the next line is fed to
 
     void line(const std::string& action) { out << "{\"frame\":" << frame() << "," << action << "}\n"; }
-    void click(const std::string& name) {
+    bool click(const std::string& name) {
         app::ScriptAction a;
         a.kind = app::ScriptAction::Kind::Click;
         a.name = name;
-        if (auto problem = app::performAction(rt.engine(), a)) std::cerr << "click " << name << ": " << *problem << "\n";
+        if (auto problem = app::performAction(rt.engine(), a)) {
+            std::cerr << "frame " << frame() << ": click " << name << ": " << *problem << "\n";
+            return false;
+        }
+        line("\"click\":\"" + name + "\"");
+        return true;
+    }
+    // Window only: the ad overlay's and the review dialog's buttons.
+    void overlay(const std::string& name) {
+        if (!review.act(name) && !ads.act(name)) std::cerr << "frame " << frame() << ": nothing takes " << name << "\n";
         line("\"click\":\"" + name + "\"");
     }
-    void overlay(const std::string& name) { line("\"click\":\"" + name + "\""); }  // window only: not played here
     void press(const std::string& name) {
         rt.engine().input().tap(name);
         line("\"press\":\"" + name + "\"");
@@ -65,14 +93,18 @@ struct Session {
         line("\"zoom\":true");
     }
     void shot(const std::string& name) { out << "# shot " << rt.engine().frame() << " " << name << "\n"; }
+    void step() {
+        ads.update();  // as the window does before each game step
+        rt.step();
+    }
     void steps(int n) {
-        for (int i = 0; i < n; ++i) rt.step();
+        for (int i = 0; i < n; ++i) step();
     }
     // Steps until `done` holds (checked after each frame), at most `limit` frames.
     bool until(const std::function<bool()>& done, int limit, const std::function<void()>& each = {}) {
         for (int i = 0; i < limit; ++i) {
             if (each) each();
-            rt.step();
+            step();
             if (done()) return true;
         }
         std::cerr << "gave up waiting at frame " << rt.engine().frame() << "\n";
@@ -82,7 +114,33 @@ struct Session {
 };
 
 
-// The look angles to the nearest live dragon's head (else body) box, led by its last move.
+// The look angles to a dragon's head (else body) box, led by its last move.
+std::optional<engine::Vec2> aimAt(engine::Engine& e, engine::GameObject& dragon) {
+    auto* input = e.findObjectOfType<kit::PlayerInput>();
+    if (!input) return std::nullopt;
+    engine::GameObject* cam = input->cameraObject.get();
+    const engine::Vec3 eye = cam ? cam->transform().position() : input->transform().position();
+    engine::Vec3 p = dragon.transform().position();
+    if (auto* head = dragon.findChild("Head"); head && head->getComponent<engine::BoxCollider>())
+        p = head->transform().transformPoint(head->getComponent<engine::BoxCollider>()->center);
+    else if (auto* box = dragon.getComponent<engine::BoxCollider>())
+        p = dragon.transform().transformPoint(box->center);
+    static std::map<uint64_t, engine::Vec3> last;  // by creation order: addresses are reused across loads
+    auto it = last.find(dragon.order());
+    const engine::Vec3 lead = it == last.end() ? p : p + (p - it->second);
+    last[dragon.order()] = p;
+    const engine::Vec3 local = input->transform().rotation().inverse().rotate(lead - eye);
+    return engine::Vec2{std::atan2(local.x, local.z) * engine::kRad2Deg,
+                        std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg};
+}
+
+bool alive(engine::GameObject* d) {
+    if (!d || !d->activeInHierarchy()) return false;
+    auto* h = d->getComponent<kit::Health>();
+    return !(h && h->isDead());
+}
+
+// The look angles to the nearest live dragon.
 std::optional<engine::Vec2> aimAngles(engine::Engine& e, GameController& gc) {
     auto* input = e.findObjectOfType<kit::PlayerInput>();
     if (!input) return std::nullopt;
@@ -92,27 +150,84 @@ std::optional<engine::Vec2> aimAngles(engine::Engine& e, GameController& gc) {
     float bestDist = 1e30f;
     for (int i = 0; i < gc.EnemiesNum && i < static_cast<int>(gc.Enemies.size()); ++i) {
         auto* d = gc.Enemies[static_cast<size_t>(i)].get();
-        if (!d || !d->activeInHierarchy()) continue;
-        if (auto* h = d->getComponent<kit::Health>(); h && h->isDead()) continue;
+        if (!alive(d)) continue;
         float dist = engine::distance(d->transform().position(), eye);
         if (dist < bestDist) bestDist = dist, best = d;
     }
     if (!best) return std::nullopt;
-    engine::Vec3 p = best->transform().position();
-    if (auto* head = best->findChild("Head"); head && head->getComponent<engine::BoxCollider>())
-        p = head->transform().transformPoint(head->getComponent<engine::BoxCollider>()->center);
-    else if (auto* box = best->getComponent<engine::BoxCollider>())
-        p = best->transform().transformPoint(box->center);
-    static std::map<const engine::GameObject*, engine::Vec3> last;
-    auto it = last.find(best);
-    const engine::Vec3 lead = it == last.end() ? p : p + (p - it->second);
-    last[best] = p;
-    const engine::Vec3 local = input->transform().rotation().inverse().rotate(lead - eye);
-    return engine::Vec2{std::atan2(local.x, local.z) * engine::kRad2Deg,
-                        std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg};
+    return aimAt(e, *best);
 }
 
 GameController* controller() { return GameController::Instance.get(); }
+
+bool buttonUp(engine::Engine& e, const std::string& name) {
+    for (auto* b : engine::buttonsNamed(e, name))
+        if (b->isActiveAndEnabled() && b->interactable) return true;
+    return false;
+}
+
+bool loadingUp(engine::Engine& e) { return e.findObjectOfType<InAppLoadingMenu>() != nullptr; }
+
+// The network's full-screen ad on top, and how long it has been up.
+std::shared_ptr<platform::ads::Presentation> fullScreenAd(app::Runtime& rt) {
+    std::shared_ptr<platform::ads::Presentation> top;
+    if (auto* net = rt.simulatedNetwork())
+        for (auto& ad : net->onScreen())
+            if (!ad->isClosed() && ad->isFullScreen()) top = ad;
+    return top;
+}
+
+// What the player clears after a level before the panel's own buttons: the after-level
+// dialog, then the ad that follows the loading screen (the network's, or a house ad).
+// Pictures of each along the way when `shots`. Returns at the frame the
+// panel is free.
+void clearEndPanel(Session& s, bool shots) {
+    engine::Engine& e = s.rt.engine();
+    const uint64_t start = e.frame();
+    bool dialogShot = false, loadingShot = false, adShot = false, adSeen = false;
+    uint64_t adFrame = 0, houseFrame = 0, reviewFrame = 0, rateFrame = 0;
+    bool rated = false;
+    for (int i = 0; i < 60 * 30; ++i) {
+        const bool dialog = buttonUp(e, "CloseAfterLevelDialog");
+        const auto ad = fullScreenAd(s.rt);
+        const bool house = !engine::buttonsNamed(e, "onCloseClick").empty();
+        if (s.review.open()) {
+            // The store's review dialog (level 2's first win, and after a good rating):
+            // five stars, then submitted.
+            if (!reviewFrame) reviewFrame = e.frame();
+            if (e.frame() == reviewFrame + 60) s.overlay("ReviewStar 5");
+            if (e.frame() == reviewFrame + 80 && shots) s.shot(rated ? "review_dialog" : "store_review");
+            if (e.frame() == reviewFrame + 100) s.overlay("ReviewSubmit"), reviewFrame = 0;
+        } else if (loadingUp(e)) {
+            if (!loadingShot && shots && e.frame() > start + 100) s.shot("loading_screen"), loadingShot = true;
+        } else if (ad) {
+            adSeen = true;
+            if (!adFrame) adFrame = e.frame();
+            if (e.frame() == adFrame + 90 && shots) s.shot("interstitial"), adShot = true;
+            if (e.frame() >= adFrame + 100) s.overlay("AdClose"), adFrame = 0;
+        } else if (house) {
+            adSeen = true;
+            if (!houseFrame) houseFrame = e.frame();
+            if (e.frame() == houseFrame + 60 && shots) s.shot("house_ad"), adShot = true;
+            // Its close button counts down first; it is pressed once the player can.
+            if (e.frame() >= houseFrame + 60 * 6 && buttonUp(e, "onCloseClick") && s.click("onCloseClick")) houseFrame = 0;
+        } else if (dialog && e.frame() >= start + 60) {
+            if (!dialogShot && shots) s.shot("after_level_dialog"), dialogShot = true;
+            if (e.frame() >= start + 80) s.click("CloseAfterLevelDialog");
+        } else if (!rated && buttonUp(e, "RateCount 5")) {
+            // The game's own rating dialog: five stars to tap.
+            if (!rateFrame) rateFrame = e.frame();
+            if (e.frame() == rateFrame + 40 && shots) s.shot("rating_dialog");
+            if (e.frame() >= rateFrame + 60 && s.click("RateCount 5")) rated = true;
+        } else if (adSeen && e.frame() > start + 60 * 4) {
+            s.steps(30);
+            return;
+        }
+        s.step();
+    }
+    (void)adShot;
+    std::cerr << "the end panel was not cleared by frame " << e.frame() << "\n";
+}
 
 bool gunReady(engine::Engine& e) {
     auto* gc = controller();
@@ -148,7 +263,7 @@ void toLevelList(Session& s, int skips) {
     s.shot("level_list");
 }
 
-void level2(Session& s, bool rateDialogSeen) {
+void level2(Session& s) {
     toLevelList(s, 1);
     s.click("LevelLoad 2");
     s.until([&] { return s.scene("1") && controller() && controller()->ISstart; }, 300);
@@ -167,20 +282,12 @@ void level2(Session& s, bool rateDialogSeen) {
     s.shot("scope");
     s.zoom();
     s.until([&] { return controller()->isGameOverCalled; }, 60 * 120, [&] { hunt(s, 12); });
-    s.steps(90);
-    if (rateDialogSeen) {
-        s.shot("level_complete");
-        s.click("Next");
-        s.until([&] { return controller() && controller()->CurrentLevel == 3 && controller()->ISstart; }, 300);
-        s.steps(120);
-        s.shot("level3_play");
-        return;
-    }
-    // The first completion of level 2: the in-game rating dialog and the store's review.
-    s.shot("rating_and_review");
-    s.overlay("ReviewStar 5");
-    s.steps(20);
-    s.shot("review_dialog");
+    clearEndPanel(s, true);
+    s.shot("level_complete");
+    s.click("Next");
+    s.until([&] { return controller() && controller()->CurrentLevel == 3 && controller()->ISstart; }, 600);
+    s.steps(120);
+    s.shot("level3_play");
 }
 
 void level7(Session& s) {
@@ -196,7 +303,7 @@ void level7(Session& s) {
             s.fire();
         }
     });
-    s.steps(60);
+    clearEndPanel(s, true);
     s.shot("level_failed");
     s.click("OnSkipLevel");
     s.steps(150);
@@ -209,11 +316,52 @@ void level7(Session& s) {
     s.shot("level8_play");
 }
 
+// Level 2 through the zoomed scope, no shot fired: a ground dragon that breathes fire,
+// followed until its flame is up, then the flying dragon.
+void dragons(Session& s) {
+    toLevelList(s, 1);
+    s.click("LevelLoad 2");
+    s.until([&] { return s.scene("1") && controller() && controller()->ISstart; }, 300);
+    s.steps(30);
+    auto pick = [&](bool ground) -> engine::GameObject* {
+        for (auto& r : controller()->Enemies) {
+            auto* d = r.get();
+            if (!alive(d)) continue;
+            auto* m = d->getComponent<monster>();
+            if (ground ? (m && m->IsAttacking) : !m) return d;
+        }
+        return nullptr;
+    };
+    auto follow = [&](engine::GameObject* d) {
+        if (std::getenv("SESSION_TRACE") && d && s.rt.engine().frame() % 60 == 0)
+            if (auto* m = d->getComponent<monster>())
+                std::cerr << s.rt.engine().frame() << " " << d->name << " " << m->State << " att=" << m->IsAttacking
+                          << " flame=" << (m->Flame ? m->Flame->gameObject().activeInHierarchy() : -1) << "\n";
+        if (d && s.rt.engine().frame() % 3 == 0)
+            if (auto a = aimAt(s.rt.engine(), *d)) s.look(*a);
+    };
+    s.zoom();
+    engine::GameObject* ground = pick(true);
+    auto flaming = [&] {
+        auto* m = ground ? ground->getComponent<monster>() : nullptr;
+        return m && m->Flame && m->Flame->gameObject().activeInHierarchy();
+    };
+    if (!ground) std::cerr << "no fire-breathing ground dragon in level 2\n";
+    s.until(flaming, 60 * 60, [&] { follow(ground); });
+    s.until([] { return false; }, 25, [&] { follow(ground); });
+    s.shot("dragon_fire");
+    engine::GameObject* flyer = pick(false);
+    if (!flyer) std::cerr << "no flying dragon in level 2\n";
+    s.until([] { return false; }, 90, [&] { follow(flyer); });
+    s.shot("dragon_flying");
+    s.steps(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: session_scripts level2|level7 OUT.jsonl\n";
+        std::cerr << "usage: session_scripts level2|rating|level7|house|dragons OUT.jsonl\n";
         return 2;
     }
     const std::string which = argv[1];
@@ -221,7 +369,10 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     app::RunOptions run;
     run.dataDir = dir.string();
-    run.headless = true;  // the window's scripted runs step the same clock (fixedStepInWindow)
+    // The window's scripted run: the same fixed clock, and ads that stay until closed.
+    run.headless = false;
+    run.fixedStepInWindow = true;
+    if (which == "house") run.adFill = 0;
     std::ofstream out(argv[2]);
     {
         app::Runtime rt(run);
@@ -230,20 +381,34 @@ int main(int argc, char** argv) {
             return 1;
         }
         rt.start();
-        Session s{rt, out};
-        out << "# " << (which == "level2"   ? "Main menu, level list, level 2: pause, resume, scope, win, next"
-                        : which == "rating" ? "Level 2 won for the first time: the rating dialog and the store's review"
-                                            : "Level 7 lost (spears), skipped through a rewarded ad, level 8")
+        frontend::AdOverlay ads;
+        ads.setNetwork(rt.simulatedNetwork());
+        frontend::ReviewDialog review;
+        review.attach();
+        Session s{rt, out, ads, review};
+        out << "# " << (which == "level2"    ? "Main menu, level list, level 2: pause, resume, scope, win, next"
+                        : which == "rating"  ? "Level 2 won for the first time: the rating dialog and the store's review"
+                        : which == "house"   ? "Level 2 won with no network ad filling: the house ad"
+                        : which == "dragons" ? "Level 2 through the zoomed scope: dragons close up"
+                                             : "Level 7 lost (spears), skipped through a rewarded ad, level 8")
             << "; written by tests/frontend/tools/session_scripts\n";
+        if (which == "house") out << "# args --ad-fill 0\n";
         if (which == "level2") {
             // The review prompt of the first level-2 win is its own session (rating).
             out << "# prefs RateDialog 1\n";
             rt.prefs().setInt("RateDialog", 1);
-            level2(s, true);
+            level2(s);
         } else if (which == "rating") {
-            level2(s, false);
+            out << "# prefs RateDialog 0\n";
+            level2(s);
+        } else if (which == "house" || which == "dragons") {
+            out << "# prefs RateDialog 1\n";
+            rt.prefs().setInt("RateDialog", 1);
+            if (which == "house") level2(s);
+            else dragons(s);
+        } else if (which == "level7") {
+            level7(s);
         }
-        else if (which == "level7") level7(s);
         else return 2;
     }
     std::filesystem::remove_all(dir);
