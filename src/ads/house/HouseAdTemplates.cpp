@@ -181,7 +181,7 @@ engine::GameObject* buildFullScreenHouseAdTemplate(engine::Engine& e, const Hous
   CrossPromotionCardDef promoDef{"Promo", CustomCrossPromotionType::NATIVEBOX, "house_fullscreen", {0, -20}, {900, 600}};
   ZelkCrossPromotion* promo = addCrossPromotionCard(e, root, promoDef, assets.games);
 
-  engine::Button* close = button(e, root, "onCloseClick", {560, 320}, {200, 60}, {0.9f, 0.9f, 0.9f, 1}, "CLOSE");
+  engine::Button* close = button(e, root, "onCloseClick", {520, 300}, {200, 60}, {0.9f, 0.9f, 0.9f, 1}, "CLOSE");
   engine::GameObject* closeObject = &close->gameObject();
   engine::Text* closeLabel = text(child(e, closeObject, "CloseText", {0, 0}, {200, 60}), "CLOSE", 22);
   closeObject->setActive(false);  // the countdown shows it
