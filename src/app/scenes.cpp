@@ -138,6 +138,11 @@ void buildGame(engine::Engine& e) {
   interstitialWhenShown(canvas->findChild("GameOverUI"));
   if (auto* pause = canvas->findChild("PauseUI")) {
     bannerWhileShown(pause);
+    // The medium rectangle beside the pause panel, gone with it.
+    if (auto* caller = pause->getComponent<AdsCaller>()) {
+      caller->shouldShowNativeAds = true;
+      caller->shouldHideNativeAds = true;
+    }
     pause->addComponent<HowTo>();  // the desktop controls, while paused
   }
 }
