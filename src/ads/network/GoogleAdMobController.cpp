@@ -255,38 +255,14 @@ std::optional<ResponseInfo> GoogleAdMobController::slotResponseInfo(Slot slot) c
   return ad->responseInfo();
 }
 
-std::shared_ptr<BannerView> GoogleAdMobController::bannerView() const {
-  std::lock_guard lock(slots_);
-  return bannerView_;
-}
-std::shared_ptr<BannerView> GoogleAdMobController::nativeBannerView() const {
-  std::lock_guard lock(slots_);
-  return nativeBannerView_;
-}
-std::shared_ptr<InterstitialAd> GoogleAdMobController::staticAd() const {
-  std::lock_guard lock(slots_);
-  return staticAd_;
-}
-std::shared_ptr<InterstitialAd> GoogleAdMobController::interstitialAd() const {
-  std::lock_guard lock(slots_);
-  return interstitialAd_;
-}
-std::shared_ptr<RewardedAd> GoogleAdMobController::rewardedAd() const {
-  std::lock_guard lock(slots_);
-  return rewardedAd_;
-}
-std::shared_ptr<RewardedInterstitialAd> GoogleAdMobController::rewardedInterstitialAd() const {
-  std::lock_guard lock(slots_);
-  return rewardedInterstitialAd_;
-}
-std::shared_ptr<AppOpenAd> GoogleAdMobController::appOpenAd() const {
-  std::lock_guard lock(slots_);
-  return appOpenAd_;
-}
-bool GoogleAdMobController::isShowingAppOpenAd() const {
-  std::lock_guard lock(slots_);
-  return isShowingAppOpenAd_;
-}
+std::shared_ptr<BannerView> GoogleAdMobController::bannerView() const { return readLocked(bannerView_); }
+std::shared_ptr<BannerView> GoogleAdMobController::nativeBannerView() const { return readLocked(nativeBannerView_); }
+std::shared_ptr<InterstitialAd> GoogleAdMobController::staticAd() const { return readLocked(staticAd_); }
+std::shared_ptr<InterstitialAd> GoogleAdMobController::interstitialAd() const { return readLocked(interstitialAd_); }
+std::shared_ptr<RewardedAd> GoogleAdMobController::rewardedAd() const { return readLocked(rewardedAd_); }
+std::shared_ptr<RewardedInterstitialAd> GoogleAdMobController::rewardedInterstitialAd() const { return readLocked(rewardedInterstitialAd_); }
+std::shared_ptr<AppOpenAd> GoogleAdMobController::appOpenAd() const { return readLocked(appOpenAd_); }
+bool GoogleAdMobController::isShowingAppOpenAd() const { return readLocked(isShowingAppOpenAd_); }
 std::optional<engine::DateTime> GoogleAdMobController::appOpenExpireTime() const {
   std::lock_guard lock(slots_);
   return appOpenExpireTime_;

@@ -144,6 +144,12 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   size_t retiredAdCount() const;  // replaced objects still on screen, waiting to be destroyed
 
  private:
+  // A copy of a slot field, taken under the slots' lock (slots are read from network threads).
+  template <class T>
+  T readLocked(const T& field) const {
+    std::lock_guard lock(slots_);
+    return field;
+  }
   enum class Slot { Banner, NativeBanner, Static, Interstitial, Rewarded, RewardedInterstitial, AppOpen };
   using Handler = void (ZelkAd::*)(AdSender, const AdEventArgs&);
   struct InterstitialFamily;  // static and interstitial differ only as this table says
