@@ -10,7 +10,10 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   echo "build.sh: unknown argument $1" >&2; exit 2
 done
 [ "${1:-}" = "--" ] && shift
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 fi
-cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
+# SKYREACH_JOBS caps the compile jobs (several builds sharing one machine).
+cmake --build "$dir" -j"${SKYREACH_JOBS:-$(nproc)}" "${targets[@]}"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 mode=${1:-}
 export SDL_AUDIODRIVER=dummy
-jobs=$(nproc)
+jobs=${SKYREACH_JOBS:-$(nproc)}
 case "$mode" in
   "")
     scripts/build.sh build

@@ -102,6 +102,72 @@ std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction, f
   return best;
 }
 
+namespace {
+
+// First point where the ray meets the ground within maxDistance: marched in
+// steps, then refined by bisection.
+std::optional<RaycastHit> rayGround(Engine& engine, Vec3 origin, Vec3 dir, float maxDistance) {
+  PhysicsWorld* world = PhysicsWorld::find(engine);
+  auto height = [&](Vec3 p) { return world ? world->groundHeight(p.x, p.z) : 0.0f; };
+  const float limit = std::isfinite(maxDistance) ? maxDistance : 20000.0f;
+  const float step = 1.0f;
+  float prevT = 0;
+  if (origin.y <= height(origin)) return RaycastHit{origin, {0, 1, 0}, 0, nullptr};
+  for (float t = step;; t += step) {
+    const float tt = std::min(t, limit);
+    const Vec3 p = origin + dir * tt;
+    if (p.y <= height(p)) {
+      float lo = prevT, hi = tt;
+      for (int i = 0; i < 20; ++i) {
+        const float mid = (lo + hi) * 0.5f;
+        const Vec3 m = origin + dir * mid;
+        (m.y <= height(m) ? hi : lo) = mid;
+      }
+      const Vec3 at = origin + dir * hi;
+      const float e = 0.5f;
+      const Vec3 n = Vec3{height({at.x - e, 0, at.z}) - height({at.x + e, 0, at.z}), 2 * e,
+                          height({at.x, 0, at.z - e}) - height({at.x, 0, at.z + e})}
+                         .normalized();
+      return RaycastHit{at, n, hi, nullptr};
+    }
+    prevT = tt;
+    if (tt >= limit) return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction, const RayQuery& query) {
+  auto hit = raycast(engine, origin, direction, query.maxDistance, query.hitTriggers);
+  if (!query.hitGround) return hit;
+  const Vec3 dir = direction.normalized();
+  if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return std::nullopt;
+  auto ground = rayGround(engine, origin, dir, hit ? hit->distance : query.maxDistance);
+  if (ground && (!hit || ground->distance < hit->distance)) return ground;
+  return hit;
+}
+
+std::vector<RaycastHit> raycastAll(Engine& engine, Vec3 origin, Vec3 direction, const RayQuery& query) {
+  std::vector<RaycastHit> hits;
+  const Vec3 dir = direction.normalized();
+  if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return hits;
+  float limit = query.maxDistance;
+  std::optional<RaycastHit> ground;
+  if (query.hitGround) {
+    ground = rayGround(engine, origin, dir, limit);
+    if (ground) limit = ground->distance;
+  }
+  for (Collider* c : engine.findObjectsOfType<Collider>()) {
+    if (c->isTrigger && !query.hitTriggers) continue;
+    Vec3 normal;
+    auto t = rayBox(c->worldBounds(), origin, dir, limit, &normal);
+    if (t) hits.push_back(RaycastHit{origin + dir * *t, normal, *t, c});
+  }
+  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  if (ground) hits.push_back(*ground);
+  return hits;
+}
+
 // ---- the world ------------------------------------------------------------------
 
 PhysicsWorld* PhysicsWorld::find(Engine& engine) {

@@ -34,6 +34,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "engine/component.hpp"
 #include "engine/math.hpp"
@@ -88,7 +89,15 @@ struct RaycastHit {
   Vec3 point;                  // world position of the entry point
   Vec3 normal;                 // outward normal of the face hit (-direction when starting inside)
   float distance = 0;          // from the origin along the unit direction
-  Collider* collider = nullptr;
+  Collider* collider = nullptr;  // nullptr when the ground (terrain or floor) was hit
+  bool ground() const { return collider == nullptr; }
+};
+
+// What a ray query may stop on besides solid colliders.
+struct RayQuery {
+  float maxDistance = std::numeric_limits<float>::infinity();
+  bool hitTriggers = false;    // trigger zones count as hits
+  bool hitGround = false;      // the World's terrain (or the floor) ends the ray with a ground hit
 };
 
 // Nearest enabled collider on an active object along the ray within
@@ -97,6 +106,15 @@ struct RaycastHit {
 std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction,
                                   float maxDistance = std::numeric_limits<float>::infinity(),
                                   bool hitTriggers = false);
+
+// Nearest hit for a query: as raycast, and with hitGround the ground in front
+// of every collider ends the ray (a hit whose collider is nullptr).
+std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction, const RayQuery& query);
+
+// Every hit along the ray, nearest first: each collider once (its entry), and
+// with hitGround the ground hit last (nothing beyond the ground is reported).
+// Ties keep creation order. What a spear flying on through its targets meets.
+std::vector<RaycastHit> raycastAll(Engine& engine, Vec3 origin, Vec3 direction, const RayQuery& query = {});
 
 // Ray against one box: entry distance along a unit direction, or nullopt.
 std::optional<float> rayBox(const Bounds& box, Vec3 origin, Vec3 unitDirection, float maxDistance,
