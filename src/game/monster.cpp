@@ -1,10 +1,13 @@
 #include "game/monster.hpp"
 
+#include <cmath>
+
 #include "engine/engine.hpp"
 #include "engine/navmesh.hpp"
 #include "engine/world.hpp"
 #include "game/DragonRandom.hpp"
 #include "game/GameController.hpp"
+#include "kit/feedback.hpp"
 #include "kit/health.hpp"
 
 void monster::declareOperations(engine::Operations<monster>& ops) {
@@ -83,6 +86,12 @@ void monster::CheckSight() {
     setShown(level->BloodOnScreen, true);
     if (level->HealthSLider) level->HealthSLider->setFillAmount(level->HealthSLider->fillAmount() - kHitDamage);
     if (level->HitAudioSource) level->HitAudioSource->playOneShot(level->HitClip);
+    // The window turns this into a cue pointing at the attacker.
+    kit::DamageEvent harm;
+    harm.source = transform().position();
+    harm.amount = static_cast<int>(std::lround(kHitDamage * 100));  // hundredths of the health bar
+    harm.time = engine().time().realTime;
+    kit::Feedback::of(engine()).damage(harm);
   }
   invoke("Resetblood", kBloodSeconds);
   Isattack = true;
