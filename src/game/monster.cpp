@@ -73,7 +73,8 @@ void monster::update() {
 
   if (State == "Chase") {
     // Every frame; the agent ignores small target moves so its path search can finish.
-    if (Player && Nav) Nav->setDestination(Player->transform().position());
+    if (Player && Nav)
+      if (auto target = chaseTarget()) Nav->setDestination(*target);
   }
 }
 
@@ -121,6 +122,19 @@ void monster::Attack() {
   if (!alive()) return;
   showFlame(true);
   playClip("fly breath fire");
+}
+
+std::optional<engine::Vec3> monster::chaseTarget() {
+  // The player stands on a vantage point that is often off the walkable mesh
+  // (a hill top, a cliff): head for the reachable mesh point nearest to them,
+  // so the dragon closes in as far as the ground lets it. The search is
+  // costly, so it runs again only once the player has moved.
+  const engine::Vec3 at = Player->transform().position();
+  if (!chasedFrom_ || engine::distance(at, *chasedFrom_) > kChaseReplanDistance) {
+    chaseTarget_ = engine::samplePosition(engine(), at, kChaseSearchDistance);
+    chasedFrom_ = at;
+  }
+  return chaseTarget_;
 }
 
 bool monster::alive() const {
