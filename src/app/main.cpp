@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/assets_dir.hpp"
 #include "app/data_commands.hpp"
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
+#include "app/version.hpp"
 #include "engine/data_dir.hpp"
 #ifdef SKYREACH_HAS_WINDOW
 #include "frontend/window_main.hpp"
@@ -53,6 +55,9 @@ int main(int argc, char** argv) {
   cli.add_option("--record", recordFile, "write the player's input as a script (window)");
   cli.add_option("--screenshot", screenshotFile, "save a PNG of the window after --after-frames");
   cli.add_option("--after-frames", afterFrames, "frames before the screenshot")->capture_default_str();
+  std::string assetsText;
+  cli.add_option("--assets", assetsText, "the game's assets folder (default: beside the executable, then the XDG data folders)");
+  cli.set_version_flag("--version", std::string("skyreach ") + app::version());
   cli.add_option("--bench-frames", benchFrames, "draw this many frames along a fixed camera path and report frame times");
 
   auto* prefs = cli.add_subcommand("prefs", "the saved preferences");
@@ -85,6 +90,8 @@ int main(int argc, char** argv) {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return cli.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return cli.exit(e);
   } catch (const CLI::ParseError& e) {
     cli.exit(e);
     return 2;
@@ -104,6 +111,15 @@ int main(int argc, char** argv) {
   if (*events) return app::eventsPrint(dataDirOrExit(dirOverride(prefsDir, dataDirText)), tail, json, std::cout, std::cerr);
 
   if (!dataDirText.empty()) run.dataDir = dataDirText;
+  {
+    auto assets = app::findAssetsDir(assetsText.empty() ? std::nullopt : std::optional<std::string>(assetsText),
+                                     app::executablePath());
+    if (!assets.ok()) {
+      std::cerr << "skyreach: " << assets.error << "\n";
+      return 1;
+    }
+    app::setAssetsDir(assets.path);
+  }
   if (adFill >= 0) run.adFill = adFill;
 
   bool window = !headless;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <ostream>
 
+#include "app/assets_dir.hpp"
 #include "frontend/render/gl.hpp"
 #include "frontend/render/renderer.hpp"
 #include "frontend/window/ad_overlay.hpp"
@@ -42,7 +43,7 @@ struct GameWindow::Impl {
     UiLayer ui;
     InputFeed input;
     AudioOut audio;
-    SpriteBook sprites{SKYREACH_ASSETS_DIR};
+    SpriteBook sprites{app::assetsDir()};
     std::vector<ImFont*> fonts;
     AdOverlay ads;
     ReviewDialog review;
