@@ -61,7 +61,8 @@ void HitFeedback::take(const kit::ShotEvent& s) {
 void HitFeedback::update(engine::Engine& e, double now) {
     now_ = now;
     const kit::Feedback* journal = kit::Feedback::find(e);
-    if (journal != journal_) {  // another run: its numbers start again
+    // Another run's journal (which may sit at the old one's address): its numbers start again.
+    if (journal != journal_ || (journal && journal->lastSeq() < seen_)) {
         journal_ = journal;
         seen_ = 0;
     }
