@@ -100,19 +100,23 @@ void HitFeedback::addToFrame(RenderFrame& f) const {
     for (const Landing& l : landings_) {
         const double age = now_ - l.at;
         if (age < 0) continue;
-        // At least about 0.6 degrees across, so a far landing still reads.
-        const float reach = std::max(1.0f, length(l.point - eye) * 0.011f);
+        // At least about a degree across, so a far landing still reads.
+        const float reach = std::max(1.5f, length(l.point - eye) * 0.018f);
         if (l.ground) {
             const float k = static_cast<float>(age) / kPuffSeconds;
             const float a = fade(age, kPuffSeconds);
-            for (int i = 0; i < 7; ++i) {
-                const float ang = static_cast<float>(i) * 0.9f;
-                const Vec3 drift{std::cos(ang) * k * 2.5f, k * 3.0f + 0.6f * static_cast<float>(i % 3), std::sin(ang) * k * 2.5f};
-                f.particles.push_back({l.point + drift * reach * 0.5f, reach * (1.2f + 2.2f * k), {0.62f, 0.54f, 0.42f},
-                                       0.85f * a});
+            // A dust cloud that billows up and out, darker at its foot.
+            for (int i = 0; i < 9; ++i) {
+                const float ang = static_cast<float>(i) * 2.4f;
+                const float ring = 0.35f + 0.25f * static_cast<float>(i % 3);
+                const Vec3 drift{std::cos(ang) * (ring + k * 1.6f), 0.3f + k * 2.4f * (0.6f + 0.2f * static_cast<float>(i % 3)),
+                                 std::sin(ang) * (ring + k * 1.6f)};
+                const float shade = i % 3 == 0 ? 0.42f : 0.66f;
+                f.particles.push_back({l.point + drift * reach, reach * (1.3f + 1.8f * k),
+                                       {shade, shade * 0.87f, shade * 0.68f}, 0.9f * a});
             }
             const float spark = fade(age, kSparkSeconds);
-            if (spark > 0) f.particles.push_back({l.point + Vec3{0, 0.3f, 0}, reach * 1.6f, {1.0f, 0.9f, 0.55f}, spark});
+            if (spark > 0) f.particles.push_back({l.point + Vec3{0, 0.3f, 0}, reach * 1.2f, {1.0f, 0.85f, 0.45f}, spark});
         } else {
             const float a = fade(age, kSparkSeconds);
             const float k = static_cast<float>(age) / kSparkSeconds;
