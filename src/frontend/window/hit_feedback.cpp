@@ -111,7 +111,8 @@ void HitFeedback::addToFrame(RenderFrame& f) const {
                 const float ring = 0.35f + 0.25f * static_cast<float>(i % 3);
                 const Vec3 drift{std::cos(ang) * (ring + k * 1.6f), 0.3f + k * 2.4f * (0.6f + 0.2f * static_cast<float>(i % 3)),
                                  std::sin(ang) * (ring + k * 1.6f)};
-                const float shade = i % 3 == 0 ? 0.42f : 0.66f;
+                // Dark enough to read over pale sand and snow, warm enough to be dust over grass.
+                const float shade = i % 3 == 0 ? 0.22f : 0.36f;
                 f.particles.push_back({l.point + drift * reach, reach * (1.3f + 1.8f * k),
                                        {shade, shade * 0.87f, shade * 0.68f}, 0.9f * a});
             }
@@ -159,8 +160,8 @@ std::vector<HudShape> HitFeedback::hud(const RenderFrame& f, const Canvas& canva
                     const float ang = kPi * 0.25f + kPi * 0.5f * static_cast<float>(i);
                     const Vec2 dir{std::cos(ang), std::sin(ang)};
                     HudShape shadow{HudShape::Kind::Line, {c.x + dir.x * inner, c.y + dir.y * inner},
-                                    {c.x + dir.x * outer, c.y + dir.y * outer}, {}, (look->thickness + 2) * unit,
-                                    0, 0, 0, 0.55f * a};
+                                    {c.x + dir.x * outer, c.y + dir.y * outer}, {}, (look->thickness + 3) * unit,
+                                    0, 0, 0, 0.8f * a};
                     out.push_back(shadow);
                     HudShape tick = shadow;
                     tick.thickness = look->thickness * unit;
