@@ -10,6 +10,7 @@
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
 #include "app/version.hpp"
+#include "app/window_loader.hpp"
 #include "engine/data_dir.hpp"
 #ifdef SKYREACH_HAS_WINDOW
 #include "frontend/window_main.hpp"
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     w.afterFrames = afterFrames;
     w.benchFrames = benchFrames;
     w.scriptFile = scriptFile;
-    return frontend::runWindow(w);
+    return app::runWindowModule(w, std::cerr);
   }
 #endif
   run.headless = true;
