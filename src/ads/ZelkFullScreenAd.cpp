@@ -77,6 +77,7 @@ void ZelkFullScreenAd::showWork() {
   }
   if (isAdLoaded()) {
     ZelkAdsDebuger::Log(f.showCall);
+    paidForThisShow_ = false;
     destroyLocalAd();
     if (GoogleAdMobController* adapter = googleAdMobController.get()) (adapter->*f.present)();
     return;
@@ -182,8 +183,15 @@ void ZelkFullScreenAd::closedWork() {
   if (!facade) return;
   switch (f.closeDuty) {
     case CloseDuty::PayWhenRewardedIsCurrent:
-      if (facade->currentFullScreenAd == ZelkAdType::REWARDED && AdController::runOnce(facade->onGiveRewardEvent))
+      if (facade->currentFullScreenAd != ZelkAdType::REWARDED || !facade->onGiveRewardEvent) break;
+      if (paidForThisShow_) {  // a second close of the same ad would pay a later request
+        ZelkAdsDebuger::Log(kAlreadyPaidForThisAd);
+        break;
+      }
+      if (AdController::runOnce(facade->onGiveRewardEvent)) {
+        paidForThisShow_ = true;
         ZelkAdsDebuger::Log(f.closeDutyLog);
+      }
       break;
     case CloseDuty::CancelUnlessPaid: {
       bool* cancel = cancelRewardFlag();
@@ -218,7 +226,14 @@ void ZelkFullScreenAd::earnedWork() {
   if (auto analytics = ZelkAnalyticsManager::instance())
     analytics->sendAdsAnalytics(engine::Culture::current().toUpper(f.rewardEvent));
   AdController* facade = AdController::instance();
+  if (facade && facade->onGiveRewardEvent && paidForThisShow_) {
+    // The network repeated the reward of an ad that has paid: paying would
+    // hand a second request the reward of one watch.
+    ZelkAdsDebuger::Log(kAlreadyPaidForThisAd);
+    return;
+  }
   if (facade && AdController::runOnce(facade->onGiveRewardEvent)) {
+    paidForThisShow_ = true;
     ZelkAdsDebuger::Log(f.rewardClaimed);
     if (bool* cancel = cancelRewardFlag()) *cancel = false;
   }

@@ -25,6 +25,9 @@
 //   close:    banners back; pay (static, interstitial, when REWARDED is the
 //             current format) or cancel (rewarded formats, when unpaid)
 //   earned:   rewarded formats: event, pay once
+//   One presented ad pays at most one reward: a repeated reward or close of
+//   an ad that has paid is logged ("REWARD ALREADY PAID FOR THIS AD, NOT
+//   PAID AGAIN") and pays nothing, also when a newer request is pending.
 #include "ads/FullScreenFormat.hpp"
 #include "ads/ZelkAd.hpp"
 #include "engine/executor.hpp"
@@ -73,7 +76,10 @@ class ZelkFullScreenAd : public engine::Behaviour<ZelkFullScreenAd, ZelkAd> {
   void earnedWork();
   void fallBack();  // the next step down the chain
 
+  static constexpr const char* kAlreadyPaidForThisAd = "REWARD ALREADY PAID FOR THIS AD, NOT PAID AGAIN";
+
   const FullScreenFormat* format_;
+  bool paidForThisShow_ = false;  // the ad this controller presented last has paid a reward
   engine::MainThreadExecutor* executor_ = nullptr;
 };
 

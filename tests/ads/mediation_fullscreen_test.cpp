@@ -505,3 +505,33 @@ TEST_F(FullScreenWorld, AnAdOnScreenKeepsItsCallbacksWhenItsSlotIsReplacedSoALat
   EXPECT_FALSE(script->reward(shown, {"coins", 1}));
   EXPECT_EQ(*reward, 1);
 }
+
+TEST_F(FullScreenWorld, OneAdPaysOneRewardEvenWhenTheNetworkRepeatsItAfterANewRequest) {
+  const struct {
+    const char* name;
+    T shown;
+    bool byClose;  // the interstitial family pays at its close
+  } rows[] = {{"rewarded", T::REWARDED, false}, {"interstitial", T::INTERSITIAL, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    build();
+    loadNow(row.shown);
+    Counter first, second, cancel;
+    adFacade()->showRewardedAd(true, first.action(), cancel.action());
+    const AdId id = runUntilShown(row.shown);
+    ASSERT_NE(id, 0u);
+    if (row.byClose) ASSERT_TRUE(script->close(id));
+    else ASSERT_TRUE(script->reward(id, {"coins", 1}));
+    // A second tap on the skip before the game has paid: a new pending reward.
+    adFacade()->showRewardedAd(true, second.action(), cancel.action());
+    steps(3);
+    if (row.byClose) ASSERT_TRUE(script->close(id));  // the network repeats itself
+    else ASSERT_TRUE(script->reward(id, {"coins", 1}));
+    steps(3);
+    EXPECT_EQ(*first + *second, 1) << "one watch paid two requests";
+    EXPECT_EQ(countOf("REWARD ALREADY PAID FOR THIS AD, NOT PAID AGAIN"), 1u);
+    engine.destroy(root);
+    steps(2);
+    forgetLines();
+  }
+}
