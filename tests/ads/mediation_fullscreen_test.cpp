@@ -535,3 +535,30 @@ TEST_F(FullScreenWorld, OneAdPaysOneRewardEvenWhenTheNetworkRepeatsItAfterANewRe
     forgetLines();
   }
 }
+
+TEST_F(FullScreenWorld, ALateRepeatOfAnOldAdsRewardDoesNotPayTheNextAdsRequest) {
+  build();
+  loadNow(T::REWARDED);
+  Counter first, second, cancel;
+  adFacade()->showRewardedAd(true, first.action(), cancel.action());
+  const AdId old = runUntilShown(T::REWARDED);
+  ASSERT_NE(old, 0u);
+  ASSERT_TRUE(script->reward(old, {"coins", 1}));
+  steps(3);
+  ASSERT_EQ(*first, 1);
+  loadNow(T::REWARDED);  // a new ad for the next skip, loaded while the old one is still up
+  ASSERT_TRUE(script->close(old));
+  steps(3);
+
+  adFacade()->showRewardedAd(true, second.action(), cancel.action());
+  const AdId next = runUntilShown(T::REWARDED);
+  ASSERT_NE(next, 0u);
+  ASSERT_NE(next, old);
+  ASSERT_TRUE(script->reward(old, {"coins", 1}));  // the old ad repeats itself, late
+  steps(3);
+  EXPECT_EQ(*second, 0) << "the old watch paid the new request";
+  ASSERT_TRUE(script->reward(next, {"coins", 1}));
+  steps(3);
+  EXPECT_EQ(*second, 1);
+  EXPECT_EQ(*first, 1);
+}
