@@ -308,15 +308,17 @@ void buildGameScene(engine::Engine& e) {
   // The tutorial overlay.
   gc->Tutorial = uiObject(e, "Tutorial", canvas, {0, 0}, {1280, 720}, false);
   GameObject* tut = gc->Tutorial.get();
-  gc->NextTut1 = panel(e, "NextTut1", tut, {0, -250}, {800, 120}, true);
+  // The step panels sit above the bottom banner's strip (75 units), which
+  // would cover their buttons whenever a banner is up.
+  gc->NextTut1 = panel(e, "NextTut1", tut, {0, -200}, {800, 120}, true);
   label(e, "NextTut1Text", gc->NextTut1.get(), {0, 0}, {760, 100}, "Swipe To Look Around");
-  gc->NextTut2 = panel(e, "NextTut2", tut, {0, -250}, {800, 120}, false);
+  gc->NextTut2 = panel(e, "NextTut2", tut, {0, -200}, {800, 120}, false);
   label(e, "NextTut2Text", gc->NextTut2.get(), {0, 20}, {760, 60}, "Touch The Fire Button To Shoot");
   button(e, "StartZoomTutorial", gc->NextTut2.get(), {0, -35}, {200, 50}, gc, "StartZoomTutorial", {}, "Next");
-  gc->NextTut3 = panel(e, "NextTut3", tut, {0, -250}, {800, 120}, false);
+  gc->NextTut3 = panel(e, "NextTut3", tut, {0, -200}, {800, 120}, false);
   button(e, "EndTutorial", gc->NextTut3.get(), {0, -35}, {200, 50}, gc, "EndTutorial", {}, "Shoot");
-  gc->NextTut4 = panel(e, "NextTut4", tut, {0, -250}, {800, 120}, false);
-  gc->TutorialText = label(e, "TutorialText", tut, {0, -170}, {800, 60}, "Swipe To Look Around");
+  gc->NextTut4 = panel(e, "NextTut4", tut, {0, -200}, {800, 120}, false);
+  gc->TutorialText = label(e, "TutorialText", tut, {0, -110}, {800, 60}, "Swipe To Look Around");
   gc->TutorialText->gameObject().addComponent<Typer>();
   gc->shootimage = picture(e, "shootimage", tut, {300, 0}, {300, 200}, "tutorial_shoot", false);
   gc->zoomimage = picture(e, "zoomimage", tut, {300, 0}, {300, 200}, "tutorial_zoom", false);
