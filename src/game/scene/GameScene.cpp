@@ -274,6 +274,7 @@ void buildGameScene(engine::Engine& e) {
   // Level failed.
   gc->GameOverUI = panel(e, "GameOverUI", canvas, {0, -20}, {700, 460}, false);
   label(e, "GameOverTitle", gc->GameOverUI.get(), {0, 170}, {600, 80}, "Level Failed", 48);
+  gc->GameOverReason = label(e, "GameOverReason", gc->GameOverUI.get(), {0, 100}, {600, 50}, "", 30);
   button(e, "Restart", gc->GameOverUI.get(), {-220, -150}, {200, 80}, gc, "Restart");
   button(e, "OnSkipLevel", gc->GameOverUI.get(), {0, -150}, {200, 80}, gc, "OnSkipLevel", {}, "Skip Level");
   button(e, "MainMenu", gc->GameOverUI.get(), {220, -150}, {200, 80}, gc, "MainMenu");
