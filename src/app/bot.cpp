@@ -93,6 +93,7 @@ class Bot {
   int adsAtLevelStart_ = 0;
   int tutorialStep_ = 0;
   uint64_t nextShotFrame_ = 0;
+  double lastShotTime_ = 0;
   uint64_t pauseAtFrame_ = 0;
   uint64_t resumeAtFrame_ = 0;
   bool pausedOnce_ = false;
@@ -175,48 +176,50 @@ void Bot::aimAndFire(GameController& gc) {
     return kills;
   };
   struct Shot {
-    engine::Vec3 dir;
-    engine::Vec3 lead;  // the motion to add for the next frame, when the shot goes
-    float distance;
+    engine::Vec3 dir;   // the line through the targets as they stand now (judged)
+    engine::Vec3 aim;   // the same line a frame on, when the shot goes
     int kills = -1, hits = 0;
   };
   // Between shots the look follows the nearest head; lines are sought only
   // when a shot can go (they cost a ray query each).
   const bool canFire = e_.frame() >= nextShotFrame_ && gun->ready();
   Shot best;
-  auto consider = [&](engine::Vec3 dir, engine::Vec3 lead, float distance) {
-    Shot s{dir.normalized(), lead, distance};
+  auto consider = [&](engine::Vec3 dir, engine::Vec3 aim) {
+    Shot s{dir.normalized(), aim.normalized()};
     s.kills = killsAlong(s.dir, s.hits);
     if (s.kills > best.kills || (s.kills == best.kills && s.hits > best.hits)) best = s;
   };
+  auto towards = [&](const Target& t, bool next) { return (t.head + (next ? t.motion : engine::Vec3{}) - eye).normalized(); };
   constexpr float kLineUp = 0.9995f;  // cos 1.8 degrees: heads this close in angle may share a line
   const int left = gc.EnemiesNum - gc.EnemiesDied;
   const bool spare = gc.IsSpear && gc.spearCount < left;
   for (size_t i = 0; canFire && i < targets.size(); ++i) {
-    const engine::Vec3 di = (targets[i].head - eye).normalized();
-    if (!spare) consider(di, targets[i].motion, targets[i].distance);
+    const engine::Vec3 di = towards(targets[i], false);
+    if (!spare) consider(di, towards(targets[i], true));
     for (size_t j = i + 1; j < targets.size(); ++j) {
-      const engine::Vec3 dj = (targets[j].head - eye).normalized();
+      const engine::Vec3 dj = towards(targets[j], false);
       if (dot(di, dj) < kLineUp) continue;
-      const engine::Vec3 lead = (targets[i].motion + targets[j].motion) * 0.5f;
-      const float dist = (targets[i].distance + targets[j].distance) * 0.5f;
-      for (float w : {0.5f, 0.3f, 0.7f}) consider(di * w + dj * (1 - w), lead, dist);
+      const engine::Vec3 ni = towards(targets[i], true), nj = towards(targets[j], true);
+      for (float w : {0.5f, 0.3f, 0.7f}) consider(di * w + dj * (1 - w), ni * w + nj * (1 - w));
     }
   }
-  // With fewer spears than dragons, wait for a line that kills two or more.
   if (best.kills < 0) {
-    // No line found: keep the look on the nearest head.
+    // No line judged (or none yet): keep the look on the nearest head.
     const Target* near = &targets.front();
     for (const Target& t : targets)
       if (t.distance < near->distance) near = &t;
-    best = {(near->head - eye).normalized(), near->motion, near->distance};
+    best = {towards(*near, false), towards(*near, true)};
   }
-  const bool take = canFire && (spare ? best.kills >= 2 : true);
+  // A line may not come: where no clock or fire meter ends the level, take
+  // what is there after a while without one.
+  constexpr double kPatience = 90;  // seconds of play since the last shot
+  const bool patient = gc.IsTime || gc.IsFireLevel || e_.time().time - lastShotTime_ < kPatience;
+  // With fewer spears than dragons, wait for a line that kills two or more.
+  const bool take = canFire && (spare && patient ? best.kills >= 2 : true);
 
   // Turn the look onto the line as a mouse does (look deltas, applied next
   // frame), leading the targets by one frame of their motion.
-  const engine::Vec3 aimAt = eye + best.dir * best.distance + best.lead;
-  const engine::Vec3 local = input->transform().rotation().inverse().rotate(aimAt - eye);
+  const engine::Vec3 local = input->transform().rotation().inverse().rotate(best.aim);
   const float h = std::atan2(local.x, local.z) * engine::kRad2Deg;
   const float v = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg;
   float dh = std::fmod(h - input->horizontal() + 540.0f, 360.0f) - 180.0f;
@@ -225,6 +228,7 @@ void Bot::aimAndFire(GameController& gc) {
   if (scale > 0) e_.input().addLook({dh / scale, dv / scale});
   if (take) {
     e_.input().tap("Fire");
+    lastShotTime_ = e_.time().time;
     nextShotFrame_ = e_.frame() + static_cast<uint64_t>(framesPerSecond() / 4);
   }
 }
@@ -254,6 +258,7 @@ void Bot::playFrame(GameController& gc) {
   if (levelStartFrame_ == 0) {
     levelStartFrame_ = e_.frame();
     levelStartTime_ = e_.time().time;
+    lastShotTime_ = levelStartTime_;
     adsAtLevelStart_ = adsOnScreenTotal();
     tutorialStep_ = gc.CurrentLevel == 1 ? 1 : 0;
     rule_ = ruleOf(gc);
