@@ -13,6 +13,7 @@
 #include "frontend/render/overlay_geometry.hpp"
 #include "frontend/render/shaders.hpp"
 #include "frontend/render/sky_dome.hpp"
+#include "frontend/render/sky_floor.hpp"
 #include "frontend/render/terrain_mesh.hpp"
 
 namespace frontend {
@@ -153,6 +154,8 @@ struct Renderer::Impl {
     std::vector<OverlayVertex> overlayVerts;
     std::vector<GLsizei> tileCounts;
     std::vector<const void*> tileOffsets;
+    std::vector<GLint> skyFirsts;
+    std::vector<GLsizei> skyCounts;
 
     bool init(std::string* error);
     void release();
@@ -381,7 +384,31 @@ void Renderer::Impl::drawSky(const RenderFrame& f, const Mat4& proj) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glBindVertexArray(skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, skyVertices);
+    // Only the quads that reach above the terrain's silhouette in their segment: the rest
+    // would be rasterised just to fail the depth test.
+    const std::vector<float>& rings = skyDomeRingsDeg();
+    const int segments = kSkyDomeSegments;
+    std::vector<float> floors;
+    if (options.cutSkyUnderTerrain && terrainValid && f.terrain.heightfield)
+        floors = skyFloorDeg(*f.terrain.heightfield, c.position, f.look.fogEnd * 0.9f, segments);
+    skyFirsts.clear();
+    skyCounts.clear();
+    for (size_t r = 0; r + 1 < rings.size(); ++r)
+        for (int s = 0; s < segments; ++s) {
+            if (!floors.empty() && rings[r + 1] <= floors[static_cast<size_t>(s)]) continue;
+            const GLint first = static_cast<GLint>((r * segments + static_cast<size_t>(s)) * 6);
+            if (!skyFirsts.empty() && skyFirsts.back() + skyCounts.back() == first)
+                skyCounts.back() += 6;  // joins the run before it
+            else {
+                skyFirsts.push_back(first);
+                skyCounts.push_back(6);
+            }
+            ++stats.skyQuads;
+        }
+    if (!skyFirsts.empty()) {
+        glMultiDrawArrays(GL_TRIANGLES, skyFirsts.data(), skyCounts.data(), static_cast<GLsizei>(skyFirsts.size()));
+        ++stats.drawCalls;
+    }
     std::vector<Vec3> disc = buildSunDisc(sun, 1.6f);
     glUniform1f(skySunDisc, 1.0f);
     glBindVertexArray(sunVao);
@@ -390,8 +417,8 @@ void Renderer::Impl::drawSky(const RenderFrame& f, const Mat4& proj) {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(disc.size()));
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
-    stats.triangles += static_cast<size_t>(skyVertices) / 3 + disc.size() / 3;
-    stats.drawCalls += 2;
+    stats.triangles += stats.skyQuads * 2 + disc.size() / 3;
+    ++stats.drawCalls;
 }
 
 void Renderer::Impl::drawFlames(const Mat4& viewProj, const RenderFrame& f) {
@@ -523,9 +550,11 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     glFrontFace(GL_CW);
     glClearDepth(1.0);
     glDepthRange(kGunDepth, 1.0);  // the world behind the gun's slice of depth
-    // Depth only: the sky dome covers every pixel the world leaves, so a colour clear
-    // would be a wasted full-screen write.
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // The fog colour under everything: where a cut sky and the terrain still leave a
+    // pixel (a dip between the silhouette's samples, a crack between tiles) it shows the
+    // colour both have at the horizon. The clear is a tile fill, no fragments shaded.
+    glClearColor(f.look.horizon.r, f.look.horizon.g, f.look.horizon.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     glUseProgram(d.lit);
     d.setLitUniforms(viewProj, f, true);
