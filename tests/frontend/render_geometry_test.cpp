@@ -5,7 +5,7 @@
 #include "frontend/render/image.hpp"
 #include "frontend/render/models.hpp"
 #include "frontend/render/overlay_geometry.hpp"
-#include "frontend/render/sky_floor.hpp"
+#include "frontend/render/terrain_horizon.hpp"
 #include "frontend/render/terrain_mesh.hpp"
 
 namespace frontend {
@@ -229,14 +229,12 @@ Heightfield flatWithRidge(float ridge) {
     return f;
 }
 
-TEST(SkyFloor, LiesUnderTheTerrainsSilhouetteInEverySegment) {
+TEST(TerrainHorizon, TheSkyFloorLiesUnderTheSilhouetteInEveryDirection) {
     const Vec3 cam{0, 10, 0};
-    const float reach = 400;
-    const int segments = 32;
     struct Case {
         const char* what;
         float ridge;
-        float northLow, northHigh;  // the floor of the segment facing the ridge, degrees
+        float northLow, northHigh;  // the floor towards the ridge (azimuth 0), degrees
     } cases[] = {
         // The far ground at 400 units is 10 below the eye: seen at -1.4 degrees.
         {"flat: just under the far ground's dip", 0, -1.43f - 3.5f, -1.43f - 2.9f},
@@ -245,25 +243,25 @@ TEST(SkyFloor, LiesUnderTheTerrainsSilhouetteInEverySegment) {
     };
     for (const auto& c : cases) {
         Heightfield f = flatWithRidge(c.ridge);
-        std::vector<float> floors = skyFloorDeg(f, cam, reach, segments);
-        ASSERT_EQ(floors.size(), static_cast<size_t>(segments)) << c.what;
-        EXPECT_GT(floors[0], c.northLow) << c.what;
-        EXPECT_LT(floors[0], c.northHigh) << c.what;
+        TerrainHorizon h;
+        ASSERT_TRUE(h.build(f, cam, 400)) << c.what;
+        EXPECT_GT(h.skyFloorDeg(-5, 5), c.northLow) << c.what;
+        EXPECT_LT(h.skyFloorDeg(-5, 5), c.northHigh) << c.what;
         // Facing away from the ridge, only the flat ground counts.
-        EXPECT_LT(floors[segments / 2], -1.43f - 2.9f) << c.what;
-        for (float e : floors) EXPECT_LT(e, c.northHigh) << c.what;
+        EXPECT_LT(h.skyFloorDeg(175, 185), -1.43f - 2.9f) << c.what;
+        for (float a = 0; a < 360; a += 11.25f) EXPECT_LT(h.skyFloorDeg(a, a + 11.25f), c.northHigh) << c.what;
     }
 }
 
-TEST(SkyFloor, PromisesNothingWhereTheTerrainMayNotCover) {
+TEST(TerrainHorizon, PromisesNothingWhereTheTerrainMayNotCover) {
     Heightfield f = flatWithRidge(0);
-    EXPECT_TRUE(skyFloorDeg(f, {0, -1, 0}, 400, 32).empty()) << "camera under the surface";
-    EXPECT_TRUE(skyFloorDeg(f, {900, 10, 0}, 400, 32).empty()) << "camera off the land";
+    TerrainHorizon h;
+    EXPECT_FALSE(h.build(f, {0, -1, 0}, 400)) << "camera under the surface";
+    EXPECT_LE(h.skyFloorDeg(0, 10), -90.0f) << "an invalid horizon hides nothing";
+    EXPECT_FALSE(h.build(f, {900, 10, 0}, 400)) << "camera off the land";
     // Near the land's west edge the ground ends 20 units away: beyond it there is no terrain.
-    std::vector<float> floors = skyFloorDeg(f, {-480, 10, 0}, 400, 32);
-    ASSERT_EQ(floors.size(), 32u);
-    const float west = floors[24];  // azimuth 270: towards -X
-    EXPECT_LT(west, -26.5f) << "the ground 20 units away is 10 below: -26.6 degrees at most";
+    ASSERT_TRUE(h.build(f, {-480, 10, 0}, 400));
+    EXPECT_LT(h.skyFloorDeg(265, 275), -26.5f) << "the ground 20 units away is 10 below: -26.6 degrees at most";
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "frontend/render/overlay_geometry.hpp"
 #include "frontend/render/shaders.hpp"
 #include "frontend/render/sky_dome.hpp"
-#include "frontend/render/sky_floor.hpp"
+#include "frontend/render/terrain_horizon.hpp"
 #include "frontend/render/terrain_mesh.hpp"
 
 namespace frontend {
@@ -154,6 +154,7 @@ struct Renderer::Impl {
     std::vector<OverlayVertex> overlayVerts;
     std::vector<GLsizei> tileCounts;
     std::vector<const void*> tileOffsets;
+    TerrainHorizon horizon;
     std::vector<GLint> skyFirsts;
     std::vector<GLsizei> skyCounts;
 
@@ -389,8 +390,11 @@ void Renderer::Impl::drawSky(const RenderFrame& f, const Mat4& proj) {
     const std::vector<float>& rings = skyDomeRingsDeg();
     const int segments = kSkyDomeSegments;
     std::vector<float> floors;
-    if (options.cutSkyUnderTerrain && terrainValid && f.terrain.heightfield)
-        floors = skyFloorDeg(*f.terrain.heightfield, c.position, f.look.fogEnd * 0.9f, segments);
+    if (options.cutSkyUnderTerrain && horizon.valid())
+        for (int k = 0; k < segments; ++k) {
+            const float width = 360.0f / static_cast<float>(segments);
+            floors.push_back(horizon.skyFloorDeg(static_cast<float>(k) * width, static_cast<float>(k + 1) * width));
+        }
     skyFirsts.clear();
     skyCounts.clear();
     for (size_t r = 0; r + 1 < rings.size(); ++r)
@@ -531,6 +535,11 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     d.stats.terrainBuilds = builds;
     if (width <= 0 || height <= 0) return;
     d.ensureTerrain(f);
+    // Tiles are dropped beyond the fog's end; the horizon promises only within 90 % of it.
+    if (d.options.cutSkyUnderTerrain && d.terrainValid && f.terrain.heightfield)
+        d.horizon.build(*f.terrain.heightfield, f.camera.position, f.look.fogEnd * 0.9f);
+    else
+        d.horizon = TerrainHorizon();
 
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const CameraDesc& c = f.camera;

@@ -33,8 +33,8 @@ struct RendererOptions {
     float terrainLod1Distance = 200.0f;
     float terrainLod2Distance = 420.0f;
     float gunFovY = 50.0f;             // the gun's own projection, independent of zoom
-    // Leave out the sky dome's quads that the terrain hides from every view direction in
-    // them (sky_floor.hpp); off: the whole dome, behind the depth test.
+    // Leave out the sky dome's quads under the terrain's silhouette (terrain_horizon.hpp).
+    // Off: the whole dome, behind the depth test.
     bool cutSkyUnderTerrain = true;
 };
 
