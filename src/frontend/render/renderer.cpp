@@ -565,16 +565,17 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     glClearColor(f.look.horizon.r, f.look.horizon.g, f.look.horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    // Opaque geometry front to back, so that what lies behind fails the depth test before
+    // it is shaded: the gun (in front of everything, in its own slice of depth), the
+    // models (near, they hide terrain), the terrain tiles nearest first, then the sky.
+    d.drawGun(f, aspect);
     glUseProgram(d.lit);
     d.setLitUniforms(viewProj, f, true);
-    // Models first: they are near and hide terrain, so the terrain's fragments fail early.
     d.drawParts(frustum, f);
     d.drawTerrain(frustum, f);
     glDisable(GL_CULL_FACE);
     d.drawSky(f, proj);
     d.drawFlames(viewProj, f);
-    glEnable(GL_CULL_FACE);
-    d.drawGun(f, aspect);
     d.drawOverlay(f, width, height);
 
     glBindVertexArray(0);

@@ -1,8 +1,10 @@
 // Renderer: draws a RenderFrame into the current OpenGL 3.3 core context.
 //
-// Order inside draw(): terrain tiles and models (opaque, culled on the CPU), the sky
-// where nothing was drawn (only the dome's parts above the terrain's silhouette), flame billboards, the first-person gun over a cleared depth
-// buffer, then the overlays. ImGui, if any, comes after draw() (Window::renderUi).
+// Order inside draw(), opaque front to back: the first-person gun (its own slice at the
+// front of the depth range), models and terrain tiles nearest first (culled on the CPU),
+// the sky where nothing was drawn (only the dome's parts above the terrain's
+// silhouette); then flame billboards and the overlays. ImGui, if any, comes after draw()
+// (Window::renderUi).
 //
 // Needs a current context for its whole life; create it after the Window, destroy it
 // before. Not thread-safe: main thread only.
