@@ -16,6 +16,7 @@
 #include "frontend/window/audio_out.hpp"
 #include "frontend/window/frame_stats.hpp"
 #include "frontend/window/gui_areas.hpp"
+#include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/input_feed.hpp"
 #include "frontend/window/notice_toast.hpp"
 #include "frontend/window/review_dialog.hpp"
@@ -49,6 +50,7 @@ struct GameWindow::Impl {
     ReviewDialog review;
     NoticeToast toast;
     AppFocus focus;
+    HitFeedback feedback;
     std::unique_ptr<FrameCounters> counters;  // --bench-frames only
 };
 
@@ -148,6 +150,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         Canvas canvas{static_cast<float>(w), static_cast<float>(h)};
         RenderFrame f = m.frames.build(e);
         if (o.cameraOverride) o.cameraOverride(f, drawn);
+        m.feedback.frameHook(e, f, [&](const std::string& cue) { m.audio.playCue(cue); });
         window_->beginUi();
         if (bench) m.counters->begin();
         m.renderer->draw(f, w, h);
@@ -155,6 +158,8 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         e.drawGui();
         drawGuiAreas(e, m.fonts);
         ImDrawList* top = ImGui::GetForegroundDrawList();
+        const PlayerView& view = m.frames.player();
+        m.feedback.drawHudNow(e, f, canvas, view.crosshair || view.zoomed, view.zoomed, top);
         m.ads.draw(top, canvas, m.fonts);
         m.review.draw(top, canvas, m.fonts);
         m.toast.draw(top, canvas, m.fonts, windowSeconds());
