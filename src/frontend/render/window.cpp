@@ -80,6 +80,10 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&)>& onEvent) {
 void Window::beginUi() {
     if (!imgui_ || uiBegun_) return;
     ImGui_ImplOpenGL3_NewFrame();
+    // The backend has copied the font atlas into a texture: the CPU's copies (alpha and
+    // RGBA, megabytes for the large title sizes) are not needed again.
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.Fonts->TexID && (io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32)) io.Fonts->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     uiBegun_ = true;
