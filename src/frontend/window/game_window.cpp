@@ -76,6 +76,7 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
             }
         }
         g->impl_->ui.setFonts(g->impl_->fonts);
+        g->window_->prepareUi();
     }
     g->impl_->ui.setSprites(&g->impl_->sprites);
     return g;
