@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
   cli.set_version_flag("--version", std::string("skyreach ") + app::version());
   std::string windowSize = "1280x720";
   cli.add_option("--window-size", windowSize, "the window's size in pixels, WxH")->capture_default_str();
+  uint64_t quitAfterFrames = 0;
+  cli.add_option("--quit-after-frames", quitAfterFrames, "draw this many frames in the window, then quit");
   cli.add_option("--bench-frames", benchFrames, "draw this many frames along a fixed camera path and report frame times");
 
   auto* prefs = cli.add_subcommand("prefs", "the saved preferences");
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
     w.benchFrames = benchFrames;
     w.scriptFile = scriptFile;
     w.width = windowWidth;
+    w.quitAfterFrames = quitAfterFrames;
     w.height = windowHeight;
     return app::runWindowModule(w, std::cerr);
   }
