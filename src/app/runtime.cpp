@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "app/assets_dir.hpp"
 #include "app/scenes.hpp"
 #include "engine/data_dir.hpp"
 #include "engine/log.hpp"
@@ -68,6 +69,11 @@ void removeQuitHandlers() {
 }  // namespace
 
 Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
+  // The scenes read ad unit ids and house ads from the assets: without them nothing runs.
+  if (assetsDir().empty()) {
+    error_ = findAssetsDir(std::nullopt, executablePath()).error;
+    return;
+  }
   auto dir = engine::resolveDataDir(options_.dataDir);
   if (!dir.ok()) {
     error_ = dir.error;
