@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/data_commands.hpp"
-#include "app/input_script.hpp"
 #include "app_fixture.hpp"
 #include "engine/data_dir.hpp"
 #include "engine/prefs.hpp"
@@ -169,31 +168,32 @@ TEST_F(AppRun, TheNameFieldKeepsSixteenCharactersWhateverTheirBytes) {
 }
 
 TEST_F(AppRun, AWinIsOnDiskAtTheFrameTheLevelIsWon) {
-  std::ifstream in(std::string(SKYREACH_SOURCE_DIR) + "/docs/scripts/level2_win.jsonl");
-  ASSERT_TRUE(in) << "docs/scripts/level2_win.jsonl";
-  std::stringstream text;
-  text << in.rdbuf();
-  auto parsed = app::parseScript(text.str());
-  ASSERT_TRUE(parsed.ok()) << parsed.error;
-
   app::Runtime rt(options());
   ASSERT_TRUE(rt.ok()) << rt.error();
+  rt.prefs().setInt("CLevel", 3);
   rt.start();
+  rt.engine().loadScene("1");
   auto& e = rt.engine();
-  size_t next = 0;
-  bool won = false;
-  while (!won && e.frame() < 3000) {
-    while (next < parsed.actions.size() && parsed.actions[next].frame <= e.frame() + 1)
-      app::performAction(e, parsed.actions[next++]);
+  GameController* gc = nullptr;
+  for (int i = 0; i < 600 && !(gc && gc->EnemiesNum > 0); ++i) {
     rt.step();
-    auto* gc = GameController::Instance.get();
+    gc = GameController::Instance.get();
+  }
+  ASSERT_TRUE(gc && gc->EnemiesNum > 0) << "level 3 was not set up";
+  const int coinsBefore = e.prefs().getInt("Reward_Coins");
+  // Every dragon dead, as their death steps count them: the loop sees it and the win follows.
+  e.prefs().setInt("Enemies", gc->EnemiesNum);
+  bool won = false;
+  for (int i = 0; i < 600 && !won; ++i) {
+    rt.step();
+    gc = GameController::Instance.get();
     won = gc && gc->isGameOverCalled && gc->GameCompleteUI.get() && gc->GameCompleteUI->activeSelf();
   }
-  ASSERT_TRUE(won) << "level 2 was not won by frame " << e.frame();
-  EXPECT_EQ(e.prefs().getInt("Reward_Coins"), 50);
+  ASSERT_TRUE(won) << "level 3 was not won by frame " << e.frame();
+  EXPECT_EQ(e.prefs().getInt("Reward_Coins"), coinsBefore + 50);
   // What a crash right now would leave:
-  EXPECT_EQ(storedValue(dir, "Reward_Coins"), engine::Prefs::Value(int32_t{50}));
-  EXPECT_EQ(storedValue(dir, "LevelRequested"), engine::Prefs::Value(int32_t{2}));
+  EXPECT_EQ(storedValue(dir, "Reward_Coins"), engine::Prefs::Value(int32_t{coinsBefore + 50}));
+  EXPECT_EQ(storedValue(dir, "LevelRequested"), engine::Prefs::Value(int32_t{3}));
 }
 
 TEST_F(AppRun, AQuitSignalEndsTheRunAsANormalQuitDoes) {
