@@ -103,7 +103,7 @@ int runWindow(const WindowOptions& options) {
         app::Runtime runtime(run);
         if (!runtime.ok()) {
             std::cerr << runtime.error() << "\n";
-            return 1;
+            return runtime.failureStatus();
         }
         if (bench) {
             runtime.prefs().setInt("CLevel", 30);
