@@ -8,6 +8,7 @@
 #include "app/data_commands.hpp"
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
+#include "app/simulate/command.hpp"
 #include "engine/data_dir.hpp"
 #ifdef SKYREACH_HAS_WINDOW
 #include "frontend/window_main.hpp"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
   events->add_option("--tail", tail, "only the last N events");
   events->add_flag("--json", json, "the stored JSON lines");
 
+  auto simulateAds = app::sim::addSimulateAdsCommand(cli);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
     if (!b.empty()) return b;
     return std::nullopt;
   };
+  if (auto rc = simulateAds()) return *rc;
   if (*dump) return app::prefsDump(dataDirOrExit(dirOverride(prefsDir, dataDirText)), std::cout);
   if (*get) return app::prefsGet(dataDirOrExit(dirOverride(prefsDir, dataDirText)), key, std::cout, std::cerr);
   if (*set)
