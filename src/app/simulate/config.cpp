@@ -149,7 +149,11 @@ SimConfig read(const json& root) {
                       {"houseCloseSecondsMax", seconds(pl.houseCloseSecondsMax)},
                       {"reactionSecondsMin", seconds(pl.reactionSecondsMin)},
                       {"reactionSecondsMax", seconds(pl.reactionSecondsMax)},
-                      {"bannerClickRate", rate(pl.bannerClickRate)}});
+                      {"bannerClickRate", rate(pl.bannerClickRate)},
+                      {"skipAtStart", [&](const json& x, const std::string& kk) {
+                         if (!x.is_boolean()) throw BadKey("\"" + kk + "\" must be true or false");
+                         pl.skipAtStart = x.get<bool>();
+                       }}});
         }},
        {"offline",
         [&](const json& v, const std::string& k) {

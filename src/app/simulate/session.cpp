@@ -312,6 +312,9 @@ class Session {
 
   // ---- time
   double now() const { return static_cast<double>(frames_) * kStep; }
+  // The network's clock now, in seconds: requests and shows are stamped with
+  // it, so that a show the network puts up at once is not "before" its request.
+  double clockSeconds() const { return static_cast<double>(networkTargetMs(frames_)) / 1000.0; }
   std::int64_t networkTargetMs(std::int64_t frames) const {
     return static_cast<std::int64_t>(std::floor(static_cast<double>(frames) * kStepMs));
   }
@@ -399,7 +402,7 @@ class Session {
     e.endBatch();
 
     sessionEnd_ = config_.sessionMinutes * 60.0;
-    nextAct_ = 3.0;  // the start scene's loader opens the main menu after 3 s
+    nextAct_ = config_.player.skipAtStart ? 0.0 : 3.0;  // the start scene's loader opens the main menu after 3 s
     nextSwitch_ = kNever;
     nextOffline_ = exponential(random_, config_.offline.periodsPerHour / 3600.0);
     trace("session " + std::to_string(seed_) + " (" + policyName(config_.policy) + ")");
@@ -632,7 +635,7 @@ class Session {
   }
 
   int openRequest(RequestKind kind) {
-    requests_.push_back(Request{kind, now()});
+    requests_.push_back(Request{kind, clockSeconds()});
     ++figures_.requests[static_cast<int>(kind)].count;
     trace(std::string("request: ") + requestKindName(kind));
     return static_cast<int>(requests_.size()) - 1;
@@ -656,7 +659,7 @@ class Session {
       for (auto& h : houses_) known = known || h.screen.lock().get() == screen;
       if (known) continue;
       if (fullScreenUp_ > 0 || liveHouses() > 0) violation("house ad shown over " + whatIsUp());
-      HouseSeen seen{self, attribute(ShownBy::House, now())};
+      HouseSeen seen{self, attribute(ShownBy::House, clockSeconds())};
       houses_.push_back(seen);
       ++figures_.fullScreenShows;
       trace("house ad on screen");
@@ -805,6 +808,16 @@ class Session {
     const PlayerModel& p = config_.player;
     switch (stage_) {
       case Stage::Start:
+        if (p.skipAtStart && !firstSkipDone_) {
+          if (!firstLoadsAnswered()) {
+            nextAct_ = now() + kStep;
+            break;
+          }
+          firstSkipDone_ = true;
+          requestRewardedSkip(requests_[openRequest(RequestKind::Skip)]);
+          nextAct_ = std::max(now() + 1.0, 3.0);
+          break;
+        }
         showMenu();
         nextSwitch_ = now() + exponential(random_, p.appSwitchesPerMinute / 60.0);
         break;
@@ -846,7 +859,7 @@ class Session {
         if (*r.paid > 0) {
           ++level_;  // the skip: the next level
           startLevel();
-        } else if (r.shown || now() - r.atSeconds > kAttributionSeconds) {
+        } else if (r.shown || clockSeconds() - r.atSeconds > kAttributionSeconds) {
           afterLoss();
         } else {
           nextAct_ = now() + 0.5;
@@ -855,6 +868,14 @@ class Session {
       }
       case Stage::Done: nextAct_ = kNever; break;
     }
+  }
+
+  bool firstLoadsAnswered() const {
+    for (AdKey k : {AdKey::Static, AdKey::Interstitial, AdKey::Rewarded, AdKey::RewardedInterstitial}) {
+      const FormatFigures& f = figures_.formats[static_cast<int>(k)];
+      if (f.fills + f.noFills == 0) return false;
+    }
+    return true;
   }
 
   void afterLoss() {
@@ -1000,6 +1021,7 @@ class Session {
   bool won_ = false;
   int skip_ = -1;
   bool waitingForIdle_ = false;
+  bool firstSkipDone_ = false;
   double sessionEnd_ = 0;
   double nextAct_ = kNever, nextPause_ = kNever, pauseEnd_ = kNever, pauseStart_ = 0;
   double nextSwitch_ = kNever, switchEnd_ = kNever, switchStart_ = 0;
