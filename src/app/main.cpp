@@ -10,6 +10,7 @@
 #include "app/data_commands.hpp"
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
+#include "app/simulate/command.hpp"
 #include "app/version.hpp"
 #include "app/window_loader.hpp"
 #include "engine/data_dir.hpp"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
   events->add_option("--tail", tail, "only the last N events");
   events->add_flag("--json", json, "the stored JSON lines");
 
+  auto simulateAds = app::sim::addSimulateAdsCommand(cli);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     if (!b.empty()) return b;
     return std::nullopt;
   };
+  if (auto rc = simulateAds()) return *rc;
   const Folder onlyFind = Folder::OnlyFind;
   if (*dump) return app::prefsDump(dataDirOrExit(dirOverride(prefsDir, dataDirText), onlyFind), std::cout, std::cerr);
   if (*get)
