@@ -45,6 +45,41 @@ AdOverlay::Ad AdOverlay::topFullScreen() const {
 
 bool AdOverlay::fullScreenUp() const { return topFullScreen() != nullptr; }
 
+bool AdOverlay::closableFullScreen() const {
+    Ad top = topFullScreen();
+    return top && closeShown(top);
+}
+
+void AdOverlay::layout(const Canvas& c, std::vector<LayoutItem>& items) const {
+    auto ads = shown();
+    for (auto& ad : ads)
+        if (!ad->isFullScreen()) {
+            const AdBox b = bannerBox(ad->placement(), c);
+            LayoutItem it;
+            it.name = "banner " + std::to_string(ad->placement().size.width) + "x" +
+                      std::to_string(ad->placement().size.height);
+            it.box = {b.min.x, b.min.y, b.max.x, b.max.y};
+            it.covers = it.catches = true;
+            items.push_back(it);
+        }
+    for (auto& ad : ads)
+        if (ad->isFullScreen()) {
+            LayoutItem it;
+            it.name = "full-screen ad";
+            it.box = {0, 0, c.pixelsWidth, c.pixelsHeight};
+            it.covers = it.catches = it.modal = true;
+            items.push_back(it);
+            if (closeShown(ad)) {
+                const AdBox b = closeBox(c);
+                LayoutItem close;
+                close.name = "ad close button";
+                close.box = {b.min.x, b.min.y, b.max.x, b.max.y};
+                close.guarded = close.interactive = close.covers = close.catches = true;
+                items.push_back(close);
+            }
+        }
+}
+
 std::int64_t AdOverlay::ageMs(const Ad& ad) const { return network_ ? network_->nowMs() - ad->shownAtMs() : 0; }
 
 bool AdOverlay::closeShown(const Ad& ad) const { return ad->isRewarded() || ageMs(ad) >= kCloseAfterMs; }

@@ -21,6 +21,7 @@
 
 #include "engine/math.hpp"
 #include "frontend/window/canvas.hpp"
+#include "frontend/window/layout_check.hpp"
 #include "platform/adnet/simulated_network.hpp"
 
 namespace frontend {
@@ -46,6 +47,8 @@ public:
     bool pointerDown(const Canvas& canvas, engine::Vec2 pixel);  // true when an ad took the press
     bool pointerUp(const Canvas& canvas, engine::Vec2 pixel);    // true when an ad took the release
     bool fullScreenUp() const;
+    bool closableFullScreen() const;  // a full-screen ad whose close button shows
+    void layout(const Canvas& canvas, std::vector<LayoutItem>& items) const;  // what draw() shows
     bool act(const std::string& name);  // "AdClose", "AdBanner"; false when nothing to act on
     std::vector<std::string> takeActions();  // names of what the player did, for --record
 
