@@ -40,6 +40,7 @@ struct LoopOptions {
     // The run's simulated ad network, whose ads the window draws (none: no network ads).
     platform::ads::SimulatedNetwork* ads = nullptr;  // must outlive run()
     bool followFocus = true;               // focus and minimising tell the ad network the app's state
+    bool followFullscreen = true;          // the window goes full screen with the saved "Fullscreen"
     // Rewrites the camera after the scene was read (the benchmark's fixed path).
     std::function<void(RenderFrame&, uint64_t drawnFrame)> cameraOverride;
 };

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/animation.hpp"
 #include "frontend/window/fonts.hpp"
@@ -18,6 +20,11 @@ namespace frontend {
 namespace {
 
 constexpr float kDragTravel = 12.0f;  // pixels a press may move and still be a tap
+constexpr double kLockedNotice = 1.6;  // seconds a pressed lock says that it is locked
+
+int lockedLevelNumber(const engine::GameObject& lock) {
+    return lock.name.rfind("Lock ", 0) == 0 ? std::atoi(lock.name.c_str() + 5) : 0;
+}
 
 struct PixelRect {
     ImVec2 min, max;
@@ -203,6 +210,20 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
             float px = textPixels(text->fontSize, s);
             centredText(dl, fontFor(px), px, r, rgba(text->color), text->text);
         }
+        if (button && focused_.get() == button)
+            dl->AddRect({r.min.x - 4 * s, r.min.y - 4 * s}, {r.max.x + 4 * s, r.max.y + 4 * s}, IM_COL32(255, 230, 80, 255),
+                        rounding + 4 * s, 0, 3.0f * s);
+        if (lockTapped_.get() == &o && seconds - lockTappedAt_ < kLockedNotice) {
+            // Shaken, framed red, and the words: this level is locked.
+            const float t = static_cast<float>(seconds - lockTappedAt_);
+            const float dx = std::sin(t * 40.0f) * 6.0f * s * std::max(0.0f, 1.0f - t * 2.5f);
+            dl->AddRect({r.min.x + dx, r.min.y}, {r.max.x + dx, r.max.y}, IM_COL32(230, 60, 50, 255), rounding, 0, 4.0f * s);
+            const std::string what = "Locked: finish level " + std::to_string(std::max(1, lockedLevelNumber(o) - 1)) + " first";
+            const float px = 20.0f * s;
+            const PixelRect below{{r.min.x - 60 * s, r.max.y + 4 * s}, {r.max.x + 60 * s, r.max.y + 34 * s}};
+            dl->AddRectFilled(below.min, below.max, IM_COL32(20, 20, 24, 220), rounding);
+            centredText(dl, fontFor(px), px, below, IM_COL32(255, 210, 200, 255), what);
+        }
         if (clipped) dl->PopClipRect();
     }
     if (editing_.get()) drawEditor(canvas);
@@ -259,6 +280,10 @@ bool UiLayer::overUi(engine::Engine& e, const Canvas& canvas, engine::Vec2 pixel
 bool UiLayer::pointerDown(engine::Engine& e, const Canvas& canvas, engine::Vec2 pixel) {
     pointer_ = pixel;
     PointerTarget t = pickAt(e, canvas.toCanvas(pixel));
+    if (t.top && !t.button && lockedLevelNumber(*t.top) > 0) {
+        lockTapped_ = t.top;
+        lockTappedAt_ = e.time().realTime;
+    }
     // A press anywhere but on the field being edited ends that edit (focus loss).
     if (editing_.get() && t.inputField != editing_.get()) endEdit();
     if (t.button && t.button->interactable) pressed_ = t.button;
