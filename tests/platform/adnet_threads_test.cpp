@@ -55,6 +55,35 @@ TEST(NetworkThread, ManualWorkScheduledBetweenAdvancesWaitsForTheNextOne) {
   EXPECT_TRUE(ran.load());
 }
 
+TEST(NetworkThread, ManualAdvanceWakesTheWorkerOnlyWhenWorkFallsDue) {
+  NetworkThread thread(ClockMode::Manual);
+  std::vector<std::int64_t> ranAt;  // written by the worker, read after advance returned
+  EXPECT_EQ(thread.nextDueMs(), NetworkThread::kNever);
+  thread.advance(16);  // nothing scheduled
+  EXPECT_EQ(thread.wakeups(), 0u);
+  EXPECT_EQ(thread.nowMs(), 16);
+  thread.schedule(100, [&] {
+    ranAt.push_back(thread.nowMs());
+    thread.schedule(5, [&] { ranAt.push_back(thread.nowMs()); });
+  });
+  EXPECT_EQ(thread.nextDueMs(), 116);
+  for (int i = 0; i < 6; ++i) thread.advance(16);  // up to 112: not due yet
+  EXPECT_EQ(thread.wakeups(), 0u);
+  EXPECT_TRUE(ranAt.empty());
+  EXPECT_EQ(thread.nowMs(), 112);
+  thread.advance(16);  // 128: the work at 116 and the one it scheduled at 121
+  EXPECT_EQ(thread.wakeups(), 1u);
+  EXPECT_EQ(ranAt, (std::vector<std::int64_t>{116, 121}));
+  EXPECT_EQ(thread.nowMs(), 128);
+  thread.advance(1000);
+  EXPECT_EQ(thread.wakeups(), 1u);
+  EXPECT_EQ(thread.nowMs(), 1128);
+  thread.schedule(0, [&] { ranAt.push_back(thread.nowMs()); });
+  thread.advance(0);  // due now
+  EXPECT_EQ(thread.wakeups(), 2u);
+  EXPECT_EQ(ranAt.back(), 1128);
+}
+
 TEST(NetworkThread, RunAndWaitRunsOnTheWorkerInBothModes) {
   for (ClockMode mode : {ClockMode::Manual, ClockMode::RealTime}) {
     NetworkThread thread(mode);

@@ -86,17 +86,8 @@ int runWindow(const WindowOptions& options) {
 
     WindowSetup setup;
     setup.title = "Skyreach";
-    // SKYREACH_WINDOW_SIZE=1024x768: the window's size in pixels (pictures at other sizes).
-    if (const char* size = std::getenv("SKYREACH_WINDOW_SIZE")) {
-        int w = 0, h = 0;
-        if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w >= 320 && h >= 240 && w <= 7680 && h <= 4320) {
-            setup.width = w;
-            setup.height = h;
-        } else {
-            std::cerr << "skyreach: SKYREACH_WINDOW_SIZE='" << size << "' is not WIDTHxHEIGHT (320x240 to 7680x4320)\n";
-            return 2;
-        }
-    }
+    setup.width = options.width;
+    setup.height = options.height;
     // Pictures and timings want every frame drawn as fast as it can be.
     setup.vsync = !bench && options.screenshotFile.empty();
     std::string error;

@@ -184,11 +184,14 @@ void buildGameScene(engine::Engine& e) {
   auto* ar = e.createObject("AR", player);
   ar->tag = "AR";
   ar->transform().localPosition = {0, -5, 0};
+  // Where a dragon's breath reaches the player: down the slope below the
+  // vantage point too, since several stand on hill tops the walkable ground
+  // reaches only 20-30 units lower and up to ~40 units out (land 2, point 0).
   auto* attackRegion = e.createObject("AttackRegion", player);
-  attackRegion->transform().localPosition = {0, -5, 0};
+  attackRegion->transform().localPosition = {0, -20, 0};
   attackRegion->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
     b.isTrigger = true;
-    b.size = {24, 12, 24};
+    b.size = {80, 42, 80};
   });
   auto* hitAudio = e.createObject("HitAudio", player);
   gc->HitAudioSource = sound(hitAudio, "player_hit", 0.5f);

@@ -67,6 +67,11 @@ void NetworkThread::advance(std::int64_t ms) {
   std::unique_lock lock(mutex_);
   if (stopping_) return;
   target_ = now_ + (ms > 0 ? ms : 0);
+  if (queue_.empty() || queue_.begin()->first.first > target_) {
+    now_ = target_;  // nothing falls due: the worker would only move the clock
+    return;
+  }
+  ++wakeups_;
   advancing_ = true;
   wake_.notify_all();
   idle_.wait(lock, [&] { return stopping_ || !advancing_; });
@@ -75,6 +80,16 @@ void NetworkThread::advance(std::int64_t ms) {
 std::size_t NetworkThread::pending() const {
   std::lock_guard lock(mutex_);
   return queue_.size();
+}
+
+std::int64_t NetworkThread::nextDueMs() const {
+  std::lock_guard lock(mutex_);
+  return queue_.empty() ? kNever : queue_.begin()->first.first;
+}
+
+std::uint64_t NetworkThread::wakeups() const {
+  std::lock_guard lock(mutex_);
+  return wakeups_;
 }
 
 void NetworkThread::stop() {

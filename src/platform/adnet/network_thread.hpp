@@ -9,9 +9,13 @@
 //   work), stepping the clock to each due time, and returns when the worker is
 //   idle with the clock at now + ms. One thread drives advance at a time.
 //   Same work scheduled in the same order gives the same run, every time.
+//   advance only wakes the worker (and waits for it) when some work falls due
+//   within the step; otherwise it moves the clock on the caller's thread, so
+//   a frame in which nothing is due costs a lock, not two thread switches.
 // - RealTime: the clock is the steady clock since construction; work runs as
 //   soon as it is due. advance is not available (logged, ignored).
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -37,6 +41,9 @@ class NetworkThread {
   void runAndWait(std::function<void()> work);                    // runs it on the worker now and waits (inline on the worker)
   void advance(std::int64_t ms);                                  // Manual: runs work due up to now + ms; not on the worker
   std::size_t pending() const;                                    // work not run yet
+  std::int64_t nextDueMs() const;                                 // due time of the earliest work; kNever when none
+  std::uint64_t wakeups() const;                                  // Manual: advances that handed work to the worker
+  static constexpr std::int64_t kNever = INT64_MAX;
   std::thread::id id() const { return thread_.get_id(); }
   bool isCurrent() const { return std::this_thread::get_id() == id(); }
   void stop();  // joins the worker; work not run yet is dropped. Not on the worker.
@@ -58,6 +65,7 @@ class NetworkThread {
   std::int64_t target_ = 0;  // Manual: where advance wants the clock
   bool advancing_ = false;   // Manual: advance() is waiting for the worker
   bool stopping_ = false;
+  std::uint64_t wakeups_ = 0;
   std::thread thread_;
 };
 
