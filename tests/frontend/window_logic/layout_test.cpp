@@ -104,7 +104,7 @@ struct Walk {
         check(where);
     }
     void replay(const std::string& file, uint64_t frames) {
-        std::ifstream in(std::string(SKYREACH_ASSETS_DIR) + "/../docs/scripts/" + file);
+        std::ifstream in(std::string(SKYREACH_DOCS_DIR) + "/scripts/" + file);
         ASSERT_TRUE(in) << file;
         std::stringstream text;
         text << in.rdbuf();
