@@ -14,6 +14,7 @@
 #include "frontend/window/ad_overlay.hpp"
 #include "frontend/window/app_focus.hpp"
 #include "frontend/window/audio_out.hpp"
+#include "frontend/window/covered_step.hpp"
 #include "frontend/window/frame_stats.hpp"
 #include "frontend/window/gui_areas.hpp"
 #include "frontend/window/hit_feedback.hpp"
@@ -122,6 +123,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
     ctx.ui = &m.ui;
     ctx.window = window_->sdlWindow();
     m.ads.setNetwork(o.ads);
+    m.ads.setRewardWords(levelSkipRewardWords);
     m.review.attach();
     // The modal dialog first, then the ads, then the scene's UI.
     ctx.overlayPointer = [&](engine::Vec2 p, bool down) {
@@ -256,7 +258,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
             }
             m.ads.update();
             drawInStep = i + 1 == steps;
-            step();
+            stepUnlessCovered(m.ads, o.holdUnderAds, step, o.whileCovered, kStep);
             drawInStep = false;
             if (e.quitRequested()) break;
         }
