@@ -92,7 +92,8 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             if (ev.button.button == SDL_BUTTON_LEFT) {
                 if (c.overlayPointer && c.overlayPointer(p, true)) break;
                 if (c.ui->pointerDown(e, c.canvas, p)) break;
-                if (c.playerInPlay) setCaptured(c.window, true);
+                // Not while a tutorial button waits for its click: the pointer stays free for it.
+                if (c.playerInPlay && !waitingStepButton(e)) setCaptured(c.window, true);
             } else if (ev.button.button == SDL_BUTTON_RIGHT && !c.ui->overUi(e, c.canvas, p)) {
                 in.tap("Zoom");
                 record(c, app::ScriptAction::Kind::Zoom);
@@ -186,6 +187,12 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
                     break;
                 }
             }
+            if ((key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) && c.playerInPlay)
+                if (engine::Button* next = waitingStepButton(e)) {
+                    const std::string name = next->name();
+                    if (engine::clickAsPointer(*next).clicked) record(c, app::ScriptAction::Kind::Click, name);
+                    break;
+                }
             if (!c.playerInPlay) {
                 int scroll = 0, move = 0;
                 switch (key) {
@@ -230,7 +237,8 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
 }
 
 void InputFeed::endFrame(const InputContext& c) {
-    if (!c.playerInPlay || c.ui->editing()) setCaptured(c.window, false);
+    // A tutorial button that waits for its click gets the pointer back.
+    if (!c.playerInPlay || c.ui->editing() || (captured_ && waitingStepButton(*c.engine))) setCaptured(c.window, false);
     for (auto& ev : c.ui->takeEvents()) {
         app::ScriptAction a;
         a.frame = c.engine->frame() + 1;

@@ -11,7 +11,8 @@
 //   keys       Escape is the back key: it closes the ad or dialog on top, presses the
 //              screen's close / resume / back button, pauses a level in play (menu_keys),
 //              and only else reaches the game as "Escape" (the main menu quits on it).
-//              P pauses, or resumes from the pause panel. F11 and Alt+Enter toggle full
+//              P pauses, or resumes from the pause panel. In play, Enter and Space press
+//              the tutorial's waiting button (the mouse is let go while one waits). F11 and Alt+Enter toggle full
 //              screen. Outside play Tab / Shift+Tab and the arrows move the menu focus,
 //              Enter and Space press the focused button; on the level list the arrows,
 //              Page Up / Down and the wheel scroll it. LeftShift, letters (Q, F, ...) go

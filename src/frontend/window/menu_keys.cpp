@@ -74,6 +74,13 @@ bool scrollLevelList(engine::Engine& e, int by) {
     return false;
 }
 
+engine::Button* waitingStepButton(engine::Engine& e) {
+    for (const char* name : {"StartZoomTutorial", "EndTutorial"})
+        for (engine::Button* b : engine::buttonsNamed(e, name))
+            if (pressable(e, *b)) return b;
+    return nullptr;
+}
+
 int lockedLevelAt(engine::Engine& e, engine::Vec2 at) {
     PointerTarget t = pickAt(e, at);
     if (!t.top || t.button) return 0;

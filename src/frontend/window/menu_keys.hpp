@@ -11,6 +11,9 @@
 //   MenuFocus               Tab / arrows move a focus over the pressable buttons in
 //                           reading order; Enter / Space / A press the focused one
 //   lockedLevelAt(e, p)     the level number of a lock under a canvas point (0: none)
+//   waitingStepButton(e)    the tutorial's on-screen button that waits for a press
+//                           ("Next", "Shoot"), if one is shown: the mouse is let go while
+//                           it waits and Enter / Space press it
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@ struct BackStep {
 BackStep backStep(engine::Engine& engine);
 bool scrollLevelList(engine::Engine& engine, int buttons);
 int lockedLevelAt(engine::Engine& engine, engine::Vec2 canvasPoint);
+engine::Button* waitingStepButton(engine::Engine& engine);
 
 // The buttons a player could press now: active, interactable, labelled and on top at
 // their centre (not under another widget), in reading order (top to bottom, then left

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "app/input_script.hpp"
 #include "app/runtime.hpp"
 #include "engine/prefs.hpp"
 #include "frontend/window/input_feed.hpp"
@@ -202,6 +203,32 @@ TEST(WindowKeys, TabAndArrowsMoveTheFocusAndEnterPressesIt) {
     k.key(SDLK_RETURN, KMOD_LALT);
     k.key(SDLK_F11);
     EXPECT_EQ(k.fullscreenToggles, 2);
+}
+
+TEST(WindowKeys, TheTutorialsWaitingButtonFreesTheMouseAndTakesSpace) {
+    Keys k;
+    k.toLevels();
+    engine::clickAsPointer(*engine::buttonsNamed(k.e(), "LevelLoad 1").at(0));
+    k.stepsUntil([&] { return k.level() && k.level()->ISstart; });
+    // The swipe step, as the player looks around.
+    for (engine::Vec2 look : {engine::Vec2{-35, 0}, {35, 0}, {0, 25}, {0, -25}}) {
+        k.steps(10);
+        app::setPlayerLook(k.e(), look);
+    }
+    k.stepsUntil([&] { return waitingStepButton(k.e()) != nullptr; }, 300);
+    EXPECT_EQ(waitingStepButton(k.e())->name(), "StartZoomTutorial");
+    // A click on the view does not take the mouse while the button waits.
+    k.ctx.playerInPlay = true;
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 200;
+    click.button.y = 200;
+    k.feed.handle(click, k.ctx);
+    EXPECT_FALSE(k.feed.captured());
+    k.key(SDLK_SPACE);
+    EXPECT_FALSE(k.e().find("NextTut2")) << "Space pressed Next";
+    EXPECT_TRUE(k.e().find("NextTut3"));
 }
 
 TEST(WindowKeys, LookSpeedFollowsTheSensitivityAndInvertSettings) {
