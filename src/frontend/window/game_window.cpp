@@ -9,6 +9,7 @@
 
 #include "app/assets_dir.hpp"
 #include "frontend/render/gl.hpp"
+#include "frontend/render/gpu_counters.hpp"
 #include "frontend/render/renderer.hpp"
 #include "frontend/window/ad_overlay.hpp"
 #include "frontend/window/app_focus.hpp"
@@ -50,6 +51,7 @@ struct GameWindow::Impl {
     NoticeToast toast;
     AppFocus focus;
     HitFeedback feedback;
+    std::unique_ptr<FrameCounters> counters;  // --bench-frames only
 };
 
 std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::string* error) {
@@ -108,6 +110,8 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
     size_t nextAction = 0;
     size_t nextShot = 0;
     std::vector<double> frameMs;
+    std::vector<FrameCost> frameCosts;
+    if (bench && !m.counters) m.counters = std::make_unique<FrameCounters>();
     bool drewThisFrame = false, drawInStep = false;
     int exitCode = 0;
 
@@ -148,6 +152,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         if (o.cameraOverride) o.cameraOverride(f, drawn);
         m.feedback.frameHook(e, f, [&](const std::string& cue) { m.audio.playCue(cue); });
         window_->beginUi();
+        if (bench) m.counters->begin();
         m.renderer->draw(f, w, h);
         m.ui.draw(e, canvas);
         e.drawGui();
@@ -159,6 +164,16 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         m.review.draw(top, canvas, m.fonts);
         m.toast.draw(top, canvas, m.fonts, windowSeconds());
         window_->renderUi();
+        if (bench) {
+            m.counters->end();
+            FrameCost cost{m.renderer->stats().drawCalls, m.renderer->stats().triangles, m.counters->fragments(),
+                           static_cast<uint64_t>(w) * static_cast<uint64_t>(h)};
+            if (const ImDrawData* ui = ImGui::GetDrawData()) {
+                for (int i = 0; i < ui->CmdListsCount; ++i) cost.drawCalls += static_cast<size_t>(ui->CmdLists[i]->CmdBuffer.Size);
+                cost.triangles += static_cast<size_t>(ui->TotalIdxCount) / 3;
+            }
+            if (drawn >= kBenchWarmup) frameCosts.push_back(cost);
+        }
         drewThisFrame = true;
     };
     e.setGuiDrawer([&] {
@@ -261,6 +276,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         window_->drawableSize(w, h);
         out << "bench: " << formatStats(s) << " at " << w << "x" << h << " (" << window_->glRenderer() << ", "
             << window_->videoDriver() << ")\n";
+        out << "bench: " << formatCosts(frameCosts) << "\n";
     }
     return exitCode;
 }

@@ -90,6 +90,14 @@ AdValue SimulatedNetwork::drawValueLocked(AdFormat format) {
 void SimulatedNetwork::load(const AdCall& call) {
   const AdFormat format = call.ad->format();
   const FormatProfile& profile = config_.profile(format);
+  if (call.ad->unitId().empty()) {
+    // The real network refuses a request without an ad unit; no draw from the
+    // seeded streams, so the other ads' fills stay as they were.
+    AdSignal refused = failure(AdEvent::FailedToLoad, {AdErrorCode::InvalidRequest, "Invalid request: empty ad unit id."});
+    refused.loadGeneration = call.loadGeneration;
+    thread_.schedule(profile.latencyMinMs, [ad = call.ad, refused] { ad->deliver(refused); });
+    return;
+  }
   bool filled = false;
   std::int64_t latency = 0;
   ResponseInfo info;
