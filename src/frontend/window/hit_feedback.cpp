@@ -8,6 +8,7 @@
 #include "engine/prefs.hpp"
 #include "engine/ui.hpp"
 #include "frontend/window/edge_marker.hpp"
+#include "menus/PrefsKeys.hpp"
 
 namespace frontend {
 
@@ -248,8 +249,8 @@ void HitFeedback::frameHook(engine::Engine& e, RenderFrame& frame,
                             const std::function<void(const std::string&)>& play) {
     update(e, e.time().realTime);
     addToFrame(frame);
-    // Sound effects follow the game's own setting ("Fx" 0: on).
-    const bool effectsOn = e.prefs().getInt("Fx", 0) == 0;
+    // Sound effects follow the game's own setting (0: on).
+    const bool effectsOn = e.prefs().getInt(prefs_keys::Fx, prefs_keys::kFxDefault) == 0;
     for (const std::string& s : takeSounds())
         if (effectsOn && play) play(s);
 }

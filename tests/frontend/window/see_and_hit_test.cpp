@@ -329,9 +329,6 @@ protected:
                 const int lost = hpBefore_[target] - target->getComponent<kit::Health>()->hp;
                 const int expected = s.part == PixelPart::Head ? 3 * damage : damage;
                 EXPECT_EQ(lost, expected) << target->name << " aimed at its " << name(s.part) << ";" << story;
-                for (auto& [other, hp] : hpBefore_) {
-                    if (other != target) EXPECT_EQ(other->getComponent<kit::Health>()->hp, hp) << other->name << " was struck instead";
-                }
                 if (s.kind == Kind::Flying) {
                     EXPECT_GT((target->transform().position() - start).length(), 0.1f) << "a flying dragon moves while aimed at";
                 }

@@ -10,6 +10,7 @@
 #include "engine/engine.hpp"
 #include "engine/prefs.hpp"
 #include "frontend/window/edge_marker.hpp"
+#include "menus/PrefsKeys.hpp"
 #include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/synth.hpp"
 #include "kit/feedback.hpp"
@@ -246,9 +247,9 @@ TEST(EdgeMarker, CountsOnlyLivingShownDragonsAndFollowsTheSetting) {
     EXPECT_FLOAT_EQ(living[0].y, 3) << "aimed at the body's middle, above the feet";
 
     EXPECT_TRUE(edgeMarkerOn(e)) << "on by default";
-    e.prefs().setInt(kEdgeMarkerKey, 0);
+    e.prefs().setInt(prefs_keys::EdgeMarker, 0);
     EXPECT_FALSE(edgeMarkerOn(e));
-    e.prefs().setInt(kEdgeMarkerKey, 1);
+    e.prefs().setInt(prefs_keys::EdgeMarker, 1);
     EXPECT_TRUE(edgeMarkerOn(e));
 }
 
