@@ -24,6 +24,7 @@
 #include "frontend/window/scene_frame.hpp"
 #include "frontend/window/ui_layer.hpp"
 #include "game/Enemy.hpp"
+#include "game/LevelTable.hpp"
 #include "game/monster.hpp"
 #include "game/waypointmove.hpp"
 #include "kit/gun.hpp"
@@ -354,12 +355,24 @@ const std::vector<Shot> kShots = {
     {Kind::Flying, Range::Nearest, PixelPart::Body},  {Kind::Flying, Range::Farthest, PixelPart::Head},
 };
 
-// Level 2: the desert from vantage point 1, three ground dragons and a flyer.
-TEST_F(SeeAndHit, EachKindNearAndFarFromVantagePoint1) { playShots(2, kShots); }
-// Level 4: grassland from vantage point 3, where the body covered the head when dragons did not turn.
-TEST_F(SeeAndHit, EachKindNearAndFarFromVantagePoint3) { playShots(4, kShots); }
-// Level 19: the desert from vantage point 4, six dragons.
-TEST_F(SeeAndHit, EachKindNearAndFarFromVantagePoint4) { playShots(19, kShots); }
+// One level from each vantage point, each with both kinds among its first dragons;
+// none that runs out of spears within these shots.
+struct Vantage {
+    int level, position;
+};
+class SeeAndHitFrom : public SeeAndHit, public ::testing::WithParamInterface<Vantage> {};
+
+TEST_P(SeeAndHitFrom, EachKindNearAndFarBodyAndHead) {
+    ASSERT_EQ(levelRow(GetParam().level)->position, GetParam().position);
+    playShots(GetParam().level, kShots);
+}
+
+INSTANTIATE_TEST_SUITE_P(VantagePoints, SeeAndHitFrom,
+                         ::testing::Values(Vantage{7, 0}, Vantage{2, 1}, Vantage{3, 2}, Vantage{4, 3}, Vantage{19, 4},
+                                           Vantage{20, 5}),
+                         [](const ::testing::TestParamInfo<Vantage>& i) {
+                             return "Vantage" + std::to_string(i.param.position) + "Level" + std::to_string(i.param.level);
+                         });
 
 // The farthest a dragon is drawn: its parts are culled once wholly past the fog's end.
 // One placed just inside that distance is drawn, and the shot at its pixels reaches it.
