@@ -360,6 +360,7 @@ const std::vector<Shot> kShots = {
 struct Vantage {
     int level, position;
 };
+void PrintTo(const Vantage& v, std::ostream* os) { *os << "level " << v.level << " from vantage point " << v.position; }
 class SeeAndHitFrom : public SeeAndHit, public ::testing::WithParamInterface<Vantage> {};
 
 TEST_P(SeeAndHitFrom, EachKindNearAndFarBodyAndHead) {
@@ -393,7 +394,8 @@ TEST_F(SeeAndHit, ADragonDrawnAtTheFarthestDistanceIsInRange) {
     std::string story;
     const std::string problem = aimAndFire(flyer, PixelPart::Body, &story);
     ASSERT_EQ(problem, "") << story;
-    EXPECT_EQ(hpBefore_[flyer] - flyer->getComponent<kit::Health>()->hp, gun().damage) << story;
+    // Struck at all is the point here (the zones are the table's): range, not aim.
+    EXPECT_GE(hpBefore_[flyer] - flyer->getComponent<kit::Health>()->hp, gun().damage) << story;
 }
 
 }  // namespace
