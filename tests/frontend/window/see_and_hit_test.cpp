@@ -23,7 +23,9 @@
 #include "frontend/window/input_feed.hpp"
 #include "frontend/window/scene_frame.hpp"
 #include "frontend/window/ui_layer.hpp"
+#include "engine/physics.hpp"
 #include "game/Enemy.hpp"
+#include "game/Hit_Head.hpp"
 #include "game/LevelTable.hpp"
 #include "game/monster.hpp"
 #include "game/waypointmove.hpp"
@@ -396,6 +398,71 @@ TEST_F(SeeAndHit, ADragonDrawnAtTheFarthestDistanceIsInRange) {
     ASSERT_EQ(problem, "") << story;
     // Struck at all is the point here (the zones are the table's): range, not aim.
     EXPECT_GE(hpBefore_[flyer] - flyer->getComponent<kit::Health>()->hp, gun().damage) << story;
+}
+
+// Pixel by pixel: a stopped dragon, turned every 45 degrees, 70 units ahead, seen through
+// the scope; the gun's
+// ray through each pixel's centre where the dragon's body or head is drawn (well inside,
+// two pixels from the part's edge) must strike that dragon's zone of the same name.
+TEST_F(SeeAndHit, EveryDrawnPixelOfADragonStrikesItsOwnZone) {
+    play(2);
+    capture();
+    button(SDL_BUTTON_RIGHT, true);  // through the scope: more of the dragon's pixels
+    e.step();
+    button(SDL_BUTTON_RIGHT, false);
+    ASSERT_TRUE(gun().zoomed());
+    engine::GameObject* flyer = dragons(Kind::Flying).front().object;
+    if (auto* route = flyer->getComponent<waypointmove>()) route->setEnabled(false);
+    const engine::Vec3 eye = input().cameraObject->transform().position();
+    // In the middle of the view: the body's middle on the line of sight.
+    const engine::Vec3 at = eye + input().cameraObject->transform().forward() * 70 - engine::Vec3{0, 3, 0};
+    std::ostringstream figures;
+    int worst = 100;
+    for (int turn = 0; turn < 360; turn += 45) {
+        flyer->transform().setPosition(at);
+        flyer->transform().setRotation(engine::Quat::euler(0, static_cast<float>(turn), 0));
+        e.step();
+        RenderFrame f = frame();
+        const int id = instanceOf(f, flyer);
+        ASSERT_GE(id, 0);
+        const IdImage img = ids_->render(f, kW, kH);
+        auto deep = [&](int x, int y, PixelPart part) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= kW || ny >= kH) return false;
+                    if (img.instanceAt(nx, ny) != id || img.partAt(nx, ny) != part) return false;
+                }
+            return true;
+        };
+        figures << "\n  turned " << turn << ":";
+        for (PixelPart part : {PixelPart::Body, PixelPart::Head}) {
+            int drawn = 0, same = 0, other = 0, nothing = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    if (!deep(x, y, part)) continue;
+                    ++drawn;
+                    const engine::Vec3 dir = rayThrough(f.camera, kW, kH, static_cast<float>(x), static_cast<float>(y));
+                    auto hit = engine::raycast(e, eye, dir, gun().range);
+                    if (!hit || !hit->collider) {
+                        ++nothing;
+                        continue;
+                    }
+                    engine::GameObject& o = hit->collider->gameObject();
+                    const bool head = o.getComponent<Hit_Head>() != nullptr && o.parent() == flyer;
+                    const bool body = &o == flyer;
+                    if ((part == PixelPart::Head && head) || (part == PixelPart::Body && body)) ++same;
+                    else if (head || body) ++other;
+                    else ++nothing;
+                }
+            if (drawn == 0) continue;
+            const int percent = 100 * same / drawn;
+            worst = std::min(worst, percent);
+            figures << " " << name(part) << " " << drawn << " px: " << percent << "% its own zone, " << 100 * other / drawn
+                    << "% the other, " << 100 * nothing / drawn << "% nothing;";
+        }
+    }
+    EXPECT_GE(worst, 95) << "drawn body and head pixels (two inside the edge) and the zones they strike:" << figures.str();
 }
 
 }  // namespace
