@@ -2,6 +2,7 @@
 // otherwise; headless play, script replay and the saved data on the command line.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -9,7 +10,9 @@
 #include "app/data_commands.hpp"
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
+#include "app/simulate/command.hpp"
 #include "app/version.hpp"
+#include "app/window_loader.hpp"
 #include "engine/data_dir.hpp"
 #ifdef SKYREACH_HAS_WINDOW
 #include "frontend/window_main.hpp"
@@ -24,8 +27,11 @@ bool displayAvailable() {
   return (d && *d) || (w && *w) || (v && std::string(v) == "offscreen");
 }
 
-std::string dataDirOrExit(const std::optional<std::string>& override) {
-  auto dir = engine::resolveDataDir(override);
+// Commands that only read find the folder without creating it.
+enum class Folder { Create, OnlyFind };
+
+std::string dataDirOrExit(const std::optional<std::string>& override, Folder folder = Folder::Create) {
+  auto dir = folder == Folder::Create ? engine::resolveDataDir(override) : engine::locateDataDir(override);
   if (!dir.ok()) {
     std::cerr << dir.error << "\n";
     std::exit(1);
@@ -58,6 +64,10 @@ int main(int argc, char** argv) {
   std::string assetsText;
   cli.add_option("--assets", assetsText, "the game's assets folder (default: beside the executable, then the XDG data folders)");
   cli.set_version_flag("--version", std::string("skyreach ") + app::version());
+  std::string windowSize = "1280x720";
+  cli.add_option("--window-size", windowSize, "the window's size in pixels, WxH")->capture_default_str();
+  uint64_t quitAfterFrames = 0;
+  cli.add_option("--quit-after-frames", quitAfterFrames, "draw this many frames in the window, then quit");
   cli.add_option("--bench-frames", benchFrames, "draw this many frames along a fixed camera path and report frame times");
 
   auto* prefs = cli.add_subcommand("prefs", "the saved preferences");
@@ -86,6 +96,8 @@ int main(int argc, char** argv) {
   events->add_option("--tail", tail, "only the last N events");
   events->add_flag("--json", json, "the stored JSON lines");
 
+  auto simulateAds = app::sim::addSimulateAdsCommand(cli);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -102,15 +114,27 @@ int main(int argc, char** argv) {
     if (!b.empty()) return b;
     return std::nullopt;
   };
-  if (*dump) return app::prefsDump(dataDirOrExit(dirOverride(prefsDir, dataDirText)), std::cout);
-  if (*get) return app::prefsGet(dataDirOrExit(dirOverride(prefsDir, dataDirText)), key, std::cout, std::cerr);
+  if (auto rc = simulateAds()) return *rc;
+  const Folder onlyFind = Folder::OnlyFind;
+  if (*dump) return app::prefsDump(dataDirOrExit(dirOverride(prefsDir, dataDirText), onlyFind), std::cout, std::cerr);
+  if (*get)
+    return app::prefsGet(dataDirOrExit(dirOverride(prefsDir, dataDirText), onlyFind), key, std::cout, std::cerr);
   if (*set)
     return app::prefsSet(dataDirOrExit(dirOverride(prefsDir, dataDirText)), key, value,
                          asInt ? "int" : (asText ? "text" : ""), std::cerr);
   if (*reset) return app::prefsReset(dataDirOrExit(dirOverride(prefsDir, dataDirText)), yes, std::cout, std::cerr);
-  if (*events) return app::eventsPrint(dataDirOrExit(dirOverride(prefsDir, dataDirText)), tail, json, std::cout, std::cerr);
+  if (*events)
+    return app::eventsPrint(dataDirOrExit(dirOverride(prefsDir, dataDirText), onlyFind), tail, json, std::cout,
+                            std::cerr);
 
   if (!dataDirText.empty()) run.dataDir = dataDirText;
+  int windowWidth = 0, windowHeight = 0;
+  char rest = 0;
+  if (std::sscanf(windowSize.c_str(), "%dx%d%c", &windowWidth, &windowHeight, &rest) != 2 || windowWidth < 320 ||
+      windowHeight < 240 || windowWidth > 16384 || windowHeight > 16384) {
+    std::cerr << "--window-size takes WxH from 320x240 to 16384x16384, e.g. 1920x1080\n";
+    return 2;
+  }
   {
     auto assets = app::findAssetsDir(assetsText.empty() ? std::nullopt : std::optional<std::string>(assetsText),
                                      app::executablePath());
@@ -144,14 +168,17 @@ int main(int argc, char** argv) {
     w.afterFrames = afterFrames;
     w.benchFrames = benchFrames;
     w.scriptFile = scriptFile;
-    return frontend::runWindow(w);
+    w.width = windowWidth;
+    w.quitAfterFrames = quitAfterFrames;
+    w.height = windowHeight;
+    return app::runWindowModule(w, std::cerr);
   }
 #endif
   run.headless = true;
   app::Runtime runtime(run);
   if (!runtime.ok()) {
     std::cerr << runtime.error() << "\n";
-    return 1;
+    return runtime.failureStatus();
   }
   if (!scriptFile.empty()) {
     app::ScriptOptions so{scriptFile, untilFrame ? std::optional<uint64_t>(untilFrame) : std::nullopt};

@@ -1,8 +1,8 @@
 #include "ads/house/HouseAdAssets.hpp"
 
-#include <fstream>
+#include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "ads/ZelkAd.hpp"
 #include "ads/ZelkBannerController.hpp"
@@ -10,6 +10,8 @@
 #include "ads/house/HouseAdTemplates.hpp"
 #include "ads/house/ZelkCrossPromotionManager.hpp"
 #include "engine/engine.hpp"
+#include "engine/log.hpp"
+#include "platform/file_io.hpp"
 #include "platform/link_opener.hpp"
 
 namespace ZelkPlugin {
@@ -17,55 +19,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-struct Bad {
-  std::string reason;
-};
+constexpr size_t kMaxAssetJsonBytes = 1u << 20;  // a game or the sequence: a few hundred bytes
 
-bool readFile(const std::filesystem::path& file, std::string& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
+bool readFile(const std::filesystem::path& file, std::string& out, std::string* why) {
+  auto text = platform::readTextFile(file, why, kMaxAssetJsonBytes);
+  if (!text) return false;
+  out = std::move(*text);
   return true;
-}
-
-// A picture or clip named by an asset: relative, inside assets/, no "..".
-bool safeAssetName(const std::string& name) {
-  if (name.empty()) return true;  // missing
-  const std::filesystem::path p(name);
-  if (p.is_absolute() || name.find('\\') != std::string::npos) return false;
-  for (const auto& part : p)
-    if (part == "..") return false;
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7f) return false;
-  return true;
-}
-
-void text(const Json& j, const char* key, std::string& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return;
-  if (!it->is_string()) throw Bad{std::string(key) + " is not a string"};
-  out = it->get<std::string>();
-}
-
-void number(const Json& j, const char* key, float& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return;
-  if (!it->is_number()) throw Bad{std::string(key) + " is not a number"};
-  out = it->get<float>();
-}
-
-void flag(const Json& j, const char* key, bool& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return;
-  if (!it->is_boolean()) throw Bad{std::string(key) + " is not true or false"};
-  out = it->get<bool>();
-}
-
-void picture(const Json& j, const char* key, std::string& out) {
-  text(j, key, out);
-  if (!safeAssetName(out)) throw Bad{std::string(key) + " is not a relative file name inside the assets"};
 }
 
 bool safeListEntry(const std::string& name) {
@@ -77,68 +37,59 @@ bool safeListEntry(const std::string& name) {
 
 }  // namespace
 
-CrossPromoCreaterRef crossPromoCreaterFromJson(const std::string& source, std::string* why) {
-  try {
-    const Json j = Json::parse(source);
-    if (!j.is_object()) throw Bad{"the top level is not an object"};
-    auto game = std::make_shared<CrossPromoCreater>();
-    text(j, "game_id", game->game_id);
-    if (auto it = j.find("game_Title"); it != j.end() && !it->is_null()) {
-      if (!it->is_string()) throw Bad{"game_Title is not a string"};
-      game->game_Title = it->get<std::string>();
-    }
-    text(j, "game_Discription", game->game_Discription);
-    text(j, "bundle_Id", game->bundle_Id);
-    if (!platform::isValidPackageName(game->bundle_Id)) throw Bad{"bundle_Id is not a package name"};
-    text(j, "ios_GameID", game->ios_GameID);
-    number(j, "ratings_Android", game->ratings_Android);
-    number(j, "ratings_IOS", game->ratings_IOS);
-    flag(j, "isRewarded", game->isRewarded);
-    picture(j, "sprite_Icon", game->sprite_Icon);
-    picture(j, "sprite_Icon_IOS", game->sprite_Icon_IOS);
-    picture(j, "sprite_BG", game->sprite_BG);
-    picture(j, "sprite_Promo", game->sprite_Promo);
-    picture(j, "sprite_button", game->sprite_button);
-    picture(j, "adVideo", game->adVideo);
-    return game;
-  } catch (const Bad& b) {
-    if (why) *why = b.reason;
-  } catch (const Json::exception& e) {
-    if (why) *why = std::string("not valid JSON (") + e.what() + ")";
-  }
-  return nullptr;
-}
-
 std::optional<HouseAdAssets> loadHouseAdAssets(const std::filesystem::path& assetsDir, std::string* why) {
-  auto fail = [&](std::string reason) -> std::optional<HouseAdAssets> {
-    if (why) *why = std::move(reason);
-    return std::nullopt;
-  };
   const std::filesystem::path house = assetsDir / "house";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(house, ec)) {
+    if (why) *why = house.string() + " is not a folder";
+    return std::nullopt;
+  }
   HouseAdAssets assets;
+  // Each bad file costs what it holds and nothing more: the house ads that
+  // stand in for unfilled network ads (one pays a rewarded skip) need none of them.
+  std::string problems;
+  auto problem = [&](const std::string& text) {
+    engine::log().warning("House ads: " + text);
+    if (!problems.empty()) problems += "; ";
+    problems += text;
+  };
 
-  std::string source;
+  std::string source, bad;
   const auto list = house / "cross_promotion_games.json";
-  if (!readFile(list, source)) return fail("cannot read " + list.string());
-  const Json names = Json::parse(source, nullptr, false);
-  if (!names.is_array()) return fail(list.string() + " is not a JSON array of game names");
+  Json names = Json::array();
+  if (!readFile(list, source, &bad)) {
+    problem(bad + "; no game is promoted");
+  } else if (names = Json::parse(source, nullptr, false); !names.is_array()) {
+    problem(list.string() + " is not a JSON array of game names; no game is promoted");
+    names = Json::array();
+  }
   for (const auto& n : names) {
-    if (!n.is_string() || !safeListEntry(n.get<std::string>()))
-      return fail(list.string() + ": a game name is not a plain name of [a-z0-9_]");
+    if (!n.is_string() || !safeListEntry(n.get<std::string>())) {
+      problem(list.string() + ": a game name is not a plain name of [a-z0-9_]; that entry is left out");
+      continue;
+    }
     const auto file = house / "games" / (n.get<std::string>() + ".json");
-    if (!readFile(file, source)) return fail("cannot read " + file.string());
-    std::string bad;
+    if (!readFile(file, source, &bad)) {
+      problem(bad + "; that game is left out");
+      continue;
+    }
     CrossPromoCreaterRef game = crossPromoCreaterFromJson(source, &bad);
-    if (!game) return fail(file.string() + ": " + bad);
+    if (!game) {
+      problem(file.string() + ": " + bad + "; that game is left out");
+      continue;
+    }
     assets.games.push_back(std::move(game));
   }
 
   const auto sequenceFile = house / "CrossPromotionSequence.json";
-  if (!readFile(sequenceFile, source)) return fail("cannot read " + sequenceFile.string());
-  std::string bad;
-  auto sequence = CustomCrossPromotion::CrossPromotionSquence::fromJson(source, &bad);
-  if (!sequence) return fail(sequenceFile.string() + ": " + bad);
-  assets.sequence = std::move(*sequence);
+  if (!readFile(sequenceFile, source, &bad)) {
+    problem(bad + "; the sequence is ignored");
+  } else if (auto sequence = CustomCrossPromotion::CrossPromotionSquence::fromJson(source, &bad)) {
+    assets.sequence = std::move(*sequence);
+  } else {
+    problem(sequenceFile.string() + ": " + bad + "; the sequence is ignored");
+  }
+  if (why) *why = problems;
   return assets;
 }
 

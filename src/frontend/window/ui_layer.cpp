@@ -4,18 +4,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/animation.hpp"
 #include "frontend/window/fonts.hpp"
 #include "frontend/window/pointer_pick.hpp"
+#include "frontend/window/widget_rect.hpp"
 #include "menus/ScrollReactSnap.hpp"
+#include "menus/ToggleSwitch.hpp"
 
 namespace frontend {
 
 namespace {
 
 constexpr float kDragTravel = 12.0f;  // pixels a press may move and still be a tap
+constexpr double kLockedNotice = 1.6;  // seconds a pressed lock says that it is locked
+
+int lockedLevelNumber(const engine::GameObject& lock) {
+    return lock.name.rfind("Lock ", 0) == 0 ? std::atoi(lock.name.c_str() + 5) : 0;
+}
 
 struct PixelRect {
     ImVec2 min, max;
@@ -31,23 +40,9 @@ PixelRect pixelRect(const engine::Rect& r, const Canvas& c) {
     return {{a.x, a.y}, {b.x, b.y}};
 }
 
-// As pixelRect, with the objects' local scales: a scaled parent scales its children's
-// sizes and offsets, as a UI canvas does.
 PixelRect scaledRect(const engine::GameObject& o, const engine::Rect& r, const Canvas& c) {
-    const engine::GameObject* chain[32];
-    int n = 0;
-    for (const engine::GameObject* p = &o; p && n < 32; p = p->parent()) chain[n++] = p;
-    engine::Vec2 centre{0, 0}, scale{1, 1};
-    for (int i = n - 1; i >= 0; --i) {
-        if (auto* pr = chain[i]->getComponent<engine::Rect>())
-            centre = {centre.x + pr->anchoredPosition.x * scale.x, centre.y + pr->anchoredPosition.y * scale.y};
-        const engine::Vec3& ls = chain[i]->transform().localScale;
-        scale = {scale.x * ls.x, scale.y * ls.y};
-    }
-    const engine::Vec2 half{r.size.x * 0.5f * std::fabs(scale.x), r.size.y * 0.5f * std::fabs(scale.y)};
-    engine::Vec2 a = c.toPixels({centre.x - half.x, centre.y + half.y});
-    engine::Vec2 b = c.toPixels({centre.x + half.x, centre.y - half.y});
-    return {{a.x, a.y}, {b.x, b.y}};
+    const PixelBox b = widgetBox(o, r, c);
+    return {{b.x0, b.y0}, {b.x1, b.y1}};
 }
 
 ImU32 rgba(const engine::Color& c, float alphaScale = 1) {
@@ -165,24 +160,38 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
                 drawStar(dl, {(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f}, r.height() * 0.4f,
                          IM_COL32(255, 255, 255, 230), false);
             } else if (!hasActiveTextChild(o) && !o.getComponent<engine::Text>()) {
-                float px = std::clamp(r.height() * 0.42f, 12.0f, 48.0f * s);
+                float px = buttonLabelPixels(r.height(), s);
                 centredText(dl, fontFor(px), px, r, IM_COL32(255, 255, 255, buttonLive ? 240 : 170), label);
             }
         }
         if (auto* slider = o.getComponent<engine::Slider>(); slider && slider->isActiveAndEnabled()) {
-            float span = slider->maxValue - slider->minValue;
-            float t = span > 0 ? (slider->value() - slider->minValue) / span : 0;
-            float cy = (r.min.y + r.max.y) * 0.5f, h = std::max(4.0f, r.height() * 0.25f);
-            dl->AddRectFilled({r.min.x, cy - h}, {r.max.x, cy + h}, IM_COL32(30, 30, 30, 200), h);
-            dl->AddRectFilled({r.min.x, cy - h}, {r.min.x + r.width() * t, cy + h}, IM_COL32(240, 170, 40, 255), h);
-            dl->AddCircleFilled({r.min.x + r.width() * t, cy}, std::max(8.0f, r.height() * 0.45f), IM_COL32(250, 250, 250, 255));
+            if (auto* sw = o.getComponent<ToggleSwitch>()) {
+                // An on/off setting: a pill with its knob at the "on" or "off" end, and the word.
+                const bool on = ToggleSwitch::isOn(*slider, *sw);
+                const float h = r.height(), rad = h * 0.5f;
+                dl->AddRectFilled(r.min, r.max, on ? IM_COL32(60, 170, 90, 255) : IM_COL32(70, 70, 80, 255), rad);
+                if (hovered) dl->AddRectFilled(r.min, r.max, IM_COL32(255, 255, 255, 30), rad);
+                const float kx = on ? r.max.x - rad : r.min.x + rad;
+                dl->AddCircleFilled({kx, r.min.y + rad}, rad - 3.0f * s, IM_COL32(250, 250, 250, 255));
+                const PixelRect word = on ? PixelRect{r.min, {r.max.x - h, r.max.y}} : PixelRect{{r.min.x + h, r.min.y}, r.max};
+                const float px = std::clamp(h * 0.5f, 10.0f, 24.0f * s);
+                centredText(dl, fontFor(px), px, word, IM_COL32(255, 255, 255, 240), on ? "On" : "Off");
+            } else {
+                float span = slider->maxValue - slider->minValue;
+                float t = span > 0 ? (slider->value() - slider->minValue) / span : 0;
+                float cy = (r.min.y + r.max.y) * 0.5f, h = std::max(4.0f, r.height() * 0.25f);
+                dl->AddRectFilled({r.min.x, cy - h}, {r.max.x, cy + h}, IM_COL32(30, 30, 30, 200), h);
+                dl->AddRectFilled({r.min.x, cy - h}, {r.min.x + r.width() * t, cy + h}, IM_COL32(240, 170, 40, 255), h);
+                dl->AddCircleFilled({r.min.x + r.width() * t, cy}, std::max(8.0f, r.height() * 0.45f),
+                                    IM_COL32(250, 250, 250, 255));
+            }
         }
         if (auto* field = o.getComponent<engine::InputField>(); field && field->isActiveAndEnabled()) {
             dl->AddRectFilled(r.min, r.max, IM_COL32(250, 250, 250, 230), rounding);
             dl->AddRect(r.min, r.max, editing_.get() == field ? IM_COL32(240, 170, 40, 255) : IM_COL32(90, 90, 90, 255),
                         rounding, 0, 2.0f);
             if (editing_.get() != field) {
-                float px = std::clamp(r.height() * 0.5f, 12.0f, 28.0f * s);
+                float px = fieldTextPixels(r.height(), s);
                 centredText(dl, fontFor(px), px, r, IM_COL32(20, 20, 20, 255), field->text);
             }
         }
@@ -198,8 +207,22 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
             }
         }
         if (auto* text = o.getComponent<engine::Text>(); text && text->isActiveAndEnabled()) {
-            float px = std::max(8.0f, text->fontSize * s);
+            float px = textPixels(text->fontSize, s);
             centredText(dl, fontFor(px), px, r, rgba(text->color), text->text);
+        }
+        if (button && focused_.get() == button)
+            dl->AddRect({r.min.x - 4 * s, r.min.y - 4 * s}, {r.max.x + 4 * s, r.max.y + 4 * s}, IM_COL32(255, 230, 80, 255),
+                        rounding + 4 * s, 0, 3.0f * s);
+        if (lockTapped_.get() == &o && seconds - lockTappedAt_ < kLockedNotice) {
+            // Shaken, framed red, and the words: this level is locked.
+            const float t = static_cast<float>(seconds - lockTappedAt_);
+            const float dx = std::sin(t * 40.0f) * 6.0f * s * std::max(0.0f, 1.0f - t * 2.5f);
+            dl->AddRect({r.min.x + dx, r.min.y}, {r.max.x + dx, r.max.y}, IM_COL32(230, 60, 50, 255), rounding, 0, 4.0f * s);
+            const std::string what = "Locked: finish level " + std::to_string(std::max(1, lockedLevelNumber(o) - 1)) + " first";
+            const float px = 20.0f * s;
+            const PixelRect below{{r.min.x - 60 * s, r.max.y + 4 * s}, {r.max.x + 60 * s, r.max.y + 34 * s}};
+            dl->AddRectFilled(below.min, below.max, IM_COL32(20, 20, 24, 220), rounding);
+            centredText(dl, fontFor(px), px, below, IM_COL32(255, 210, 200, 255), what);
         }
         if (clipped) dl->PopClipRect();
     }
@@ -257,10 +280,16 @@ bool UiLayer::overUi(engine::Engine& e, const Canvas& canvas, engine::Vec2 pixel
 bool UiLayer::pointerDown(engine::Engine& e, const Canvas& canvas, engine::Vec2 pixel) {
     pointer_ = pixel;
     PointerTarget t = pickAt(e, canvas.toCanvas(pixel));
+    if (t.top && !t.button && lockedLevelNumber(*t.top) > 0) {
+        lockTapped_ = t.top;
+        lockTappedAt_ = e.time().realTime;
+    }
     // A press anywhere but on the field being edited ends that edit (focus loss).
     if (editing_.get() && t.inputField != editing_.get()) endEdit();
     if (t.button && t.button->interactable) pressed_ = t.button;
-    if (t.slider) {
+    if (t.slider && t.slider->getComponent<ToggleSwitch>()) {
+        switch_ = t.slider;  // flips on release over it, as a button
+    } else if (t.slider) {
         dragging_ = t.slider;
         pointerMove(canvas, pixel);
     }
@@ -315,6 +344,11 @@ void UiLayer::pointerUp(engine::Engine& e, const Canvas& canvas, engine::Vec2 pi
     if (ScrollReactSnap* list = scroll_.get(); list && scrolling_) list->EndingDrag();  // the list snaps from here
     scroll_ = nullptr;
     scrolling_ = false;
+    if (engine::Slider* sw = switch_.get()) {
+        switch_ = nullptr;
+        if (pickAt(e, canvas.toCanvas(pixel)).slider == sw)
+            if (auto* look = sw->getComponent<ToggleSwitch>()) ToggleSwitch::flip(*sw, *look);
+    }
     engine::Button* b = pressed_.get();
     pressed_ = nullptr;
     if (!b) return;

@@ -10,13 +10,14 @@
 // Widgets: Image (its sprite, see sprites.hpp, tinted by its colour, else the colour; a
 // fill amount below 1 as a left-to-right bar), Text (centred, wrapped), Button (pressed
 // by a press and release over it; its label is drawn when it has no Text child; a "*"
-// label is an empty star), Slider (dragged), InputField (edited with ImGui's InputText;
+// label is an empty star), Slider (dragged; with a ToggleSwitch drawn as a switch and
+// flipped by a click), InputField (edited with ImGui's InputText;
 // Enter or a click elsewhere ends the edit through InputField::type), VideoPlayer (its
 // clip's frames while playing). Sizes follow the objects' scale (the pulsing play
 // button). An Animator's "drag_*" bools move an animated hand the way to swipe.
 // A press inside a ScrollReactSnap's view that moves further than a tap drags its panel
 // (StartDrag ... EndingDrag) instead of pressing the button under it; its content is
-// clipped to the view.
+// clipped to the view. A press on a level's lock shakes the lock and says it is locked.
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
     void setFonts(std::vector<ImFont*> fonts) { fonts_ = std::move(fonts); }
     void setSprites(SpriteBook* sprites) { sprites_ = sprites; }
     void draw(engine::Engine& engine, const Canvas& canvas);
+    void setFocused(engine::Button* button) { focused_ = button; }  // the keyboard's focus, ringed
     bool pointerDown(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
     void pointerMove(const Canvas& canvas, engine::Vec2 pixel);
     void pointerUp(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
@@ -62,11 +64,15 @@ private:
     float panelStartX_ = 0;                 // the panel's anchored x at the press
     engine::Ref<engine::Button> pressed_;
     engine::Ref<engine::Slider> dragging_;
+    engine::Ref<engine::Slider> switch_;     // a switch pressed, flipped on release
     engine::Ref<engine::InputField> editing_;
     std::string editBuffer_;
     bool focusEditor_ = false;
     engine::Vec2 pointer_{-1e6f, -1e6f};   // pixels, for hover highlights
     std::vector<UiEvent> events_;
+    engine::Ref<engine::Button> focused_;
+    engine::Ref<engine::GameObject> lockTapped_;  // a locked level pressed: shown as locked a moment
+    double lockTappedAt_ = -1e9;                  // real seconds
 };
 
 }  // namespace frontend

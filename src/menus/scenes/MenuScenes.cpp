@@ -9,12 +9,16 @@
 #include "menus/BgMusicManager.hpp"
 #include "menus/DailyRewardsScript.hpp"
 #include "menus/DataHolder.hpp"
+#include "menus/DesktopSettings.hpp"
 #include "menus/Level_Selection_Manager.hpp"
 #include "menus/LoadSceneManager.hpp"
 #include "menus/MainMenuController.hpp"
+#include "menus/ModalPanel.hpp"
+#include "menus/PrefsKeys.hpp"
 #include "menus/ScrollReactSnap.hpp"
 #include "menus/StartScene.hpp"
 #include "menus/TestingLiscenseChecker.hpp"
+#include "menus/ToggleSwitch.hpp"
 #include "menus/ZelkPushNotification.hpp"
 #include "menus/headerPanel.hpp"
 
@@ -124,14 +128,14 @@ void buildMainMenuScene(Engine& e) {
     m.privacyPolicyUrl = kPrivacyPolicyUrl;
   });
   auto* root = canvas(e);
-  text(e, "Title", root, {0, 170}, {900, 120}, "SKYREACH", 80);
+  text(e, "Title", root, {0, 170}, {560, 120}, "SKYREACH", 80);  // clear of the cards on either side
 
   // Header: coins on the left, the player's name on the right.
   auto* headerObject = widget(e, "headerPanel", root, {0, 320}, {1280, 80});
   image(headerObject, kPanel);
   image(widget(e, "CoinIcon", headerObject, {-580, 0}, {50, 50}), {1, 0.85f, 0.2f, 1}, "coin", false);
   auto* coins = text(e, "CoinText", headerObject, {-480, 0}, {140, 50}, "0", 32);
-  text(e, "NameLabel", headerObject, {320, 0}, {120, 50}, "Name", 28);
+  text(e, "NameLabel", headerObject, {290, 0}, {110, 50}, "Name", 28);
   auto* header = headerObject->addComponentWith<headerPanel>([&](headerPanel& h) { h.headerCoinText = coins; });
   auto* name = widget(e, "NameInput", headerObject, {500, 0}, {280, 50})->addComponentWith<engine::InputField>(
       [](engine::InputField& f) { f.characterLimit = 16; });
@@ -142,39 +146,76 @@ void buildMainMenuScene(Engine& e) {
 
   // Daily challenge: the button and, below it, its countdown.
   auto* daily = button(e, root, {0, -130}, {320, 80}, nullptr, "playDailyChallengeButton", "Daily Challenge");
-  auto* remaining = text(e, "RemainingTime", root, {0, -195}, {420, 40}, "", 26);
+  auto* remaining = text(e, "RemainingTime", root, {0, -186}, {420, 30}, "", 24);
   auto* rewards = e.createObject("DailyRewards")->addComponentWith<DailyRewardsScript>([&](DailyRewardsScript& d) {
     d.dailyChallengeButton = &daily->gameObject();
     d.remainingTime = remaining;
   });
   daily->onClick.bind(rewards, "playDailyChallengeButton");
 
-  button(e, root, {-460, -250}, {240, 64}, menu, "Setting", "Settings");
-  button(e, root, {-155, -250}, {240, 64}, menu, "MoreGames", "More Games");
-  button(e, root, {155, -250}, {240, 64}, menu, "RateUs", "Rate Us");
-  button(e, root, {460, -250}, {240, 64}, menu, "OnPrivacyPolicy", "Privacy Policy");
+  // Clear of the bottom banner (512 x 80 units in the middle of the bottom edge).
+  button(e, root, {-460, -235}, {240, 64}, menu, "Setting", "Settings");
+  button(e, root, {-155, -235}, {240, 64}, menu, "MoreGames", "More Games");
+  button(e, root, {155, -235}, {240, 64}, menu, "RateUs", "Rate Us");
+  button(e, root, {460, -235}, {240, 64}, menu, "OnPrivacyPolicy", "Privacy Policy");
 
   // Shown only to a player named with the debug code.
   auto* gate = text(e, "DebugGate", root, {520, 240}, {220, 40}, "DEBUG MODE", 24);
   gate->color = {1, 0.3f, 0.3f, 1};
   gate->gameObject().addComponent<TestingLiscenseChecker>();
 
-  // Settings: "Music" 1 audible / 0 silent; "Fx" 0 effects heard / non-zero muted.
-  auto* settings = widget(e, "SettingUI", root, {0, 0}, {720, 500});
+  // Settings: "Music" 1 audible / 0 silent; "Fx" 0 effects heard / non-zero muted. Only
+  // a full music slider plays and only a full sound slider mutes, so both are switches.
+  // The panel stays clear of the header above and the banner below; the menu's
+  // cross-promotion cards step aside while it is open (ModalPanel).
+  auto* settings = widget(e, "SettingUI", root, {0, -5}, {760, 540});
   image(settings, kPanel);
-  text(e, "SettingTitle", settings, {0, 200}, {400, 60}, "Settings", 40);
-  text(e, "MusicLabel", settings, {-260, 110}, {160, 40}, "Music", 28);
-  auto* musicSlider = widget(e, "MusicSlider", settings, {40, 110}, {360, 30})->addComponentWith<engine::Slider>(
-      [](engine::Slider& s) { s.setValueWithoutNotify(1); });
+  settings->addComponentWith<ModalPanel>([](ModalPanel& m) { m.hides = {"MainMenuCrossPromotion"}; });
+  text(e, "SettingTitle", settings, {0, 230}, {400, 50}, "Settings", 40);
+  constexpr float kLabelX = -175, kControlX = 195, kRowStep = 50, kFirstRow = 170;
+  int row = 0;
+  auto rowLabel = [&](const char* name, const char* words) {
+    const float y = kFirstRow - kRowStep * static_cast<float>(row);
+    auto* t = text(e, name, settings, {kLabelX, y}, {360, 40}, words, 24);
+    (void)t;
+    return y;
+  };
+  auto toggle = [&](const char* name, const char* words, bool onAtMinimum) {
+    const float y = rowLabel((std::string(name) + "Label").c_str(), words);
+    auto* o = widget(e, name, settings, {kControlX, y}, {96, 38});
+    o->addComponentWith<ToggleSwitch>([&](ToggleSwitch& t) { t.onAtMinimum = onAtMinimum; });
+    ++row;
+    return o->addComponent<engine::Slider>();
+  };
+  auto slider = [&](const char* name, const char* words, float min, float max) {
+    const float y = rowLabel((std::string(name) + "Label").c_str(), words);
+    auto* s = widget(e, name, settings, {kControlX, y}, {300, 30})->addComponentWith<engine::Slider>(
+        [&](engine::Slider& sl) {
+          sl.minValue = min;
+          sl.maxValue = max;
+        });
+    ++row;
+    return s;
+  };
+  auto* musicSlider = toggle("MusicSlider", "Music", false);
+  musicSlider->setValueWithoutNotify(1);
   musicSlider->onValueChanged.bind(menu, "MusicOn");
-  button(e, settings, {-120, 50}, {220, 50}, menu, "MusicOn", "Music: slider");
-  button(e, settings, {120, 50}, {220, 50}, menu, "MusicOff", "Music: keep on");
-  text(e, "SoundLabel", settings, {-260, -40}, {160, 40}, "Mute FX", 28);
-  auto* soundSlider = widget(e, "SoundSlider", settings, {40, -40}, {360, 30})->addComponent<engine::Slider>();
+  // The sound slider's full end mutes: the switch reads "on" at 0, effects heard.
+  auto* soundSlider = toggle("SoundSlider", "Sound effects", true);
   soundSlider->onValueChanged.bind(menu, "FXOn");
-  button(e, settings, {-120, -100}, {220, 50}, menu, "FXOn", "Sound: slider");
-  button(e, settings, {120, -100}, {220, 50}, menu, "FXOff", "Sound off");
-  button(e, settings, {0, -200}, {220, 56}, menu, "SettingBack", "Back");
+
+  auto* desktop = settings->addComponent<DesktopSettings>();
+  const float lo = static_cast<float>(prefs_keys::kSensitivityMin), hi = static_cast<float>(prefs_keys::kSensitivityMax);
+  desktop->mouseSensitivity = slider("MouseSensitivity", "Mouse speed", lo, hi);
+  desktop->zoomSensitivity = slider("ZoomSensitivity", "Mouse speed zoomed", lo, hi);
+  desktop->invertY = toggle("InvertY", "Invert mouse up/down", false);
+  desktop->holdToZoom = toggle("HoldToZoom", "Hold right button to zoom", false);
+  desktop->fullscreen = toggle("Fullscreen", "Full screen (F11)", false);
+  desktop->edgeMarker = toggle("EdgeMarker", "Mark dragons off screen", false);
+  for (engine::Slider* s : {desktop->mouseSensitivity.get(), desktop->zoomSensitivity.get(), desktop->invertY.get(),
+                            desktop->holdToZoom.get(), desktop->fullscreen.get(), desktop->edgeMarker.get()})
+    s->onValueChanged.bind(desktop, "store");
+  button(e, settings, {0, -235}, {220, 50}, menu, "SettingBack", "Back");
   settings->setActive(false);
 
   auto* loading = loadingOverlay(e, "LoadingUI", root);
