@@ -1,5 +1,7 @@
 #include "app/simulate/session.hpp"
 
+#include "app/assets_dir.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -154,7 +156,7 @@ std::string adapterNameOf(AdKey key) { return std::string("sim.") + adKeyName(ke
 const SessionAssets& sessionAssets() {
   static const SessionAssets assets = [] {
     SessionAssets a;
-    const std::string dir = SKYREACH_ASSETS_DIR;
+    const std::string dir = app::assetsDir();
     a.ads = ZelkPlugin::loadAdConfig(ZelkPlugin::defaultAdConfigPath(dir));
     a.ads.ANDROID_Banner = kUnits[0];
     a.ads.ANDROID_NativeBanner = kUnits[1];
