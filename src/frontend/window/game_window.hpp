@@ -41,6 +41,11 @@ struct LoopOptions {
     // The run's simulated ad network, whose ads the window draws (none: no network ads).
     platform::ads::SimulatedNetwork* ads = nullptr;  // must outlive run()
     bool followFocus = true;               // focus and minimising tell the ad network the app's state
+    bool followFullscreen = true;          // the window goes full screen with the saved "Fullscreen"
+    // The game's frames wait while a network full-screen ad covers the window (scripted
+    // replays keep stepping: their clicks on the ad are fed by frame number).
+    bool holdUnderAds = true;
+    std::function<void(double seconds)> whileCovered;  // runs instead of a held step
     // Rewrites the camera after the scene was read (the benchmark's fixed path).
     std::function<void(RenderFrame&, uint64_t drawnFrame)> cameraOverride;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,7 +104,7 @@ int runWindow(const WindowOptions& options) {
         app::Runtime runtime(run);
         if (!runtime.ok()) {
             std::cerr << runtime.error() << "\n";
-            return 1;
+            return runtime.failureStatus();
         }
         if (bench) {
             runtime.prefs().setInt("CLevel", 30);
@@ -114,6 +115,16 @@ int runWindow(const WindowOptions& options) {
         }
         loop.ads = runtime.simulatedNetwork();
         loop.followFocus = !scripted;
+        loop.followFullscreen = !scripted;  // pictures and timings keep their window size
+        loop.holdUnderAds = options.scriptFile.empty();
+        // In fixed-step runs the network's clock moves with the frames: on under an ad too.
+        if (auto* sim = runtime.simulatedNetwork(); sim && run.fixedStepInWindow)
+            loop.whileCovered = [sim, carry = 0.0](double seconds) mutable {
+                carry += seconds * 1000.0;
+                const auto ms = static_cast<std::int64_t>(carry);
+                carry -= static_cast<double>(ms);
+                sim->advance(ms);
+            };
         code = window->run(runtime.engine(), [&] { runtime.step(); }, loop, std::cout, std::cerr);
     }
     window.reset();
