@@ -134,14 +134,26 @@ if over720:
 else:
     row("fragments shaded per frame / screen pixels", "no fragment counter in this GL driver", "—", "—", "≤ 1.3", None)
 
-# 6. Start to the first drawn frame, beside an empty SDL+GL window.
+# 6. Start to the first drawn frame, beside an empty SDL+GL window: from exec to the
+# "drawn 1 frames" line each prints once its frame is finished (before its teardown).
+def first_frame(cmd):
+    start = time.perf_counter()
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=window_env, text=True)
+    seen = None
+    for line in p.stdout:
+        if line.startswith("drawn "):
+            seen = time.perf_counter() - start
+    p.wait()
+    if p.returncode != 0 or seen is None:
+        sys.exit(f"bench.sh: {' '.join(cmd)} drew no frame")
+    return seen
 empty = os.path.join(build, "bench", "bench_empty_window")
 g, e = [], []
 for _ in range(max(runs, 5)):
     d = tmpdir()
-    g.append(run(two + [game, "--quit-after-frames", "1", "--data-dir", d], window_env)[0])
+    g.append(first_frame(two + [game, "--quit-after-frames", "1", "--data-dir", d]))
     shutil.rmtree(d, ignore_errors=True)
-    e.append(run(two + [empty, "--frames", "1"], window_env)[0])
+    e.append(first_frame(two + [empty, "--frames", "1"]))
 ratio = statistics.median(g) / statistics.median(e)
 row("start to first drawn frame", spread(g, ms), "empty window " + spread(e, ms), f"{ratio:.2f}×", "≤ 1.5×",
     ratio <= 1.5)

@@ -304,6 +304,8 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         if (bench && drawn >= lastFrame) running = false;
         if (o.quitAfterFrames && drawn >= o.quitAfterFrames) {
             glFinish();  // the frame counts once it is drawn, not when it was queued
+            // Said before the teardown, so that a timer can stop at the drawn frame.
+            out << "drawn " << drawn << " frames\n" << std::flush;
             running = false;
         }
         if (e.quitRequested()) running = false;
