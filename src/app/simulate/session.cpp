@@ -1,5 +1,7 @@
 #include "app/simulate/session.hpp"
 
+#include "app/assets_dir.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
