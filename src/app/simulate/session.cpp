@@ -31,7 +31,6 @@
 #include "ads/house/ZelkLocalNativeBannerController.hpp"
 #include "ads/network/ZelkAdsDebuger.hpp"
 #include "analytics/RevenueDecimal.hpp"
-#include "app/assets_dir.hpp"
 #include "app/scenes.hpp"
 #include "app/simulate/policies.hpp"
 #include "engine/culture.hpp"
