@@ -101,7 +101,12 @@ TEST_F(Folder, SigtermSigintAndSighupQuitAsANormalQuitDoesAndKeepTheNameJustType
     ASSERT_GT(child.pid, 0);
     runs.push_back({sig, dir, child});
   }
-  std::this_thread::sleep_for(1500ms);  // frame 240 is long past
+  for (auto& r : runs) {
+    if (waitForHolder(r.dir, r.child.pid, 20s)) continue;
+    for (auto& other : runs) proc::killNow(other.child);
+    FAIL() << "a run never took its folder: " << r.child.err();
+  }
+  std::this_thread::sleep_for(1000ms);  // from the lock on, frame 240 takes a fraction of that
   for (auto& r : runs) ::kill(r.child.pid, r.sig);
   for (auto& r : runs) {
     SCOPED_TRACE(r.sig);
