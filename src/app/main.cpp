@@ -10,6 +10,7 @@
 #include "app/data_commands.hpp"
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
+#include "app/simulate/command.hpp"
 #include "app/version.hpp"
 #include "app/window_loader.hpp"
 #include "engine/data_dir.hpp"
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
   cli.set_version_flag("--version", std::string("skyreach ") + app::version());
   std::string windowSize = "1280x720";
   cli.add_option("--window-size", windowSize, "the window's size in pixels, WxH")->capture_default_str();
+  uint64_t quitAfterFrames = 0;
+  cli.add_option("--quit-after-frames", quitAfterFrames, "draw this many frames in the window, then quit");
   cli.add_option("--bench-frames", benchFrames, "draw this many frames along a fixed camera path and report frame times");
 
   auto* prefs = cli.add_subcommand("prefs", "the saved preferences");
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
   events->add_option("--tail", tail, "only the last N events");
   events->add_flag("--json", json, "the stored JSON lines");
 
+  auto simulateAds = app::sim::addSimulateAdsCommand(cli);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
     if (!b.empty()) return b;
     return std::nullopt;
   };
+  if (auto rc = simulateAds()) return *rc;
   const Folder onlyFind = Folder::OnlyFind;
   if (*dump) return app::prefsDump(dataDirOrExit(dirOverride(prefsDir, dataDirText), onlyFind), std::cout, std::cerr);
   if (*get)
@@ -163,6 +169,7 @@ int main(int argc, char** argv) {
     w.benchFrames = benchFrames;
     w.scriptFile = scriptFile;
     w.width = windowWidth;
+    w.quitAfterFrames = quitAfterFrames;
     w.height = windowHeight;
     return app::runWindowModule(w, std::cerr);
   }

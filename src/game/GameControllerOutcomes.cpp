@@ -37,6 +37,7 @@ void GameController::GameOver() {
   playTrack(kGameOverTrack);
   for (auto* enemy : engine().findAllWithTag("Enemy")) enemy->setActive(false);
   hideGunAndControls();
+  if (GameOverReason) GameOverReason->text = lossReason_;
   setShown(GameOverUI, true);
   setShown(headerPanel, true);
 }
