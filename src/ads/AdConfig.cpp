@@ -1,11 +1,11 @@
 #include "ads/AdConfig.hpp"
 
-#include <fstream>
+#include <algorithm>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/log.hpp"
+#include "platform/file_io.hpp"
 
 namespace ZelkPlugin {
 
@@ -24,9 +24,28 @@ bool readBool(const json& v, const std::string& key) {
   return v.get<bool>();
 }
 
-float readSeconds(const json& v, const std::string& key) {
+float readSeconds(const json& v, const std::string& key, std::string_view source) {
   if (!v.is_number()) throw ConfigError("\"" + key + "\" must be a number of seconds, not " + typeName(v));
-  return v.get<float>();
+  // Clamped while still a double: 1e39 has no float, and a delay ends up in
+  // countdown arithmetic where infinity would be an undefined cast.
+  const double seconds = v.get<double>();
+  const double clamped = std::clamp(seconds, 0.0, static_cast<double>(kMaxDelaySeconds));
+  if (clamped != seconds)
+    engine::log().warning(std::string(source) + ": \"" + key + "\" is " + v.dump() + "; taken as " +
+                          std::to_string(static_cast<int>(clamped)) + " (0 to " +
+                          std::to_string(static_cast<int>(kMaxDelaySeconds)) + " seconds)");
+  return static_cast<float>(clamped);
+}
+
+// One value that cannot be read keeps its default, said once with its key;
+// the other values of the file are still read.
+template <class F>
+void orDefault(std::string_view source, F&& read) {
+  try {
+    read();
+  } catch (const ConfigError& e) {
+    engine::log().error(std::string(source) + ": " + e.what() + "; that value keeps its default. Fix the file and restart.");
+  }
 }
 
 std::string readText(const json& v, const std::string& key) {
@@ -92,7 +111,7 @@ void readIds(const json& ids, AdConfig& c, std::string_view source) {
     bool known = false;
     for (const auto& [name, field] : fields) {
       if (key != name) continue;
-      c.*field = readText(value, "ids." + key);
+      orDefault(source, [&] { c.*field = readText(value, "ids." + key); });
       known = true;
     }
     if (!known) engine::log().warning(std::string(source) + ": unknown ad id \"" + key + "\" ignored");
@@ -102,16 +121,20 @@ void readIds(const json& ids, AdConfig& c, std::string_view source) {
 void readHouseAds(const json& house, AdConfig& c, std::string_view source) {
   if (!house.is_object()) throw ConfigError(std::string("\"houseAds\" must be an object, not ") + typeName(house));
   for (const auto& [format, entry] : house.items()) {
-    const std::string where = "houseAds." + format;
-    const ZelkAdType type = readName(json(format), where, kFormats);
-    if (!entry.is_object()) throw ConfigError("\"" + where + "\" must be an object, not " + typeName(entry));
-    AdHouseAdSwitch sw;
-    for (const auto& [key, value] : entry.items()) {
-      if (key == "shouldShowLocalAd") sw.shouldShowLocalAd = readBool(value, where + "." + key);
-      else if (key == "delayForCloseButton") sw.delayForCloseButton = readSeconds(value, where + "." + key);
-      else engine::log().warning(std::string(source) + ": unknown key \"" + where + "." + key + "\" ignored");
-    }
-    c.houseAds[type] = sw;
+    orDefault(source, [&] {
+      const std::string where = "houseAds." + format;
+      const ZelkAdType type = readName(json(format), where, kFormats);
+      if (!entry.is_object()) throw ConfigError("\"" + where + "\" must be an object, not " + typeName(entry));
+      AdHouseAdSwitch sw;
+      for (const auto& [key, value] : entry.items()) {
+        const std::string name = where + "." + key;
+        if (key == "shouldShowLocalAd") orDefault(source, [&] { sw.shouldShowLocalAd = readBool(value, name); });
+        else if (key == "delayForCloseButton")
+          orDefault(source, [&] { sw.delayForCloseButton = readSeconds(value, name, source); });
+        else engine::log().warning(std::string(source) + ": unknown key \"" + name + "\" ignored");
+      }
+      c.houseAds[type] = sw;
+    });
   }
 }
 
@@ -119,19 +142,21 @@ AdConfig read(const json& root, std::string_view source) {
   if (!root.is_object()) throw ConfigError(std::string("the file must hold one object, not ") + typeName(root));
   AdConfig c;
   for (const auto& [key, value] : root.items()) {
-    if (key == "ids") readIds(value, c, source);
-    else if (key == "shouldShowBannerOnInitilize") c.shouldShowBannerOnInitilize = readBool(value, key);
-    else if (key == "shouldSendOnPaidAnalytics") c.shouldSendOnPaidAnalytics = readBool(value, key);
-    else if (key == "bannerPosition") c.bannerPosition = readName(value, key, kPositions);
-    else if (key == "nativeBannerPosition") c.nativeBannerPosition = readName(value, key, kPositions);
-    else if (key == "bannerDispose") c.bannerDispose = readName(value, key, kDispose);
-    else if (key == "nativeBannerDispose") c.nativeBannerDispose = readName(value, key, kDispose);
-    else if (key == "canShowAdOnApplicationPause") c.canShowAdOnApplicationPause = readBool(value, key);
-    else if (key == "analyticsTarget") c.analyticsTarget = readName(value, key, kTargets);
-    else if (key == "analyticsSendOperation") c.analyticsSendOperation = readName(value, key, kSendOperations);
-    else if (key == "houseAds") readHouseAds(value, c, source);
-    else if (key.rfind("//", 0) == 0) continue;  // comments
-    else engine::log().warning(std::string(source) + ": unknown key \"" + key + "\" ignored");
+    orDefault(source, [&] {
+      if (key == "ids") readIds(value, c, source);
+      else if (key == "shouldShowBannerOnInitilize") c.shouldShowBannerOnInitilize = readBool(value, key);
+      else if (key == "shouldSendOnPaidAnalytics") c.shouldSendOnPaidAnalytics = readBool(value, key);
+      else if (key == "bannerPosition") c.bannerPosition = readName(value, key, kPositions);
+      else if (key == "nativeBannerPosition") c.nativeBannerPosition = readName(value, key, kPositions);
+      else if (key == "bannerDispose") c.bannerDispose = readName(value, key, kDispose);
+      else if (key == "nativeBannerDispose") c.nativeBannerDispose = readName(value, key, kDispose);
+      else if (key == "canShowAdOnApplicationPause") c.canShowAdOnApplicationPause = readBool(value, key);
+      else if (key == "analyticsTarget") c.analyticsTarget = readName(value, key, kTargets);
+      else if (key == "analyticsSendOperation") c.analyticsSendOperation = readName(value, key, kSendOperations);
+      else if (key == "houseAds") readHouseAds(value, c, source);
+      else if (key.rfind("//", 0) == 0) return;  // comments
+      else engine::log().warning(std::string(source) + ": unknown key \"" + key + "\" ignored");
+    });
   }
   return c;
 }
@@ -144,7 +169,7 @@ AdConfig parseAdConfig(std::string_view text, std::string_view source) {
   } catch (const json::exception& e) {
     engine::log().error(std::string(source) + ": not valid JSON (" + e.what() +
                         "); the ad settings use their defaults. Fix the file and restart.");
-  } catch (const ConfigError& e) {
+  } catch (const ConfigError& e) {  // the top level: nothing in it can be read
     engine::log().error(std::string(source) + ": " + e.what() +
                         "; the ad settings use their defaults. Fix the file and restart.");
   }
@@ -152,14 +177,13 @@ AdConfig parseAdConfig(std::string_view text, std::string_view source) {
 }
 
 AdConfig loadAdConfig(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    engine::log().error(file.string() + ": cannot be read; the ad settings use their defaults");
+  std::string why;
+  const auto text = platform::readTextFile(file, &why, 1u << 20);
+  if (!text) {
+    engine::log().error(file.string() + ": cannot be read (" + why + "); the ad settings use their defaults");
     return AdConfig{};
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseAdConfig(text.str(), file.string());
+  return parseAdConfig(*text, file.string());
 }
 
 std::filesystem::path defaultAdConfigPath(const std::filesystem::path& assetsDir) {

@@ -14,11 +14,13 @@
 //   }
 //
 // Every key is optional (a missing one keeps the default below). A file that
-// cannot be read, is not JSON, or holds a value of the wrong type or an
-// unknown name is reported on the engine log as one error naming the file
-// and the key, and the defaults are used as a whole (no half-read file).
-// Unknown keys are reported as a warning and ignored. Ids are passed on
-// exactly as written. Main thread or any: no engine state is touched but the log.
+// cannot be read, is not JSON or is not one object is one error naming the
+// file, and the defaults are used as a whole. A value of the wrong type or an
+// unknown name is one error naming the file and its key, and that value
+// alone keeps its default (a bad house-ad format name: that entry). Delays
+// are clamped to 0..kMaxDelaySeconds with a warning. Unknown keys are
+// reported as a warning and ignored. Ids are passed on exactly as written.
+// Main thread or any: no engine state is touched but the log.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,6 +32,8 @@
 #include "platform/adnet/types.hpp"
 
 namespace ZelkPlugin {
+
+inline constexpr float kMaxDelaySeconds = 3600;  // the longest close-button delay read from the file
 
 struct AdHouseAdSwitch {
   bool shouldShowLocalAd = false;  // the format falls back to its house ad

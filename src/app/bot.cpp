@@ -264,16 +264,18 @@ void Bot::playFrame(GameController& gc) {
     }
     return;
   }
+  // A pause panel up is closed first, also when the level ended in the frame
+  // the pause came in (the outcome waits in scaled time, which stands still).
+  if (gc.IsPause) {
+    if (e_.frame() >= resumeAtFrame_ && active(gc.PauseUI)) click("Resume");
+    return;
+  }
   if (!gc.ISstart || gc.IsEnd) return;
   // Pause once, a few seconds in, and come back.
   if (!pausedOnce_ && e_.frame() == pauseAtFrame_) {
     e_.input().tap("Pause");
     resumeAtFrame_ = e_.frame() + static_cast<uint64_t>(framesPerSecond() / 2);
     pausedOnce_ = true;
-    return;
-  }
-  if (gc.IsPause) {
-    if (e_.frame() >= resumeAtFrame_ && active(gc.PauseUI)) click("Resume");
     return;
   }
   aimAndFire(gc);

@@ -90,6 +90,10 @@ int eventsPrint(const std::string& dataDir, size_t tail, bool json, std::ostream
     err << "no event log in " << dataDir << " yet\n";
     return 0;
   }
+  if (!read.error.empty()) {
+    err << read.error << "\n";
+    return 1;
+  }
   for (auto& e : read.events) {
     if (json) {
       out << platform::EventLog::toJsonLine(e) << "\n";

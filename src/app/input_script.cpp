@@ -32,6 +32,9 @@ ParsedScript parseScript(const std::string& text) {
     ScriptAction a;
     a.line = n;
     a.frame = j["frame"].get<uint64_t>();
+    if (a.frame > kMaxScriptFrame)
+      return fail("frame " + std::to_string(a.frame) + " is past the last frame a script may name (" +
+                  std::to_string(kMaxScriptFrame) + ")");
     if (a.frame < lastFrame) return fail("frames must not go back");
     lastFrame = a.frame;
     int actions = 0;

@@ -7,7 +7,9 @@
 //   {"frame":40,"click":"LevelLoad 7"} a UI button, clicked as a pointer would
 //   {"frame":41,"text":["NameInput","Ada"]}   type into an input field
 //   {"frame":50,"background":true}  {"frame":90,"foreground":true}
-// Blank lines and lines starting with # are skipped.
+// Blank lines and lines starting with # are skipped. Frames run from 0 to
+// kMaxScriptFrame; a line naming a later one is refused with its number, so
+// a replay always ends (and no end frame overflows).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +20,9 @@
 namespace engine { class Engine; }
 
 namespace app {
+
+// 10 million frames: 46 hours of play at 60 frames a second.
+inline constexpr uint64_t kMaxScriptFrame = 10'000'000;
 
 struct ScriptAction {
   enum class Kind { Look, Press, Key, Fire, Zoom, Click, Text, Background, Foreground };

@@ -2,13 +2,17 @@
 // otherwise; headless play, script replay and the saved data on the command line.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
+#include "app/assets_dir.hpp"
 #include "app/data_commands.hpp"
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
 #include "app/simulate/command.hpp"
+#include "app/version.hpp"
+#include "app/window_loader.hpp"
 #include "engine/data_dir.hpp"
 #ifdef SKYREACH_HAS_WINDOW
 #include "frontend/window_main.hpp"
@@ -54,6 +58,11 @@ int main(int argc, char** argv) {
   cli.add_option("--record", recordFile, "write the player's input as a script (window)");
   cli.add_option("--screenshot", screenshotFile, "save a PNG of the window after --after-frames");
   cli.add_option("--after-frames", afterFrames, "frames before the screenshot")->capture_default_str();
+  std::string assetsText;
+  cli.add_option("--assets", assetsText, "the game's assets folder (default: beside the executable, then the XDG data folders)");
+  cli.set_version_flag("--version", std::string("skyreach ") + app::version());
+  std::string windowSize = "1280x720";
+  cli.add_option("--window-size", windowSize, "the window's size in pixels, WxH")->capture_default_str();
   cli.add_option("--bench-frames", benchFrames, "draw this many frames along a fixed camera path and report frame times");
 
   auto* prefs = cli.add_subcommand("prefs", "the saved preferences");
@@ -88,6 +97,8 @@ int main(int argc, char** argv) {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return cli.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return cli.exit(e);
   } catch (const CLI::ParseError& e) {
     cli.exit(e);
     return 2;
@@ -108,6 +119,22 @@ int main(int argc, char** argv) {
   if (*events) return app::eventsPrint(dataDirOrExit(dirOverride(prefsDir, dataDirText)), tail, json, std::cout, std::cerr);
 
   if (!dataDirText.empty()) run.dataDir = dataDirText;
+  int windowWidth = 0, windowHeight = 0;
+  char rest = 0;
+  if (std::sscanf(windowSize.c_str(), "%dx%d%c", &windowWidth, &windowHeight, &rest) != 2 || windowWidth < 320 ||
+      windowHeight < 240 || windowWidth > 16384 || windowHeight > 16384) {
+    std::cerr << "--window-size takes WxH from 320x240 to 16384x16384, e.g. 1920x1080\n";
+    return 2;
+  }
+  {
+    auto assets = app::findAssetsDir(assetsText.empty() ? std::nullopt : std::optional<std::string>(assetsText),
+                                     app::executablePath());
+    if (!assets.ok()) {
+      std::cerr << "skyreach: " << assets.error << "\n";
+      return 1;
+    }
+    app::setAssetsDir(assets.path);
+  }
   if (adFill >= 0) run.adFill = adFill;
 
   bool window = !headless;
@@ -132,7 +159,9 @@ int main(int argc, char** argv) {
     w.afterFrames = afterFrames;
     w.benchFrames = benchFrames;
     w.scriptFile = scriptFile;
-    return frontend::runWindow(w);
+    w.width = windowWidth;
+    w.height = windowHeight;
+    return app::runWindowModule(w, std::cerr);
   }
 #endif
   run.headless = true;

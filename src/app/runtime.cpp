@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/assets_dir.hpp"
 #include "app/scenes.hpp"
 #include "engine/data_dir.hpp"
 #include "engine/log.hpp"
@@ -12,6 +13,11 @@
 namespace app {
 
 Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
+  // The scenes read ad unit ids and house ads from the assets: without them nothing runs.
+  if (assetsDir().empty()) {
+    error_ = findAssetsDir(std::nullopt, executablePath()).error;
+    return;
+  }
   auto dir = engine::resolveDataDir(options_.dataDir);
   if (!dir.ok()) {
     error_ = dir.error;

@@ -1,5 +1,7 @@
 #include "app/scenes.hpp"
 
+#include "app/assets_dir.hpp"
+
 #include "ads/AdConfig.hpp"
 #include "ads/AdController.hpp"
 #include "ads/AdRoot.hpp"
@@ -39,7 +41,7 @@ namespace {
 // The persistent ad root with its house ads, built once per run.
 void buildAds(engine::Engine& e) {
   if (ZelkPlugin::AdController::instance()) return;
-  const std::string assetsDir = SKYREACH_ASSETS_DIR;
+  const std::string assetsDir = app::assetsDir();
   ZelkPlugin::AdRootConfig config;
   config.ads = ZelkPlugin::loadAdConfig(assetsDir + "/ads/ad_config.json");
   config.loadingMenuUI = buildLoadingScreenTemplate(e);

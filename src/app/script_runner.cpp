@@ -1,9 +1,9 @@
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
 #include "app/headless.hpp"
 #include "app/input_script.hpp"
+#include "platform/file_io.hpp"
 
 namespace app {
 
@@ -24,17 +24,21 @@ std::optional<AutoplayOptions> parseLevelRange(const std::string& text) {
 }
 
 int runScript(Runtime& rt, const ScriptOptions& options, std::ostream& out, std::ostream& err) {
-  std::ifstream f(options.file);
-  if (!f) {
-    err << "cannot read " << options.file << "\n";
+  if (options.untilFrame && *options.untilFrame > kMaxScriptFrame) {
+    err << "--until-frame " << *options.untilFrame << " is past the last frame a replay may run to ("
+        << kMaxScriptFrame << ")\n";
+    return 2;
+  }
+  std::string why;
+  const auto text = platform::readTextFile(options.file, &why);
+  if (!text) {
+    err << why << "\n";
     return 1;
   }
-  std::stringstream buf;
-  buf << f.rdbuf();
-  auto script = parseScript(buf.str());
-  if (!script.ok()) {
+  auto script = parseScript(*text);
+  if (!script.ok()) {  // the script itself is wrong input, as a wrong option is
     err << options.file << ": " << script.error << "\n";
-    return 1;
+    return 2;
   }
   uint64_t last = script.actions.empty() ? 0 : script.actions.back().frame;
   auto framesPerSecond = static_cast<uint64_t>(1.0 / rt.options().step + 0.5);

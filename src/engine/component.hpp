@@ -59,6 +59,7 @@ class Component : public std::enable_shared_from_this<Component> {
   void setEnabled(bool enabled);       // runs onEnable/onDisable at once when it changes the state
   bool isActiveAndEnabled() const;
   bool isDestroyed() const { return destroyed_; }
+  uint64_t order() const { return order_; }  // creation order across the scene (attach order)
 
   // Delayed calls by name, in scaled time. An unknown name logs an error.
   void invoke(std::string_view operation, float delaySeconds);

@@ -1,5 +1,8 @@
 #include "engine/nav_agent.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
@@ -13,7 +16,9 @@ NavMeshAgent::NavMeshAgent(const NavMeshAgent& o)
       acceleration(o.acceleration),
       stoppingDistance(o.stoppingDistance),
       radius(o.radius),
-      height(o.height) {}
+      height(o.height),
+      angularSpeed(o.angularSpeed),
+      updateRotation(o.updateRotation) {}
 
 NavCrowd* NavMeshAgent::crowd() const {
   World* w = world_.get();
@@ -55,9 +60,20 @@ void NavMeshAgent::pushSettings() {
   if (stoppingDistance != pushedStopping_) c->setStoppingDistance(id_, pushedStopping_ = stoppingDistance);
 }
 
-void NavMeshAgent::followAgent() {
+void NavMeshAgent::followAgent(float dt) {
   NavCrowd* c = crowd();
-  if (c && c->enabled(id_)) transform().setPosition(fromNav(c->position(id_)));
+  if (!c || !c->enabled(id_)) return;
+  transform().setPosition(fromNav(c->position(id_)));
+  if (!updateRotation || angularSpeed <= 0) return;
+  const NavPoint v = c->velocity(id_);
+  if (v.x * v.x + v.z * v.z < 0.01f) return;  // standing (or nearly): keep the heading
+  const Vec3 facing = transform().rotation().rotate(Vec3::forward());
+  const float current = std::atan2(facing.x, facing.z) * kRad2Deg;
+  const float wanted = std::atan2(v.x, v.z) * kRad2Deg;
+  float turn = std::fmod(wanted - current + 540.0f, 360.0f) - 180.0f;  // shortest way round
+  const float most = angularSpeed * dt;
+  turn = std::clamp(turn, -most, most);
+  transform().setRotation(Quat::euler(0, current + turn, 0));
 }
 
 bool NavMeshAgent::setDestination(Vec3 target) {

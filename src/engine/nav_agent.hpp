@@ -19,6 +19,9 @@
 //   enabled flag          a disabled agent (component or object) stops where it
 //                         stands and forgets its destination
 //   warp(p)               re-places the agent at p (snapped), no destination
+//   angularSpeed, updateRotation   the object turns about the vertical toward
+//                         its horizontal velocity, at most angularSpeed degrees a
+//                         second, in each physics step (no turn below 0.1 units/s)
 //
 // Main thread only.
 #include <optional>
@@ -42,6 +45,8 @@ class NavMeshAgent : public Behaviour<NavMeshAgent> {
   float stoppingDistance = 2;    // units
   float radius = 1.5f;           // units, fixed once the agent joined the crowd
   float height = 4;              // units, fixed once the agent joined the crowd
+  float angularSpeed = 120;      // degrees per second the object turns toward its motion
+  bool updateRotation = true;    // false: the agent leaves its object's rotation alone
 
   bool setDestination(Vec3 target);
   std::optional<Vec3> destination() const;
@@ -60,7 +65,7 @@ class NavMeshAgent : public Behaviour<NavMeshAgent> {
   // For World::stepAgents.
   bool join();                   // adds the agent to the scene World's crowd if not yet
   void pushSettings();
-  void followAgent();
+  void followAgent(float dt);    // position, and the turn toward the velocity over dt seconds
 
  private:
   NavCrowd* crowd() const;       // the crowd the agent joined, nullptr if none (or gone)

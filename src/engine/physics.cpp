@@ -1,5 +1,8 @@
 #include "engine/physics.hpp"
 
+#include <btBulletCollisionCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/terrain.hpp"
 #include "engine/world.hpp"
 
 namespace engine {
@@ -20,6 +24,24 @@ std::map<Engine*, std::weak_ptr<PhysicsWorld>>& registry() {
   static std::map<Engine*, std::weak_ptr<PhysicsWorld>> worlds;
   return worlds;
 }
+
+// Collision filter groups: a broad-phase pair needs a trigger in it; the
+// ground makes no pairs at all (rays test it on their own).
+constexpr int kSolidGroup = 1, kTriggerGroup = 2, kGroundGroup = 4;
+constexpr int kSolidMask = kTriggerGroup, kTriggerMask = kSolidGroup | kTriggerGroup;
+
+btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+// Creation order of a collider: its object's, then its own on that object
+// (the order findObjectsOfType reports them in).
+struct Order {
+  uint64_t object, component;
+  bool operator<(const Order& o) const { return object != o.object ? object < o.object : component < o.component; }
+  bool operator==(const Order&) const = default;
+};
+Order orderOf(const Collider& c) { return {c.gameObject().order(), c.order()}; }
+
 }  // namespace
 
 // ---- boxes --------------------------------------------------------------------
@@ -33,20 +55,65 @@ bool Bounds::contains(Vec3 p) const {
   return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
 }
 
+Bounds OrientedBox::bounds() const {
+  if (axisAligned()) return {center - halfExtents, center + halfExtents};
+  const Vec3 ax = rotation.rotate(Vec3::right()), ay = rotation.rotate(Vec3::up()), az = rotation.rotate(Vec3::forward());
+  const Vec3 h{std::abs(ax.x) * halfExtents.x + std::abs(ay.x) * halfExtents.y + std::abs(az.x) * halfExtents.z,
+               std::abs(ax.y) * halfExtents.x + std::abs(ay.y) * halfExtents.y + std::abs(az.y) * halfExtents.z,
+               std::abs(ax.z) * halfExtents.x + std::abs(ay.z) * halfExtents.y + std::abs(az.z) * halfExtents.z};
+  return {center - h, center + h};
+}
+
+bool OrientedBox::contains(Vec3 p) const {
+  if (axisAligned()) return bounds().contains(p);
+  const Vec3 l = rotation.inverse().rotate(p - center);
+  return std::abs(l.x) <= halfExtents.x && std::abs(l.y) <= halfExtents.y && std::abs(l.z) <= halfExtents.z;
+}
+
+bool OrientedBox::overlaps(const OrientedBox& o) const {
+  if (axisAligned() && o.axisAligned()) return bounds().overlaps(o.bounds());
+  // Separating axes: three face normals of each box and the nine edge
+  // crosses. Touching (a gap of exactly zero) counts as apart, as above.
+  const Vec3 a[3] = {rotation.rotate(Vec3::right()), rotation.rotate(Vec3::up()), rotation.rotate(Vec3::forward())};
+  const Vec3 b[3] = {o.rotation.rotate(Vec3::right()), o.rotation.rotate(Vec3::up()),
+                     o.rotation.rotate(Vec3::forward())};
+  const float ha[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+  const float hb[3] = {o.halfExtents.x, o.halfExtents.y, o.halfExtents.z};
+  const Vec3 t = o.center - center;
+  const auto separated = [&](Vec3 axis) {
+    if (axis.lengthSquared() < 1e-10f) return false;  // parallel edges: covered by the face axes
+    float ra = 0, rb = 0;
+    for (int i = 0; i < 3; ++i) {
+      ra += ha[i] * std::abs(dot(a[i], axis));
+      rb += hb[i] * std::abs(dot(b[i], axis));
+    }
+    return std::abs(dot(t, axis)) >= ra + rb;
+  };
+  for (int i = 0; i < 3; ++i)
+    if (separated(a[i]) || separated(b[i])) return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (separated(cross(a[i], b[j]))) return false;
+  return true;
+}
+
 Collider::Collider() : id_(nextColliderId++) {}
 Collider::Collider(const Collider& other) : Behaviour<Collider>(other), isTrigger(other.isTrigger), id_(nextColliderId++) {}
 
 void Collider::awake() { PhysicsWorld::of(engine()); }
+void Collider::onEnable() { PhysicsWorld::of(engine()).add(*this); }
+void Collider::onDisable() {
+  if (auto* w = PhysicsWorld::find(engine())) w->remove(*this);
+}
 void Rigidbody::awake() { PhysicsWorld::of(engine()); }
 
-Bounds BoxCollider::worldBounds() const {
-  const Vec3 c = transform().transformPoint(center);
+OrientedBox BoxCollider::worldBox() const {
   const Vec3 s = scale(size, transform().lossyScale());
-  const Vec3 half{std::abs(s.x) * 0.5f, std::abs(s.y) * 0.5f, std::abs(s.z) * 0.5f};
-  return {c - half, c + half};
+  return {transform().transformPoint(center), transform().rotation(),
+          {std::abs(s.x) * 0.5f, std::abs(s.y) * 0.5f, std::abs(s.z) * 0.5f}};
 }
 
-// ---- rays -----------------------------------------------------------------------
+// ---- rays against one box ---------------------------------------------------------
 
 std::optional<float> rayBox(const Bounds& box, Vec3 origin, Vec3 dir, float maxDistance, Vec3* normal) {
   if (box.contains(origin)) {
@@ -87,85 +154,322 @@ std::optional<float> rayBox(const Bounds& box, Vec3 origin, Vec3 dir, float maxD
   return tMin;
 }
 
-std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers) {
-  const Vec3 dir = direction.normalized();
-  if (dir.lengthSquared() == 0 || !(maxDistance >= 0)) return std::nullopt;
-  std::optional<RaycastHit> best;
-  for (Collider* c : engine.findObjectsOfType<Collider>()) {
-    if (c->isTrigger && !hitTriggers) continue;
-    Vec3 normal;
-    const float limit = best ? best->distance : maxDistance;
-    auto t = rayBox(c->worldBounds(), origin, dir, limit, &normal);
-    if (!t || (best && *t >= best->distance)) continue;  // ties: the earlier collider wins
-    best = RaycastHit{origin + dir * *t, normal, *t, c};
+std::optional<float> rayBox(const OrientedBox& box, Vec3 origin, Vec3 dir, float maxDistance, Vec3* normal) {
+  // Unturned boxes take the world-space test as it is (same numbers as ever).
+  if (box.axisAligned()) return rayBox(box.bounds(), origin, dir, maxDistance, normal);
+  const Quat inv = box.rotation.inverse();
+  Vec3 localNormal;
+  auto t = rayBox(Bounds{-box.halfExtents, box.halfExtents}, inv.rotate(origin - box.center), inv.rotate(dir),
+                  maxDistance, normal ? &localNormal : nullptr);
+  if (t && normal) *normal = *t == 0 && box.contains(origin) ? -dir : box.rotation.rotate(localNormal);
+  return t;
+}
+
+// ---- the collision world -------------------------------------------------------------
+
+// A collider's collision object; lives while the collider is enabled on an active object.
+struct PhysicsProxy {
+  Collider* collider = nullptr;
+  btCollisionObject object;
+  btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};  // a unit box scaled to the collider's size
+  OrientedBox box;
+  Order order{};
+  bool trigger = false;
+  bool placed = false;   // box and broad-phase bounds set at least once
+  size_t index = 0;      // in Impl::proxies
+};
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  std::vector<std::unique_ptr<PhysicsProxy>> proxies;
+
+  // The ground: the scene World's terrain as a height field.
+  std::shared_ptr<const Terrain> terrain;
+  std::unique_ptr<btHeightfieldTerrainShape> groundShape;
+  std::unique_ptr<btCollisionObject> ground;
+  float groundMinY = 0, groundMaxY = 0;
+
+  struct Contact {
+    uint64_t a, b;  // collider ids, smaller first
+    bool operator<(const Contact& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool operator==(const Contact&) const = default;
+  };
+  std::vector<Contact> touching;  // sorted
+  size_t pairTests = 0;
+
+  ~Impl() {
+    for (auto& p : proxies) world.removeCollisionObject(&p->object);
+    if (ground) world.removeCollisionObject(ground.get());
   }
+
+  void place(PhysicsProxy& p, const OrientedBox& box) {
+    const Bounds b = box.bounds();
+    if (!p.placed || !(box.halfExtents == p.box.halfExtents)) {
+      const Vec3 size = box.halfExtents * 2;
+      // Bullet divides by the old scaling: keep it off zero for flat boxes.
+      p.shape.setLocalScaling(btVector3(std::max(size.x, 1e-4f), std::max(size.y, 1e-4f), std::max(size.z, 1e-4f)));
+    }
+    btTransform tr(btQuaternion(box.rotation.x, box.rotation.y, box.rotation.z, box.rotation.w), bt(box.center));
+    p.object.setWorldTransform(tr);
+    p.box = box;
+    p.placed = true;
+    // Our own bounds, exact, rather than the shape's (which carry its margin).
+    if (p.object.getBroadphaseHandle()) broadphase.setAabb(p.object.getBroadphaseHandle(), bt(b.min), bt(b.max), &dispatcher);
+  }
+
+  void join(PhysicsProxy& p) {
+    p.trigger = p.collider->isTrigger;
+    p.placed = false;
+    place(p, p.collider->worldBox());  // shape and pose first: the broad phase pairs it at once
+    world.addCollisionObject(&p.object, p.trigger ? kTriggerGroup : kSolidGroup, p.trigger ? kTriggerMask : kSolidMask);
+    place(p, p.box);
+  }
+
+  void setTerrain(std::shared_ptr<const Terrain> t) {
+    if (t == terrain) return;
+    if (ground) world.removeCollisionObject(ground.get());
+    ground.reset();
+    groundShape.reset();
+    terrain = std::move(t);
+    if (!terrain) return;
+    const TerrainBounds b = terrain->bounds();
+    groundMinY = b.minY;
+    groundMaxY = b.maxY;
+    // Corner heights in the terrain's own row-major order; the shape keeps a
+    // pointer to them, and `terrain` keeps them alive.
+    groundShape = std::make_unique<btHeightfieldTerrainShape>(terrain->columns() + 1, terrain->rows() + 1,
+                                                              terrain->heights().data(), b.minY, b.maxY, 1, false);
+    groundShape->setLocalScaling(btVector3(terrain->cellSize(), 1, terrain->cellSize()));
+    ground = std::make_unique<btCollisionObject>();
+    ground->setCollisionShape(groundShape.get());
+    // Bullet centres the field on its bounds: the middle of the x/z extent, halfway up.
+    ground->setWorldTransform(btTransform(btQuaternion::getIdentity(),
+                                          btVector3(0.5f * (b.minX + b.maxX), 0.5f * (b.minY + b.maxY),
+                                                    0.5f * (b.minZ + b.maxZ))));
+    world.addCollisionObject(ground.get(), kGroundGroup, 0);
+  }
+
+  // Nearest hit of the ray with the ground within maxDistance (finite).
+  std::optional<RaycastHit> rayGround(Vec3 origin, Vec3 dir, float maxDistance, float floorY) const {
+    if (!(maxDistance >= 0)) return std::nullopt;
+    const auto onTerrain = [&](float x, float z) { return terrain && terrain->contains(x, z); };
+    const float under = onTerrain(origin.x, origin.z) ? terrain->heightAt(origin.x, origin.z) : floorY;
+    if (origin.y <= under) return RaycastHit{origin, {0, 1, 0}, 0, nullptr};
+    std::optional<RaycastHit> best;
+    if (ground) {
+      struct Nearest : btCollisionWorld::RayResultCallback {
+        btVector3 normal;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
+          m_closestHitFraction = r.m_hitFraction;
+          m_collisionObject = r.m_collisionObject;
+          normal = r.m_hitNormalLocal;  // the ground is not turned: local is world
+          return r.m_hitFraction;
+        }
+      } cb;
+      // Clip the ray to the field's height range: Bullet's fraction is
+      // relative to the ray, so a short ray keeps it precise.
+      float t0 = 0, t1 = maxDistance;
+      if (std::abs(dir.y) > 1e-12f) {
+        float ta = (groundMaxY + 1 - origin.y) / dir.y, tb = (groundMinY - 1 - origin.y) / dir.y;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+      } else if (origin.y > groundMaxY + 1 || origin.y < groundMinY - 1) {
+        t1 = -1;
+      }
+      const TerrainBounds b = terrain->bounds();
+      for (int axis : {0, 2}) {  // and to its x/z extent
+        const float o = axis == 0 ? origin.x : origin.z, d = axis == 0 ? dir.x : dir.z;
+        const float lo = axis == 0 ? b.minX : b.minZ, hi = axis == 0 ? b.maxX : b.maxZ;
+        if (std::abs(d) < 1e-12f) {
+          if (o < lo || o > hi) t1 = -1;
+          continue;
+        }
+        float ta = (lo - o) / d, tb = (hi - o) / d;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+      }
+      if (t0 <= t1) {
+        const btVector3 from = bt(origin + dir * t0), to = bt(origin + dir * t1);
+        btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+        btCollisionWorld::rayTestSingle(fromT, toT, ground.get(), groundShape.get(), ground->getWorldTransform(), cb);
+        if (cb.hasHit()) {
+          const float t = t0 + (t1 - t0) * cb.m_closestHitFraction;
+          Vec3 n = fromBt(cb.normal).normalized();
+          if (dot(n, dir) > 0) n = -n;  // hit from below: the face seen
+          best = RaycastHit{origin + dir * t, n, t, nullptr};
+        }
+      }
+    }
+    // The floor: everywhere without a terrain, around it with one.
+    if (dir.y < 0) {
+      const float t = (floorY - origin.y) / dir.y;
+      const Vec3 p = origin + dir * t;
+      if (t >= 0 && t <= maxDistance && !onTerrain(p.x, p.z) && (!best || t < best->distance))
+        best = RaycastHit{p, {0, 1, 0}, t, nullptr};
+    }
+    return best;
+  }
+
+  // How far a ray must reach to leave everything in the broad phase.
+  float reach(Vec3 origin) const {
+    btVector3 lo, hi;
+    broadphase.getBroadphaseAabb(lo, hi);
+    float far = 0;
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 corner{(i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(), (i & 4) ? hi.z() : lo.z()};
+      far = std::max(far, distance(origin, corner));
+    }
+    return far + 1;
+  }
+
+  // Every box the ray enters within maxDistance, in no particular order.
+  template <class F>
+  void rayBoxes(Vec3 origin, Vec3 dir, float maxDistance, bool hitTriggers, F&& onHit) {
+    if (proxies.empty()) return;
+    struct Boxes : btCollisionWorld::RayResultCallback {
+      Vec3 origin, dir;
+      float limit;
+      bool triggers;
+      F* onHit;
+      // The exact test runs here and Bullet's own narrow phase never does.
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        auto* p = static_cast<PhysicsProxy*>(object->getUserPointer());
+        if (!p || (p->trigger && !triggers)) return false;
+        Vec3 normal;
+        if (auto t = rayBox(p->box, origin, dir, limit, &normal)) (*onHit)(*p, *t, normal);
+        return false;
+      }
+      btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1; }
+    } cb;
+    cb.origin = origin;
+    cb.dir = dir;
+    cb.limit = maxDistance;
+    cb.triggers = hitTriggers;
+    cb.onHit = &onHit;
+    cb.m_collisionFilterGroup = kSolidGroup | kTriggerGroup | kGroundGroup;
+    cb.m_collisionFilterMask = kSolidGroup | kTriggerGroup;
+    const float length = std::min(maxDistance, reach(origin));
+    world.rayTest(bt(origin), bt(origin + dir * length), cb);
+  }
+};
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() {
+  for (auto& p : impl_->proxies) p->collider->proxy_ = nullptr;
+}
+
+size_t PhysicsWorld::contacts() const { return impl_->touching.size(); }
+size_t PhysicsWorld::colliders() const { return impl_->proxies.size(); }
+size_t PhysicsWorld::pairTests() const { return impl_->pairTests; }
+
+void PhysicsWorld::add(Collider& c) {
+  if (c.proxy_) return;
+  auto p = std::make_unique<PhysicsProxy>();
+  p->collider = &c;
+  p->order = orderOf(c);
+  p->object.setCollisionShape(&p->shape);
+  p->object.setUserPointer(p.get());
+  p->index = impl_->proxies.size();
+  c.proxy_ = p.get();
+  impl_->join(*p);
+  impl_->proxies.push_back(std::move(p));
+}
+
+void PhysicsWorld::remove(Collider& c) {
+  PhysicsProxy* p = c.proxy_;
+  if (!p) return;
+  c.proxy_ = nullptr;
+  impl_->world.removeCollisionObject(&p->object);
+  auto& all = impl_->proxies;
+  const size_t i = p->index;
+  std::swap(all[i], all.back());
+  all[i]->index = i;
+  all.pop_back();
+}
+
+void PhysicsWorld::sync() {
+  World* w = World::find(engine_);
+  impl_->setTerrain(w ? w->terrain : nullptr);
+  for (auto& p : impl_->proxies) {
+    if (p->trigger != p->collider->isTrigger) {
+      impl_->world.removeCollisionObject(&p->object);
+      impl_->join(*p);
+      continue;
+    }
+    const OrientedBox box = p->collider->worldBox();
+    if (!(box.center == p->box.center) || !(box.rotation == p->box.rotation) ||
+        !(box.halfExtents == p->box.halfExtents))
+      impl_->place(*p, box);
+  }
+}
+
+// ---- rays -----------------------------------------------------------------------
+
+std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 dir, const RayQuery& query) {
+  if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return std::nullopt;
+  sync();
+  std::optional<RaycastHit> best;
+  Order bestOrder{};
+  float limit = query.maxDistance;
+  if (query.hitGround) {
+    const float reachGround = std::isfinite(limit) ? limit : std::max(impl_->reach(origin), 20000.0f);
+    best = impl_->rayGround(origin, dir, reachGround, floorY);
+    if (best) limit = best->distance;
+  }
+  bool boxHit = false;
+  impl_->rayBoxes(origin, dir, limit, query.hitTriggers, [&](PhysicsProxy& p, float t, Vec3 normal) {
+    // The ground ends the ray: a box exactly at it is still in front of it.
+    if (best && (t > best->distance || (boxHit && t == best->distance && !(p.order < bestOrder)))) return;
+    best = RaycastHit{origin + dir * t, normal, t, p.collider};
+    bestOrder = p.order;
+    boxHit = true;
+  });
   return best;
 }
 
-namespace {
-
-// First point where the ray meets the ground within maxDistance: marched in
-// steps, then refined by bisection.
-std::optional<RaycastHit> rayGround(Engine& engine, Vec3 origin, Vec3 dir, float maxDistance) {
-  PhysicsWorld* world = PhysicsWorld::find(engine);
-  auto height = [&](Vec3 p) { return world ? world->groundHeight(p.x, p.z) : 0.0f; };
-  const float limit = std::isfinite(maxDistance) ? maxDistance : 20000.0f;
-  const float step = 1.0f;
-  float prevT = 0;
-  if (origin.y <= height(origin)) return RaycastHit{origin, {0, 1, 0}, 0, nullptr};
-  for (float t = step;; t += step) {
-    const float tt = std::min(t, limit);
-    const Vec3 p = origin + dir * tt;
-    if (p.y <= height(p)) {
-      float lo = prevT, hi = tt;
-      for (int i = 0; i < 20; ++i) {
-        const float mid = (lo + hi) * 0.5f;
-        const Vec3 m = origin + dir * mid;
-        (m.y <= height(m) ? hi : lo) = mid;
-      }
-      const Vec3 at = origin + dir * hi;
-      const float e = 0.5f;
-      const Vec3 n = Vec3{height({at.x - e, 0, at.z}) - height({at.x + e, 0, at.z}), 2 * e,
-                          height({at.x, 0, at.z - e}) - height({at.x, 0, at.z + e})}
-                         .normalized();
-      return RaycastHit{at, n, hi, nullptr};
-    }
-    prevT = tt;
-    if (tt >= limit) return std::nullopt;
-  }
-}
-
-}  // namespace
-
-std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction, const RayQuery& query) {
-  auto hit = raycast(engine, origin, direction, query.maxDistance, query.hitTriggers);
-  if (!query.hitGround) return hit;
-  const Vec3 dir = direction.normalized();
-  if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return std::nullopt;
-  auto ground = rayGround(engine, origin, dir, hit ? hit->distance : query.maxDistance);
-  if (ground && (!hit || ground->distance < hit->distance)) return ground;
-  return hit;
-}
-
-std::vector<RaycastHit> raycastAll(Engine& engine, Vec3 origin, Vec3 direction, const RayQuery& query) {
+std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, const RayQuery& query) {
   std::vector<RaycastHit> hits;
-  const Vec3 dir = direction.normalized();
   if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return hits;
+  sync();
   float limit = query.maxDistance;
   std::optional<RaycastHit> ground;
   if (query.hitGround) {
-    ground = rayGround(engine, origin, dir, limit);
+    const float reachGround = std::isfinite(limit) ? limit : std::max(impl_->reach(origin), 20000.0f);
+    ground = impl_->rayGround(origin, dir, reachGround, floorY);
     if (ground) limit = ground->distance;
   }
-  for (Collider* c : engine.findObjectsOfType<Collider>()) {
-    if (c->isTrigger && !query.hitTriggers) continue;
-    Vec3 normal;
-    auto t = rayBox(c->worldBounds(), origin, dir, limit, &normal);
-    if (t) hits.push_back(RaycastHit{origin + dir * *t, normal, *t, c});
-  }
-  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  std::vector<std::pair<Order, RaycastHit>> found;
+  impl_->rayBoxes(origin, dir, limit, query.hitTriggers, [&](PhysicsProxy& p, float t, Vec3 normal) {
+    found.push_back({p.order, RaycastHit{origin + dir * t, normal, t, p.collider}});
+  });
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.second.distance != b.second.distance ? a.second.distance < b.second.distance : a.first < b.first;
+  });
+  hits.reserve(found.size() + 1);
+  for (auto& f : found) hits.push_back(f.second);
   if (ground) hits.push_back(*ground);
   return hits;
+}
+
+std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers) {
+  RayQuery q;
+  q.maxDistance = maxDistance;
+  q.hitTriggers = hitTriggers;
+  return PhysicsWorld::of(engine).raycast(origin, direction.normalized(), q);
+}
+
+std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction, const RayQuery& query) {
+  return PhysicsWorld::of(engine).raycast(origin, direction.normalized(), query);
+}
+
+std::vector<RaycastHit> raycastAll(Engine& engine, Vec3 origin, Vec3 direction, const RayQuery& query) {
+  return PhysicsWorld::of(engine).raycastAll(origin, direction.normalized(), query);
 }
 
 // ---- the world ------------------------------------------------------------------
@@ -199,10 +503,17 @@ void PhysicsWorld::step(float dt) {
 }
 
 void PhysicsWorld::moveBodies(float dt) {
+  World* world = nullptr;
+  bool worldLooked = false;
   for (Rigidbody* body : engine_.findObjectsOfType<Rigidbody>()) {
     if (body->isKinematic) {
       body->grounded_ = false;
       continue;
+    }
+    if (!worldLooked) {
+      world = World::find(engine_);
+      impl_->setTerrain(world ? world->terrain : nullptr);
+      worldLooked = true;
     }
     if (body->useGravity) body->velocity += gravity * dt;
     Transform& t = body->transform();
@@ -215,7 +526,14 @@ void PhysicsWorld::moveBodies(float dt) {
         bottom = box->worldBounds().min.y;
         break;
       }
-    const float ground = groundHeight(p.x, p.z);
+    // The ground a shot would strike there: the terrain's triangles, the floor around them.
+    float ground = floorY;
+    if (impl_->terrain && impl_->terrain->contains(p.x, p.z)) {
+      ground = impl_->terrain->heightAt(p.x, p.z);
+      const Vec3 from{p.x, impl_->groundMaxY + 1, p.z};
+      if (auto hit = impl_->rayGround(from, {0, -1, 0}, impl_->groundMaxY - impl_->groundMinY + 2, floorY))
+        ground = hit->point.y;
+    }
     body->grounded_ = bottom <= ground + 1e-4f && body->velocity.y <= 0;
     if (bottom < ground) {
       p.y += ground - bottom;
@@ -226,30 +544,45 @@ void PhysicsWorld::moveBodies(float dt) {
 }
 
 void PhysicsWorld::findContacts() {
-  const std::vector<Collider*> all = engine_.findObjectsOfType<Collider>();
-  std::vector<Bounds> boxes;
-  std::vector<Rigidbody*> bodies;
-  boxes.reserve(all.size());
-  for (auto* c : all) {
-    boxes.push_back(c->worldBounds());
-    bodies.push_back(c->gameObject().getComponentInParent<Rigidbody>());
-  }
-  std::set<std::pair<uint64_t, uint64_t>> now;
-  std::vector<std::pair<Collider*, Collider*>> entered;
-  for (size_t i = 0; i < all.size(); ++i)
-    for (size_t j = i + 1; j < all.size(); ++j) {
-      Collider* a = all[i];
-      Collider* b = all[j];
-      if (!a->isTrigger && !b->isTrigger) continue;
-      if (&a->gameObject() == &b->gameObject()) continue;
-      if (bodies[i] && bodies[i] == bodies[j]) continue;
-      if (!boxes[i].overlaps(boxes[j])) continue;
-      // Copied out at once: std::minmax returns references to its arguments.
-      const std::pair<uint64_t, uint64_t> key = std::minmax(a->id(), b->id());
-      now.insert(key);
-      if (!touching_.count(key)) entered.emplace_back(a, b);
+  sync();
+  Impl& w = *impl_;
+  w.broadphase.calculateOverlappingPairs(&w.dispatcher);
+  btOverlappingPairCache* cache = w.broadphase.getOverlappingPairCache();
+  const int n = cache->getNumOverlappingPairs();
+  btBroadphasePair* pairs = n > 0 ? cache->getOverlappingPairArrayPtr() : nullptr;
+  std::vector<Impl::Contact> now;
+  struct Entered {
+    Order first, second;
+    Collider *a, *b;
+  };
+  std::vector<Entered> entered;
+  w.pairTests = 0;
+  for (int i = 0; i < n; ++i) {
+    auto* pa = static_cast<PhysicsProxy*>(static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject)->getUserPointer());
+    auto* pb = static_cast<PhysicsProxy*>(static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject)->getUserPointer());
+    if (!pa || !pb) continue;
+    Collider* a = pa->collider;
+    Collider* b = pb->collider;
+    if (&a->gameObject() == &b->gameObject()) continue;
+    ++w.pairTests;
+    if (!pa->box.overlaps(pb->box)) continue;
+    auto* ra = a->gameObject().getComponentInParent<Rigidbody>();
+    if (ra && ra == b->gameObject().getComponentInParent<Rigidbody>()) continue;
+    const Impl::Contact key{std::min(a->id(), b->id()), std::max(a->id(), b->id())};
+    now.push_back(key);
+    if (!std::binary_search(w.touching.begin(), w.touching.end(), key)) {
+      if (pb->order < pa->order) {
+        std::swap(a, b);
+        std::swap(pa, pb);
+      }
+      entered.push_back({pa->order, pb->order, a, b});
     }
-  touching_ = std::move(now);
+  }
+  std::sort(now.begin(), now.end());
+  w.touching = std::move(now);
+  std::sort(entered.begin(), entered.end(), [](const Entered& x, const Entered& y) {
+    return x.first == y.first ? x.second < y.second : x.first < y.first;
+  });
   // Hooks run after the sweep, so what they change (a collider disabled, an
   // object moved) is seen at the next physics step.
   auto tell = [](Collider& self, Collider& other) {
@@ -257,9 +590,11 @@ void PhysicsWorld::findContacts() {
     for (auto& comp : components)
       if (comp->isActiveAndEnabled()) comp->onTriggerEnter(other);
   };
-  for (auto& [a, b] : entered) {
-    tell(*a, *b);
-    tell(*b, *a);
+  for (auto& e : entered) {
+    // A hook may have destroyed the other one.
+    if (e.a->isDestroyed() || e.b->isDestroyed()) continue;
+    tell(*e.a, *e.b);
+    tell(*e.b, *e.a);
   }
 }
 

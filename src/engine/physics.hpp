@@ -1,38 +1,52 @@
 #pragma once
-// Physics: box colliders, trigger contacts, rigid bodies that fall and rest
-// on the ground, and ray casts. Simple on purpose: what a sniper game needs.
+// Physics: oriented box colliders, trigger contacts, rigid bodies that fall
+// and rest on the ground, and ray casts, on Bullet's collision world.
 //
 //   Collider                 base of every collider; onTriggerEnter(Collider&) receives one
-//   BoxCollider              centre and size in the object's local units
+//   BoxCollider              centre and size in the object's local units; turns with the object
 //   Rigidbody                isKinematic / useGravity; falls and rests on the ground
-//   raycast(e, o, d, max)    nearest enabled, non-trigger collider along a ray
+//   raycast(e, o, d, ...)    nearest enabled collider (and, if asked, the ground) along a ray
+//   raycastAll(e, o, d, q)   every hit along a ray, nearest first, the ground last
 //   PhysicsWorld::of(e)      the engine's physics step (registered for the run on first use)
 //
-// Boxes are axis-aligned in world space: the centre is the transformed local
-// centre (rotation included), the extent is size × lossy scale with the
-// object's rotation ignored. A rotated box therefore reads as its unrotated
-// twin around the same centre; dragons, zones and targets are upright.
+// Boxes are oriented: the centre is the transformed local centre, the axes
+// are the object's world rotation, the extent is size × lossy scale along
+// those axes. worldBounds() is the axis-aligned box around that.
+//
+// Behind it (physics.cpp): a btCollisionWorld with a btDbvtBroadphase. Every
+// collider that is enabled on an active object has a collision object there
+// (added in onEnable, removed in onDisable, so on deactivation and destroy
+// too); the World's terrain is a btHeightfieldTerrainShape with the same
+// cells and triangle split as its navigation mesh. The broad phase only
+// narrows the candidates: entry points and overlaps are computed exactly on
+// the oriented boxes (a ray at a box's face reports that face's plane, and
+// boxes whose faces merely touch do not overlap), where Bullet's own convex
+// tests round box corners by a margin.
 //
 // The physics step (frame step 4) runs, in this order:
 //   1. navigation agents of the scene's World advance (see world.hpp)
 //   2. non-kinematic rigid bodies integrate their velocity (gravity if
 //      useGravity) and come to rest on the ground: the World's terrain under
 //      them when there is one, else PhysicsWorld::floorY (0)
-//   3. trigger contacts: each pair of active, enabled colliders that overlaps
-//      now and did not at the previous physics step, at least one of them a
-//      trigger, calls onTriggerEnter on every active, enabled component of
-//      the first collider's object (with the other collider), then of the
-//      second's. Pairs in creation order. A contact ends when the boxes
-//      separate or either collider is disabled, deactivated or destroyed; a
-//      later overlap is a new contact. Colliders of one object, or under one
-//      rigid body, never touch each other.
-// Main thread only. Cost: O(colliders²) box tests per frame, fine for the
-// few dozen colliders of a level.
+//   3. moved colliders are synced into the collision world (a collider whose
+//      world pose and size did not change costs one pose comparison)
+//   4. trigger contacts: each pair of colliders that overlaps now and did
+//      not at the previous physics step, at least one of them a trigger,
+//      calls onTriggerEnter on every active, enabled component of the first
+//      collider's object (with the other collider), then of the second's.
+//      Pairs in creation order. A contact ends when the boxes separate or
+//      either collider is disabled, deactivated or destroyed; a later overlap
+//      is a new contact. Colliders of one object, or under one rigid body,
+//      never touch each other. Only broad-phase pairs with a trigger in them
+//      are tested: two solid boxes never make a pair.
+// Ray queries sync moved colliders first, so they see every change made
+// since the last step. Main thread only.
+// Cost per step: O(colliders) pose checks, plus O(log n) broad-phase work per
+// moved collider and one exact test per overlapping pair with a trigger.
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -42,6 +56,7 @@
 namespace engine {
 
 class Engine;
+struct PhysicsProxy;
 
 struct Bounds {
   Vec3 min, max;
@@ -51,24 +66,40 @@ struct Bounds {
   bool contains(Vec3 p) const;           // closed box
 };
 
+// A box in world space: centre, rotation (its local axes) and half-size.
+struct OrientedBox {
+  Vec3 center;
+  Quat rotation;
+  Vec3 halfExtents;
+  bool axisAligned() const { return rotation.x == 0 && rotation.y == 0 && rotation.z == 0; }
+  Bounds bounds() const;                      // the axis-aligned box around it
+  bool contains(Vec3 p) const;                // closed box
+  bool overlaps(const OrientedBox& o) const;  // open boxes (separating axes)
+};
+
 class Collider : public Behaviour<Collider> {
  public:
   Collider();
   Collider(const Collider& other);
   bool isTrigger = false;                   // a contact zone: reports entries, stops no ray
 
-  virtual Bounds worldBounds() const = 0;   // see "Boxes" above
+  virtual OrientedBox worldBox() const = 0; // see "Boxes" above
+  Bounds worldBounds() const { return worldBox().bounds(); }
   void awake() override;                    // makes sure the engine runs the physics step
+  void onEnable() override;                 // joins the collision world
+  void onDisable() override;                // leaves it (deactivation and destroy included)
   uint64_t id() const { return id_; }       // unique per collider, never reused
  private:
+  friend class PhysicsWorld;
   uint64_t id_;
+  PhysicsProxy* proxy_ = nullptr;           // owned by the PhysicsWorld while joined
 };
 
 class BoxCollider : public Behaviour<BoxCollider, Collider> {
  public:
   Vec3 center;                              // local units, from the object's origin
   Vec3 size = Vec3::one();                  // local units, scaled by the lossy scale
-  Bounds worldBounds() const override;
+  OrientedBox worldBox() const override;
 };
 
 class Rigidbody : public Behaviour<Rigidbody> {
@@ -102,13 +133,15 @@ struct RayQuery {
 
 // Nearest enabled collider on an active object along the ray within
 // maxDistance; triggers are skipped unless hitTriggers. A ray starting inside
-// a box hits it at distance 0. A zero direction hits nothing.
+// a box hits it at distance 0. A zero direction hits nothing. Ties go to the
+// collider created first.
 std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction,
                                   float maxDistance = std::numeric_limits<float>::infinity(),
                                   bool hitTriggers = false);
 
 // Nearest hit for a query: as raycast, and with hitGround the ground in front
-// of every collider ends the ray (a hit whose collider is nullptr).
+// of every collider ends the ray (a hit whose collider is nullptr). A ray
+// starting under the ground hits it at distance 0.
 std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction, const RayQuery& query);
 
 // Every hit along the ray, nearest first: each collider once (its entry), and
@@ -116,8 +149,11 @@ std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction, c
 // Ties keep creation order. What a spear flying on through its targets meets.
 std::vector<RaycastHit> raycastAll(Engine& engine, Vec3 origin, Vec3 direction, const RayQuery& query = {});
 
-// Ray against one box: entry distance along a unit direction, or nullopt.
+// Ray against one axis-aligned box: entry distance along a unit direction, or nullopt.
 std::optional<float> rayBox(const Bounds& box, Vec3 origin, Vec3 unitDirection, float maxDistance,
+                            Vec3* normal = nullptr);
+// The same against an oriented box; the normal is in world space.
+std::optional<float> rayBox(const OrientedBox& box, Vec3 origin, Vec3 unitDirection, float maxDistance,
                             Vec3* normal = nullptr);
 
 class PhysicsWorld {
@@ -129,15 +165,29 @@ class PhysicsWorld {
   float floorY = 0;                          // ground height where no terrain is known
 
   void step(float scaledDelta);              // the physics step; the engine runs it in step 4
-  float groundHeight(float x, float z) const;
-  size_t contacts() const { return touching_.size(); }
+  float groundHeight(float x, float z) const;  // the World's terrain (bilinear), floorY off it
+  size_t contacts() const;                   // trigger contacts touching after the last step
+  size_t colliders() const;                  // colliders in the collision world
+  size_t pairTests() const;                  // exact overlap tests of the last step (broad phase at work)
 
-  explicit PhysicsWorld(Engine& engine) : engine_(engine) {}
+  std::optional<RaycastHit> raycast(Vec3 origin, Vec3 unitDirection, const RayQuery& query);
+  std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 unitDirection, const RayQuery& query);
+
+  explicit PhysicsWorld(Engine& engine);
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  struct Impl;
  private:
+  friend class Collider;
+  void add(Collider& c);
+  void remove(Collider& c);
+  void sync();                               // moved colliders, trigger flags and the terrain
   void moveBodies(float dt);
   void findContacts();
   Engine& engine_;
-  std::set<std::pair<uint64_t, uint64_t>> touching_;  // collider ids, smaller first
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace engine

@@ -13,13 +13,26 @@
 //   other type replaces the value and warns too. Writing the value a key
 //   already holds is not a change (nothing pending, nothing written).
 // - The file: WAL journal, synchronous=FULL, schema marked by user_version
-//   and application_id. Keys and values are always bound, never SQL text.
-//   A store whose file could not be used keeps working in memory; its
-//   flush() returns false.
-// - open() never throws: a store file that cannot be opened, is not SQLite,
-//   fails its integrity check or has an unknown schema is renamed aside
-//   ("<file>.corrupt-<timestamp>"), the reason goes to the engine log and to
-//   stderr in one line, and the store starts empty.
+//   and application_id, created in one immediate transaction that checks
+//   again under the write lock (two processes may open a new file at once).
+//   Keys and values are always bound, never SQL text.
+// - Texts are stored as valid UTF-8: a written text with invalid bytes is
+//   stored with U+FFFD in their place (and a warning); a text read from the
+//   file is mended the same way. Keys are kept as they are.
+// - open() never throws and never loses a store:
+//   * only a file proven not to be ours (not SQLite, failed integrity check,
+//     unknown schema, not a regular file) is renamed aside
+//     ("<file>.corrupt-<timestamp>"), and a new store starts from defaults;
+//   * any other failure (I/O, disk full, permission, read-only, locked)
+//     leaves the file untouched: the values are read if they can be, and the
+//     run goes on without saving (saving() false, flush() returns false);
+//   * a row of another type (a real number, a blob, an integer out of the
+//     32-bit range, written by another tool) is skipped with a warning that
+//     names its key; the rest is kept, and so is the row in the file.
+//   What happened goes to the engine log once, in one line (openMessage()).
+// - openReadOnly() is for tools: it reads without writing anything, creates
+//   nothing and moves nothing; readFailed() tells a file that could not be
+//   read from one that is missing (nothing saved yet).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,6 +41,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace engine {
 
@@ -41,9 +55,11 @@ class Prefs {
   Prefs(const Prefs&) = delete;
   Prefs& operator=(const Prefs&) = delete;
 
-  // Opens (creating) the SQLite file at `path`. Returns a store that is
-  // always usable; `openMessage()` says what happened to a bad file.
+  // Opens (creating) the SQLite file at `path` for the game. Returns a store
+  // that is always usable; `openMessage()` says what went wrong, if anything.
   static std::unique_ptr<Prefs> open(const std::string& path);
+  // Reads the file at `path` and writes nothing, ever (prefs dump, prefs get).
+  static std::unique_ptr<Prefs> openReadOnly(const std::string& path);
 
   bool hasKey(std::string_view key) const;
   int32_t getInt(std::string_view key, int32_t def = 0) const;
@@ -59,6 +75,9 @@ class Prefs {
 
   const std::string& path() const { return path_; }
   const std::string& openMessage() const { return openMessage_; }  // empty when the file opened cleanly
+  bool saving() const;                 // flush() reaches the file (false for memory-only and read-only stores)
+  bool readFailed() const { return readFailed_; }  // a file is there but its values could not be read
+  const std::vector<std::string>& warnings() const { return warnings_; }  // rows skipped or mended at open
   size_t pendingChanges() const { return dirty_.size(); }
 
  private:
@@ -69,6 +88,9 @@ class Prefs {
   std::unique_ptr<Db> db_;
   std::string path_;
   std::string openMessage_;
+  std::vector<std::string> warnings_;
+  bool readFailed_ = false;
+  bool flushFailureReported_ = false;  // a failing flush says so once, until one succeeds
 };
 
 }  // namespace engine

@@ -56,7 +56,7 @@ void World::stepAgents(float dt) {
     a->pushSettings();
   }
   crowd_->update(dt);
-  for (auto* a : agents) a->followAgent();
+  for (auto* a : agents) a->followAgent(dt);
 }
 
 std::optional<Vec3> samplePosition(Engine& engine, Vec3 point, float maxDistance) {

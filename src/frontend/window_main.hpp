@@ -23,6 +23,7 @@ struct WindowOptions {
     std::string scriptFile;       // --script: input replayed by frame number
     uint64_t afterFrames = 120;   // frames before the screenshot
     uint64_t benchFrames = 0;     // --bench-frames: level 30 along a fixed camera path
+    int width = 1280, height = 720;  // --window-size: the window's first size, pixels
 };
 
 int runWindow(const WindowOptions& options);

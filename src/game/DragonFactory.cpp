@@ -97,6 +97,7 @@ engine::GameObject* makeGroundDragon(engine::Engine& e, const GroundDragonDef& d
   dragon->addComponentWith<engine::NavMeshAgent>([&](engine::NavMeshAgent& a) {
     a.speed = def.speed;
     a.stoppingDistance = def.stoppingDistance;
+    a.angularSpeed = def.turnRate;
   });
   dragon->addComponentWith<monster>([&](monster& m) {
     m.IsAttacking = def.IsAttacking;

@@ -40,6 +40,7 @@ struct GroundDragonDef {
   int hp = 100;
   float speed = 8;                              // units per second; 6-12 reads as a lumbering walk
   float stoppingDistance = 2;                   // units: a walk ends this close to its point
+  float turnRate = 90;                          // degrees per second toward where it walks (the agent turns it)
   bool IsAttacking = false;                     // breathes fire for 2 s at the end of each walk
   bool IsAttackingPlayer = false;               // chases the "AR" object from the start (levels set it later)
   engine::AudioClipRef attackClip = engine::makeClip("dragon_fire_breath", 2.0f);

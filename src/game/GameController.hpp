@@ -178,6 +178,7 @@ class GameController : public engine::Behaviour<GameController>, public kit::Lev
   kit::PlayerInput* inputController() const;  // on Player or below
 
   Obj tutorialDragon_;     // tagged "EnemyTag", found when the tutorial ends
+  bool timerRunning_ = false;  // the timer step ran once: from then on it counts the frame's time
 };
 
 // Shows or hides a referenced object (the scene provides every one).

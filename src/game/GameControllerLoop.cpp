@@ -52,7 +52,10 @@ void GameController::timerStep() {
   // and stays at 0:00 until time falls to -1.
   minutes = time2 / 60;
   seconds = time2 % 60;
-  time -= engine().time().deltaTime;
+  // The level's clock starts in the frame play starts: that frame's time
+  // passed before it, so the next frame shows the full time (150 s: 2:30).
+  if (timerRunning_) time -= engine().time().deltaTime;
+  timerRunning_ = true;
   if (time2 < 0) {
     endWithLoss();
     return;

@@ -12,4 +12,5 @@ class Hit_Head : public engine::Behaviour<Hit_Head, kit::HitHandler> {
   static constexpr int kHeadDeadIndex = 2;
 
   void onHit(const kit::BulletHit& hit) override;
+  bool isHeadZone() const override { return true; }
 };

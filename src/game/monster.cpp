@@ -1,10 +1,13 @@
 #include "game/monster.hpp"
 
+#include <cmath>
+
 #include "engine/engine.hpp"
 #include "engine/navmesh.hpp"
 #include "engine/world.hpp"
 #include "game/DragonRandom.hpp"
 #include "game/GameController.hpp"
+#include "kit/feedback.hpp"
 #include "kit/health.hpp"
 
 void monster::declareOperations(engine::Operations<monster>& ops) {
@@ -70,7 +73,8 @@ void monster::update() {
 
   if (State == "Chase") {
     // Every frame; the agent ignores small target moves so its path search can finish.
-    if (Player && Nav) Nav->setDestination(Player->transform().position());
+    if (Player && Nav)
+      if (auto target = chaseTarget()) Nav->setDestination(*target);
   }
 }
 
@@ -83,6 +87,12 @@ void monster::CheckSight() {
     setShown(level->BloodOnScreen, true);
     if (level->HealthSLider) level->HealthSLider->setFillAmount(level->HealthSLider->fillAmount() - kHitDamage);
     if (level->HitAudioSource) level->HitAudioSource->playOneShot(level->HitClip);
+    // The window turns this into a cue pointing at the attacker.
+    kit::DamageEvent harm;
+    harm.source = transform().position();
+    harm.amount = static_cast<int>(std::lround(kHitDamage * 100));  // hundredths of the health bar
+    harm.time = engine().time().realTime;
+    kit::Feedback::of(engine()).damage(harm);
   }
   invoke("Resetblood", kBloodSeconds);
   Isattack = true;
@@ -112,6 +122,19 @@ void monster::Attack() {
   if (!alive()) return;
   showFlame(true);
   playClip("fly breath fire");
+}
+
+std::optional<engine::Vec3> monster::chaseTarget() {
+  // The player stands on a vantage point that is often off the walkable mesh
+  // (a hill top, a cliff): head for the reachable mesh point nearest to them,
+  // so the dragon closes in as far as the ground lets it. The search is
+  // costly, so it runs again only once the player has moved.
+  const engine::Vec3 at = Player->transform().position();
+  if (!chasedFrom_ || engine::distance(at, *chasedFrom_) > kChaseReplanDistance) {
+    chaseTarget_ = engine::samplePosition(engine(), at, kChaseSearchDistance);
+    chasedFrom_ = at;
+  }
+  return chaseTarget_;
 }
 
 bool monster::alive() const {

@@ -15,10 +15,13 @@
 //                        handled by the next in the same frame
 //   SetAttackinhg()      the level makes it chase the player (before or after start)
 //   CheckSight()         its hit on the player: at most once per 2 s (until STopAttack)
+// "Chase" heads for the reachable mesh point nearest the "AR" object (which
+// itself may stand off the mesh, on a vantage point): as close as the ground allows.
 // By name, 0.2 s and 2 s after a hit: "Resetblood", "STopAttack". "Attack" is for
 // animation events. Everything that touches the flame or the clips does nothing
 // once the dragon is dead (IsAlive clear or hp 0), even while still enabled.
 // The death step (DragonDeath.hpp) disables this component and the agent.
+#include <optional>
 #include <string>
 
 #include "engine/animation.hpp"
@@ -40,6 +43,8 @@ class monster : public engine::Behaviour<monster> {
   static constexpr float kHitDamage = 0.06f;         // of the health bar per hit (17 hits empty it)
   static constexpr float kBloodSeconds = 0.2f;       // blood overlay after a hit
   static constexpr float kAttackRestSeconds = 2;     // between two hits
+  static constexpr float kChaseSearchDistance = 1000; // units: nearest mesh point to the player
+  static constexpr float kChaseReplanDistance = 1;    // units the player moves before that point is sought again
 
   engine::Ref<engine::GameObject> Player;     // the chase target, tagged "AR"
   engine::Ref<engine::NavMeshAgent> Nav;
@@ -72,6 +77,10 @@ class monster : public engine::Behaviour<monster> {
   void showFlame(bool shown);              // the flame object and its particles
   void startFireBurst();                   // "Search": sound, flame, clip
   void playClip(const char* clip);
+  std::optional<engine::Vec3> chaseTarget();  // the reachable mesh point nearest the player
+
+  std::optional<engine::Vec3> chaseTarget_;
+  std::optional<engine::Vec3> chasedFrom_;   // where the player stood when chaseTarget_ was sought
 
   engine::Ref<kit::Health> health_;
 };

@@ -6,6 +6,9 @@
 // Every frame (update): the fraction grows by percentsPerSecond × delta, the
 // object is put at that fraction of the path (engine::putOnPath), and a
 // fraction of 1 or more (less kLapTolerance) goes back to 0. Nothing moves without waypoints.
+// The object faces along its way: forward (+z) toward its motion since the
+// last frame, pitched up or down with the climb; the path is smooth, so the
+// turn is too. Standing still (paused, no waypoints) keeps the rotation.
 #include <vector>
 
 #include "engine/component.hpp"
@@ -20,4 +23,7 @@ class waypointmove : public engine::Behaviour<waypointmove> {
   float currentPathPercent = 0;             // 0..1 along the path; starts at the first point
 
   void update() override;
+
+ private:
+  void faceAlong(engine::Vec3 motion);
 };

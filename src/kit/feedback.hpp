@@ -34,6 +34,7 @@ struct ShotEvent {
   bool head = false;           // any strike was in a head zone
   bool spear = false;          // thrown by a spear gun
   double time = 0;             // engine real time of the shot, seconds
+  std::vector<engine::Vec3> struck;  // where each target was struck, nearest first (hits of them)
 };
 
 struct DamageEvent {

@@ -5,6 +5,8 @@
 
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
+#include "kit/feedback.hpp"
+#include "kit/health.hpp"
 #include "kit/hit_handler.hpp"
 #include "kit/level_hooks.hpp"
 #include "kit/player_input.hpp"
@@ -80,11 +82,95 @@ bool Gun::shoot() {
   invoke("Bolt", boltTime);
 
   lastHit_.reset();
-  if (auto ray = engine::raycast(engine(), origin, bullet.direction, range)) {
-    lastHit_ = BulletHit{ray->point, ray->normal, ray->distance, ray->collider, bullet};
-    deliverHit(*lastHit_);
-  }
+  strike(origin, bullet);
   return true;
+}
+
+namespace {
+
+// The body a struck collider belongs to: its hit handler's root, else the
+// nearest Health above it; nullptr for scenery (no handler, no Health).
+engine::GameObject* targetOf(engine::Collider& collider) {
+  engine::GameObject& o = collider.gameObject();
+  for (HitHandler* h : o.getComponents<HitHandler>())
+    if (h->isActiveAndEnabled()) return h->root();
+  if (Health* h = o.getComponentInParent<Health>()) return &h->gameObject();
+  return nullptr;
+}
+
+bool isHeadZone(engine::Collider& collider) {
+  for (HitHandler* h : collider.gameObject().getComponents<HitHandler>())
+    if (h->isActiveAndEnabled() && h->isHeadZone()) return true;
+  return false;
+}
+
+struct Strike {
+  engine::GameObject* target;
+  engine::RaycastHit hit;
+  bool head;
+};
+
+}  // namespace
+
+void Gun::strike(engine::Vec3 origin, const Bullet& bullet) {
+  engine::RayQuery query;
+  query.maxDistance = range;
+  query.hitGround = true;  // hills stop shots: what is hidden cannot be hit
+
+  ShotEvent shot;
+  shot.from = origin;
+  shot.to = origin + bullet.direction * range;
+  shot.spear = spearMode;
+  shot.time = engine().time().realTime;
+  bool landed = false;
+
+  // A bullet stops at the first thing it meets; a spear flies on through
+  // every body on its line and stops at scenery or the ground. Each body
+  // takes the spear once, in its head zone when the line crosses it.
+  std::vector<Strike> strikes;
+  std::vector<engine::RaycastHit> hits;
+  if (spearMode) {
+    hits = engine::raycastAll(engine(), origin, bullet.direction, query);
+  } else if (auto one = engine::raycast(engine(), origin, bullet.direction, query)) {
+    hits.push_back(*one);
+  }
+  for (const engine::RaycastHit& h : hits) {
+    engine::GameObject* target = h.collider ? targetOf(*h.collider) : nullptr;
+    if (!target) {
+      shot.to = h.point;
+      landed = true;
+      break;
+    }
+    const bool head = isHeadZone(*h.collider);
+    auto same = std::find_if(strikes.begin(), strikes.end(), [&](const Strike& s) { return s.target == target; });
+    if (same == strikes.end())
+      strikes.push_back({target, h, head});
+    else if (head && !same->head)
+      *same = {target, h, head};
+    if (!spearMode) shot.to = h.point;
+  }
+
+  for (const Strike& s : strikes) {
+    Health* health = s.target->getComponent<Health>();
+    const bool wasAlive = health && !health->isDead();
+    BulletHit hit{s.hit.point, s.hit.normal, s.hit.distance, s.hit.collider, bullet};
+    if (!lastHit_) lastHit_ = hit;
+    deliverHit(hit);
+    ++shot.hits;
+    if (s.head) shot.head = true;
+    if (wasAlive && health->isDead()) ++shot.kills;
+    shot.struck.push_back(s.hit.point);
+  }
+
+  if (shot.kills > 0)
+    shot.outcome = ShotOutcome::Kill;
+  else if (shot.head)
+    shot.outcome = ShotOutcome::Head;
+  else if (shot.hits > 0)
+    shot.outcome = ShotOutcome::Body;
+  else if (landed)
+    shot.outcome = ShotOutcome::Ground;
+  Feedback::of(engine()).shot(shot);
 }
 
 void Gun::Bolt() {

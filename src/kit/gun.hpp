@@ -1,8 +1,14 @@
 #pragma once
 // Gun: a sniper rifle (or spear gun) with a scope. It fires from its aim
-// object (the player's camera) along the look direction: a ray cast through
-// the physics layer, the nearest solid collider hit gets the bullet (see
-// hit_handler.hpp).
+// object (the player's camera) along the look direction, a ray through the
+// physics layer that the ground stops (a hill hides what is behind it):
+// - a rifle's bullet goes to the nearest solid collider it meets;
+// - a spear flies on through every body on its line (raycastAll) and stops
+//   at the ground or at scenery (a collider with no hit handler and no
+//   Health): lined-up dragons all take it. Each body takes it once, through
+//   its head zone when the line crosses one, else where it first struck.
+// Struck colliders get the bullet through deliverHit (hit_handler.hpp).
+// Every shot appends one ShotEvent to Feedback::of(engine) (feedback.hpp).
 //
 //   fire()            the player's shot: only while play is live and the level not
 //                     ended, once the gun is ready; false when nothing was fired
@@ -98,6 +104,7 @@ class Gun : public engine::Behaviour<Gun> {
  private:
   bool shoot();
   void FireOneShotOp() { fireOneShot(); }
+  void strike(engine::Vec3 origin, const Bullet& bullet);  // the ray, the hits, the journal entry
   void checkEnded();
   void showSpear(bool shown);
 

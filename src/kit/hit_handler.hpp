@@ -30,6 +30,7 @@ class HitHandler : public engine::Behaviour<HitHandler> {
   int deadIndex = 0;                        // passed to the death step by the default handler
 
   virtual void onHit(const BulletHit& hit);
+  virtual bool isHeadZone() const { return false; }  // a head zone: shots report head hits
   void playHitSound(engine::Vec3 point);
 
   engine::GameObject* root() const;         // rootObject, else this object's

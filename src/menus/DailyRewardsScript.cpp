@@ -35,6 +35,12 @@ void DailyRewardsScript::start() {
   // A press before the first late update stores a real moment, not the epoch.
   newDate = engine::LocalClock::now();
   setButtonEnabled(false);
+  // Without a play date every opening would count a fresh day from that moment and the
+  // button, greyed until then, could never be pressed: the first moment this screen was
+  // seen becomes the play date, once, so the challenge opens a day after the first start.
+  auto& prefs = engine().prefs();
+  if (!prefs.hasKey(prefs_keys::PlayDate))
+    prefs.setString(prefs_keys::PlayDate, engine::Culture::current().formatDateTime(newDate));
   dayCheck();
 }
 

@@ -3,7 +3,8 @@
 // whole day has passed since the challenge was last accepted ("PlayDate");
 // until then it is greyed out and counts down to "PlayDate" + one day.
 //
-//   start       switches the button component off; dayCheck()
+//   start       switches the button component off; with no "PlayDate" stored, stores
+//               now as the play date (once: later openings keep it); dayCheck()
 //   lateUpdate  newDate = now (engine::LocalClock); fewer than one whole day
 //               since oldDate (a clock set back included): button off, grey,
 //               "Time : H : M : S" to nextDate; else button on, white,

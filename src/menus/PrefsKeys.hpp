@@ -119,6 +119,30 @@ inline std::string clickMarkKey(std::string_view bundleId, std::string_view butt
   return key;
 }
 
+// --- Desktop settings (the window's own; read by the front end) -----------
+// integer: look speed with the mouse or a stick, in percent of the standard speed.
+inline constexpr std::string_view MouseSensitivity = "MouseSensitivity";
+inline constexpr int32_t kMouseSensitivityDefault = 100;
+// integer: the same while zoomed through the scope, in percent.
+inline constexpr std::string_view ZoomSensitivity = "ZoomSensitivity";
+inline constexpr int32_t kZoomSensitivityDefault = 100;
+inline constexpr int32_t kSensitivityMin = 20, kSensitivityMax = 300;  // percent, either key
+// integer: 1 turns moving the mouse up into looking down.
+inline constexpr std::string_view InvertY = "InvertY";
+inline constexpr int32_t kInvertYDefault = 0;
+// integer: 1 zooms only while the zoom button is held; 0 a press toggles the zoom.
+inline constexpr std::string_view HoldToZoom = "HoldToZoom";
+inline constexpr int32_t kHoldToZoomDefault = 0;
+// integer: 1 shows the window full screen (F11, Alt+Enter, the settings switch).
+inline constexpr std::string_view Fullscreen = "Fullscreen";
+inline constexpr int32_t kFullscreenDefault = 0;
+// integer: 1 marks dragons off screen at the screen's edge.
+inline constexpr std::string_view EdgeMarker = "EdgeMarker";
+inline constexpr int32_t kEdgeMarkerDefault = 1;
+
+inline constexpr std::array<std::string_view, 6> kDesktopKeys = {MouseSensitivity, ZoomSensitivity, InvertY,
+                                                                 HoldToZoom,       Fullscreen,      EdgeMarker};
+
 // The keys with fixed names and their types (the revenue keys and click
 // marks are built by the functions above), for dumps and checks.
 struct FixedKey {

@@ -1,5 +1,7 @@
 #include "platform/event_log.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -11,10 +13,29 @@ namespace platform {
 
 using Json = nlohmann::ordered_json;  // keeps the parameters in the order they were given
 
+namespace {
+
+// A run killed mid-write leaves a last line without its newline; the next
+// event appended to it would be read back as part of that bad line and lost.
+void endTornLine(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return;
+  char last = '\n';
+  in.seekg(size - 1);
+  if (!in.get(last) || last == '\n') return;
+  in.close();
+  std::ofstream(file, std::ios::app | std::ios::binary) << '\n';
+}
+
+}  // namespace
+
 EventLog::EventLog(std::filesystem::path file) : path_(std::move(file)) {
   if (path_.empty()) return;
   std::error_code ec;
   if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+  endTornLine(path_);
   out_.open(path_, std::ios::app | std::ios::binary);
   if (!out_)
     engine::log().error("Event log: cannot append to '" + path_.string() +
@@ -79,9 +100,20 @@ std::optional<LoggedEvent> EventLog::fromJsonLine(std::string_view line) {
 
 EventLog::ReadResult EventLog::readFile(const std::filesystem::path& file, size_t tail) {
   ReadResult result;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return result;
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(status)) return result;
   result.fileFound = true;
+  if (!std::filesystem::is_regular_file(status)) {
+    result.error = file.string() + (std::filesystem::is_directory(status) ? " is a folder, not an event log"
+                                                                          : " is not a regular file");
+    return result;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    result.error = "cannot open " + file.string() + ": " + std::strerror(errno);
+    return result;
+  }
   std::deque<LoggedEvent> kept;  // a window of the last `tail` events: the file may be long
   std::string line;
   while (std::getline(in, line)) {
@@ -94,6 +126,7 @@ EventLog::ReadResult EventLog::readFile(const std::filesystem::path& file, size_
     kept.push_back(std::move(*event));
     if (tail > 0 && kept.size() > tail) kept.pop_front();
   }
+  if (in.bad()) result.error = "cannot read " + file.string() + " to its end";
   result.events.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
   return result;
 }

@@ -12,7 +12,9 @@
 // - Thread-safe: the services may be called from any thread. Each line is
 //   written whole and flushed before append() returns.
 // - A file that cannot be opened is reported once on the engine log; the
-//   in-memory list still works.
+//   in-memory list still works. A last line left without its newline (a run
+//   killed mid-write) is ended before the first append, so it costs only
+//   itself.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,7 @@ class EventLog {
     std::vector<LoggedEvent> events;
     size_t badLines = 0;
     bool fileFound = false;
+    std::string error;  // set when the file exists but cannot be read (a folder, an I/O error)
   };
   static ReadResult readFile(const std::filesystem::path& file, size_t tail = 0);
   // Deletes a log file (the command line's reset); true if one was removed.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "engine/log.hpp"
@@ -88,8 +89,14 @@ std::optional<std::string> LinkOpener::resolve(std::string_view url, std::string
 LinkOpener::LinkOpener(LinkMode mode, std::string launcher) : mode_(mode), launcher_(std::move(launcher)) {}
 
 LinkOpener::~LinkOpener() {
-  std::lock_guard g(lock_);
-  for (auto& t : reapers_) t.detach();  // they touch nothing of ours
+  {
+    std::lock_guard g(lock_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  // The reaper wakes within one poll; launchers still running are not waited
+  // for (a browser may keep one alive) and are left to the system.
+  if (reaper_.joinable()) reaper_.join();
 }
 
 bool LinkOpener::open(std::string_view url) {
@@ -125,17 +132,50 @@ bool LinkOpener::launch(const std::string& address) {
                         "); install xdg-utils or open " + printable(address) + " by hand.");
     return false;
   }
-  std::thread reaper([pid, launcher = launcher_] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-      engine::log().warning("Link opener: '" + launcher + "' exited with status " +
-                            std::to_string(WEXITSTATUS(status)));
-  });
-  std::lock_guard g(lock_);
-  reapers_.push_back(std::move(reaper));
+  {
+    std::lock_guard g(lock_);
+    running_.push_back(pid);
+    // One thread for every launch of this opener: a thread per link kept a
+    // stack mapped for each until the opener went away.
+    if (!reaper_.joinable()) reaper_ = std::thread(&LinkOpener::reap, this);
+  }
+  changed_.notify_all();
   return true;
+}
+
+void LinkOpener::reap() {
+  constexpr auto poll = std::chrono::milliseconds(50);
+  std::unique_lock g(lock_);
+  while (!stopping_) {
+    if (running_.empty()) {
+      changed_.wait(g, [&] { return stopping_ || !running_.empty(); });
+      continue;
+    }
+    // Only our own children, each without blocking: a launcher that stays
+    // (a browser started in the foreground) holds up no other.
+    std::vector<std::pair<pid_t, int>> done;
+    const size_t before = running_.size();
+    for (size_t i = 0; i < running_.size();) {
+      int status = 0;
+      const pid_t r = waitpid(running_[i], &status, WNOHANG);
+      if (r == 0 || (r < 0 && errno == EINTR)) {
+        ++i;
+        continue;
+      }
+      if (r > 0) done.emplace_back(running_[i], status);
+      running_.erase(running_.begin() + static_cast<long>(i));  // reaped, or not ours to wait for (ECHILD)
+    }
+    if (!done.empty()) {
+      g.unlock();
+      for (auto [pid, status] : done)
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+          engine::log().warning("Link opener: '" + launcher_ + "' exited with status " +
+                                std::to_string(WEXITSTATUS(status)));
+      g.lock();
+    }
+    if (running_.size() != before) changed_.notify_all();
+    if (!running_.empty()) changed_.wait_for(g, poll, [&] { return stopping_; });
+  }
 }
 
 std::vector<std::string> LinkOpener::opened() const {
@@ -144,12 +184,13 @@ std::vector<std::string> LinkOpener::opened() const {
 }
 
 void LinkOpener::waitForLaunches() {
-  std::vector<std::thread> reapers;
-  {
-    std::lock_guard g(lock_);
-    reapers.swap(reapers_);
-  }
-  for (auto& t : reapers) t.join();
+  std::unique_lock g(lock_);
+  changed_.wait(g, [&] { return running_.empty() || stopping_; });
+}
+
+size_t LinkOpener::runningLaunches() const {
+  std::lock_guard g(lock_);
+  return running_.size();
 }
 
 }  // namespace platform

@@ -9,14 +9,19 @@
 // - Record (tests, headless): the address is kept in opened(), nothing runs.
 // - Desktop: the address is handed to a launcher program ("xdg-open") as ONE
 //   argument of a process started with posix_spawnp: no shell ever sees it,
-//   so metacharacters in a link stay plain characters. The launcher's exit
-//   is reaped on a helper thread; waitForLaunches() joins them (tests).
+//   so metacharacters in a link stay plain characters. Launchers that
+//   exited are reaped by one helper thread per opener (started with the
+//   first launch, ended with the opener), however many links are opened;
+//   waitForLaunches() waits until every launcher has exited (tests).
 //
 // Links may come from configuration files and downloaded cross-promotion
 // data, so they are treated as outside input: control characters and
 // malformed package names are refused.
-#include <optional>
+#include <sys/types.h>
+
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,17 +52,22 @@ class LinkOpener {
   bool open(std::string_view url);
 
   std::vector<std::string> opened() const;  // addresses handed on (resolved), oldest first
-  void waitForLaunches();                   // joins the reaper threads of launched processes
+  void waitForLaunches();                   // until every launched process has exited and been reaped
+  size_t runningLaunches() const;           // launched, not yet reaped
   LinkMode mode() const { return mode_; }
 
  private:
   bool launch(const std::string& address);
+  void reap();  // the reaper thread
 
   LinkMode mode_;
   std::string launcher_;
   mutable std::mutex lock_;
+  std::condition_variable changed_;  // a launch was added, one was reaped, or stopping_
   std::vector<std::string> opened_;  // guarded by lock_
-  std::vector<std::thread> reapers_;  // guarded by lock_
+  std::vector<pid_t> running_;       // guarded by lock_
+  bool stopping_ = false;            // guarded by lock_
+  std::thread reaper_;               // started with the first launch
 };
 
 }  // namespace platform

@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "engine/log.hpp"
+#include "platform/file_io.hpp"
 
 namespace platform {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+constexpr size_t kMaxFileBytes = 1u << 20;  // a reminder is a few hundred bytes
 
 std::optional<engine::DateTime> parseIso(const std::string& s) {
   engine::DateTime t;
@@ -63,27 +65,23 @@ void LocalNotifications::save() const {
   j["scheduledAt"] = n.scheduledAt.toIsoString();
   j["fireAt"] = n.fireAt.toIsoString();
 
-  std::error_code ec;
-  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
-  const std::filesystem::path temp = path_.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc | std::ios::binary);
-    out << j.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-    if (!out.flush()) {
-      engine::log().error("Notifications: cannot write '" + temp.string() +
-                          "'; the reminder is kept in memory only. Check that the data folder is writable.");
-      return;
-    }
-  }
-  std::filesystem::rename(temp, path_, ec);
-  if (ec) engine::log().error("Notifications: cannot replace '" + path_.string() + "': " + ec.message());
+  std::string why;
+  if (!replaceFileAtomically(path_, j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n", &why))
+    engine::log().error("Notifications: " + why +
+                        "; the reminder is kept in memory only. Check that the data folder is writable.");
 }
 
 void LocalNotifications::load() {
   if (path_.empty()) return;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return;  // nothing pending
-  const Json j = Json::parse(in, nullptr, false);
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path_, ec))) return;  // nothing pending
+  std::string why;
+  const auto source = readTextFile(path_, &why, kMaxFileBytes);
+  if (!source) {
+    engine::log().warning("Notifications: " + why + "; no reminder is pending (the next schedule replaces it).");
+    return;
+  }
+  const Json j = Json::parse(*source, nullptr, false);
   const auto text = [&](const char* key) -> std::optional<std::string> {
     auto it = j.is_object() ? j.find(key) : j.end();
     if (it == j.end() || !it->is_string()) return std::nullopt;

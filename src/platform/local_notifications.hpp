@@ -7,9 +7,11 @@
 // cancelAll() removes the file. The desktop window polls due() and shows a
 // reminder whose time has come (takeDue()).
 //
-// Main thread. The file is written to a temporary name and renamed, so a
-// crash leaves the old reminder or the new one, never half of one; an
-// unreadable file is reported on the engine log and treated as no reminder.
+// Main thread. The file is written to a temporary file of its own (two
+// running processes never share one) and renamed, so a crash leaves the old
+// reminder or the new one, never half of one; an unreadable file (a folder
+// of that name included) is reported on the engine log and treated as no
+// reminder.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -1,5 +1,7 @@
 // The house ads' data assets, how the ad root takes them, the templates as
 // a player meets them, and the two small template components.
+#include <cmath>
+#include <fstream>
 #include <functional>
 
 #include "ads/ZelkOpenController.hpp"
@@ -79,6 +81,73 @@ TEST_F(HouseAssets, AGameFileIsCheckedBeforeItIsShown) {
       EXPECT_NE(why.find(row.reason), std::string::npos) << why;
     }
   }
+}
+
+// A copy of the shipped assets/house in a temporary folder, to spoil one file of.
+struct AssetsCopy {
+  std::filesystem::path root;
+  AssetsCopy() {
+    char pattern[] = "/tmp/house_assets_XXXXXX";
+    root = mkdtemp(pattern);
+    std::filesystem::copy(assetsDir() / "house", root / "house", std::filesystem::copy_options::recursive);
+  }
+  ~AssetsCopy() { std::filesystem::remove_all(root); }
+  void write(const std::string& relative, const std::string& text) {
+    std::filesystem::remove_all(root / relative);
+    std::ofstream(root / relative) << text;
+  }
+};
+
+TEST_F(HouseAssets, ABadFileCostsWhatItHoldsAndTheHouseAdsStayOn) {
+  const auto shipped = ZelkPlugin::loadHouseAdAssets(assetsDir());
+  ASSERT_TRUE(shipped);
+  const struct {
+    const char* name;
+    std::function<void(AssetsCopy&)> spoil;
+    size_t games;
+    bool sequenceKept;
+    const char* warning;
+  } rows[] = {
+      {"a refused game", [](AssetsCopy& a) { a.write("house/games/sky_archer.json", R"({"bundle_Id":"not a package"})"); },
+       3, true, "sky_archer.json: bundle_Id is not a package name; that game is left out"},
+      {"a game file that is a folder",
+       [](AssetsCopy& a) {
+         std::filesystem::remove(a.root / "house/games/castle_siege.json");
+         std::filesystem::create_directories(a.root / "house/games/castle_siege.json");
+       },
+       3, true, "castle_siege.json is a folder, not a file; that game is left out"},
+      {"a truncated sequence",
+       [](AssetsCopy& a) { a.write("house/CrossPromotionSequence.json", R"({"delayForPromotionChange":5.0,"seq)"); },
+       4, false, "CrossPromotionSequence.json: it is not valid JSON"},
+      {"a missing game list", [](AssetsCopy& a) { std::filesystem::remove(a.root / "house/cross_promotion_games.json"); },
+       0, true, "no game is promoted"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    AssetsCopy copy;
+    row.spoil(copy);
+    capture->clear();
+    std::string why;
+    const auto assets = ZelkPlugin::loadHouseAdAssets(copy.root, &why);
+    ASSERT_TRUE(assets) << "every house ad was turned off: " << why;
+    EXPECT_EQ(assets->games.size(), row.games);
+    EXPECT_EQ(assets->sequence == shipped->sequence, row.sequenceKept);
+    if (!row.sequenceKept) {
+      EXPECT_EQ(assets->sequence, CustomCrossPromotion::CrossPromotionSquence{});
+    }
+    EXPECT_TRUE(capture->containsSubstring(row.warning)) << why;
+    EXPECT_NE(why.find(row.warning), std::string::npos) << why;
+  }
+  std::string why;
+  EXPECT_FALSE(ZelkPlugin::loadHouseAdAssets("/nonexistent", &why));
+  EXPECT_NE(why.find("is not a folder"), std::string::npos) << why;
+}
+
+TEST_F(HouseAssets, RatingsPastTheFloatRangeAreClampedOnReading) {
+  auto g = ZelkPlugin::crossPromoCreaterFromJson(R"({"bundle_Id":"com.a.b","ratings_Android":1e39,"ratings_IOS":-1e300})");
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(std::isfinite(g->ratings_Android));
+  EXPECT_TRUE(std::isfinite(g->ratings_IOS));
 }
 
 TEST_F(HouseAssets, TheAdRootTakesTheTemplatesTheGamesAndTheSequence) {

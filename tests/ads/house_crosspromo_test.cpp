@@ -203,11 +203,17 @@ TEST_F(Cards, ANativeBoxSlowsDownFiveTimesAtEveryEnabling) {
   EXPECT_FLOAT_EQ(c->changePromoDelay, 25);
   // The rotation waits the multiplied delay: 25 real seconds, 200 frames.
   EXPECT_EQ(rotation(*c, 202), (Timeline{{0, "none"}, {1, "alpha"}, {201, "beta"}}));
-  for (float expected : {125.f, 625.f, 3125.f}) {
+  for (float expected : {125.f, 625.f, 3125.f, ZelkCrossPromotion::kMaxChangePromoDelay}) {
     c->gameObject().setActive(false);
     c->gameObject().setActive(true);
     EXPECT_FLOAT_EQ(c->changePromoDelay, expected);
   }
+  // It stops growing there: unbounded, it reached infinity after about 54 enablings.
+  for (int i = 0; i < 60; ++i) {
+    c->gameObject().setActive(false);
+    c->gameObject().setActive(true);
+  }
+  EXPECT_FLOAT_EQ(c->changePromoDelay, ZelkCrossPromotion::kMaxChangePromoDelay);
 }
 
 TEST_F(Cards, CheckTheInternetOnlyWhenEnabled) {

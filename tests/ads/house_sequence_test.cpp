@@ -219,11 +219,18 @@ TEST_F(Sequences, TheDataFolderIsTheSavedPreferencesFolderUnlessTheRunSaysOtherw
 
 TEST_F(Sequences, AFileThatCannotBeReplacedIsReportedAndTheOldOneKept) {
   TempDir dir;
-  std::filesystem::create_directories(dir.path / "Resources" / "CrossPromotionSequence.json.tmp" / "blocked");
+  // A folder holding something where the file should be: the rename fails,
+  // and the reason is the rename's own, not the clean-up's "Success".
+  const auto file = dir.path / "Resources" / "CrossPromotionSequence.json";
+  std::filesystem::create_directories(file / "blocked");
   std::string why;
-  EXPECT_FALSE(CustomCrossPromotion::replaceFileAtomically(dir.path / "Resources" / "CrossPromotionSequence.json", "{}", &why));
-  EXPECT_NE(why.find("cannot open"), std::string::npos) << why;
-  EXPECT_FALSE(std::filesystem::exists(dir.path / "Resources" / "CrossPromotionSequence.json"));
+  EXPECT_FALSE(CustomCrossPromotion::replaceFileAtomically(file, "{}", &why));
+  EXPECT_NE(why.find("cannot replace"), std::string::npos) << why;
+  EXPECT_EQ(why.find("Success"), std::string::npos) << why;
+  EXPECT_TRUE(std::filesystem::is_directory(file / "blocked"));
+  size_t entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(file.parent_path())) entries += e.path() != file;
+  EXPECT_EQ(entries, 0u) << "the temporary file is removed";
 }
 
 TEST_F(Sequences, AcceptedSequencesTakeDefaultsForWhatIsMissing) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "ads/AdConfig.hpp"
 #include "mediation_world.hpp"
@@ -59,13 +60,6 @@ TEST_F(ConfigTest, AMalformedFileIsOneClearErrorAndTheDefaultsAsAWhole) {
   const BadFileRow rows[] = {
       {"not JSON", "{ \"ids\": { \"ANDROID_Banner\": \"x\" ", "not valid JSON"},
       {"not an object", "[1, 2]", "one object"},
-      {"a flag of the wrong type", R"({"ids": {"ANDROID_Banner": "x"}, "shouldSendOnPaidAnalytics": "yes"})",
-       "\"shouldSendOnPaidAnalytics\" must be true or false"},
-      {"an id of the wrong type", R"({"ids": {"ANDROID_Banner": 5}})", "\"ids.ANDROID_Banner\" must be a text"},
-      {"an unknown position", R"({"bannerPosition": "Middle"})", "use one of Top, Bottom"},
-      {"an unknown format", R"({"houseAds": {"POPUP": {"shouldShowLocalAd": true}}})", "\"houseAds.POPUP\""},
-      {"a delay of the wrong type", R"({"houseAds": {"STATIC": {"delayForCloseButton": "1"}}})",
-       "must be a number of seconds"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -77,6 +71,71 @@ TEST_F(ConfigTest, AMalformedFileIsOneClearErrorAndTheDefaultsAsAWhole) {
     EXPECT_EQ(c.ANDROID_Banner, "");  // nothing half-read
     EXPECT_FALSE(c.shouldSendOnPaidAnalytics);
     EXPECT_TRUE(c.houseAds.empty());
+  }
+}
+
+TEST_F(ConfigTest, OneBadValueIsOneErrorNamingItAndOnlyThatValueKeepsItsDefault) {
+  // Every row also holds good values around the bad one; they are read.
+  const std::pair<std::string, std::string> good[] = {{"ids", R"("ids": {"ANDROID_Rewarded": "r"})"},
+                                                     {"shouldShowBannerOnInitilize", R"("shouldShowBannerOnInitilize": true)"},
+                                                     {"houseAds", R"("houseAds": {"BANNER": {"shouldShowLocalAd": true}})"}};
+  const struct {
+    BadFileRow bad;
+    std::function<bool(const AdConfig&)> defaulted;  // the bad value kept its default
+  } rows[] = {
+      {{"a flag of the wrong type", R"("shouldSendOnPaidAnalytics": "yes")",
+        "\"shouldSendOnPaidAnalytics\" must be true or false"},
+       [](const AdConfig& c) { return !c.shouldSendOnPaidAnalytics; }},
+      {{"an id of the wrong type", R"("ids": {"ANDROID_Banner": 5, "ANDROID_Rewarded": "r"})",
+        "\"ids.ANDROID_Banner\" must be a text"},
+       [](const AdConfig& c) { return c.ANDROID_Banner.empty(); }},
+      {{"an unknown position", R"("bannerPosition": "Middle")", "use one of Top, Bottom"},
+       [](const AdConfig& c) { return c.bannerPosition == platform::ads::AdPosition::Top; }},
+      {{"an unknown format", R"("houseAds": {"POPUP": {"shouldShowLocalAd": true}, "BANNER": {"shouldShowLocalAd": true}})",
+        "\"houseAds.POPUP\""},
+       [](const AdConfig& c) { return c.houseAds.size() == 1; }},
+      {{"a delay of the wrong type",
+        R"("houseAds": {"STATIC": {"delayForCloseButton": "1", "shouldShowLocalAd": true}, "BANNER": {"shouldShowLocalAd": true}})",
+        "must be a number of seconds"},
+       [](const AdConfig& c) {
+         return c.houseAd(T::STATIC).shouldShowLocalAd && c.houseAd(T::STATIC).delayForCloseButton == 0;
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.bad.name);
+    capture->clear();
+    // A key given twice keeps its last value in JSON: a row that spoils "ids"
+    // or "houseAds" carries that key's good values itself.
+    std::string text = "{" + std::string(row.bad.text);
+    for (const auto& [key, json] : good)
+      if (std::string(row.bad.text).rfind("\"" + key + "\"", 0) != 0) text += ", " + json;
+    const AdConfig c = parseAdConfig(text + "}", "ad_config.json");
+    EXPECT_EQ(errors(), 1u);
+    EXPECT_TRUE(errorMentions("ad_config.json", row.bad.mentions));
+    EXPECT_TRUE(errorMentions("that value keeps its default", ""));
+    EXPECT_TRUE(row.defaulted(c));
+    EXPECT_EQ(c.ANDROID_Rewarded, "r");  // the rest is read: no reset of every id
+    EXPECT_TRUE(c.shouldShowBannerOnInitilize);
+    EXPECT_TRUE(c.houseAd(T::BANNER).shouldShowLocalAd);
+  }
+}
+
+TEST_F(ConfigTest, DelaysAreClampedOnReadingWithAWarning) {
+  const struct {
+    const char* value;
+    float seconds;
+    bool warned;
+  } rows[] = {{"1", 1, false}, {"2.5", 2.5f, false}, {"1e39", ZelkPlugin::kMaxDelaySeconds, true},
+              {"1e308", ZelkPlugin::kMaxDelaySeconds, true}, {"-3", 0, true}, {"0", 0, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.value);
+    capture->clear();
+    const AdConfig c = parseAdConfig(std::string(R"({"houseAds": {"STATIC": {"delayForCloseButton": )") + row.value +
+                                         "}}}",
+                                     "ad_config.json");
+    EXPECT_EQ(errors(), 0u);
+    EXPECT_EQ(c.houseAd(T::STATIC).delayForCloseButton, row.seconds);
+    EXPECT_EQ(capture->containsSubstring("\"houseAds.STATIC.delayForCloseButton\" is "), row.warned);
   }
 }
 

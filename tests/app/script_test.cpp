@@ -56,4 +56,30 @@ TEST(ScriptFormat, ParsesEveryActionAndRefusesMalformedLinesByNumber) {
   }
 }
 
+TEST(ScriptFormat, FramesPastTheLimitAreRefusedWithTheirLineNumber) {
+  const struct {
+    std::string text;
+    bool ok;
+  } rows[] = {
+      {"{\"frame\":" + std::to_string(app::kMaxScriptFrame) + ",\"fire\":true}", true},
+      {"{\"frame\":" + std::to_string(app::kMaxScriptFrame + 1) + ",\"fire\":true}", false},
+      {"{\"frame\":1000000000000,\"fire\":true}", false},   // ran for ever without --until-frame
+      {"{\"frame\":18446744073709551615,\"fire\":true}", false},  // the end frame overflowed to 59
+  };
+  for (const auto& row : rows) {
+    auto r = app::parseScript("# first line\n" + row.text);
+    EXPECT_EQ(r.ok(), row.ok) << row.text << ": " << r.error;
+    if (!row.ok) {
+      EXPECT_EQ(r.error.rfind("line 2: frame ", 0), 0u) << r.error;
+      EXPECT_NE(r.error.find("past the last frame"), std::string::npos) << r.error;
+    }
+  }
+}
+
+TEST_F(AppRun, AScriptPastTheFrameLimitExitsTwoBeforeItRuns) {
+  std::string err;
+  EXPECT_EQ(script("{\"frame\":18446744073709551615,\"click\":\"PlayGame\"}\n", err), 2);
+  EXPECT_NE(err.find("line 1: frame 18446744073709551615 is past the last frame"), std::string::npos) << err;
+}
+
 }  // namespace

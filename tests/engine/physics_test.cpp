@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,7 @@ TEST(Triggers, OnlyTouchesWithATriggerBetweenSeparateBodiesCount) {
   EXPECT_EQ(PhysicsWorld::of(e).contacts(), 0u);
 }
 
-TEST(Triggers, WorldBoxesFollowPositionAndLossyScaleButNotRotation) {
+TEST(Triggers, WorldBoxesFollowPositionRotationAndLossyScale) {
   Engine e;
   auto* parent = e.createObject("parent");
   parent->transform().localScale = {2, 2, 2};
@@ -126,14 +127,65 @@ TEST(Triggers, WorldBoxesFollowPositionAndLossyScaleButNotRotation) {
     b.size = {1, 2, 3};
     b.center = {0, 1, 0};
   });
-  const Bounds w = box->worldBounds();
-  // Centre: parent (10,0,0) + 2 × ((1,0,0) + rotated (0,1,0)) = (12, 2, 0); extent 2 × size.
-  EXPECT_NEAR(w.center().x, 12, 1e-5);
-  EXPECT_NEAR(w.center().y, 2, 1e-5);
-  EXPECT_NEAR(w.center().z, 0, 1e-5);
-  EXPECT_NEAR(w.size().x, 2, 1e-5);
-  EXPECT_NEAR(w.size().y, 4, 1e-5);
-  EXPECT_NEAR(w.size().z, 6, 1e-5);
+  const OrientedBox w = box->worldBox();
+  // Centre: parent (10,0,0) + 2 × ((1,0,0) + rotated (0,1,0)) = (12, 2, 0); extent 2 × size along the turned axes.
+  EXPECT_NEAR(w.center.x, 12, 1e-5);
+  EXPECT_NEAR(w.center.y, 2, 1e-5);
+  EXPECT_NEAR(w.center.z, 0, 1e-5);
+  EXPECT_NEAR(w.halfExtents.x, 1, 1e-5);
+  EXPECT_NEAR(w.halfExtents.y, 2, 1e-5);
+  EXPECT_NEAR(w.halfExtents.z, 3, 1e-5);
+  EXPECT_EQ(w.rotation, child->transform().rotation());
+  // The axis-aligned bounds enclose the turned box: x and z reach (1 + 3) × cos 45°.
+  const Bounds b = box->worldBounds();
+  EXPECT_NEAR(b.size().x, 4 * std::sqrt(2.0f), 1e-4);
+  EXPECT_NEAR(b.size().y, 4, 1e-5);
+  EXPECT_NEAR(b.size().z, 4 * std::sqrt(2.0f), 1e-4);
+}
+
+// A long thin zone turned 45° about y covers a diagonal band; a body in the
+// corner of its axis-aligned bounds but off the band does not touch it.
+TEST(Triggers, TurnedZonesTouchWhatTheirDrawnVolumeTouches) {
+  Pair p;
+  p.zoneBox->size = {20, 2, 2};
+  p.zone->transform().localRotation = Quat::angleAxis(45, Vec3::up());
+  p.bodyBox->size = {1, 1, 1};
+  p.body->transform().localPosition = {6, 0, 6};  // inside the bounds (±7.8), off the band
+  p.e.runFrames(3);
+  EXPECT_TRUE(p.log->empty());
+  EXPECT_EQ(PhysicsWorld::of(p.e).contacts(), 0u);
+  p.body->transform().localPosition = {5, 0, -5};  // on the band: x = -z is the turned long axis
+  p.e.step();
+  EXPECT_EQ(*p.log, (Lines{"4:zone<-body", "4:body<-zone"}));
+  EXPECT_EQ(PhysicsWorld::of(p.e).contacts(), 1u);
+  p.zone->transform().localRotation = Quat::angleAxis(-45, Vec3::up());  // the band turns away
+  p.e.step();
+  EXPECT_EQ(PhysicsWorld::of(p.e).contacts(), 0u) << "the contact ended";
+  p.zone->transform().localRotation = Quat::angleAxis(45, Vec3::up());
+  p.e.step();
+  EXPECT_EQ(p.log->size(), 4u) << "touching again is a new contact";
+}
+
+// Contacts come from the broad phase: a thousand zones spread over a field,
+// each with a body in it, cost about one exact test per touching pair, not
+// one per pair of colliders.
+TEST(Triggers, ContactTestsGrowWithTouchingPairsNotWithAllPairs) {
+  for (int n : {100, 1000}) {
+    Engine e;
+    for (int i = 0; i < n; ++i) {
+      const Vec3 at{static_cast<float>(i % 40) * 10, 0, static_cast<float>(i / 40) * 10};
+      auto* zone = e.createObject("zone");
+      zone->transform().localPosition = at;
+      addBox(zone, {2, 2, 2}, true);
+      auto* body = e.createObject("body");
+      body->transform().localPosition = at + Vec3{0.5f, 0, 0};
+      addBox(body, {2, 2, 2}, false);
+    }
+    e.runFrames(2);
+    const PhysicsWorld& w = PhysicsWorld::of(e);
+    EXPECT_EQ(w.contacts(), static_cast<size_t>(n)) << n;
+    EXPECT_LE(w.pairTests(), static_cast<size_t>(2 * n)) << n << " colliders: all pairs would be " << n * (2 * n - 1);
+  }
 }
 
 // ---- ray casts ------------------------------------------------------------------
@@ -192,6 +244,151 @@ TEST(Raycast, TriggersAreHitOnlyWhenAsked) {
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->distance, 4, 1e-5);
   EXPECT_EQ(hit->normal, (Vec3{0, 0, -1}));
+}
+
+// A dragon-sized box (4 × 2 × 8, long along z) centred at (0, 1, 0) and
+// turned; rays straight down hit it where its turned volume is, and miss
+// where only its unturned twin (or its axis-aligned bounds) would be.
+TEST(Raycast, TurnedBoxesAreHitWhereTheyAreDrawn) {
+  struct Case {
+    const char* what;
+    Quat rotation;
+    float x, z;
+    float distance;  // < 0: a miss
+  };
+  const Case cases[] = {
+      {"unturned, on the long axis", Quat::identity(), 0, 3.5f, 18},
+      {"unturned, beside it", Quat::identity(), 3, 0, -1},
+      {"yaw 90, on the long axis", Quat::euler(0, 90, 0), 3.5f, 0, 18},
+      {"yaw 90, where the unturned box was", Quat::euler(0, 90, 0), 0, 3.5f, -1},
+      {"yaw 45, on the long axis", Quat::euler(0, 45, 0), 2.5f, 2.5f, 18},
+      {"yaw 45, inside the bounds but off the box", Quat::euler(0, 45, 0), 2.5f, -2.5f, -1},
+      {"yaw -135, on the long axis", Quat::euler(0, -135, 0), -2.5f, -2.5f, 18},
+      {"roll 90: taller, narrower", Quat::euler(0, 0, 90), 0.5f, 3, 17},
+      {"roll 90, beside the narrow side", Quat::euler(0, 0, 90), 1.5f, 0, -1},
+      {"pitch 90: standing on end", Quat::euler(90, 0, 0), 0, 0.5f, 15},
+      {"pitch 90, where its length was", Quat::euler(90, 0, 0), 0, 2, -1},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    auto* dragon = e.createObject("dragon");
+    dragon->transform().localPosition = {0, 1, 0};
+    dragon->transform().localRotation = c.rotation;
+    addBox(dragon, {4, 2, 8}, false);
+    e.step();
+    auto hit = raycast(e, {c.x, 20, c.z}, {0, -1, 0});
+    if (c.distance < 0) {
+      EXPECT_FALSE(hit) << c.what << ": hit at " << (hit ? hit->distance : 0);
+      continue;
+    }
+    ASSERT_TRUE(hit) << c.what;
+    EXPECT_NEAR(hit->distance, c.distance, 1e-4) << c.what;
+    EXPECT_NEAR(hit->normal.y, 1, 1e-5) << c.what << ": the top face, seen from above";
+    EXPECT_NEAR(hit->point.x, c.x, 1e-5) << c.what;
+  }
+}
+
+TEST(Raycast, TurningAnObjectMovesItsBoxForTheNextRay) {
+  Engine e;
+  auto* dragon = e.createObject("dragon");
+  addBox(dragon, {2, 2, 10}, false);
+  e.step();
+  ASSERT_TRUE(raycast(e, {0, 10, 4}, {0, -1, 0}));
+  dragon->transform().localRotation = Quat::euler(0, 90, 0);  // no frame in between
+  EXPECT_FALSE(raycast(e, {0, 10, 4}, {0, -1, 0}));
+  EXPECT_TRUE(raycast(e, {4, 10, 0}, {0, -1, 0}));
+}
+
+// A 40 × 40 terrain centred on the origin: flat at 5, or sloping up along x
+// (y = 0.2 x + 4); the floor at 0 around it.
+std::shared_ptr<const Terrain> groundTerrain(bool sloped) {
+  std::vector<float> h(25, 5.0f);
+  if (sloped)
+    for (int r = 0; r <= 4; ++r)
+      for (int c = 0; c <= 4; ++c) h[r * 5 + c] = 2.0f * c;
+  return std::make_shared<const Terrain>(*Terrain::fromHeights(4, 4, 10, std::move(h)));
+}
+
+void addGround(Engine& e, bool sloped) {
+  e.createObject("ground")->addComponentWith<World>([&](World& w) {
+    w.terrain = groundTerrain(sloped);
+    w.buildNavMesh = false;
+  });
+}
+
+TEST(Raycast, GroundHitsLandOnTheTerrainOrTheFloorAroundIt) {
+  struct Case {
+    const char* what;
+    bool sloped;
+    Vec3 origin, direction;
+    float maxDistance;
+    std::optional<Vec3> expected;  // the point hit; nullopt: no hit
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"straight down on the flat", false, {3, 50, -4}, {0, -1, 0}, inf, Vec3{3, 5, -4}},
+      {"down on the slope", true, {3, 50, 7}, {0, -1, 0}, inf, Vec3{3, 4.6f, 7}},
+      {"a shot across the slope", true, {-60, 30, 0}, {3, -1, 0}, inf, Vec3{11.25f, 6.25f, 0}},
+      {"off the terrain: the floor", false, {100, 50, 0}, {0, -1, 0}, inf, Vec3{100, 0, 0}},
+      {"too short to reach it", false, {3, 50, -4}, {0, -1, 0}, 40, std::nullopt},
+      {"pointing up", false, {3, 50, -4}, {0, 1, 0}, inf, std::nullopt},
+      {"starting under it", false, {0, 2, 0}, {1, 0, 0}, inf, Vec3{0, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    addGround(e, c.sloped);
+    e.step();
+    RayQuery q;
+    q.maxDistance = c.maxDistance;
+    q.hitGround = true;
+    auto hit = raycast(e, c.origin, c.direction, q);
+    EXPECT_FALSE(raycast(e, c.origin, c.direction, c.maxDistance)) << c.what << ": only when asked";
+    if (!c.expected) {
+      EXPECT_FALSE(hit) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(hit) << c.what;
+    EXPECT_TRUE(hit->ground()) << c.what;
+    EXPECT_NEAR(hit->point.x, c.expected->x, 1e-3) << c.what;
+    EXPECT_NEAR(hit->point.y, c.expected->y, 1e-3) << c.what;
+    EXPECT_NEAR(hit->point.z, c.expected->z, 1e-3) << c.what;
+    EXPECT_NEAR(hit->distance, distance(c.origin, hit->point), 1e-3) << c.what;
+    EXPECT_GT(hit->normal.y, 0.9f) << c.what << ": the ground faces up";
+  }
+}
+
+TEST(Raycast, AllHitsComeNearestFirstWithTheGroundLast) {
+  Engine e;
+  addGround(e, false);
+  struct Box { const char* name; float z; bool trigger; };
+  // Created out of order; "b" and "b2" are at the same distance: creation order breaks the tie.
+  for (const Box& b : {Box{"c", 30, false}, Box{"a", 10, false}, Box{"b", 20, false}, Box{"zone", 15, true},
+                       Box{"b2", 20, false}, Box{"beyond", 80, false}}) {
+    auto* o = e.createObject(b.name);
+    o->transform().localPosition = {0, 6, b.z};
+    addBox(o, {2, 2, 2}, b.trigger);
+  }
+  e.step();
+  // Falling gently from y = 6.5: the ground (y = 5) is met at z = 45, before "beyond".
+  const Vec3 origin{0, 6.5f, 0}, dir{0, -1.5f, 45};
+  const auto names = [](const std::vector<RaycastHit>& hits) {
+    Lines out;
+    for (auto& h : hits) out.push_back(h.ground() ? "ground" : h.collider->name());
+    return out;
+  };
+  RayQuery all;
+  all.hitGround = true;
+  EXPECT_EQ(names(raycastAll(e, origin, dir, all)), (Lines{"a", "b", "b2", "c", "ground"}));
+  all.hitTriggers = true;
+  EXPECT_EQ(names(raycastAll(e, origin, dir, all)), (Lines{"a", "zone", "b", "b2", "c", "ground"}));
+  EXPECT_EQ(names(raycastAll(e, origin, dir)), (Lines{"a", "b", "b2", "c"})) << "no ground: the ray stops nowhere";
+  auto hits = raycastAll(e, origin, dir, all);
+  for (size_t i = 1; i < hits.size(); ++i) EXPECT_LE(hits[i - 1].distance, hits[i].distance);
+  RayQuery first;
+  first.hitGround = true;
+  auto nearest = raycast(e, origin, dir, first);
+  ASSERT_TRUE(nearest);
+  EXPECT_EQ(nearest->collider->name(), "a");
 }
 
 // ---- rigid bodies ---------------------------------------------------------------

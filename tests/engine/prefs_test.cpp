@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <functional>
 
 #include "engine/log.hpp"
 #include "engine/thread.hpp"
@@ -633,4 +634,170 @@ TEST(PrefsDeathTest, AWriteFromAnotherThreadAborts) {
         worker.join();
       },
       "main-thread only");
+}
+
+namespace {
+// Counts the rows of the prefs table in the file, outside the store.
+int rawRowCount(const std::string& path) {
+  sqlite3* db = nullptr;
+  int n = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    sqlite3_exec(
+        db, "SELECT count(*) FROM prefs",
+        [](void* out, int, char** cols, char**) {
+          *static_cast<int*>(out) = std::atoi(cols[0]);
+          return 0;
+        },
+        &n, nullptr);
+  sqlite3_close(db);
+  return n;
+}
+}  // namespace
+
+TEST(PrefsRows, ARowOfAnotherTypeIsSkippedWithAWarningNamingItAndTheRestIsKept) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  {
+    auto prefs = Prefs::open(path);
+    prefs->setInt("Reward_Coins", 300);
+    prefs->setString("PlayDate", "1/2/2024 10:00:00 AM");
+    ASSERT_TRUE(prefs->flush());
+  }
+  // What another tool, deaf to the table's checks, might leave behind.
+  rawExec(path,
+          "PRAGMA ignore_check_constraints=1;"
+          "INSERT INTO prefs VALUES ('player_name', 1.5), ('CLevel', 99999999999), ('Music', x'00ff');");
+  engine::ScopedLogCapture capture;
+  auto prefs = Prefs::open(path);
+  EXPECT_EQ(prefs->openMessage(), "");
+  EXPECT_TRUE(prefs->saving());
+  std::map<std::string, Prefs::Value, std::less<>> kept = {{"Reward_Coins", int32_t{300}},
+                                                           {"PlayDate", std::string("1/2/2024 10:00:00 AM")}};
+  EXPECT_EQ(prefs->all(), kept);
+  ASSERT_EQ(prefs->warnings().size(), 3u);
+  for (const char* part : {"\"player_name\" holds a real number", "\"CLevel\" holds an integer outside the 32-bit range",
+                           "\"Music\" holds a blob"}) {
+    bool named = false;
+    for (auto& w : prefs->warnings()) named |= w.find(part) != std::string::npos;
+    EXPECT_TRUE(named) << part << "\n" << ::testing::PrintToString(prefs->warnings());
+    EXPECT_TRUE(capture->containsSubstring(part)) << part;
+  }
+  EXPECT_TRUE(namesStartingWith(dir.path(), "prefs.sqlite3.corrupt").empty());
+  EXPECT_EQ(rawRowCount(path), 5) << "the skipped rows stay in the file";
+
+  // Writing a skipped key replaces its row.
+  prefs->setString("player_name", "Ana");
+  ASSERT_TRUE(prefs->flush());
+  prefs.reset();
+  auto again = Prefs::open(path);
+  EXPECT_EQ(again->getString("player_name"), "Ana");
+  EXPECT_EQ(again->warnings().size(), 2u);
+}
+
+TEST(PrefsText, TextIsStoredAsValidUtf8WhateverBytesComeIn) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    const char* name;
+    std::string written, stored;
+  };
+  const Case cases[] = {
+      {"a lone 0xff", "\xff", replacement},
+      {"half an emoji", "Ada \xF0\x9F\x90", "Ada " + replacement},
+      {"a cut Cyrillic letter", "\xD0\x90\xD0", "\xD0\x90" + replacement},
+      {"valid text stays as it is", "Drachenjäger 龍 🐉", "Drachenjäger 龍 🐉"},
+  };
+  {
+    auto prefs = Prefs::open(path);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      engine::ScopedLogCapture capture;
+      prefs->setString(c.name, c.written);
+      EXPECT_EQ(prefs->getString(c.name), c.stored);
+      EXPECT_EQ(capture->containsSubstring("is not valid UTF-8"), c.written != c.stored);
+    }
+    ASSERT_TRUE(prefs->flush());
+  }
+  // Bytes put in the file by someone else are mended on reading, with a warning.
+  rawExec(path, "INSERT INTO prefs VALUES ('raw', CAST(x'41ff42' AS TEXT));");
+  auto prefs = Prefs::open(path);
+  EXPECT_EQ(prefs->openMessage(), "");
+  for (const Case& c : cases) EXPECT_EQ(prefs->getString(c.name), c.stored) << c.name;
+  EXPECT_EQ(prefs->getString("raw"), "A" + replacement + "B");
+  ASSERT_EQ(prefs->warnings().size(), 1u);
+  EXPECT_NE(prefs->warnings()[0].find("\"raw\""), std::string::npos) << prefs->warnings()[0];
+}
+
+TEST(PrefsReadOnly, OpeningReadOnlyReadsAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;  // builds the folder's content
+    bool readFailed;
+    std::map<std::string, Prefs::Value, std::less<>> values;
+    const char* message;  // part of openMessage()
+  };
+  auto store = [](const std::string& path) {
+    auto prefs = Prefs::open(path);
+    prefs->setInt("LevelRequested", 9);
+    ASSERT_TRUE(prefs->flush());
+  };
+  std::vector<Case> cases = {
+      {"no file yet", [](const std::string&) {}, false, {}, ""},
+      {"a store", store, false, {{"LevelRequested", int32_t{9}}}, ""},
+      {"an empty file", [](const std::string& path) { writeBytes(path, ""); }, false, {}, ""},
+      {"not a database", [](const std::string& path) { writeBytes(path, std::string(4096, 'x')); }, true, {},
+       "is not a SQLite database (file is not a database); the game will move it aside when it next starts"},
+      {"a foreign schema", [](const std::string& path) { rawExec(path, "CREATE TABLE scores (x);"); }, true, {},
+       "tables: scores); the game will move it aside"},
+      {"a folder in its place", [](const std::string& path) { fs::create_directory(path); }, true, {},
+       "is not a regular file"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file("prefs.sqlite3");
+    c.make(path);
+    auto contents = [&] {
+      std::map<std::string, std::string> out;
+      for (auto& name : namesStartingWith(dir.path(), ""))
+        out[name] = fs::is_regular_file(dir.file(name)) ? readBytes(dir.file(name)) : "(folder)";
+      return out;
+    };
+    const auto before = contents();
+
+    auto prefs = Prefs::openReadOnly(path);
+    EXPECT_EQ(prefs->readFailed(), c.readFailed) << prefs->openMessage();
+    EXPECT_NE(prefs->openMessage().find(c.message), std::string::npos) << prefs->openMessage();
+    EXPECT_EQ(prefs->all(), c.values);
+    EXPECT_FALSE(prefs->saving());
+    prefs->setInt("CLevel", 3);
+    EXPECT_FALSE(prefs->flush());
+    prefs.reset();
+
+    EXPECT_EQ(contents(), before) << "no file created, moved or changed";
+  }
+  // Nothing is created on the way either.
+  TempDir dir;
+  auto prefs = Prefs::openReadOnly(dir.file("a/b/prefs.sqlite3"));
+  EXPECT_FALSE(prefs->readFailed());
+  EXPECT_FALSE(fs::exists(dir.file("a")));
+}
+
+TEST(PrefsReadOnly, AReaderBesideARunningGameSeesWhatTheGameLastSaved) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  auto game = Prefs::open(path);  // stays open: its commits sit in the write-ahead log
+  game->setInt("Reward_Coins", 50);
+  ASSERT_TRUE(game->flush());
+  game->setInt("Reward_Coins", 100);
+  ASSERT_TRUE(game->flush());
+  game->setInt("Reward_Coins", 150);  // not yet flushed
+  ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+
+  auto reader = Prefs::openReadOnly(path);
+  EXPECT_EQ(reader->openMessage(), "");
+  EXPECT_EQ(reader->getInt("Reward_Coins"), 100);
+  reader.reset();
+  EXPECT_TRUE(game->flush()) << "the reader left the game's store working";
 }

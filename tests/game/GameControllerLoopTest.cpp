@@ -9,8 +9,9 @@ TEST_F(GameSceneTest, TimerShowsThePreviousFramesSecondsAndLosesAboutASecondAfte
   auto& c = play(3);  // 150 s
   EXPECT_EQ(c.timerLabel->text, "0:00") << "first frame: no previous frame yet";
   e.step();
-  // Frame 1 already took its 1/60 s: 149.98 s left, whole seconds 149.
-  EXPECT_EQ(c.timerLabel->text, "2:29");
+  EXPECT_EQ(c.timerLabel->text, "2:30") << "second frame: the full time";
+  e.step();
+  EXPECT_EQ(c.timerLabel->text, "2:29") << "149.98 s left";
   int toZero = framesUntil([&] { return c.time <= 0; }, 151 * 60);
   EXPECT_NEAR(static_cast<double>(e.frame()), 150 * 60, 3);
   EXPECT_EQ(c.timerLabel->text, "0:00");

@@ -48,7 +48,7 @@ TEST_F(GameSceneTest, EveryLevelRowSetsUpTerrainSkyVantageDragonsRuleAndPanels) 
     EXPECT_EQ(c.HasAttackingEnemies, r.attacking > 0);
     EXPECT_EQ(c.AttackingEnemies, r.attacking);
     EXPECT_EQ(c.IsTime, r.time > 0);
-    EXPECT_FLOAT_EQ(c.time, r.time > 0 ? r.time - 1.0f / 60 : 0) << "one frame of the timer has run";
+    EXPECT_FLOAT_EQ(c.time, r.time) << "the clock starts in the first frame of play";
     EXPECT_EQ(c.IsSpear, r.spears > 0);
     EXPECT_EQ(c.spearCount, r.spears);
     EXPECT_EQ(c.IsFireLevel, r.fire > 0);

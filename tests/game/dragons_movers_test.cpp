@@ -234,5 +234,61 @@ TEST(SkyRoutes, LoopOverThePlainWithinRiflesReachOfTheRim) {
   EXPECT_EQ(skyRoute(5), skyRoute(0));
 }
 
+
+// ---- facing their way ---------------------------------------------------------------
+
+float headingOf(engine::GameObject* o) {
+  const Vec3 f = o->transform().rotation().rotate(Vec3::forward());
+  return std::atan2(f.x, f.z) * engine::kRad2Deg;
+}
+float angleBetween(float a, float b) { return std::fabs(std::fmod(a - b + 540.0f, 360.0f) - 180.0f); }
+
+// Where the head zone's box sits, seen from the body: ahead along the way.
+Vec3 headOffset(engine::GameObject* dragon) {
+  auto* head = dragon->findChild("Head");
+  return head->getComponent<engine::BoxCollider>()->worldBounds().center() - dragon->transform().position();
+}
+
+TEST_F(Factory, AGroundDragonTurnsTowardItsWalkAtItsTurnRateAndItsHeadLeads) {
+  makeField();
+  // Walking along +x from a start facing -x: a half turn to make.
+  engine::GameObject* d = ground([](auto& def) {
+    def.position = {-60, 0, 0};
+    def.turnRate = 90;
+  });
+  d->transform().setRotation(engine::Quat::euler(0, -90, 0));
+  engine_.step();
+  auto* nav = d->getComponent<engine::NavMeshAgent>();
+  d->getComponent<monster>()->setEnabled(false);  // no wandering: the test gives the walk
+  ASSERT_TRUE(nav->setDestination({80, 0, 0}));
+  float before = headingOf(d);
+  float most = 0;
+  for (int i = 0; i < 4 * kFramesPerSecond; ++i) {
+    engine_.step();
+    const float now = headingOf(d);
+    most = std::max(most, angleBetween(now, before));
+    before = now;
+  }
+  EXPECT_LE(most, 90.0f / kFramesPerSecond + 0.01f) << "never faster than its turn rate";
+  const Vec3 v = nav->velocity();
+  ASSERT_GT(std::hypot(v.x, v.z), 1.0f) << "still walking";
+  EXPECT_LT(angleBetween(headingOf(d), std::atan2(v.x, v.z) * engine::kRad2Deg), 5.0f) << "faces its walk";
+  const Vec3 head = headOffset(d);
+  EXPECT_GT(head.x * v.x + head.z * v.z, 0) << "the head zone turned with the body: ahead of it";
+}
+
+TEST_F(Factory, AFlyingDragonFacesAlongItsRouteAndItsHeadLeads) {
+  engine::GameObject* d = flying([](auto& def) { def.percentsPerSecond = 0.05f; });
+  engine_.step();
+  for (int i = 0; i < 5 * kFramesPerSecond; ++i) {
+    const Vec3 before = d->transform().position();
+    engine_.step();
+    const Vec3 motion = d->transform().position() - before;
+    const Vec3 forward = d->transform().rotation().rotate(Vec3::forward());
+    ASSERT_GT(dot(forward, motion.normalized()), 0.999f) << "frame " << i << ": nose along the way";
+    ASSERT_GT(dot(headOffset(d), motion), 0) << "frame " << i;
+  }
+}
+
 }  // namespace
 }  // namespace dragons_test

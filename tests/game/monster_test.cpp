@@ -8,6 +8,7 @@
 #include "dragons_fixture.hpp"
 #include "engine/log.hpp"
 #include "game/AttackDetector.hpp"
+#include "kit/feedback.hpp"
 
 namespace dragons_test {
 namespace {
@@ -235,6 +236,11 @@ TEST_F(MonsterHit, AContactHurtsThePlayerOnceShowsBloodFor02SecondsAndRestsTwoSe
   EXPECT_TRUE(flameShown(dragon_));
   EXPECT_TRUE(flamePlaying(dragon_));
   EXPECT_EQ(clipOf(dragon_), "fly breath fire");
+  // The journal the window draws the damage cue from: one harm, from the dragon.
+  auto harms = kit::Feedback::of(engine_).damageSince(0);
+  ASSERT_EQ(harms.size(), 1u);
+  EXPECT_NEAR(distance(harms[0].source, dragon_->transform().position()), 0, 1e-4);
+  EXPECT_EQ(harms[0].amount, 6);
 
   // The blood goes 0.2 s later: 12.8 frames, so in the 13th.
   engine_.runFrames(12);
@@ -261,6 +267,7 @@ TEST_F(MonsterHit, AContactHurtsThePlayerOnceShowsBloodFor02SecondsAndRestsTwoSe
   touch();
   EXPECT_FLOAT_EQ(health_->fillAmount(), 0.88f);
   EXPECT_EQ(hitSource_->oneShotCount(), 2u);
+  EXPECT_EQ(kit::Feedback::of(engine_).damageSince(0).size(), 2u) << "a refused contact is no harm";
 }
 
 TEST_F(MonsterHit, WithSoundEffectsOffTheHitSoundIsStillRequested) {

@@ -43,6 +43,7 @@ class HeadZone : public engine::Behaviour<HeadZone, kit::HitHandler> {
     if (kit::Health* h = rootHealth()) h->applyDamage(hit.bullet.damage * 3, hit.bullet.direction * hit.bullet.hitForce, 2);
     playHitSound(hit.point);
   }
+  bool isHeadZone() const override { return true; }
 };
 
 struct Range {

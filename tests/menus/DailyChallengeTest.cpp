@@ -53,7 +53,7 @@ struct Daily : MenuRig {
 
 }  // namespace
 
-TEST(DailyChallenge, WithoutAPlayDateItWaitsAWholeDayFromTheMomentTheScreenOpened) {
+TEST(DailyChallenge, WithoutAPlayDateItWaitsAWholeDayFromTheFirstOpening) {
   Daily d;
   d.start();
   // A whole day left: its hours, minutes and seconds parts are all zero.
@@ -64,7 +64,31 @@ TEST(DailyChallenge, WithoutAPlayDateItWaitsAWholeDayFromTheMomentTheScreenOpene
   d.expectWaiting("Time : 0 : 0 : 1");
   d.at(kTenOClock.addDays(1));
   d.expectAvailable();
-  EXPECT_FALSE(d.prefs().hasKey(k::PlayDate)) << "nothing stored until accepted";
+  EXPECT_EQ(d.prefs().getString(k::PlayDate), d.text(kTenOClock)) << "the first opening is the play date";
+}
+
+TEST(DailyChallenge, ReopeningTheMenuKeepsCountingFromTheFirstOpening) {
+  // Each opening used to count a new day from its own moment, so the button never opened.
+  Daily d;
+  d.start();
+  d.at(kTenOClock.addSeconds(3600));
+  d.open("MainMenu");
+  d.start();
+  d.expectWaiting("Time : 23 : 0 : 0");
+  d.at(kTenOClock.addDays(1).addSeconds(-1));
+  d.open("MainMenu");
+  d.start();
+  d.expectWaiting("Time : 0 : 0 : 1");
+  d.at(kTenOClock.addDays(1));
+  d.open("MainMenu");
+  d.start();
+  d.expectAvailable();
+  // Cleared data starts over at the next opening, from that moment.
+  d.daily->clearAllRewardsData();
+  EXPECT_FALSE(d.prefs().hasKey(k::PlayDate));
+  d.open("MainMenu");
+  d.start();
+  EXPECT_EQ(d.prefs().getString(k::PlayDate), d.text(kTenOClock.addDays(1)));
 }
 
 TEST(DailyChallenge, AcceptedAtTenItOpensAtTenTheNextDayInEveryCulture) {

@@ -96,12 +96,12 @@ TEST(MainMenu, SettingsPanelButtonsStoreTheSettings) {
   EXPECT_EQ(m.prefs().getInt(k::Fx, -1), 1);
   m.menu->sound_slider->setValue(0);
   EXPECT_EQ(m.prefs().getInt(k::Fx, -1), 0);
-  m.button("FXOff")->click();
+  m.menu->FXOff();  // no longer on the panel: the sound switch stores both ends
   EXPECT_EQ(m.prefs().getInt(k::Fx, -1), 1);
   m.menu->music_slider->setValue(0);
   EXPECT_EQ(m.prefs().getInt(k::Music, -1), 0);
   EXPECT_FLOAT_EQ(m.musicSource()->volume, 0);
-  m.button("MusicOff")->click();
+  m.menu->MusicOff();
   EXPECT_EQ(m.prefs().getInt(k::Music, -1), 1);
   EXPECT_FLOAT_EQ(m.musicSource()->volume, 0) << "MusicOff does not touch the volume";
   m.button("SettingBack")->click();

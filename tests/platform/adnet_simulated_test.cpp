@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +166,26 @@ TEST(SimulatedNetwork, FillRateZeroNeverFillsAndOneAlwaysFills) {
     }
     EXPECT_EQ(network.leakedAdCount(), 0);
   }
+}
+
+TEST(SimulatedNetwork, AnEmptyAdUnitIdIsRefusedAsAnInvalidRequestEvenAtFullFill) {
+  auto sim = SimulatedNetwork::create(configWith(3, 1.0, 0), nullptr);
+  Network network(sim);
+  Trace trace(*sim);
+  auto rewarded = RewardedAd::create(network, "");
+  attachAll(*rewarded, trace);
+  rewarded->loadAd(AdRequest{});
+  std::optional<AdError> callbackError;
+  RewardedInterstitialAd::load(network, "", AdRequest{}, [&](auto ad, const std::optional<AdError>& error) {
+    if (ad) ad->destroy();
+    callbackError = error;
+  });
+  sim->advance(1000);
+  EXPECT_EQ(trace.names(), Names{"failed_to_load:" + std::to_string(AdErrorCode::InvalidRequest)});
+  EXPECT_FALSE(rewarded->isLoaded());
+  ASSERT_TRUE(callbackError);
+  EXPECT_EQ(callbackError->code, AdErrorCode::InvalidRequest);
+  rewarded->destroy();
 }
 
 TEST(SimulatedNetwork, NothingHappensUntilTheClockIsAdvancedAndThenOnTheNetworkThread) {

@@ -185,3 +185,34 @@ TEST(EventLog, AnUnwritableFileIsReportedAndMemoryStillWorks) {
   EXPECT_TRUE(capture->containsSubstring("Event log: cannot append to"));
   EXPECT_EQ(log.events().size(), 1u);
 }
+
+TEST(EventLog, ATornLastLineCostsOnlyItselfNotTheNextEvent) {
+  platform_test::TempDir dir;
+  const auto file = EventLog::pathIn(dir.path());
+  {
+    EventLog log(file);
+    log.append("firebase", "BEFORE", {});
+  }
+  std::ofstream(file, std::ios::app) << R"({"time":"2026-01-01T00:00:00","service":"fire)";  // killed mid-write
+  {
+    EventLog log(file);
+    log.append("firebase", "AFTER", {});
+  }
+  const auto read = EventLog::readFile(file);
+  ASSERT_EQ(read.events.size(), 2u);
+  EXPECT_EQ(read.events[0].name, "BEFORE");
+  EXPECT_EQ(read.events[1].name, "AFTER");
+  EXPECT_EQ(read.badLines, 1u);
+}
+
+TEST(EventLog, ReadingAFolderNamedLikeTheLogIsAnError) {
+  platform_test::TempDir dir;
+  const auto file = EventLog::pathIn(dir.path());
+  std::filesystem::create_directories(file);
+  const auto read = EventLog::readFile(file);
+  EXPECT_TRUE(read.fileFound);
+  EXPECT_NE(read.error.find("is a folder"), std::string::npos) << read.error;
+  const auto missing = EventLog::readFile(dir / "none.jsonl");
+  EXPECT_FALSE(missing.fileFound);
+  EXPECT_TRUE(missing.error.empty());
+}

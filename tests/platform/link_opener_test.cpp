@@ -4,9 +4,11 @@
 // nothing executed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
+#include <chrono>
 
 #include "engine/log.hpp"
 #include "platform/link_opener.hpp"
@@ -160,4 +162,46 @@ TEST(StorePageOpener, OpensTheMarketLinkOrLogsInTheEditor) {
   EXPECT_FALSE(store.openStorePage("com.zelk.other"));
   EXPECT_EQ(links.opened(), std::vector<std::string>{"https://play.google.com/store/apps/details?id=com.zelk.skyreach"});
   EXPECT_TRUE(capture->containsSubstring("StorePageOpener: the editor has no store; would open the page of com.zelk.other"));
+}
+
+namespace {
+size_t threadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+}  // namespace
+
+TEST(LinkOpener, ManyOpensShareOneReaperThreadAndEveryLauncherIsReaped) {
+  platform_test::TempDir dir;
+  const auto script = dir / "slow.sh";
+  std::ofstream(script) << "#!/bin/sh\nsleep 0.3\n";
+  chmod(script.c_str(), 0755);
+  const size_t before = threadCount();
+  {
+    LinkOpener links(LinkMode::Desktop, script.string());
+    constexpr int kOpens = 40;
+    for (int i = 0; i < kOpens; ++i) ASSERT_TRUE(links.open("https://example.test/" + std::to_string(i)));
+    // A thread per link kept each one's stack mapped until the opener went away.
+    EXPECT_LE(threadCount(), before + 1);
+    EXPECT_GT(links.runningLaunches(), 0u);
+    links.waitForLaunches();
+    EXPECT_EQ(links.runningLaunches(), 0u);
+    EXPECT_EQ(links.opened().size(), static_cast<size_t>(kOpens));
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a launcher was left a zombie";
+  }
+  EXPECT_EQ(threadCount(), before) << "the reaper ends with its opener";
+}
+
+TEST(LinkOpener, AnOpenerGoesAwayWithoutWaitingForALauncherThatStays) {
+  platform_test::TempDir dir;
+  const auto script = dir / "stays.sh";
+  std::ofstream(script) << "#!/bin/sh\nsleep 2\n";
+  chmod(script.c_str(), 0755);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    LinkOpener links(LinkMode::Desktop, script.string());
+    ASSERT_TRUE(links.open("https://example.test/"));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }

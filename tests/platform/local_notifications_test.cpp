@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/local_clock.hpp"
 #include "engine/log.hpp"
@@ -99,4 +100,43 @@ TEST(LocalNotifications, AFileItDidNotWriteIsIgnoredWithAMessage) {
     EXPECT_FALSE(notes.pending()) << text;
     EXPECT_TRUE(capture->containsSubstring("is not a reminder this game wrote")) << text;
   }
+}
+
+TEST(LocalNotifications, AFolderWhereTheFileShouldBeIsReportedNotThrownOn) {
+  platform_test::TempDir dir;
+  const auto file = LocalNotifications::pathIn(dir.path());
+  std::filesystem::create_directories(file / "inside");
+  engine::ScopedLogCapture capture;
+  LocalNotifications notes(file);  // threw std::ios_base::failure out of the JSON reader
+  EXPECT_FALSE(notes.pending());
+  EXPECT_TRUE(capture->containsSubstring("is a folder, not a file"));
+  notes.schedule(60, "t", "x", "l", "s", blue);  // cannot replace a folder: said so, kept in memory
+  EXPECT_TRUE(notes.pending());
+  EXPECT_TRUE(capture->containsSubstring("kept in memory only"));
+  EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
+}
+
+TEST(LocalNotifications, TwoProcessesSavingAtOnceEachWriteAWholeReminder) {
+  // Each LocalNotifications stands for one process: they share only the file.
+  platform_test::TempDir dir;
+  const auto file = LocalNotifications::pathIn(dir.path());
+  // A temporary file left by another process (or still being written by it)
+  // must not stand in the way: it was a fixed name before.
+  std::filesystem::create_directories(file.string() + ".tmp");
+  engine::ScopedLogCapture capture;
+  auto saveMany = [&](const char* title) {
+    LocalNotifications notes(file);
+    for (int i = 0; i < 100; ++i) notes.schedule(60 + i, title, "x", "l", "s", blue);
+  };
+  std::thread a(saveMany, "a"), b(saveMany, "b");
+  a.join();
+  b.join();
+  EXPECT_FALSE(capture->containsSubstring("Notifications:")) << "a save failed";
+  LocalNotifications reread(file);
+  ASSERT_TRUE(reread.pending());
+  EXPECT_TRUE(reread.pending()->title == "a" || reread.pending()->title == "b");
+  size_t leftovers = 0;
+  for (auto& entry : std::filesystem::directory_iterator(dir.path()))
+    leftovers += entry.path().filename().string().rfind("notification.json.tmp-", 0) == 0;
+  EXPECT_EQ(leftovers, 0u) << "every temporary file is renamed or removed";
 }

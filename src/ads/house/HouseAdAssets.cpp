@@ -1,8 +1,8 @@
 #include "ads/house/HouseAdAssets.hpp"
 
-#include <fstream>
+#include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "ads/ZelkAd.hpp"
 #include "ads/ZelkBannerController.hpp"
@@ -10,6 +10,8 @@
 #include "ads/house/HouseAdTemplates.hpp"
 #include "ads/house/ZelkCrossPromotionManager.hpp"
 #include "engine/engine.hpp"
+#include "engine/log.hpp"
+#include "platform/file_io.hpp"
 #include "platform/link_opener.hpp"
 
 namespace ZelkPlugin {
@@ -21,12 +23,12 @@ struct Bad {
   std::string reason;
 };
 
-bool readFile(const std::filesystem::path& file, std::string& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
+constexpr size_t kMaxAssetJsonBytes = 1u << 20;  // a game or the sequence: a few hundred bytes
+
+bool readFile(const std::filesystem::path& file, std::string& out, std::string* why) {
+  auto text = platform::readTextFile(file, why, kMaxAssetJsonBytes);
+  if (!text) return false;
+  out = std::move(*text);
   return true;
 }
 
@@ -53,7 +55,9 @@ void number(const Json& j, const char* key, float& out) {
   auto it = j.find(key);
   if (it == j.end() || it->is_null()) return;
   if (!it->is_number()) throw Bad{std::string(key) + " is not a number"};
-  out = it->get<float>();
+  // Clamped while still a double: a value past the float range has no float to become.
+  const double limit = std::numeric_limits<float>::max();
+  out = static_cast<float>(std::clamp(it->get<double>(), -limit, limit));
 }
 
 void flag(const Json& j, const char* key, bool& out) {
@@ -110,35 +114,58 @@ CrossPromoCreaterRef crossPromoCreaterFromJson(const std::string& source, std::s
 }
 
 std::optional<HouseAdAssets> loadHouseAdAssets(const std::filesystem::path& assetsDir, std::string* why) {
-  auto fail = [&](std::string reason) -> std::optional<HouseAdAssets> {
-    if (why) *why = std::move(reason);
-    return std::nullopt;
-  };
   const std::filesystem::path house = assetsDir / "house";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(house, ec)) {
+    if (why) *why = house.string() + " is not a folder";
+    return std::nullopt;
+  }
   HouseAdAssets assets;
+  // Each bad file costs what it holds and nothing more: the house ads that
+  // stand in for unfilled network ads (one pays a rewarded skip) need none of them.
+  std::string problems;
+  auto problem = [&](const std::string& text) {
+    engine::log().warning("House ads: " + text);
+    if (!problems.empty()) problems += "; ";
+    problems += text;
+  };
 
-  std::string source;
+  std::string source, bad;
   const auto list = house / "cross_promotion_games.json";
-  if (!readFile(list, source)) return fail("cannot read " + list.string());
-  const Json names = Json::parse(source, nullptr, false);
-  if (!names.is_array()) return fail(list.string() + " is not a JSON array of game names");
+  Json names = Json::array();
+  if (!readFile(list, source, &bad)) {
+    problem(bad + "; no game is promoted");
+  } else if (names = Json::parse(source, nullptr, false); !names.is_array()) {
+    problem(list.string() + " is not a JSON array of game names; no game is promoted");
+    names = Json::array();
+  }
   for (const auto& n : names) {
-    if (!n.is_string() || !safeListEntry(n.get<std::string>()))
-      return fail(list.string() + ": a game name is not a plain name of [a-z0-9_]");
+    if (!n.is_string() || !safeListEntry(n.get<std::string>())) {
+      problem(list.string() + ": a game name is not a plain name of [a-z0-9_]; that entry is left out");
+      continue;
+    }
     const auto file = house / "games" / (n.get<std::string>() + ".json");
-    if (!readFile(file, source)) return fail("cannot read " + file.string());
-    std::string bad;
+    if (!readFile(file, source, &bad)) {
+      problem(bad + "; that game is left out");
+      continue;
+    }
     CrossPromoCreaterRef game = crossPromoCreaterFromJson(source, &bad);
-    if (!game) return fail(file.string() + ": " + bad);
+    if (!game) {
+      problem(file.string() + ": " + bad + "; that game is left out");
+      continue;
+    }
     assets.games.push_back(std::move(game));
   }
 
   const auto sequenceFile = house / "CrossPromotionSequence.json";
-  if (!readFile(sequenceFile, source)) return fail("cannot read " + sequenceFile.string());
-  std::string bad;
-  auto sequence = CustomCrossPromotion::CrossPromotionSquence::fromJson(source, &bad);
-  if (!sequence) return fail(sequenceFile.string() + ": " + bad);
-  assets.sequence = std::move(*sequence);
+  if (!readFile(sequenceFile, source, &bad)) {
+    problem(bad + "; the sequence is ignored");
+  } else if (auto sequence = CustomCrossPromotion::CrossPromotionSquence::fromJson(source, &bad)) {
+    assets.sequence = std::move(*sequence);
+  } else {
+    problem(sequenceFile.string() + ": " + bad + "; the sequence is ignored");
+  }
+  if (why) *why = problems;
   return assets;
 }
 

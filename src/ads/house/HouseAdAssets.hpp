@@ -40,8 +40,11 @@ struct HouseAdAssets {
   CustomCrossPromotion::CrossPromotionSquence sequence;  // the run's sequence
 };
 
-// Reads assets/house under `assetsDir`; none, with the reason in `why`, when
-// a file is missing or malformed.
+// Reads assets/house under `assetsDir`; none, with the reason in `why`, only
+// when that folder is missing. A game file that is missing or refused leaves
+// that game out, a missing or refused list promotes no game, a missing or
+// refused sequence leaves the default one: each with a warning on the engine
+// log ("House ads: <file>: <reason>; ..."), all of them also in `why`.
 std::optional<HouseAdAssets> loadHouseAdAssets(const std::filesystem::path& assetsDir, std::string* why = nullptr);
 // One game from its JSON text (keys as CrossPromoCreater's fields; missing
 // keys keep their defaults, game_Title stays absent); none with `why` on a

@@ -1,5 +1,7 @@
 #include "ads/house/ZelkCrossPromotion.hpp"
 
+#include <algorithm>
+
 #include <exception>
 #include <stdexcept>
 
@@ -109,8 +111,9 @@ void ZelkCrossPromotion::turnOffIfComponentMissing() {
     case CustomCrossPromotionType::NATIVEBOX:
       require(static_cast<bool>(buttonIcon), "CustomCrossPromotion  Button Imaage missing");
       require(static_cast<bool>(promoIcon), "CustomCrossPromotion  Button Promo Imaage missing");
-      // At every enabling, so the box changes five times more slowly each time it comes back.
-      changePromoDelay *= 5;
+      // At every enabling, so the box changes five times more slowly each time
+      // it comes back; capped, or after some 54 enablings it would be infinite.
+      changePromoDelay = std::min(changePromoDelay * 5, kMaxChangePromoDelay);
       break;
     case CustomCrossPromotionType::VIDEOADBOX:
       require(static_cast<bool>(videoPlayer), "CustomCrossPromotion  Video Player missing");

@@ -73,6 +73,7 @@ class ZelkCrossPromotion : public engine::Behaviour<ZelkCrossPromotion> {
   engine::RoutineHandle changeRutine;           // the running rotation
 
   static constexpr const char* kStoreLinkPrefix = "market://details?id=";
+  static constexpr float kMaxChangePromoDelay = 3600;  // seconds: where a NATIVEBOX's growth stops
   static constexpr const char* kStoreLabel = "PLAY STORE | FREE";
 
   void onEnable() override;

@@ -1,15 +1,9 @@
 #include "ads/house/ZelkCrossPromotionManager.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "platform/file_io.hpp"
 
 namespace CustomCrossPromotion {
 
@@ -45,44 +39,7 @@ void ZelkCrossPromotionManager::CreateJasonOfLocalSettings() {
 }
 
 bool replaceFileAtomically(const std::filesystem::path& file, const std::string& text, std::string* why) {
-  auto fail = [&](const std::string& reason) {
-    if (why) *why = reason;
-    return false;
-  };
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return fail("cannot create " + file.parent_path().string() + ": " + ec.message());
-
-  const std::filesystem::path temp = file.string() + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return fail("cannot open " + temp.string() + ": " + std::strerror(errno));
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string reason = "cannot write " + temp.string() + ": " + std::strerror(errno);
-      ::close(fd);
-      std::filesystem::remove(temp, ec);
-      return fail(reason);
-    }
-    done += static_cast<size_t>(n);
-  }
-  // Synced before the rename: after a crash the name holds the old text or the whole new one.
-  const bool synced = ::fsync(fd) == 0;
-  const int syncErrno = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!synced || !closed) {
-    const std::string reason = "cannot save " + temp.string() + ": " + std::strerror(synced ? errno : syncErrno);
-    std::filesystem::remove(temp, ec);
-    return fail(reason);
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return fail("cannot replace " + file.string() + ": " + ec.message());
-  }
-  return true;
+  return platform::replaceFileAtomically(file, text, why);
 }
 
 }  // namespace CustomCrossPromotion

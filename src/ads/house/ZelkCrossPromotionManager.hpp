@@ -8,8 +8,9 @@
 // The path is fixed: the file name never comes from outside input, and the
 // data folder is the run's (the `dataFolder` field, else the folder of the
 // saved preferences). The file is replaced atomically: the text goes to a
-// temporary file beside it, is synced, then renamed over the old file, so a
-// reader sees the old file or the new one, never a part. Nothing in the game
+// temporary file of its own beside it, is synced, then renamed over the old
+// file and the folder synced, so a reader sees the old file or the new one,
+// never a part. Nothing in the game
 // reads the file back.
 //
 // When created it marks its object to survive scene loads. The fetch

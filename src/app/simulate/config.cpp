@@ -1,5 +1,7 @@
 #include "app/simulate/config.hpp"
 
+#include "app/assets_dir.hpp"
+
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -257,6 +259,6 @@ std::optional<SimConfig> loadSimConfig(const std::filesystem::path& file, std::s
   return config;
 }
 
-std::filesystem::path defaultSimConfigPath() { return std::filesystem::path(SKYREACH_ASSETS_DIR) / "sim" / "defaults.json"; }
+std::filesystem::path defaultSimConfigPath() { return std::filesystem::path(assetsDir()) / "sim" / "defaults.json"; }
 
 }  // namespace app::sim

@@ -29,6 +29,7 @@
 #include "ads/house/ZelkLocalNativeBannerController.hpp"
 #include "ads/network/ZelkAdsDebuger.hpp"
 #include "analytics/RevenueDecimal.hpp"
+#include "app/assets_dir.hpp"
 #include "app/scenes.hpp"
 #include "app/simulate/policies.hpp"
 #include "engine/culture.hpp"
@@ -154,7 +155,7 @@ std::string adapterNameOf(AdKey key) { return std::string("sim.") + adKeyName(ke
 const SessionAssets& sessionAssets() {
   static const SessionAssets assets = [] {
     SessionAssets a;
-    const std::string dir = SKYREACH_ASSETS_DIR;
+    const std::string dir = assetsDir();
     a.ads = ZelkPlugin::loadAdConfig(ZelkPlugin::defaultAdConfigPath(dir));
     a.ads.ANDROID_Banner = kUnits[0];
     a.ads.ANDROID_NativeBanner = kUnits[1];

@@ -100,6 +100,17 @@ void AudioOut::update(engine::Engine& e) {
     if (!paused_) oneShots_.insert(oneShots_.end(), shots.begin(), shots.end());
 }
 
+void AudioOut::playCue(const std::string& name) {
+    if (!device_) return;  // nothing would ever mix it away
+    Voice v;
+    v.recipe = recipeFor(name, 0, false);
+    v.oneShot = true;
+    std::lock_guard lock(mutex_);
+    if (paused_) return;
+    v.volume = 1;
+    oneShots_.push_back(v);
+}
+
 size_t AudioOut::voices() const {
     std::lock_guard lock(mutex_);
     size_t n = oneShots_.size();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -28,6 +29,7 @@ public:
     bool open();
     bool isOpen() const { return device_ != 0; }
     void update(engine::Engine& engine);
+    void playCue(const std::string& name);  // a one-shot of the window's own (hit marker, kill)
     size_t voices() const;  // sounding now (tests, stats)
 
 private:

@@ -32,4 +32,31 @@ std::string formatStats(const FrameStats& s) {
     return buf;
 }
 
+std::string formatCosts(const std::vector<FrameCost>& frames) {
+    if (frames.empty()) return "no frames";
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> calls, tris, over;
+    for (const FrameCost& f : frames) {
+        calls.push_back(static_cast<double>(f.drawCalls));
+        tris.push_back(static_cast<double>(f.triangles));
+        if (f.fragments > 0 && f.pixels > 0)
+            over.push_back(static_cast<double>(f.fragments) / static_cast<double>(f.pixels));
+    }
+    char buf[240];
+    int n = std::snprintf(buf, sizeof buf, "draw calls %.0f (p50), triangles %.0f (p50), ", median(calls), median(tris));
+    if (over.empty()) {
+        std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "overdraw n/a (no fragment counter)");
+    } else {
+        double sum = 0;
+        for (double o : over) sum += o;
+        std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n),
+                      "overdraw %.2f (fragments / pixels, mean; p50 %.2f, max %.2f)", sum / static_cast<double>(over.size()),
+                      median(over), *std::max_element(over.begin(), over.end()));
+    }
+    return buf;
+}
+
 }  // namespace frontend

@@ -7,13 +7,16 @@
 #include <fstream>
 #include <ostream>
 
+#include "app/assets_dir.hpp"
 #include "frontend/render/gl.hpp"
+#include "frontend/render/gpu_counters.hpp"
 #include "frontend/render/renderer.hpp"
 #include "frontend/window/ad_overlay.hpp"
 #include "frontend/window/app_focus.hpp"
 #include "frontend/window/audio_out.hpp"
 #include "frontend/window/frame_stats.hpp"
 #include "frontend/window/gui_areas.hpp"
+#include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/input_feed.hpp"
 #include "frontend/window/notice_toast.hpp"
 #include "frontend/window/review_dialog.hpp"
@@ -41,12 +44,14 @@ struct GameWindow::Impl {
     UiLayer ui;
     InputFeed input;
     AudioOut audio;
-    SpriteBook sprites{SKYREACH_ASSETS_DIR};
+    SpriteBook sprites{app::assetsDir()};
     std::vector<ImFont*> fonts;
     AdOverlay ads;
     ReviewDialog review;
     NoticeToast toast;
     AppFocus focus;
+    HitFeedback feedback;
+    std::unique_ptr<FrameCounters> counters;  // --bench-frames only
 };
 
 std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::string* error) {
@@ -105,6 +110,8 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
     size_t nextAction = 0;
     size_t nextShot = 0;
     std::vector<double> frameMs;
+    std::vector<FrameCost> frameCosts;
+    if (bench && !m.counters) m.counters = std::make_unique<FrameCounters>();
     bool drewThisFrame = false, drawInStep = false;
     int exitCode = 0;
 
@@ -143,16 +150,30 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         Canvas canvas{static_cast<float>(w), static_cast<float>(h)};
         RenderFrame f = m.frames.build(e);
         if (o.cameraOverride) o.cameraOverride(f, drawn);
+        m.feedback.frameHook(e, f, [&](const std::string& cue) { m.audio.playCue(cue); });
         window_->beginUi();
+        if (bench) m.counters->begin();
         m.renderer->draw(f, w, h);
         m.ui.draw(e, canvas);
         e.drawGui();
         drawGuiAreas(e, m.fonts);
         ImDrawList* top = ImGui::GetForegroundDrawList();
+        const PlayerView& view = m.frames.player();
+        m.feedback.drawHudNow(e, f, canvas, view.crosshair || view.zoomed, view.zoomed, top);
         m.ads.draw(top, canvas, m.fonts);
         m.review.draw(top, canvas, m.fonts);
         m.toast.draw(top, canvas, m.fonts, windowSeconds());
         window_->renderUi();
+        if (bench) {
+            m.counters->end();
+            FrameCost cost{m.renderer->stats().drawCalls, m.renderer->stats().triangles, m.counters->fragments(),
+                           static_cast<uint64_t>(w) * static_cast<uint64_t>(h)};
+            if (const ImDrawData* ui = ImGui::GetDrawData()) {
+                for (int i = 0; i < ui->CmdListsCount; ++i) cost.drawCalls += static_cast<size_t>(ui->CmdLists[i]->CmdBuffer.Size);
+                cost.triangles += static_cast<size_t>(ui->TotalIdxCount) / 3;
+            }
+            if (drawn >= kBenchWarmup) frameCosts.push_back(cost);
+        }
         drewThisFrame = true;
     };
     e.setGuiDrawer([&] {
@@ -255,6 +276,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         window_->drawableSize(w, h);
         out << "bench: " << formatStats(s) << " at " << w << "x" << h << " (" << window_->glRenderer() << ", "
             << window_->videoDriver() << ")\n";
+        out << "bench: " << formatCosts(frameCosts) << "\n";
     }
     return exitCode;
 }

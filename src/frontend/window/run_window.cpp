@@ -85,6 +85,8 @@ int runWindow(const WindowOptions& options) {
 
     WindowSetup setup;
     setup.title = "Skyreach";
+    setup.width = options.width;
+    setup.height = options.height;
     // Pictures and timings want every frame drawn as fast as it can be.
     setup.vsync = !bench && options.screenshotFile.empty();
     std::string error;

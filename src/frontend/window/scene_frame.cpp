@@ -1,9 +1,11 @@
 #include "frontend/window/scene_frame.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/animation.hpp"
 #include "engine/world.hpp"
+#include "kit/gun.hpp"
 
 namespace frontend {
 
@@ -121,6 +123,14 @@ RenderFrame SceneFrameBuilder::build(engine::Engine& e) {
         f.camera.yaw = player_.yaw;
         f.camera.pitch = player_.pitch;
         f.camera.fovY = player_.fovY;
+        // Through the scope the view wanders with the gun's sway: the picture's centre is
+        // where the shot goes, so holding breath visibly steadies it.
+        if (player_.zoomed && player_.gun)
+            if (auto* gun = player_.gun->getComponent<kit::Gun>()) {
+                const engine::Vec3 d = gun->aimDirection().normalized();
+                f.camera.yaw = std::atan2(d.x, d.z) * engine::kRad2Deg;
+                f.camera.pitch = std::asin(std::clamp(d.y, -1.0f, 1.0f)) * engine::kRad2Deg;
+            }
     }
     f.gun.visible = player_.gunVisible;
     f.gun.spearLoaded = player_.spearLoaded;

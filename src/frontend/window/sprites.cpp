@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "frontend/render/gl.hpp"
+#include "platform/file_io.hpp"
 
 namespace frontend {
 
@@ -58,19 +58,24 @@ const SpriteBook::Texture& SpriteBook::texture(const std::string& path) {
 const SpriteBook::Clip& SpriteBook::clip(const std::string& path) {
     auto it = clips_.find(path);
     if (it != clips_.end()) return it->second;
+    return clips_.emplace(path, readClip(assetsDir_, path)).first->second;
+}
+
+SpriteBook::Clip SpriteBook::readClip(const std::string& assetsDir, const std::string& path) {
     Clip c;
-    if (safeRelative(path)) {
-        std::ifstream in(std::filesystem::path(assetsDir_) / path);
-        auto j = nlohmann::json::parse(in, nullptr, false);
-        if (j.is_object() && j.contains("frames") && j["frames"].is_array()) {
-            const std::string folder = std::filesystem::path(path).parent_path().string();
-            for (auto& f : j["frames"])
-                if (f.is_string() && safeRelative(f.get<std::string>())) c.frames.push_back(folder + "/" + f.get<std::string>());
-            if (j.contains("framesPerSecond") && j["framesPerSecond"].is_number())
-                c.framesPerSecond = std::max(1.0, j["framesPerSecond"].get<double>());
-        }
+    if (!safeRelative(path)) return c;
+    // Read whole and checked: a stream read of a folder throws from inside the JSON parser.
+    const auto text = platform::readTextFile(std::filesystem::path(assetsDir) / path, nullptr, 1u << 20);
+    if (!text) return c;
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    if (j.is_object() && j.contains("frames") && j["frames"].is_array()) {
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        for (auto& f : j["frames"])
+            if (f.is_string() && safeRelative(f.get<std::string>())) c.frames.push_back(folder + "/" + f.get<std::string>());
+        if (j.contains("framesPerSecond") && j["framesPerSecond"].is_number())
+            c.framesPerSecond = std::clamp(j["framesPerSecond"].get<double>(), 1.0, 240.0);
     }
-    return clips_.emplace(path, std::move(c)).first->second;
+    return c;
 }
 
 void SpriteBook::drawTexture(ImDrawList* dl, const Texture& t, ImVec2 min, ImVec2 max, ImU32 tint) {

@@ -26,14 +26,18 @@ public:
     bool draw(ImDrawList* list, const std::string& sprite, ImVec2 min, ImVec2 max, ImU32 tint, double seconds);
     bool drawVideo(ImDrawList* list, const std::string& clip, ImVec2 min, ImVec2 max, double seconds);
 
+    struct Clip {
+        std::vector<std::string> frames;  // asset-relative paths
+        double framesPerSecond = 8;
+    };
+    // A clip.json under the assets folder; no frames when it is missing, not a
+    // regular file (a folder of that name) or malformed. No GL needed.
+    static Clip readClip(const std::string& assetsDir, const std::string& relativePath);
+
 private:
     struct Texture {
         unsigned id = 0;  // 0: could not be read (remembered, so it is tried once)
         int width = 0, height = 0;
-    };
-    struct Clip {
-        std::vector<std::string> frames;  // asset-relative paths
-        double framesPerSecond = 8;
     };
     const Texture& texture(const std::string& relativePath);
     const Clip& clip(const std::string& relativePath);

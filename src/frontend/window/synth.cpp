@@ -39,7 +39,15 @@ SoundRecipe recipeFor(const std::string& name, float clipLength, bool looping) {
     SoundRecipe r;
     r.seed = hashName(name);
     auto has = [&](const char* p) { return nameHas(name, p); };
-    if (looping || has("music") || has("track") || has("bg") || has("theme")) {
+    // The window's own cues first: "hit" alone would make them gunshots.
+    if (has("marker")) {
+        r.kind = VoiceKind::Tick;
+        r.seed = has("head") ? 1 : 0;
+        r.length = 0.09f;
+    } else if (has("kill_confirm")) {
+        r.kind = VoiceKind::Chime;
+        r.length = 0.42f;
+    } else if (looping || has("music") || has("track") || has("bg") || has("theme")) {
         r.kind = VoiceKind::Music;
         r.length = std::max(clipLength, 8.0f);
     } else if (has("roar") || has("dragon") || has("death") || has("breath") || has("flame")) {
@@ -92,6 +100,21 @@ float sampleAt(const SoundRecipe& r, double t) {
             double hz = 520.0 + static_cast<double>(r.seed % 8) * 70.0;
             double env = 1.0 - t / r.length;
             return static_cast<float>(std::sin(kTau * hz * t) * env * 0.35);
+        }
+        case VoiceKind::Tick: {
+            if (t > r.length) return 0;
+            // A high, hard-edged click: a square-ish tone under a fast decay.
+            const double hz = r.seed == 1 ? 2350.0 : 1650.0;
+            const double tone = std::sin(kTau * hz * t) + 0.3 * std::sin(kTau * hz * 2.0 * t);
+            return static_cast<float>(tone * std::exp(-t * 45.0) * 0.45);
+        }
+        case VoiceKind::Chime: {
+            if (t > r.length) return 0;
+            // Two notes a fifth apart, the second entering at 0.11 s.
+            const double first = std::sin(kTau * 880.0 * t) * std::exp(-t * 9.0);
+            const double t2 = t - 0.11;
+            const double second = t2 > 0 ? std::sin(kTau * 1318.5 * t2) * std::exp(-t2 * 7.0) : 0.0;
+            return static_cast<float>((first + second) * 0.3);
         }
     }
     return 0;

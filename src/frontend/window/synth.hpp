@@ -5,12 +5,14 @@
 //   Shot    noise burst with a fast decay (gun, spear, shot, hit, explosion)
 //   Roar    falling sawtooth growl (dragon, roar, death, fire breath)
 //   Blip    short tone (buttons, clicks, coins and anything else)
+//   Tick    a hit marker's dry click (hit_marker; "head" in the name pitches it up)
+//   Chime   a kill's two rising notes (kill_confirm)
 #include <cstdint>
 #include <string>
 
 namespace frontend {
 
-enum class VoiceKind : uint8_t { Music, Shot, Roar, Blip };
+enum class VoiceKind : uint8_t { Music, Shot, Roar, Blip, Tick, Chime };
 
 struct SoundRecipe {
     VoiceKind kind = VoiceKind::Blip;

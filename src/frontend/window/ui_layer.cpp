@@ -10,6 +10,7 @@
 #include "frontend/window/fonts.hpp"
 #include "frontend/window/pointer_pick.hpp"
 #include "menus/ScrollReactSnap.hpp"
+#include "menus/ToggleSwitch.hpp"
 
 namespace frontend {
 
@@ -170,12 +171,26 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
             }
         }
         if (auto* slider = o.getComponent<engine::Slider>(); slider && slider->isActiveAndEnabled()) {
-            float span = slider->maxValue - slider->minValue;
-            float t = span > 0 ? (slider->value() - slider->minValue) / span : 0;
-            float cy = (r.min.y + r.max.y) * 0.5f, h = std::max(4.0f, r.height() * 0.25f);
-            dl->AddRectFilled({r.min.x, cy - h}, {r.max.x, cy + h}, IM_COL32(30, 30, 30, 200), h);
-            dl->AddRectFilled({r.min.x, cy - h}, {r.min.x + r.width() * t, cy + h}, IM_COL32(240, 170, 40, 255), h);
-            dl->AddCircleFilled({r.min.x + r.width() * t, cy}, std::max(8.0f, r.height() * 0.45f), IM_COL32(250, 250, 250, 255));
+            if (auto* sw = o.getComponent<ToggleSwitch>()) {
+                // An on/off setting: a pill with its knob at the "on" or "off" end, and the word.
+                const bool on = ToggleSwitch::isOn(*slider, *sw);
+                const float h = r.height(), rad = h * 0.5f;
+                dl->AddRectFilled(r.min, r.max, on ? IM_COL32(60, 170, 90, 255) : IM_COL32(70, 70, 80, 255), rad);
+                if (hovered) dl->AddRectFilled(r.min, r.max, IM_COL32(255, 255, 255, 30), rad);
+                const float kx = on ? r.max.x - rad : r.min.x + rad;
+                dl->AddCircleFilled({kx, r.min.y + rad}, rad - 3.0f * s, IM_COL32(250, 250, 250, 255));
+                const PixelRect word = on ? PixelRect{r.min, {r.max.x - h, r.max.y}} : PixelRect{{r.min.x + h, r.min.y}, r.max};
+                const float px = std::clamp(h * 0.5f, 10.0f, 24.0f * s);
+                centredText(dl, fontFor(px), px, word, IM_COL32(255, 255, 255, 240), on ? "On" : "Off");
+            } else {
+                float span = slider->maxValue - slider->minValue;
+                float t = span > 0 ? (slider->value() - slider->minValue) / span : 0;
+                float cy = (r.min.y + r.max.y) * 0.5f, h = std::max(4.0f, r.height() * 0.25f);
+                dl->AddRectFilled({r.min.x, cy - h}, {r.max.x, cy + h}, IM_COL32(30, 30, 30, 200), h);
+                dl->AddRectFilled({r.min.x, cy - h}, {r.min.x + r.width() * t, cy + h}, IM_COL32(240, 170, 40, 255), h);
+                dl->AddCircleFilled({r.min.x + r.width() * t, cy}, std::max(8.0f, r.height() * 0.45f),
+                                    IM_COL32(250, 250, 250, 255));
+            }
         }
         if (auto* field = o.getComponent<engine::InputField>(); field && field->isActiveAndEnabled()) {
             dl->AddRectFilled(r.min, r.max, IM_COL32(250, 250, 250, 230), rounding);
@@ -260,7 +275,9 @@ bool UiLayer::pointerDown(engine::Engine& e, const Canvas& canvas, engine::Vec2 
     // A press anywhere but on the field being edited ends that edit (focus loss).
     if (editing_.get() && t.inputField != editing_.get()) endEdit();
     if (t.button && t.button->interactable) pressed_ = t.button;
-    if (t.slider) {
+    if (t.slider && t.slider->getComponent<ToggleSwitch>()) {
+        switch_ = t.slider;  // flips on release over it, as a button
+    } else if (t.slider) {
         dragging_ = t.slider;
         pointerMove(canvas, pixel);
     }
@@ -315,6 +332,11 @@ void UiLayer::pointerUp(engine::Engine& e, const Canvas& canvas, engine::Vec2 pi
     if (ScrollReactSnap* list = scroll_.get(); list && scrolling_) list->EndingDrag();  // the list snaps from here
     scroll_ = nullptr;
     scrolling_ = false;
+    if (engine::Slider* sw = switch_.get()) {
+        switch_ = nullptr;
+        if (pickAt(e, canvas.toCanvas(pixel)).slider == sw)
+            if (auto* look = sw->getComponent<ToggleSwitch>()) ToggleSwitch::flip(*sw, *look);
+    }
     engine::Button* b = pressed_.get();
     pressed_ = nullptr;
     if (!b) return;

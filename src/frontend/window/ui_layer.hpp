@@ -10,7 +10,8 @@
 // Widgets: Image (its sprite, see sprites.hpp, tinted by its colour, else the colour; a
 // fill amount below 1 as a left-to-right bar), Text (centred, wrapped), Button (pressed
 // by a press and release over it; its label is drawn when it has no Text child; a "*"
-// label is an empty star), Slider (dragged), InputField (edited with ImGui's InputText;
+// label is an empty star), Slider (dragged; with a ToggleSwitch drawn as a switch and
+// flipped by a click), InputField (edited with ImGui's InputText;
 // Enter or a click elsewhere ends the edit through InputField::type), VideoPlayer (its
 // clip's frames while playing). Sizes follow the objects' scale (the pulsing play
 // button). An Animator's "drag_*" bools move an animated hand the way to swipe.
@@ -62,6 +63,7 @@ private:
     float panelStartX_ = 0;                 // the panel's anchored x at the press
     engine::Ref<engine::Button> pressed_;
     engine::Ref<engine::Slider> dragging_;
+    engine::Ref<engine::Slider> switch_;     // a switch pressed, flipped on release
     engine::Ref<engine::InputField> editing_;
     std::string editBuffer_;
     bool focusEditor_ = false;

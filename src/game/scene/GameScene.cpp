@@ -183,11 +183,14 @@ void buildGameScene(engine::Engine& e) {
   auto* ar = e.createObject("AR", player);
   ar->tag = "AR";
   ar->transform().localPosition = {0, -5, 0};
+  // Where a dragon's breath reaches the player: down the slope below the
+  // vantage point too, since several stand on hill tops the walkable ground
+  // reaches only 20-30 units lower and up to ~40 units out (land 2, point 0).
   auto* attackRegion = e.createObject("AttackRegion", player);
-  attackRegion->transform().localPosition = {0, -5, 0};
+  attackRegion->transform().localPosition = {0, -20, 0};
   attackRegion->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
     b.isTrigger = true;
-    b.size = {24, 12, 24};
+    b.size = {80, 42, 80};
   });
   auto* hitAudio = e.createObject("HitAudio", player);
   gc->HitAudioSource = sound(hitAudio, "player_hit", 0.5f);
@@ -273,7 +276,7 @@ void buildGameScene(engine::Engine& e) {
   label(e, "GameOverTitle", gc->GameOverUI.get(), {0, 170}, {600, 80}, "Level Failed", 48);
   button(e, "Restart", gc->GameOverUI.get(), {-220, -150}, {200, 80}, gc, "Restart");
   button(e, "OnSkipLevel", gc->GameOverUI.get(), {0, -150}, {200, 80}, gc, "OnSkipLevel", {}, "Skip Level");
-  button(e, "MainMenu", gc->GameOverUI.get(), {220, -150}, {200, 80}, gc, "MainMenu");
+  button(e, "MainMenu", gc->GameOverUI.get(), {220, -150}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
 
   // Level complete: its first child holds the content; the rating dialog beside it.
   gc->GameCompleteUI = panel(e, "GameCompleteUI", canvas, {0, -20}, {700, 460}, false);
@@ -282,9 +285,9 @@ void buildGameScene(engine::Engine& e) {
   label(e, "RewardText", content, {0, 80}, {600, 60}, "+50 Coins");
   button(e, "Next", content, {-220, -150}, {200, 80}, gc, "Next");
   button(e, "Restart", content, {0, -150}, {200, 80}, gc, "Restart");
-  button(e, "MainMenu", content, {220, -150}, {200, 80}, gc, "MainMenu");
-  button(e, "promo1BtnClick", content, {-120, -40}, {200, 70}, gc, "promo1BtnClick", {}, "More Games");
-  button(e, "promo2BtnClick", content, {120, -40}, {200, 70}, gc, "promo2BtnClick", {}, "Try This");
+  button(e, "MainMenu", content, {220, -150}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
+  button(e, "promo1BtnClick", content, {-120, -40}, {200, 70}, gc, "promo1BtnClick", {}, "Dragon Sniper");
+  button(e, "promo2BtnClick", content, {120, -40}, {200, 70}, gc, "promo2BtnClick", {}, "Sky Archer");
   gc->RateusDialog = panel(e, "RateusDialog", gc->GameCompleteUI.get(), {0, 0}, {600, 360}, true, {0.1f, 0.1f, 0.1f, 0.95f});
   label(e, "RateTitle", gc->RateusDialog.get(), {0, 120}, {500, 60}, "Rate Us");
   for (int i = 1; i <= 5; ++i) {
@@ -300,7 +303,7 @@ void buildGameScene(engine::Engine& e) {
   label(e, "PauseTitle", gc->PauseUI.get(), {0, 150}, {500, 80}, "Paused", 48);
   button(e, "Resume", gc->PauseUI.get(), {0, 30}, {240, 80}, gc, "Resume");
   button(e, "Restart", gc->PauseUI.get(), {-130, -100}, {220, 80}, gc, "Restart");
-  button(e, "MainMenu", gc->PauseUI.get(), {130, -100}, {220, 80}, gc, "MainMenu");
+  button(e, "MainMenu", gc->PauseUI.get(), {130, -100}, {220, 80}, gc, "MainMenu", {}, "Main Menu");
 
   // The tutorial overlay.
   gc->Tutorial = uiObject(e, "Tutorial", canvas, {0, 0}, {1280, 720}, false);

@@ -9,12 +9,16 @@
 #include "menus/BgMusicManager.hpp"
 #include "menus/DailyRewardsScript.hpp"
 #include "menus/DataHolder.hpp"
+#include "menus/DesktopSettings.hpp"
 #include "menus/Level_Selection_Manager.hpp"
 #include "menus/LoadSceneManager.hpp"
 #include "menus/MainMenuController.hpp"
+#include "menus/ModalPanel.hpp"
+#include "menus/PrefsKeys.hpp"
 #include "menus/ScrollReactSnap.hpp"
 #include "menus/StartScene.hpp"
 #include "menus/TestingLiscenseChecker.hpp"
+#include "menus/ToggleSwitch.hpp"
 #include "menus/ZelkPushNotification.hpp"
 #include "menus/headerPanel.hpp"
 
@@ -159,22 +163,58 @@ void buildMainMenuScene(Engine& e) {
   gate->color = {1, 0.3f, 0.3f, 1};
   gate->gameObject().addComponent<TestingLiscenseChecker>();
 
-  // Settings: "Music" 1 audible / 0 silent; "Fx" 0 effects heard / non-zero muted.
-  auto* settings = widget(e, "SettingUI", root, {0, 0}, {720, 500});
+  // Settings: "Music" 1 audible / 0 silent; "Fx" 0 effects heard / non-zero muted. Only
+  // a full music slider plays and only a full sound slider mutes, so both are switches.
+  // The panel stays clear of the header above and the banner below; the menu's
+  // cross-promotion cards step aside while it is open (ModalPanel).
+  auto* settings = widget(e, "SettingUI", root, {0, -5}, {760, 540});
   image(settings, kPanel);
-  text(e, "SettingTitle", settings, {0, 200}, {400, 60}, "Settings", 40);
-  text(e, "MusicLabel", settings, {-260, 110}, {160, 40}, "Music", 28);
-  auto* musicSlider = widget(e, "MusicSlider", settings, {40, 110}, {360, 30})->addComponentWith<engine::Slider>(
-      [](engine::Slider& s) { s.setValueWithoutNotify(1); });
+  settings->addComponentWith<ModalPanel>([](ModalPanel& m) { m.hides = {"MainMenuCrossPromotion"}; });
+  text(e, "SettingTitle", settings, {0, 230}, {400, 50}, "Settings", 40);
+  constexpr float kLabelX = -175, kControlX = 195, kRowStep = 50, kFirstRow = 170;
+  int row = 0;
+  auto rowLabel = [&](const char* name, const char* words) {
+    const float y = kFirstRow - kRowStep * static_cast<float>(row);
+    auto* t = text(e, name, settings, {kLabelX, y}, {360, 40}, words, 24);
+    (void)t;
+    return y;
+  };
+  auto toggle = [&](const char* name, const char* words, bool onAtMinimum) {
+    const float y = rowLabel((std::string(name) + "Label").c_str(), words);
+    auto* o = widget(e, name, settings, {kControlX, y}, {96, 38});
+    o->addComponentWith<ToggleSwitch>([&](ToggleSwitch& t) { t.onAtMinimum = onAtMinimum; });
+    ++row;
+    return o->addComponent<engine::Slider>();
+  };
+  auto slider = [&](const char* name, const char* words, float min, float max) {
+    const float y = rowLabel((std::string(name) + "Label").c_str(), words);
+    auto* s = widget(e, name, settings, {kControlX, y}, {300, 30})->addComponentWith<engine::Slider>(
+        [&](engine::Slider& sl) {
+          sl.minValue = min;
+          sl.maxValue = max;
+        });
+    ++row;
+    return s;
+  };
+  auto* musicSlider = toggle("MusicSlider", "Music", false);
+  musicSlider->setValueWithoutNotify(1);
   musicSlider->onValueChanged.bind(menu, "MusicOn");
-  button(e, settings, {-120, 50}, {220, 50}, menu, "MusicOn", "Music: slider");
-  button(e, settings, {120, 50}, {220, 50}, menu, "MusicOff", "Music: keep on");
-  text(e, "SoundLabel", settings, {-260, -40}, {160, 40}, "Mute FX", 28);
-  auto* soundSlider = widget(e, "SoundSlider", settings, {40, -40}, {360, 30})->addComponent<engine::Slider>();
+  // The sound slider's full end mutes: the switch reads "on" at 0, effects heard.
+  auto* soundSlider = toggle("SoundSlider", "Sound effects", true);
   soundSlider->onValueChanged.bind(menu, "FXOn");
-  button(e, settings, {-120, -100}, {220, 50}, menu, "FXOn", "Sound: slider");
-  button(e, settings, {120, -100}, {220, 50}, menu, "FXOff", "Sound off");
-  button(e, settings, {0, -200}, {220, 56}, menu, "SettingBack", "Back");
+
+  auto* desktop = settings->addComponent<DesktopSettings>();
+  const float lo = static_cast<float>(prefs_keys::kSensitivityMin), hi = static_cast<float>(prefs_keys::kSensitivityMax);
+  desktop->mouseSensitivity = slider("MouseSensitivity", "Mouse speed", lo, hi);
+  desktop->zoomSensitivity = slider("ZoomSensitivity", "Mouse speed zoomed", lo, hi);
+  desktop->invertY = toggle("InvertY", "Invert mouse up/down", false);
+  desktop->holdToZoom = toggle("HoldToZoom", "Hold right button to zoom", false);
+  desktop->fullscreen = toggle("Fullscreen", "Full screen (F11)", false);
+  desktop->edgeMarker = toggle("EdgeMarker", "Mark dragons off screen", false);
+  for (engine::Slider* s : {desktop->mouseSensitivity.get(), desktop->zoomSensitivity.get(), desktop->invertY.get(),
+                            desktop->holdToZoom.get(), desktop->fullscreen.get(), desktop->edgeMarker.get()})
+    s->onValueChanged.bind(desktop, "store");
+  button(e, settings, {0, -235}, {220, 50}, menu, "SettingBack", "Back");
   settings->setActive(false);
 
   auto* loading = loadingOverlay(e, "LoadingUI", root);

@@ -157,6 +157,17 @@ std::int64_t SimulatedNetwork::drawLatencyLocked(AdFormat format) {
 void SimulatedNetwork::load(const AdCall& call) {
   const AdFormat format = call.ad->format();
   const FormatProfile& profile = config_.profile(format);
+  if (call.ad->unitId().empty()) {
+    // The real network refuses a request without an ad unit; no draw from the
+    // seeded streams, so the other ads' fills stay as they were.
+    AdSignal refused = failure(AdEvent::FailedToLoad, {AdErrorCode::InvalidRequest, "Invalid request: empty ad unit id."});
+    refused.loadGeneration = call.loadGeneration;
+    std::weak_ptr<SimulatedNetwork> self = weak_from_this();
+    thread_.schedule(profile.latencyMinMs, [self, ad = call.ad, refused] {
+      if (auto net = self.lock()) net->deliverNoted(ad, refused);
+    });
+    return;
+  }
   bool filled = false, offline = false, answers = true, twice = false;
   std::int64_t latency = 0;
   ResponseInfo info;

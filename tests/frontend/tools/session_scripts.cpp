@@ -14,6 +14,9 @@
 //                                        the house ad with its countdown and close button
 //   session_scripts dragons OUT.jsonl    level 2 through the zoomed scope: a ground dragon
 //                                        breathing fire, the flying dragon close up
+//   session_scripts feedback OUT.jsonl   level 2's hit feedback: a body hit's marker, a head
+//                                        shot's kill (marker and kill count), a shot into the
+//                                        ground raising dust, the edge marker facing away
 //
 // The run is the window's scripted run (fixed step, no auto-presenter), so the network's
 // full-screen ads stay up until closed: the player's clicks on them ("AdClose",
@@ -357,11 +360,68 @@ void dragons(Session& s) {
     s.steps(2);
 }
 
+// Level 2's hit feedback: a body hit, a kill by a head shot, a miss into the ground and,
+// facing away from every dragon, the edge marker.
+void feedback(Session& s) {
+    toLevelList(s, 1);
+    s.click("LevelLoad 2");
+    s.until([&] { return s.scene("1") && controller() && controller()->ISstart; }, 300);
+    s.steps(60);
+    engine::Engine& e = s.rt.engine();
+    engine::GameObject* target = nullptr;
+    float nearest = 1e30f;
+    for (auto& r : controller()->Enemies) {
+        auto* d = r.get();
+        if (!alive(d) || !d->getComponent<monster>()) continue;
+        const float dist = engine::distance(d->transform().position(), e.findObjectOfType<kit::PlayerInput>()->transform().position());
+        if (dist < nearest) nearest = dist, target = d;
+    }
+    if (!target) {
+        std::cerr << "no ground dragon in level 2\n";
+        return;
+    }
+    // The body: the angles to its box's middle, from the player's eye.
+    auto bodyAngles = [&]() -> engine::Vec2 {
+        auto* input = e.findObjectOfType<kit::PlayerInput>();
+        const engine::Vec3 eye = input->cameraObject->transform().position();
+        const engine::Vec3 p = target->transform().transformPoint(target->getComponent<engine::BoxCollider>()->center);
+        const engine::Vec3 local = input->transform().rotation().inverse().rotate(p - eye);
+        return {std::atan2(local.x, local.z) * engine::kRad2Deg,
+                std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg};
+    };
+    s.look(bodyAngles());
+    s.step();
+    s.look(bodyAngles());
+    s.fire();
+    s.steps(5);
+    s.shot("hit_marker");
+    s.until([&] { return gunReady(e); }, 120, [&] { s.look(bodyAngles()); });
+    s.until([&] { return !alive(target); }, 60 * 20, [&] {
+        if (auto a = aimAt(e, *target)) s.look(*a);
+        if (gunReady(e)) s.fire();
+    });
+    s.steps(6);
+    s.shot("kill");
+    s.until([&] { return gunReady(e); }, 120);
+    s.steps(30);
+    // Into the plain, short of every dragon: dust where it lands.
+    s.look({-25, -14});
+    s.step();
+    s.fire();
+    s.steps(24);
+    s.shot("miss_landing");
+    // Facing away, out over the rim: no dragon in view.
+    s.look({180, 5});
+    s.steps(30);
+    s.shot("edge_marker");
+    s.steps(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: session_scripts level2|rating|level7|house|dragons OUT.jsonl\n";
+        std::cerr << "usage: session_scripts level2|rating|level7|house|dragons|feedback OUT.jsonl\n";
         return 2;
     }
     const std::string which = argv[1];
@@ -390,6 +450,7 @@ int main(int argc, char** argv) {
                         : which == "rating"  ? "Level 2 won for the first time: the rating dialog and the store's review"
                         : which == "house"   ? "Level 2 won with no network ad filling: the house ad"
                         : which == "dragons" ? "Level 2 through the zoomed scope: dragons close up"
+                        : which == "feedback" ? "Level 2's hit feedback: hit marker, kill, dust of a miss, edge marker"
                                              : "Level 7 lost (spears), skipped through a rewarded ad, level 8")
             << "; written by tests/frontend/tools/session_scripts\n";
         if (which == "house") out << "# args --ad-fill 0\n";
@@ -401,11 +462,12 @@ int main(int argc, char** argv) {
         } else if (which == "rating") {
             out << "# prefs RateDialog 0\n";
             level2(s);
-        } else if (which == "house" || which == "dragons") {
+        } else if (which == "house" || which == "dragons" || which == "feedback") {
             out << "# prefs RateDialog 1\n";
             rt.prefs().setInt("RateDialog", 1);
             if (which == "house") level2(s);
-            else dragons(s);
+            else if (which == "dragons") dragons(s);
+            else feedback(s);
         } else if (which == "level7") {
             level7(s);
         }

@@ -1,0 +1,25 @@
+#pragma once
+// Opens the desktop window through its module (skyreach-window.so), loaded on demand.
+//
+//   windowModuleCandidates(exe)  where the module is looked for, in order: beside the
+//                                executable (the build tree), then
+//                                <exe dir>/../lib/skyreach/ (the installed layout)
+//   runWindowModule(options)     loads the module and runs the window; the window's exit
+//                                code, or 1 with a message on `err` when no module loads
+//
+// The module resolves the game's symbols from the executable (exported with
+// ENABLE_EXPORTS), so both share one copy of the engine, its singletons and its types.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace frontend { struct WindowOptions; }
+
+namespace app {
+
+inline constexpr const char* kWindowModuleName = "skyreach-window.so";
+
+std::vector<std::string> windowModuleCandidates(const std::string& exePath);
+int runWindowModule(const frontend::WindowOptions& options, std::ostream& err);
+
+}  // namespace app

@@ -1,0 +1,42 @@
+#pragma once
+// The edge marker: when no living dragon is in view, an arrow at the view's edge points
+// the way to turn toward the nearest one. Off with the saved preference "EdgeMarker" = 0
+// (an int; missing means on).
+//
+//   livingDragons(engine)     the shown dragons (tag "Enemy", active, drawn) that are not
+//                             dead, at their bodies' middles
+//   projectToScreen(...)      a world point in window pixels with the renderer's camera
+//   edgeMarker(...)           the arrow, or nothing when one is in view or none is left;
+//                             "in view" is inside the screen (inside the lens when zoomed)
+//   edgeMarkerShapes(...)     the arrow as HUD shapes
+#include <optional>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "frontend/render/render_frame.hpp"
+#include "frontend/window/hit_feedback.hpp"
+
+namespace frontend {
+
+inline constexpr const char* kEdgeMarkerKey = "EdgeMarker";
+inline constexpr int kEdgeMarkerDefault = 1;
+bool edgeMarkerOn(engine::Engine& engine);
+
+std::vector<Vec3> livingDragons(engine::Engine& engine);
+
+struct ScreenPoint {
+    Vec2 pixel;
+    bool inFront = false;   // ahead of the camera (behind: pixel is meaningless)
+};
+ScreenPoint projectToScreen(const CameraDesc& camera, int width, int height, Vec3 world);
+
+struct EdgeArrow {
+    Vec2 tip;               // pixels, near the edge
+    float angle = 0;        // radians, screen space: 0 points right, pi/2 down
+    float distance = 0;     // world units to that dragon
+};
+std::optional<EdgeArrow> edgeMarker(const CameraDesc& camera, int width, int height, bool zoomed,
+                                    const std::vector<Vec3>& dragons);
+std::vector<HudShape> edgeMarkerShapes(const EdgeArrow& arrow, int height, float time);
+
+}  // namespace frontend

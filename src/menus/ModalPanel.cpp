@@ -1,0 +1,18 @@
+#include "menus/ModalPanel.hpp"
+
+#include "engine/engine.hpp"
+
+void ModalPanel::onEnable() {
+  hidden_.clear();
+  for (const std::string& name : hides)
+    if (engine::GameObject* o = engine().find(name)) {  // active ones only: nothing to hide otherwise
+      o->setActive(false);
+      hidden_.emplace_back(o);
+    }
+}
+
+void ModalPanel::onDisable() {
+  for (auto& ref : hidden_)
+    if (engine::GameObject* o = ref.get()) o->setActive(true);
+  hidden_.clear();
+}

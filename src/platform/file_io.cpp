@@ -1,0 +1,116 @@
+#include "platform/file_io.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+bool failWith(std::string* why, std::string reason) {
+  if (why) *why = std::move(reason);
+  return false;
+}
+
+std::string errnoText(int code) { return std::strerror(code); }
+
+}  // namespace
+
+std::optional<std::string> readTextFile(const std::filesystem::path& file, std::string* why, size_t maxBytes) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    failWith(why, "cannot open " + file.string() + ": " + errnoText(errno));
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
+    ::close(fd);
+    failWith(why, "cannot read " + file.string() + ": " + errnoText(code));
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    failWith(why, file.string() + (S_ISDIR(st.st_mode) ? " is a folder, not a file" : " is not a regular file"));
+    return std::nullopt;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    ::close(fd);
+    failWith(why, file.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      failWith(why, "cannot read " + file.string() + ": " + errnoText(code));
+      return std::nullopt;
+    }
+    if (text.size() + static_cast<size_t>(n) > maxBytes) {
+      ::close(fd);
+      failWith(why, file.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
+      return std::nullopt;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+bool replaceFileAtomically(const std::filesystem::path& file, const std::string& text, std::string* why) {
+  std::error_code ec;
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return failWith(why, "cannot create " + folder.string() + ": " + ec.message());
+
+  // A name of our own: two processes saving at once each rename a whole file.
+  std::string temp = file.string() + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return failWith(why, "cannot create a temporary file beside " + file.string() + ": " + errnoText(errno));
+  const auto abandon = [&](const std::string& reason) {
+    ::unlink(temp.c_str());  // after the reason was taken: unlink may change errno
+    return failWith(why, reason);
+  };
+  ::fchmod(fd, 0644);  // mkostemp makes it 0600; the file is meant to be read by the person too
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string reason = "cannot write " + temp + ": " + errnoText(errno);
+      ::close(fd);
+      return abandon(reason);
+    }
+    done += static_cast<size_t>(n);
+  }
+  // Synced before the rename: after a crash the name holds the old text or the whole new one.
+  if (::fsync(fd) != 0) {
+    const std::string reason = "cannot save " + temp + ": " + errnoText(errno);
+    ::close(fd);
+    return abandon(reason);
+  }
+  if (::close(fd) != 0) return abandon("cannot save " + temp + ": " + errnoText(errno));
+  if (::rename(temp.c_str(), file.c_str()) != 0)
+    return abandon("cannot replace " + file.string() + ": " + errnoText(errno));
+  // The rename itself lives in the folder: sync it so the new name survives a power cut.
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return failWith(why, "cannot sync " + folder.string() + ": " + errnoText(errno));
+  const bool synced = ::fsync(dirFd) == 0;
+  const int code = errno;
+  ::close(dirFd);
+  if (!synced) return failWith(why, "cannot sync " + folder.string() + ": " + errnoText(code));
+  return true;
+}
+
+}  // namespace platform

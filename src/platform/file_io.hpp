@@ -1,0 +1,30 @@
+#pragma once
+// Reading and replacing the small files the game keeps or ships (reminder,
+// sequence file, asset JSON, input scripts).
+//
+//   readTextFile          the whole file, or none with the reason; a folder,
+//                         a device or a read error is a reason, never a throw
+//   replaceFileAtomically text -> a temporary file with a unique name beside
+//                         the target, synced, renamed over the target, then
+//                         the folder synced: a crash leaves the old file or
+//                         the new one, and two processes never share a
+//                         temporary file
+//
+// Any thread; no engine state is touched. Costs one open and a read or write.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Refuses what is not a regular file (a folder named like the file, a fifo)
+// and files over `maxBytes`. `why` names the file and the reason.
+std::optional<std::string> readTextFile(const std::filesystem::path& file, std::string* why = nullptr,
+                                        size_t maxBytes = 64u << 20);
+
+// Creates the target's folder. False, with the reason in `why`, on failure;
+// the old file, if any, is then left as it was and no temporary file stays.
+bool replaceFileAtomically(const std::filesystem::path& file, const std::string& text, std::string* why = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,390 @@
+// What you see is what you hit: the game scene as a level plays it, one frame drawn
+// offscreen with the window's own scene reader, a dragon found by its pixels (an id
+// render: which instance and which part covers each pixel), the look turned onto them
+// by relative mouse motion through the window's input feed, a click fires, and the
+// dragon those pixels belong to takes the hit: three times the damage where its head's
+// pixels were aimed at. Each dragon kind, near and far, body and head, from several
+// vantage points; and a dragon drawn at the farthest distance the renderer draws is in
+// the gun's range. Skipped where no OpenGL 3.3 context can be made.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <sstream>
+
+#include "../../game/GameSceneFixture.hpp"
+#include "engine/ui.hpp"
+#include "frontend/render/id_render.hpp"
+#include "frontend/render/window.hpp"
+#include "frontend/window/input_feed.hpp"
+#include "frontend/window/scene_frame.hpp"
+#include "frontend/window/ui_layer.hpp"
+#include "game/Enemy.hpp"
+#include "game/monster.hpp"
+#include "game/waypointmove.hpp"
+#include "kit/gun.hpp"
+#include "kit/gun_handler.hpp"
+#include "kit/health.hpp"
+#include "kit/player_input.hpp"
+
+namespace frontend {
+namespace {
+
+constexpr int kW = 960, kH = 540;
+constexpr float kZoomBeyond = 180;   // units: farther dragons are aimed through the scope, as a person would
+constexpr float kWheelBeyond = 380;  // units: ... and the wheel zooms in all the way
+
+enum class Kind { Ground, Flying };
+enum class Range { Nearest, Farthest };
+struct Shot {
+    Kind kind;
+    Range range;
+    PixelPart part;  // Body or Head
+};
+const char* name(Kind k) { return k == Kind::Ground ? "ground" : "flying"; }
+const char* name(Range r) { return r == Range::Nearest ? "nearest" : "farthest"; }
+const char* name(PixelPart p) { return p == PixelPart::Head ? "head" : "body"; }
+
+// The aim point inside a part's pixels: the one farthest from the part's edge, so a
+// pixel of rounding in the mouse's motion still lands inside.
+struct AimPixel {
+    int x = -1, y = -1;
+    int depth = 0;   // pixels to the nearest pixel outside the part
+    int count = 0;   // the part's pixels on screen
+};
+AimPixel innermost(const IdImage& img, int instance, PixelPart part) {
+    AimPixel best;
+    std::vector<int> dist(img.instance.size(), -1);
+    std::deque<std::pair<int, int>> queue;
+    auto inside = [&](int x, int y) { return img.instanceAt(x, y) == instance && img.partAt(x, y) == part; };
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (inside(x, y)) {
+                ++best.count;
+                continue;
+            }
+            dist[img.at(x, y)] = 0;
+            queue.push_back({x, y});
+        }
+    if (best.count == 0) return best;
+    while (!queue.empty()) {
+        auto [x, y] = queue.front();
+        queue.pop_front();
+        const int d = dist[img.at(x, y)];
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= img.width || ny >= img.height || dist[img.at(nx, ny)] >= 0) continue;
+            dist[img.at(nx, ny)] = d + 1;
+            queue.push_back({nx, ny});
+            if (d + 1 > best.depth) best = {nx, ny, d + 1, best.count};
+        }
+    }
+    return best;
+}
+
+// The world direction through a pixel's centre, with the renderer's camera.
+engine::Vec3 rayThrough(const CameraDesc& c, int w, int h, float px, float py) {
+    const CameraBasis b = cameraBasis(c.yaw, c.pitch);
+    const float t = std::tan(degToRad(c.fovY) * 0.5f), aspect = static_cast<float>(w) / static_cast<float>(h);
+    const float nx = (px + 0.5f) / static_cast<float>(w) * 2 - 1, ny = 1 - (py + 0.5f) / static_cast<float>(h) * 2;
+    const Vec3 d = normalize(b.forward + b.right * (nx * t * aspect) + b.up * (ny * t));
+    return {d.x, d.y, d.z};
+}
+float yawOf(engine::Vec3 d) { return std::atan2(d.x, d.z) * engine::kRad2Deg; }
+float pitchOf(engine::Vec3 d) { return std::asin(std::clamp(d.normalized().y, -1.0f, 1.0f)) * engine::kRad2Deg; }
+float wrap180(float a) {
+    a = std::fmod(a + 180.0f, 360.0f);
+    return (a < 0 ? a + 360.0f : a) - 180.0f;
+}
+
+class SeeAndHit : public GameSceneTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        WindowSetup o;
+        o.width = kW;
+        o.height = kH;
+        o.offscreen = true;
+        o.vsync = false;
+        o.imgui = false;
+        window_ = Window::create(o, &error_).release();
+        if (window_) ids_ = IdRenderer::create(&error_).release();
+    }
+    static void TearDownTestSuite() {
+        delete ids_;
+        delete window_;
+        ids_ = nullptr;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        if (!ids_) GTEST_SKIP() << "no OpenGL 3.3 context: " << error_;
+        GameSceneTest::SetUp();
+    }
+
+    // ---- the player's hand: SDL events into the window's input feed.
+    InputContext context() {
+        InputContext c;
+        c.engine = &e;
+        c.ui = &ui_;
+        c.canvas = Canvas{static_cast<float>(kW), static_cast<float>(kH)};
+        c.window = window_->sdlWindow();
+        c.playerInPlay = true;
+        return c;
+    }
+    void button(uint8_t which, bool down) {
+        SDL_Event ev{};
+        ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        ev.button.button = which;
+        ev.button.which = 0;
+        ev.button.x = kW / 2;
+        ev.button.y = kH / 2;
+        feed_.handle(ev, context());
+    }
+    void motion(int dx, int dy) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEMOTION;
+        ev.motion.which = 0;
+        ev.motion.xrel = dx;
+        ev.motion.yrel = dy;
+        feed_.handle(ev, context());
+    }
+    void key(SDL_Keycode k, bool down) {
+        SDL_Event ev{};
+        ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        ev.key.keysym.sym = k;
+        feed_.handle(ev, context());
+    }
+    void capture() {
+        button(SDL_BUTTON_LEFT, true);
+        button(SDL_BUTTON_LEFT, false);
+        ASSERT_TRUE(feed_.captured()) << "a click on the view takes the mouse";
+    }
+    kit::PlayerInput& input() { return *e.findObjectOfType<kit::PlayerInput>(); }
+    kit::Gun& gun() { return *e.findObjectOfType<kit::GunHandler>(true)->currentGun(); }
+
+    // Look degrees per mouse pixel now (zoom changes it), measured through the feed.
+    float degreesPerPixel() {
+        const int z = static_cast<int>(std::lround(gun().fieldOfView() * 10));
+        if (auto it = perPixel_.find(z); it != perPixel_.end()) return it->second;
+        const float before = input().horizontal();
+        motion(100, 0);
+        e.step();
+        const float moved = wrap180(input().horizontal() - before) / 100.0f;
+        motion(-100, 0);
+        e.step();
+        perPixel_[z] = moved;
+        return moved;
+    }
+    // Turns the view by degrees through mouse motion (whole pixels, as a mouse sends).
+    void turnBy(float yawDegrees, float pitchDegrees) {
+        const float k = degreesPerPixel();
+        ASSERT_GT(k, 0);
+        motion(static_cast<int>(std::lround(yawDegrees / k)), static_cast<int>(std::lround(-pitchDegrees / k)));
+    }
+
+    RenderFrame frame() { return frames_.build(e); }
+
+    // ---- the dragons of the level.
+    struct Dragon {
+        engine::GameObject* object;
+        float distance;
+    };
+    std::vector<Dragon> dragons(Kind kind) {
+        std::vector<Dragon> out;
+        const engine::Vec3 eye = input().cameraObject->transform().position();
+        for (auto& ref : gc().Enemies) {
+            engine::GameObject* o = ref.get();
+            if (!o || !o->activeInHierarchy()) continue;
+            auto* h = o->getComponent<kit::Health>();
+            if (!h || h->isDead()) continue;
+            const bool ground = o->getComponent<monster>() != nullptr;
+            if (ground != (kind == Kind::Ground)) continue;
+            out.push_back({o, (o->transform().position() - eye).length()});
+        }
+        return out;
+    }
+    int instanceOf(const RenderFrame& f, engine::GameObject* o) {
+        // The scene reader adds instances in object order; match by position and kind.
+        const engine::Vec3 p = o->transform().position();
+        for (size_t i = 0; i < f.instances.size(); ++i) {
+            const MeshInstance& m = f.instances[i];
+            if (m.kind == MeshKind::Dragon && std::fabs(m.position.x - p.x) < 1e-3f && std::fabs(m.position.y - p.y) < 1e-3f &&
+                std::fabs(m.position.z - p.z) < 1e-3f)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // Aims at `part` of `target` by its pixels and fires. Returns what went wrong, or "".
+    std::string aimAndFire(engine::GameObject* target, PixelPart part, std::string* story) {
+        std::ostringstream log;
+        const engine::Vec3 eye = input().cameraObject->transform().position();
+        const float distance = (target->transform().position() - eye).length();
+        const bool scope = distance > kZoomBeyond;
+        if (scope != gun().zoomed()) {
+            button(SDL_BUTTON_RIGHT, true);
+            e.step();
+            button(SDL_BUTTON_RIGHT, false);
+        }
+        if (scope) {
+            // Up narrows: all the way in for the farthest, back to the scope's own otherwise.
+            SDL_Event wheel{};
+            wheel.type = SDL_MOUSEWHEEL;
+            wheel.wheel.y = distance > kWheelBeyond ? 10 : -10;
+            feed_.handle(wheel, context());
+            e.step();
+            if (distance <= kWheelBeyond) {
+                wheel.wheel.y = 2;  // from the widest, 40 degrees, to 30
+                feed_.handle(wheel, context());
+                e.step();
+            }
+        }
+        if (scope) key(SDLK_LSHIFT, true);  // hold breath: a steady scope
+        // Swing round toward where the dragon is, as a person looking for it would.
+        const engine::Vec3 towards = target->transform().position() + engine::Vec3{0, 3, 0} - eye;
+        turnBy(wrap180(yawOf(towards) - input().horizontal()), pitchOf(towards) - input().vertical());
+        e.step();
+        std::string problem;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            RenderFrame f = frame();
+            const int id = instanceOf(f, target);
+            if (id < 0) {
+                problem = "not drawn";
+                break;
+            }
+            IdImage img = ids_->render(f, kW, kH);
+            const AimPixel aim = innermost(img, id, part);
+            log << " [try " << attempt << ": " << aim.count << " " << name(part) << " px, innermost (" << aim.x << ","
+                << aim.y << ") depth " << aim.depth << "]";
+            if (aim.count == 0) {
+                problem = std::string("no ") + name(part) + " pixels in view";
+                e.step();
+                continue;
+            }
+            // Too thin a sliver: wait a frame for a better view, unless time is up.
+            if (aim.depth < 2 && attempt < 7) {
+                problem = "only a sliver in view";
+                e.step();
+                continue;
+            }
+            // Turn onto the pixel and click in the same frame, as a hand does: the shot
+            // leaves before anything moves in that frame, so it goes where the picture showed.
+            const engine::Vec3 want = rayThrough(f.camera, kW, kH, static_cast<float>(aim.x), static_cast<float>(aim.y));
+            turnBy(wrap180(yawOf(want) - f.camera.yaw), pitchOf(want) - f.camera.pitch);
+            hpBefore_.clear();
+            for (auto& d : gc().Enemies)
+                if (d && d->getComponent<kit::Health>()) hpBefore_[d.get()] = d->getComponent<kit::Health>()->hp;
+            button(SDL_BUTTON_LEFT, true);
+            e.step();
+            button(SDL_BUTTON_LEFT, false);
+            log << " fired at " << distance << " units" << (scope ? " (scoped)" : "");
+            if (const auto& hit = gun().lastHit()) {
+                // Where the physics says it struck, in the dragon's own axes (head box z 5..8, y 3..6).
+                const engine::Vec3 local =
+                    target->transform().rotation().inverse().rotate(hit->point - target->transform().position());
+                log << "; struck at local (" << local.x << ", " << local.y << ", " << local.z << ")";
+            } else {
+                log << "; struck nothing";
+            }
+            if (story) *story = log.str();
+            if (scope) key(SDLK_LSHIFT, false);
+            return "";
+        }
+        if (scope) key(SDLK_LSHIFT, false);
+        if (story) *story = log.str();
+        return problem.empty() ? "gave up" : problem;
+    }
+    std::map<engine::GameObject*, int> hpBefore_;
+
+    // Plays every shot of the table in `level`; failures name the case and what was seen.
+    void playShots(int level, const std::vector<Shot>& shots) {
+        play(level);
+        capture();
+        e.step();
+        const int damage = gun().damage;
+        for (const Shot& s : shots) {
+            std::ostringstream what;
+            what << "level " << level << " (vantage " << gc().positionnum << "): " << name(s.range) << " " << name(s.kind)
+                 << " dragon's " << name(s.part);
+            SCOPED_TRACE(what.str());
+            auto list = dragons(s.kind);
+            if (list.empty()) {
+                ADD_FAILURE() << "no living dragon of this kind";
+                continue;
+            }
+            std::sort(list.begin(), list.end(), [&](const Dragon& a, const Dragon& b) {
+                return s.range == Range::Nearest ? a.distance < b.distance : a.distance > b.distance;
+            });
+            engine::GameObject* target = list.front().object;
+            const engine::Vec3 start = target->transform().position();
+            std::string story;
+            const std::string problem = aimAndFire(target, s.part, &story);
+            if (!problem.empty()) {
+                ADD_FAILURE() << target->name << ": " << problem << ";" << story;
+            } else {
+                const int lost = hpBefore_[target] - target->getComponent<kit::Health>()->hp;
+                const int expected = s.part == PixelPart::Head ? 3 * damage : damage;
+                EXPECT_EQ(lost, expected) << target->name << " aimed at its " << name(s.part) << ";" << story;
+                for (auto& [other, hp] : hpBefore_) {
+                    if (other != target) EXPECT_EQ(other->getComponent<kit::Health>()->hp, hp) << other->name << " was struck instead";
+                }
+                if (s.kind == Kind::Flying) {
+                    EXPECT_GT((target->transform().position() - start).length(), 0.1f) << "a flying dragon moves while aimed at";
+                }
+            }
+            // The bolt: the next round is ready after boltTime.
+            for (int i = 0; i < 60; ++i) e.step();
+        }
+    }
+
+    static inline Window* window_ = nullptr;
+    static inline IdRenderer* ids_ = nullptr;
+    static inline std::string error_;
+    UiLayer ui_;
+    InputFeed feed_;
+    SceneFrameBuilder frames_;
+    std::map<int, float> perPixel_;  // by field of view, tenths of a degree
+};
+
+// Head shots kill (3 × 40 against 100 hit points), so each kind's body comes first.
+const std::vector<Shot> kShots = {
+    {Kind::Ground, Range::Nearest, PixelPart::Body},  {Kind::Ground, Range::Nearest, PixelPart::Head},
+    {Kind::Ground, Range::Farthest, PixelPart::Body}, {Kind::Ground, Range::Farthest, PixelPart::Head},
+    {Kind::Flying, Range::Nearest, PixelPart::Body},  {Kind::Flying, Range::Farthest, PixelPart::Head},
+};
+
+// Level 2: the desert from vantage point 1, three ground dragons and a flyer.
+TEST_F(SeeAndHit, EachKindNearAndFarFromVantagePoint1) { playShots(2, kShots); }
+// Level 4: grassland from vantage point 3, where the body covered the head when dragons did not turn.
+TEST_F(SeeAndHit, EachKindNearAndFarFromVantagePoint3) { playShots(4, kShots); }
+// Level 19: the desert from vantage point 4, six dragons.
+TEST_F(SeeAndHit, EachKindNearAndFarFromVantagePoint4) { playShots(19, kShots); }
+
+// The farthest a dragon is drawn: its parts are culled once wholly past the fog's end.
+// One placed just inside that distance is drawn, and the shot at its pixels reaches it.
+TEST_F(SeeAndHit, ADragonDrawnAtTheFarthestDistanceIsInRange) {
+    play(2);
+    capture();
+    e.step();
+    RenderFrame f = frame();
+    EXPECT_LE(f.look.fogEnd + 20.0f, gun().range) << "the renderer draws dragons beyond the gun's range";
+    // The flyer, stopped on its route and set far out along the view, above the hills.
+    engine::GameObject* flyer = dragons(Kind::Flying).front().object;
+    if (auto* route = flyer->getComponent<waypointmove>()) route->setEnabled(false);
+    const engine::Vec3 eye = input().cameraObject->transform().position();
+    const float yaw = input().horizontal() * engine::kDeg2Rad;
+    const float far = f.look.fogEnd - 12.0f;
+    flyer->transform().setPosition(eye + engine::Vec3{std::sin(yaw) * far, far * 0.2f, std::cos(yaw) * far});
+    e.step();
+    std::string story;
+    const std::string problem = aimAndFire(flyer, PixelPart::Body, &story);
+    ASSERT_EQ(problem, "") << story;
+    EXPECT_EQ(hpBefore_[flyer] - flyer->getComponent<kit::Health>()->hp, gun().damage) << story;
+}
+
+}  // namespace
+}  // namespace frontend
