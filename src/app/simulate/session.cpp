@@ -648,13 +648,24 @@ class Session {
     for (auto& h : houses_) n += !h.screen.expired();
     return n;
   }
-  bool busy() const {
-    if (fullScreenUp_ > 0 || liveHouses() > 0) return true;
-    return engine_ && engine_->findObjectOfType<InAppLoadingMenu>() != nullptr;
-  }
+  bool busy() const { return fullScreenUp_ > 0 || liveHouses() > 0 || loadingUp_; }
 
+  // House ads live under the ad root (the format controllers put them there)
+  // and the loading screen at the scene root: looking there alone keeps the
+  // check per frame cheap.
   void observeScene() {
-    for (auto* screen : engine_->findObjectsOfType<ZelkPlugin::ZelkLocalFullScreenAdController>()) {
+    loadingUp_ = engine_->find("InAppLoadingMenu") != nullptr;
+    size_t banners = 0;
+    std::vector<ZelkPlugin::ZelkLocalFullScreenAdController*> screens;
+    if (facade_)
+      for (engine::GameObject* child : facade_->gameObject().children()) {
+        if (child->isDestroyed() || !child->activeInHierarchy()) continue;
+        if (auto* screen = child->getComponent<ZelkPlugin::ZelkLocalFullScreenAdController>()) screens.push_back(screen);
+        else if (child->getComponent<ZelkPlugin::ZelkLocalBannerController>() ||
+                 child->getComponent<ZelkPlugin::ZelkLocalNativeBannerController>())
+          ++banners;
+      }
+    for (auto* screen : screens) {
       auto self = screen->weak_from_this();
       bool known = false;
       for (auto& h : houses_) known = known || h.screen.lock().get() == screen;
@@ -681,8 +692,6 @@ class Session {
       }
       ++it;
     }
-    const auto banners = engine_->findObjectsOfType<ZelkPlugin::ZelkLocalBannerController>().size() +
-                         engine_->findObjectsOfType<ZelkPlugin::ZelkLocalNativeBannerController>().size();
     if (banners > houseBanners_) figures_.houseBannerShows += static_cast<std::int64_t>(banners - houseBanners_);
     houseBanners_ = banners;
     if (waitingForIdle_ && !busy()) {
@@ -918,10 +927,7 @@ class Session {
     stage_ = Stage::Done;
     nextAct_ = nextPause_ = pauseEnd_ = nextSwitch_ = nextOffline_ = kNever;
     for (auto& [id, ad] : ads_) bannerOff(ad, sessionEnd_);
-    if (std::isfinite(switchEnd_)) {
-      switchEnd_ = kNever;
-      network_->notifyAppState(platform::ads::AppState::Foreground);
-    }
+    switchEnd_ = kNever;  // a player who quits while away does not come back
   }
 
   // ---- at the end: rewards and revenue, checked
@@ -1013,6 +1019,7 @@ class Session {
   std::vector<Request> requests_;
   std::vector<HouseSeen> houses_;
   size_t houseBanners_ = 0;
+  bool loadingUp_ = false;
   int fullScreenUp_ = 0;
   int live_ = 0;
 
