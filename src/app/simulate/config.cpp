@@ -152,6 +152,7 @@ SimConfig read(const json& root) {
                       {"reactionSecondsMin", seconds(pl.reactionSecondsMin)},
                       {"reactionSecondsMax", seconds(pl.reactionSecondsMax)},
                       {"bannerClickRate", rate(pl.bannerClickRate)},
+                      {"cardTapRate", rate(pl.cardTapRate)},
                       {"skipAtStart", [&](const json& x, const std::string& kk) {
                          if (!x.is_boolean()) throw BadKey("\"" + kk + "\" must be true or false");
                          pl.skipAtStart = x.get<bool>();

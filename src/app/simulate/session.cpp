@@ -24,6 +24,7 @@
 #include "ads/ZelkStaticController.hpp"
 #include "ads/house/HouseAdAssets.hpp"
 #include "ads/house/HouseAdTemplates.hpp"
+#include "ads/house/ZelkCrossPromotion.hpp"
 #include "ads/house/ZelkLocalBannerController.hpp"
 #include "ads/house/ZelkLocalFullScreenAdController.hpp"
 #include "ads/house/ZelkLocalNativeBannerController.hpp"
@@ -400,6 +401,7 @@ class Session {
       a.shouldShowBannerAds = a.shouldHideBannerAds = true;
       a.shouldShowNativeAds = a.shouldHideNativeAds = true;
     });
+    if (facade_ && assets.house) ZelkPlugin::addMainMenuCrossPromotion(e, menu_);  // the menu's cards
     e.endBatch();
 
     sessionEnd_ = config_.sessionMinutes * 60.0;
@@ -831,7 +833,10 @@ class Session {
         showMenu();
         nextSwitch_ = now() + exponential(random_, p.appSwitchesPerMinute / 60.0);
         break;
-      case Stage::Menu: startLevel(); break;
+      case Stage::Menu:
+        if (facade_ && random_.chance(p.cardTapRate) && tapCard()) break;
+        startLevel();
+        break;
       case Stage::Level:
         won_ = random_.chance(row().winRate);
         stage_ = Stage::LevelEnding;
@@ -878,6 +883,23 @@ class Session {
       }
       case Stage::Done: nextAct_ = kNever; break;
     }
+  }
+
+  // A cross-promotion card on the menu, tapped: its store page opens, so the
+  // player is in another app for a while and then comes back to the menu.
+  bool tapCard() {
+    for (auto* card : engine_->findObjectsOfType<CustomCrossPromotion::ZelkCrossPromotion>()) {
+      if (card->isDestroyed() || !card->gameObject().activeInHierarchy()) continue;
+      trace("player: taps a cross-promotion card");
+      card->onCrossPromoClicked();
+      switchStart_ = now();
+      switchEnd_ = now() + uniform(random_, config_.player.backgroundSecondsMin, config_.player.backgroundSecondsMax);
+      nextSwitch_ = kNever;
+      network_->notifyAppState(platform::ads::AppState::Background);
+      nextAct_ = now() + uniform(random_, config_.player.menuSecondsMin, config_.player.menuSecondsMax);
+      return true;
+    }
+    return false;
   }
 
   bool firstLoadsAnswered() const {
