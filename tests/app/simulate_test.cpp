@@ -132,8 +132,8 @@ TEST(SimulateAds, SkippingIdleFramesGivesTheSameFiguresAsFrameByFrame) {
   const SimConfig c = eventful();
   SessionOptions everyFrame;
   everyFrame.frameByFrame = true;
-  const Result jumped = runSessions(c, 0, 8, 1, SessionOptions{});
-  const Result framed = runSessions(c, 0, 8, 1, everyFrame);
+  const Result jumped = runSessions(c, 0, 16, 1, SessionOptions{});
+  const Result framed = runSessions(c, 0, 16, 2, everyFrame);
   EXPECT_EQ(figuresOf(jumped), figuresOf(framed));
   EXPECT_LT(jumped.total.framesRun * 4, framed.total.framesRun);  // and it does skip
   EXPECT_GT(jumped.total.offlinePeriods, 0);

@@ -437,16 +437,18 @@ class Session {
     double quietSince = -1;
     const double drainEnd = now() + 120;
     while (true) {
-      if (!draining && now() >= sessionEnd_) return;
+      // The end is a due moment like any other, so that skipping frames stops on the same frame.
+      double stopAt = sessionEnd_;
       if (draining) {
         if (busy()) quietSince = -1;
         else if (quietSince < 0) quietSince = now();
-        if ((quietSince >= 0 && now() - quietSince >= 2) || now() >= drainEnd) return;
+        stopAt = quietSince >= 0 ? std::min(quietSince + 2, drainEnd) : drainEnd;
       }
+      if (now() >= stopAt) return;
       const bool acted = actDue(draining);
       std::int64_t k = 1, dueK = 1;
       if (!options_.frameByFrame) {
-        dueK = framesToNextDue(draining ? drainEnd : sessionEnd_);
+        dueK = framesToNextDue(stopAt);
         if (!lastActive && !acted) k = dueK;
       }
       step(k);
