@@ -446,6 +446,16 @@ class Session {
       }
       if (now() >= stopAt) return;
       const bool acted = actDue(draining);
+      if (std::isfinite(switchEnd_)) {
+        // In another app the game is paused (no frames) while the network goes on.
+        const std::int64_t k = options_.frameByFrame ? 1 : framesToNextDue(stopAt, false);
+        frames_ += k;
+        traceNow_ = now();
+        sim_->advance(networkTargetMs(frames_) - sim_->nowMs());
+        processNotes();
+        lastActive = true;
+        continue;
+      }
       std::int64_t k = 1, dueK = 1;
       if (!options_.frameByFrame) {
         dueK = framesToNextDue(stopAt);
@@ -477,8 +487,8 @@ class Session {
   // The smallest jump (in frames) that reaches something due: a delayed call
   // or timed wait of the engine, work of the network thread, the player's
   // next step. Each test is the very comparison its owner makes.
-  std::int64_t framesToNextDue(double endSeconds) {
-    const engine::Engine::Due due = engine_->nextDue();
+  std::int64_t framesToNextDue(double endSeconds, bool engineRuns = true) {
+    const engine::Engine::Due due = engineRuns ? engine_->nextDue() : engine::Engine::Due{};
     if (due.nextFrame) return 1;
     std::int64_t best = kMaxJump;
     auto consider = [&](auto reached) {
