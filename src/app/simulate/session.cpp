@@ -586,7 +586,7 @@ class Session {
       case AdEvent::Opening:
         if (!fullScreen) break;  // a tapped banner
         ++f->shows;
-        fullScreenOn(n.adId, ad, at);
+        fullScreenOn(ad, at);
         break;
       case AdEvent::Closed:
         if (!fullScreen) break;
@@ -621,13 +621,12 @@ class Session {
     return up;
   }
 
-  void fullScreenOn(platform::ads::AdId id, AdInfo& ad, double at) {
+  void fullScreenOn(AdInfo& ad, double at) {
     if (fullScreenUp_ > 0 || liveHouses() > 0)
       violation(std::string(adKeyName(*ad.key)) + " shown over " + whatIsUp());
     ad.fullScreenUp = true;
     ++fullScreenUp_;
     ++figures_.fullScreenShows;
-    (void)id;
     if (auto by = shownByOf(*ad.key)) ad.request = attribute(*by, at);
   }
 
