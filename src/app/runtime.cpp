@@ -1,11 +1,13 @@
 #include "app/runtime.hpp"
 
 #include <cmath>
+#include <filesystem>
 
 #include "app/assets_dir.hpp"
 #include "app/scenes.hpp"
 #include "engine/data_dir.hpp"
 #include "engine/log.hpp"
+#include "engine/navmesh_cache.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/adnet/presenter.hpp"
 #include "platform/services.hpp"
@@ -24,6 +26,8 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
     return;
   }
   dataDir_ = dir.path;
+  // Navigation meshes of the three lands are built once and kept here between runs.
+  engine::setNavMeshCacheFolder((std::filesystem::path(dataDir_) / "cache").string());
   prefs_ = engine::Prefs::open(engine::prefsFilePath(dataDir_));
   std::unique_ptr<engine::Clock> clock;
   const bool manual = options_.headless || options_.fixedStepInWindow;
