@@ -29,7 +29,7 @@ std::map<Engine*, std::weak_ptr<PhysicsWorld>>& registry() {
 // ground makes no pairs at all (rays test it on their own).
 constexpr int kSolidGroup = 1, kTriggerGroup = 2, kGroundGroup = 4;
 constexpr int kSolidMask = kTriggerGroup, kTriggerMask = kSolidGroup | kTriggerGroup;
-constexpr float kBroadphasePad = 2.0f;  // units of room around a box in the broad phase
+constexpr float kBroadphasePad = 4.0f;  // units of room around a box in the broad phase
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -71,17 +71,19 @@ bool OrientedBox::contains(Vec3 p) const {
   return std::abs(l.x) <= halfExtents.x && std::abs(l.y) <= halfExtents.y && std::abs(l.z) <= halfExtents.z;
 }
 
-bool OrientedBox::overlaps(const OrientedBox& o) const {
-  if (!bounds().overlaps(o.bounds())) return false;  // the cheap test first; exact for unturned pairs
-  if (axisAligned() && o.axisAligned()) return true;
-  // Separating axes: three face normals of each box and the nine edge
-  // crosses. Touching (a gap of exactly zero) counts as apart, as above.
-  const Vec3 a[3] = {rotation.rotate(Vec3::right()), rotation.rotate(Vec3::up()), rotation.rotate(Vec3::forward())};
-  const Vec3 b[3] = {o.rotation.rotate(Vec3::right()), o.rotation.rotate(Vec3::up()),
-                     o.rotation.rotate(Vec3::forward())};
-  const float ha[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
-  const float hb[3] = {o.halfExtents.x, o.halfExtents.y, o.halfExtents.z};
-  const Vec3 t = o.center - center;
+namespace {
+void axesOf(const Quat& q, Vec3 out[3]) {
+  out[0] = q.rotate(Vec3::right());
+  out[1] = q.rotate(Vec3::up());
+  out[2] = q.rotate(Vec3::forward());
+}
+
+// Separating axes: three face normals of each box and the nine edge crosses.
+// Touching (a gap of exactly zero) counts as apart, as for Bounds.
+bool separatingAxesOverlap(const OrientedBox& p, const Vec3 a[3], const OrientedBox& q, const Vec3 b[3]) {
+  const float ha[3] = {p.halfExtents.x, p.halfExtents.y, p.halfExtents.z};
+  const float hb[3] = {q.halfExtents.x, q.halfExtents.y, q.halfExtents.z};
+  const Vec3 t = q.center - p.center;
   const auto separated = [&](Vec3 axis) {
     if (axis.lengthSquared() < 1e-10f) return false;  // parallel edges: covered by the face axes
     float ra = 0, rb = 0;
@@ -97,6 +99,16 @@ bool OrientedBox::overlaps(const OrientedBox& o) const {
     for (int j = 0; j < 3; ++j)
       if (separated(cross(a[i], b[j]))) return false;
   return true;
+}
+}  // namespace
+
+bool OrientedBox::overlaps(const OrientedBox& o) const {
+  if (!bounds().overlaps(o.bounds())) return false;  // the cheap test first; exact for unturned pairs
+  if (axisAligned() && o.axisAligned()) return true;
+  Vec3 a[3], b[3];
+  axesOf(rotation, a);
+  axesOf(o.rotation, b);
+  return separatingAxesOverlap(*this, a, o, b);
 }
 
 Collider::Collider() : id_(nextColliderId++) {}
@@ -175,6 +187,7 @@ struct PhysicsProxy {
   btCollisionObject object;
   btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};  // a unit box scaled to the collider's size
   OrientedBox box;
+  Vec3 axes[3];          // box's rotated x, y and z
   Bounds bounds;         // box.bounds()
   Bounds fat;            // what the broad phase holds: the box's bounds with room to move
   Rigidbody* body = nullptr;  // the rigid body above it, looked up once per contact pass
@@ -225,6 +238,7 @@ struct PhysicsWorld::Impl {
     btTransform tr(btQuaternion(box.rotation.x, box.rotation.y, box.rotation.z, box.rotation.w), bt(box.center));
     p.object.setWorldTransform(tr);
     p.box = box;
+    axesOf(box.rotation, p.axes);
     p.bounds = b;
     p.placed = true;
     // Our own bounds rather than the shape's, padded so that a walking or
@@ -587,7 +601,8 @@ void PhysicsWorld::findContacts() {
     if (&a->gameObject() == &b->gameObject()) continue;
     ++w.pairTests;
     if (!pa->bounds.overlaps(pb->bounds)) continue;
-    if (!(pa->box.axisAligned() && pb->box.axisAligned()) && !pa->box.overlaps(pb->box)) continue;
+    if (!(pa->box.axisAligned() && pb->box.axisAligned()) && !separatingAxesOverlap(pa->box, pa->axes, pb->box, pb->axes))
+      continue;
     Rigidbody* ra = w.bodyOf(*pa);
     if (ra && ra == w.bodyOf(*pb)) continue;
     // The pair remembers the last pass it touched in: a pair that left the
