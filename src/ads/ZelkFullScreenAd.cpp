@@ -61,6 +61,13 @@ void ZelkFullScreenAd::requestWork() {
 
 void ZelkFullScreenAd::showWork() {
   const FullScreenFormat& f = *format_;
+  // One full-screen ad at a time: a second request in the same frame (a
+  // double tap) would otherwise find this ad used up and present the next one
+  // down the chain after it.
+  if (GoogleAdMobController* adapter = googleAdMobController.get(); adapter && adapter->isFullScreenAdOnScreen()) {
+    ZelkAdsDebuger::Log(std::string(f.showCall) + " IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN");
+    return;
+  }
   AdController* facade = AdController::instance();
   // Only the controller of the format the game asked for prepares the screen;
   // one reached as a fallback finds the current format is not its own.

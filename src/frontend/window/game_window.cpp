@@ -75,12 +75,19 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
         for (const char* file : kFontFiles) {
             if (FILE* f = std::fopen(file, "rb")) {
                 std::fclose(f);
-                for (float size : kFontSizes)
-                    if (ImFont* font = io.Fonts->AddFontFromFileTTF(file, size)) g->impl_->fonts.push_back(font);
+                for (float size : kFontSizes) {
+                    // Horizontal oversampling places small glyphs at fractions of a pixel; large
+                    // glyphs do not need it (ImGui's own advice), and at 3x the title sizes alone
+                    // made the atlas 2048 x 2048, slow to build and 16 MiB as a texture.
+                    ImFontConfig config;
+                    config.OversampleH = size >= 36 ? 1 : 2;
+                    if (ImFont* font = io.Fonts->AddFontFromFileTTF(file, size, &config)) g->impl_->fonts.push_back(font);
+                }
                 break;
             }
         }
         g->impl_->ui.setFonts(g->impl_->fonts);
+        g->window_->prepareUi();
     }
     g->impl_->ui.setSprites(&g->impl_->sprites);
     // Gamepads are optional: without the subsystem the window plays with mouse and keys.
@@ -301,6 +308,10 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
             lastEnd = end;
         }
         if (bench && drawn >= lastFrame) running = false;
+        if (o.quitAfterFrames && drawn >= o.quitAfterFrames) {
+            glFinish();  // the frame counts once it is drawn, not when it was queued
+            running = false;
+        }
         if (e.quitRequested()) running = false;
     }
     e.setGuiDrawer({});

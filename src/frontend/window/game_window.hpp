@@ -33,6 +33,7 @@ struct LoopOptions {
     uint64_t afterFrames = 0;              // 0 with no screenshot and no bench: until closed
     std::vector<uint64_t> shotFrames;      // ascending: also write FILE-<frame>.png at these frames
     uint64_t benchFrames = 0;              // measure this many frames (after a warm-up), then stop
+    uint64_t quitAfterFrames = 0;          // stop once this many frames were drawn and finished (0: never)
     bool lockStep = false;                 // one game step per drawn frame (else 60 Hz accumulator)
     std::vector<app::ScriptAction> script; // fed by frame number, before that frame runs
     std::string recordFile;                // the player's input as script lines

@@ -47,7 +47,8 @@ int runWindow(const WindowOptions& options) {
     const bool bench = options.benchFrames > 0;
     // Pictures, replays and timings step a fixed clock, so frame N is the same moment in
     // every run; a person playing gets the real clock.
-    const bool scripted = bench || !options.screenshotFile.empty() || !options.scriptFile.empty();
+    const bool scripted = bench || !options.screenshotFile.empty() || !options.scriptFile.empty() ||
+                          options.quitAfterFrames > 0;
     run.fixedStepInWindow = scripted;
     std::string benchDir;
     if (bench && !run.dataDir) {
@@ -63,6 +64,7 @@ int runWindow(const WindowOptions& options) {
     loop.screenshotFile = options.screenshotFile;
     loop.afterFrames = options.screenshotFile.empty() ? 0 : std::max<uint64_t>(1, options.afterFrames);
     loop.benchFrames = options.benchFrames;
+    loop.quitAfterFrames = options.quitAfterFrames;
     loop.recordFile = options.recordFile;
     // SKYREACH_SHOT_FRAMES="300,420,...": pictures of a whole scripted session in one run.
     if (const char* list = std::getenv("SKYREACH_SHOT_FRAMES"); list && !options.screenshotFile.empty()) {
@@ -102,7 +104,7 @@ int runWindow(const WindowOptions& options) {
         app::Runtime runtime(run);
         if (!runtime.ok()) {
             std::cerr << runtime.error() << "\n";
-            return 1;
+            return runtime.failureStatus();
         }
         if (bench) {
             runtime.prefs().setInt("CLevel", 30);

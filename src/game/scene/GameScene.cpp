@@ -280,6 +280,7 @@ void buildGameScene(engine::Engine& e) {
   // Level failed.
   gc->GameOverUI = panel(e, "GameOverUI", canvas, {0, -55}, {700, 420}, false);
   label(e, "GameOverTitle", gc->GameOverUI.get(), {0, 150}, {600, 80}, "Level Failed", 48);
+  gc->GameOverReason = label(e, "GameOverReason", gc->GameOverUI.get(), {0, 80}, {600, 50}, "", 30);
   button(e, "Restart", gc->GameOverUI.get(), {-220, -130}, {200, 80}, gc, "Restart");
   button(e, "OnSkipLevel", gc->GameOverUI.get(), {0, -130}, {200, 80}, gc, "OnSkipLevel", {}, "Skip Level");
   button(e, "MainMenu", gc->GameOverUI.get(), {220, -130}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
@@ -319,16 +320,18 @@ void buildGameScene(engine::Engine& e) {
   // The tutorial overlay.
   gc->Tutorial = uiObject(e, "Tutorial", canvas, {0, 0}, {1280, 720}, false);
   GameObject* tut = gc->Tutorial.get();
-  gc->NextTut1 = panel(e, "NextTut1", tut, {0, -250}, {800, 120}, true);
+  // The step panels sit above the bottom banner's strip (75 units), which
+  // would cover their buttons whenever a banner is up.
+  gc->NextTut1 = panel(e, "NextTut1", tut, {0, -200}, {800, 120}, true);
   label(e, "NextTut1Text", gc->NextTut1.get(), {0, 0}, {760, 100}, "Swipe To Look Around");
-  gc->NextTut2 = panel(e, "NextTut2", tut, {0, -250}, {800, 120}, false);
+  gc->NextTut2 = panel(e, "NextTut2", tut, {0, -200}, {800, 120}, false);
   label(e, "NextTut2Text", gc->NextTut2.get(), {0, 20}, {760, 60}, "Touch The Fire Button To Shoot");
   button(e, "StartZoomTutorial", gc->NextTut2.get(), {0, -35}, {200, 50}, gc, "StartZoomTutorial", {}, "Next");
-  gc->NextTut3 = panel(e, "NextTut3", tut, {0, -250}, {800, 120}, false);
+  gc->NextTut3 = panel(e, "NextTut3", tut, {0, -200}, {800, 120}, false);
   button(e, "EndTutorial", gc->NextTut3.get(), {0, -35}, {200, 50}, gc, "EndTutorial", {}, "Shoot");
-  gc->NextTut4 = panel(e, "NextTut4", tut, {0, -250}, {800, 120}, false);
-  // Narrow enough to leave the zoom button's pointing finger clear.
-  gc->TutorialText = label(e, "TutorialText", tut, {0, -170}, {530, 60}, "Swipe To Look Around", 26);
+  gc->NextTut4 = panel(e, "NextTut4", tut, {0, -200}, {800, 120}, false);
+  // Above the view's middle, clear of the step panels, the fingers and the pictures.
+  gc->TutorialText = label(e, "TutorialText", tut, {0, 160}, {530, 60}, "Swipe To Look Around", 26);
   gc->TutorialText->gameObject().addComponent<Typer>();
   gc->shootimage = picture(e, "shootimage", tut, {300, 0}, {300, 200}, "tutorial_shoot", false);
   gc->zoomimage = picture(e, "zoomimage", tut, {300, 0}, {300, 200}, "tutorial_zoom", false);
