@@ -4,7 +4,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
-for s in menus review tutorial level2_win rating level7_skip house_ad dragons feedback; do
+# Later sessions win where two picture the same screen: level2_win keeps the level-end ones.
+for s in house_ad rating level7_skip dragons feedback harm spear level2_win menus review tutorial; do
   [ -f "$here/$s.jsonl" ] || continue
   for size in 1280x720 1024x768; do
     SIZE=$size "$here/shoot.sh" "$here/$s.jsonl" "$here/../screenshots" "$build" > /dev/null || echo "$s at $size failed" >&2

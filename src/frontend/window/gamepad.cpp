@@ -87,7 +87,7 @@ void Gamepad::handle(const SDL_Event& ev, const InputContext& c, InputFeed& feed
                         in.release("Zoom");
                         zoomPulled_ = false;
                         const bool hold = e.prefs().getInt(prefs_keys::HoldToZoom, prefs_keys::kHoldToZoomDefault) != 0;
-                        if (hold && zoomedByPull_ && c.zoomed) in.tap("Zoom");
+                        if (hold && zoomedByPull_ && c.zoomed) feed.zoomOutNextFrame(c);
                         zoomedByPull_ = false;
                     }
                     break;
