@@ -331,7 +331,9 @@ void buildGameScene(engine::Engine& e) {
   button(e, "EndTutorial", gc->NextTut3.get(), {0, -35}, {200, 50}, gc, "EndTutorial", {}, "Shoot");
   gc->NextTut4 = panel(e, "NextTut4", tut, {0, -200}, {800, 120}, false);
   // Above the view's middle, clear of the step panels, the fingers and the pictures.
-  gc->TutorialText = label(e, "TutorialText", tut, {0, 160}, {530, 60}, "Swipe To Look Around", 26);
+  // Empty until the zoom step types its caption: the swipe step's words are on its own
+  // panel, and a caption laid out here would stay above the shoot step's.
+  gc->TutorialText = label(e, "TutorialText", tut, {0, 160}, {530, 60}, "", 26);
   gc->TutorialText->gameObject().addComponent<Typer>();
   gc->shootimage = picture(e, "shootimage", tut, {300, 0}, {300, 200}, "tutorial_shoot", false);
   gc->zoomimage = picture(e, "zoomimage", tut, {300, 0}, {300, 200}, "tutorial_zoom", false);
