@@ -1,5 +1,7 @@
 #include "engine/component.hpp"
 
+#include <atomic>
+
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 
@@ -14,9 +16,15 @@ const std::string& Component::tag() const { return object_->tag; }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy(); }
 
+uint32_t nextComponentTypeIndex() {
+  static std::atomic<uint32_t> next{0};
+  return next++;
+}
+
 void Component::setEnabled(bool e) {
   if (e == enabled_) return;
   enabled_ = e;
+  if (object_) engine().refreshLive(*this);  // findable at once, hooks or not
   if (!object_ || !awoken_ || destroyed_) return;
   if (e && object_->activeInHierarchy())
     engine().notifyEnable(*this);

@@ -19,8 +19,17 @@
 // Operations called by name (delayed calls, buttons, sliders) are registered
 // per class: a class derived from Behaviour<T> declares
 //   static void declareOperations(engine::Operations<T>& ops) { ops.add("GameOver", &T::GameOver); }
+//
+// Kinds: every Behaviour<T> class has a ComponentType (a dense index, its
+// Behaviour base's type, and which per-frame hooks it overrides). The engine
+// keeps, per type, the list of live components (enabled, on an object active
+// in the hierarchy, not destroyed), so finding components of a kind and the
+// frame's update passes never scan every component or dynamic_cast. A class
+// derived from a Behaviour without its own Behaviour<> counts as its base's
+// kind and runs every hook; looking it up by its own name falls back to a scan.
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -41,6 +50,16 @@ class Collider;
 class Transform;
 class RoutineHandle;
 class Routine;
+
+// Which per-frame hooks a class overrides (a pass only visits those that do).
+enum ComponentHooks : uint8_t { kHookUpdate = 1, kHookLateUpdate = 2, kHookGui = 4, kAllHooks = 7 };
+
+struct ComponentType {
+  const ComponentType* base = nullptr;  // the Behaviour base's type; nullptr under Component
+  uint32_t index = 0;                   // dense, assigned on first use
+  uint8_t hooks = kAllHooks;            // ComponentHooks the class overrides
+};
+uint32_t nextComponentTypeIndex();
 
 class Component : public std::enable_shared_from_this<Component> {
  public:
@@ -93,6 +112,15 @@ class Component : public std::enable_shared_from_this<Component> {
 
   virtual std::shared_ptr<Component> clone() const = 0;
 
+  // The class's kind (nullptr for a class not built on Behaviour) and its hooks.
+  virtual const ComponentType* componentType() const { return nullptr; }
+  virtual uint8_t hookMask() const { return kAllHooks; }
+  bool isA(const ComponentType* type) const {  // this component's kind is `type` or derives from it
+    for (const ComponentType* k = type_; k; k = k->base)
+      if (k == type) return true;
+    return false;
+  }
+
  protected:
   virtual bool dispatchOperation(std::string_view /*operation*/, const InvokeArg& /*arg*/) { return false; }
 
@@ -108,7 +136,38 @@ class Component : public std::enable_shared_from_this<Component> {
   bool destroyPending_ = false;
   uint64_t order_ = 0;           // creation order across the scene
   uint64_t startFrame_ = 0;      // first frame whose start step may start it
+  const ComponentType* type_ = nullptr;  // set when attached
+  uint8_t hooks_ = kAllHooks;    // set when attached
+  bool listed_ = false;          // in the engine's lists of its kind (attached, not destroyed)
+  bool live_ = false;            // in the lists of live components
 };
+
+// A class with its own Behaviour<>: found through the engine's lists by kind.
+template <class T>
+concept HasComponentType = requires { typename T::ComponentSelf; } && std::is_same_v<typename T::ComponentSelf, T>;
+
+// Which hooks T overrides: &T::update names Component::update unless some
+// class down to T declares its own (an inaccessible one counts as declared).
+template <class T>
+constexpr uint8_t overriddenHooks() {
+  uint8_t h = 0;
+  if constexpr (requires { &T::update; }) {
+    if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) h |= kHookUpdate;
+  } else {
+    h |= kHookUpdate;
+  }
+  if constexpr (requires { &T::lateUpdate; }) {
+    if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) h |= kHookLateUpdate;
+  } else {
+    h |= kHookLateUpdate;
+  }
+  if constexpr (requires { &T::onGUI; }) {
+    if constexpr (!std::is_same_v<decltype(&T::onGUI), void (Component::*)()>) h |= kHookGui;
+  } else {
+    h |= kHookGui;
+  }
+  return h;
+}
 
 std::string demangle(const char* mangled);
 
@@ -169,6 +228,14 @@ template <class T, class Base = Component>
 class Behaviour : public Base {
  public:
   using Base::Base;
+  using ComponentSelf = T;
+  static const ComponentType& staticComponentType() {
+    static const ComponentType type{baseComponentType(), nextComponentTypeIndex(), overriddenHooks<T>()};
+    return type;
+  }
+  const ComponentType* componentType() const override { return &staticComponentType(); }
+  // A subclass without its own Behaviour<> may override any hook.
+  uint8_t hookMask() const override { return typeid(*this) == typeid(T) ? staticComponentType().hooks : uint8_t{kAllHooks}; }
   std::shared_ptr<Component> clone() const override {
     if constexpr (std::is_abstract_v<T>) {
       return nullptr;
@@ -191,6 +258,12 @@ class Behaviour : public Base {
   }
 
  private:
+  static const ComponentType* baseComponentType() {
+    if constexpr (requires { Base::staticComponentType(); })
+      return &Base::staticComponentType();
+    else
+      return nullptr;
+  }
   static const Operations<T>& operations() {
     static const Operations<T> ops = [] {
       Operations<T> o;

@@ -81,9 +81,14 @@ void Engine::attachComponent(GameObject& o, std::shared_ptr<Component> c) {
   raw->object_ = &o;
   raw->order_ = nextOrder_++;
   raw->startFrame_ = step_ >= 3 ? time_.frameCount + 1 : time_.frameCount;
+  raw->type_ = raw->componentType();
+  raw->hooks_ = raw->hookMask();
   o.components_.push_back(std::move(c));
   if (o.template_) return;
   components_.push_back(raw);
+  addToKinds(*raw, kindAll_);
+  raw->listed_ = true;
+  refreshLive(*raw);
   if (batchDepth_ > 0) {
     batch_.push_back(raw);
   } else if (o.activeInHierarchy()) {
@@ -340,6 +345,7 @@ void Engine::destroyNow(GameObject& o) {
     for (auto& c : std::vector((*it)->components_)) {
       if (c->destroyed_) continue;
       c->destroyed_ = true;
+      leaveAll(*c);
       if (c->awoken_) c->onDestroy();
       stopRoutines(*c);
     }
@@ -381,6 +387,7 @@ void Engine::destroyPending() {
       stopRoutines(*c);
       notifyDisable(*c);
       c->destroyed_ = true;
+      leaveAll(*c);
       if (c->awoken_) c->onDestroy();
       structureDirty_ = true;
     }
@@ -467,6 +474,34 @@ void Engine::runInvokes() {
   }
 }
 
+Engine::Due Engine::nextDue() const {
+  Due due;
+  if (executor_.pending() > 0 || !pendingLoad_.empty() || !pendingOps_.empty() ||
+      !pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+    due.nextFrame = true;
+    return due;
+  }
+  for (auto* c : components_)
+    if (!c->started_ && !c->destroyed_ && c->awoken_ && c->enabled_ && c->object_->activeInHierarchy()) {
+      due.nextFrame = true;
+      return due;
+    }
+  for (auto& inv : invokes_) {
+    if (inv.target.expired() && !inv.destroyObject) continue;
+    due.scaledTime = std::min(due.scaledTime, inv.due);
+  }
+  for (auto& r : routines_) {
+    if (r->finished || r->stopped || !r->handle) continue;
+    const Wait& w = r->handle.promise().wait;
+    switch (w.kind) {
+      case WaitKind::Seconds: due.scaledTime = std::min(due.scaledTime, w.until); break;
+      case WaitKind::RealSeconds: due.realTime = std::min(due.realTime, w.until); break;
+      default: due.nextFrame = true; return due;
+    }
+  }
+  return due;
+}
+
 // ---- routines -------------------------------------------------------------------------
 
 RoutineHandle Engine::startRoutine(Component& owner, Routine routine) {
@@ -544,9 +579,81 @@ void Engine::resumeRoutines(bool endOfFrameStep) {
 
 // ---- the frame ----------------------------------------------------------------------
 
+// ---- lists by kind and by hook ---------------------------------------------------------
+
+namespace {
+bool byObjectOrder(const Component* a, const Component* b) {
+  const uint64_t oa = a->gameObject().order(), ob = b->gameObject().order();
+  return oa != ob ? oa < ob : a->order() < b->order();
+}
+bool byComponentOrder(const Component* a, const Component* b) { return a->order() < b->order(); }
+
+template <class Less>
+void insertSorted(std::vector<Component*>& list, Component* c, Less less) {
+  list.insert(std::upper_bound(list.begin(), list.end(), c, less), c);
+}
+template <class Less>
+void eraseSorted(std::vector<Component*>& list, Component* c, Less less) {
+  auto it = std::lower_bound(list.begin(), list.end(), c, less);
+  if (it != list.end() && *it == c) list.erase(it);
+}
+}  // namespace
+
+const std::vector<Component*>& Engine::kindList(uint32_t index, bool all) const {
+  static const std::vector<Component*> none;
+  const auto& lists = all ? kindAll_ : kindLive_;
+  return index < lists.size() ? lists[index] : none;
+}
+
+void Engine::addToKinds(Component& c, std::vector<std::vector<Component*>>& lists) {
+  for (const ComponentType* k = c.type_; k; k = k->base) {
+    if (k->index >= lists.size()) lists.resize(k->index + 1);
+    insertSorted(lists[k->index], &c, byObjectOrder);
+  }
+}
+
+void Engine::removeFromKinds(Component& c, std::vector<std::vector<Component*>>& lists) {
+  for (const ComponentType* k = c.type_; k; k = k->base)
+    if (k->index < lists.size()) eraseSorted(lists[k->index], &c, byObjectOrder);
+}
+
+void Engine::refreshLive(Component& c) {
+  const bool live = c.listed_ && !c.destroyed_ && c.enabled_ && c.object_->activeInHierarchy();
+  if (live == c.live_) return;
+  c.live_ = live;
+  const auto each = [&](auto&& apply) {
+    if (c.hooks_ & kHookUpdate) apply(updateList_);
+    if (c.hooks_ & kHookLateUpdate) apply(lateList_);
+    if (c.hooks_ & kHookGui) apply(guiList_);
+  };
+  if (live) {
+    addToKinds(c, kindLive_);
+    each([&](std::vector<Component*>& l) { insertSorted(l, &c, byComponentOrder); });
+    if (!c.started_) insertSorted(startList_, &c, byComponentOrder);
+  } else {
+    removeFromKinds(c, kindLive_);
+    each([&](std::vector<Component*>& l) { eraseSorted(l, &c, byComponentOrder); });
+    if (!c.started_) eraseSorted(startList_, &c, byComponentOrder);
+  }
+}
+
+void Engine::refreshLiveTree(GameObject& o) {
+  for (auto& c : o.components_) refreshLive(*c);
+  for (auto* k : o.children_) refreshLiveTree(*k);
+}
+
+void Engine::leaveAll(Component& c) {
+  refreshLive(c);
+  if (!c.listed_) return;
+  c.listed_ = false;
+  removeFromKinds(c, kindAll_);
+}
+
+// ---- the frame ----------------------------------------------------------------------
+
 template <class F>
-void Engine::forEachLive(F&& f) {
-  auto snapshot = components_;
+void Engine::forEachLive(const std::vector<Component*>& list, F&& f) {
+  auto snapshot = list;
   for (auto* c : snapshot) {
     if (c->destroyed_ || !c->started_ || !c->enabled_ || !c->object_->activeInHierarchy()) continue;
     f(*c);
@@ -554,13 +661,16 @@ void Engine::forEachLive(F&& f) {
 }
 
 void Engine::runStarts() {
-  auto snapshot = components_;
+  auto snapshot = startList_;
+  bool started = false;
   for (auto* c : snapshot) {
     if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled_ || c->startFrame_ > time_.frameCount) continue;
     if (!c->object_->activeInHierarchy()) continue;
     c->started_ = true;
+    started = true;
     c->start();
   }
+  if (started) std::erase_if(startList_, [](Component* c) { return c->started_; });
 }
 
 void Engine::step() {
@@ -592,7 +702,7 @@ void Engine::step() {
   for (auto& s : std::vector(scenePhysics_)) s(time_.deltaTime);
   // 5. update
   step_ = 5;
-  forEachLive([](Component& c) { c.update(); });
+  forEachLive(updateList_, [](Component& c) { c.update(); });
   // 6. executor
   step_ = 6;
   executor_.runReady();
@@ -604,7 +714,7 @@ void Engine::step() {
   resumeRoutines(false);
   // 9. late update
   step_ = 9;
-  forEachLive([](Component& c) { c.lateUpdate(); });
+  forEachLive(lateList_, [](Component& c) { c.lateUpdate(); });
   // 10. drawing (front end)
   step_ = 10;
   if (guiDrawer_) guiDrawer_();
@@ -618,7 +728,7 @@ void Engine::step() {
 }
 
 void Engine::drawGui() {
-  forEachLive([](Component& c) { c.onGUI(); });
+  forEachLive(guiList_, [](Component& c) { c.onGUI(); });
 }
 
 void Engine::runSeconds(double s) {  // real seconds

@@ -24,6 +24,7 @@
 // Main thread only, except executor().post() and the log.
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,6 +91,9 @@ class Engine {
   GameObject* find(std::string_view name) const;              // active objects only
   GameObject* findWithTag(std::string_view tag) const;        // active objects only
   std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+  // By kind, in object creation order (then component order on an object).
+  // Live components only (enabled, active in the hierarchy) unless includeInactive.
+  // O(1) / O(found) for Behaviour classes: the engine keeps a list per kind.
   template <class T> T* findObjectOfType(bool includeInactive = false) const;
   template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
   const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }  // scene objects, creation order
@@ -120,6 +124,21 @@ class Engine {
   void quit();                                               // flushes prefs; quitRequested() turns true
   bool quitRequested() const { return quitRequested_; }
 
+  // ---- for runners that skip frames in which nothing can happen
+  // The earliest moment something scheduled here wants a frame: the next
+  // frame (posted actions, a pending load or destroy, components to start,
+  // routines waiting a frame, for the end of a frame or on a condition), or
+  // a due time in scaled and in real seconds (delayed calls, timed waits;
+  // infinity when none). Update hooks are not covered: a runner that skips
+  // frames still runs the frame after any frame in which something ran.
+  struct Due {
+    bool nextFrame = false;
+    double scaledTime = std::numeric_limits<double>::infinity();  // compare with time().time
+    double realTime = std::numeric_limits<double>::infinity();    // compare with time().realTime
+  };
+  Due nextDue() const;
+  static constexpr double kDueEpsilon = 1e-6;  // a due time this close counts as reached
+
   // ---- used by Component (delayed calls, routines)
   void scheduleInvoke(Component& c, std::string_view op, float delay, float rate);
   void cancelInvoke(const Component& c, std::string_view op, bool all);
@@ -129,6 +148,10 @@ class Engine {
   void stopRoutines(const Component& owner);
   size_t runningRoutines() const;
   void registerWait(Routine::Handle h, Wait wait);
+
+  // ---- used by Component and GameObject (the lists by kind and hook)
+  void refreshLive(Component& c);          // joins or leaves the live lists as its state says
+  void refreshLiveTree(GameObject& o);     // the same for an object's components and its subtree
 
  private:
   friend class GameObject;
@@ -150,7 +173,7 @@ class Engine {
   void notifyEnable(Component& c);
   void notifyDisable(Component& c);
   void runStarts();
-  template <class F> void forEachLive(F&& f);
+  template <class F> void forEachLive(const std::vector<Component*>& list, F&& f);
   void runInvokes();
   void resumeRoutines(bool endOfFrameStep);
   void destroyPending();
@@ -169,6 +192,16 @@ class Engine {
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::vector<std::shared_ptr<GameObject>> templates_;
   std::vector<Component*> components_;      // creation order
+  // Per kind (ComponentType::index): components attached and not destroyed,
+  // and the live ones among them; in object order, then component order.
+  std::vector<std::vector<Component*>> kindAll_, kindLive_;
+  // Live components per frame pass, in component creation order; the start
+  // list holds live components not yet started.
+  std::vector<Component*> updateList_, lateList_, guiList_, startList_;
+  const std::vector<Component*>& kindList(uint32_t index, bool all) const;
+  void addToKinds(Component& c, std::vector<std::vector<Component*>>& lists);
+  void removeFromKinds(Component& c, std::vector<std::vector<Component*>>& lists);
+  void leaveAll(Component& c);             // destroyed: out of every list
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   std::vector<Component*> batch_;
@@ -193,22 +226,32 @@ class Engine {
 
 template <class T>
 T* Engine::findObjectOfType(bool includeInactive) const {
-  for (auto& o : objects_) {
-    if (o->isDestroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
-    if (auto* t = o->getComponent<T>()) {
-      if (includeInactive || static_cast<Component*>(t)->enabled()) return t;
+  if constexpr (HasComponentType<T>) {
+    const auto& list = kindList(T::staticComponentType().index, includeInactive);
+    return list.empty() ? nullptr : static_cast<T*>(list.front());
+  } else {
+    for (auto& o : objects_) {
+      if (o->isDestroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
+      for (auto* t : o->getComponents<T>())
+        if (includeInactive || static_cast<Component*>(t)->enabled()) return t;
     }
+    return nullptr;
   }
-  return nullptr;
 }
 
 template <class T>
 std::vector<T*> Engine::findObjectsOfType(bool includeInactive) const {
   std::vector<T*> out;
-  for (auto& o : objects_) {
-    if (o->isDestroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
-    for (auto* t : o->getComponents<T>())
-      if (includeInactive || static_cast<Component*>(t)->enabled()) out.push_back(t);
+  if constexpr (HasComponentType<T>) {
+    const auto& list = kindList(T::staticComponentType().index, includeInactive);
+    out.reserve(list.size());
+    for (Component* c : list) out.push_back(static_cast<T*>(c));
+  } else {
+    for (auto& o : objects_) {
+      if (o->isDestroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
+      for (auto* t : o->getComponents<T>())
+        if (includeInactive || static_cast<Component*>(t)->enabled()) out.push_back(t);
+    }
   }
   return out;
 }

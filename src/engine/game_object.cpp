@@ -75,6 +75,7 @@ void GameObject::setActive(bool active) {
   active_ = active;
   bool now = activeInHierarchy();
   if (was == now || destroyed_) return;
+  engine_->refreshLiveTree(*this);  // findable as it now is before any hook runs
   if (now)
     engine_->activate(*this, was);
   else
@@ -110,6 +111,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
   }
   bool now = activeInHierarchy();
   if (was != now && !destroyed_) {
+    engine_->refreshLiveTree(*this);
     if (now)
       engine_->activate(*this, was);
     else

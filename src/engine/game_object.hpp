@@ -121,11 +121,21 @@ T* GameObject::addComponentWith(F&& init) {
   return raw;
 }
 
+// The component as a T, or nullptr: by kind for Behaviour classes, else by cast.
+template <class T>
+T* asComponent(Component* c) {
+  if constexpr (HasComponentType<T>) {
+    return c->isA(&T::staticComponentType()) ? static_cast<T*>(c) : nullptr;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
+
 template <class T>
 T* GameObject::getComponent() const {
   for (auto& c : components_)
     if (!c->isDestroyed())
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = asComponent<T>(c.get())) return t;
   return nullptr;
 }
 
@@ -134,7 +144,7 @@ std::vector<T*> GameObject::getComponents() const {
   std::vector<T*> out;
   for (auto& c : components_)
     if (!c->isDestroyed())
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = asComponent<T>(c.get())) out.push_back(t);
   return out;
 }
 
@@ -143,7 +153,7 @@ void GameObject::collectInChildren(std::vector<T*>& out, bool includeInactive, b
   if (!includeInactive && !activeInHierarchy()) return;
   for (auto& c : components_) {
     if (c->isDestroyed()) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) {
+    if (auto* t = asComponent<T>(c.get())) {
       out.push_back(t);
       if (firstOnly) return;
     }

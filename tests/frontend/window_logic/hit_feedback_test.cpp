@@ -10,6 +10,7 @@
 #include "engine/engine.hpp"
 #include "engine/prefs.hpp"
 #include "frontend/window/edge_marker.hpp"
+#include "menus/PrefsKeys.hpp"
 #include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/synth.hpp"
 #include "kit/feedback.hpp"
@@ -109,19 +110,20 @@ TEST(HitFeedback, EffectsFadeOutInTheirTimeAndTheHudFollows) {
 TEST(HitFeedback, ASpearFliesAlongTheShotsLineToWhereItStopped) {
     engine::Engine e;
     HitFeedback fb;
-    kit::ShotEvent s = shotAt(ShotOutcome::Body, 5.0, {0, 10, 350});
+    kit::ShotEvent s = shotAt(ShotOutcome::Body, 5.0, {0, 10, 200});
     s.spear = true;
     kit::Feedback::of(e).shot(s);
     fb.update(e, 5.0);
     ASSERT_EQ(fb.flights().size(), 1u);
     const float seconds = fb.flights()[0].seconds;
-    EXPECT_NEAR(seconds, 350.0f / kSpearSpeed, 0.05f);
+    EXPECT_NEAR(seconds, 200.0f / kSpearSpeed, 0.05f);
     float lastZ = -1;
     for (double t : {0.1, 0.25, 0.45}) {
         fb.update(e, 5.0 + t * seconds / 0.5);
         RenderFrame f = cameraAt({0, 10, 0});
         fb.addToFrame(f);
         ASSERT_EQ(f.instances.size(), 1u);
+        EXPECT_FALSE(f.particles.empty()) << "a streak behind it";
         const MeshInstance& spear = f.instances[0];
         EXPECT_EQ(spear.kind, MeshKind::Spear);
         EXPECT_GT(spear.position.z, lastZ) << "it flies away from the player";
@@ -129,7 +131,15 @@ TEST(HitFeedback, ASpearFliesAlongTheShotsLineToWhereItStopped) {
         const Vec3 tip = rotate(spear.rotation, {0, 0, 1});
         EXPECT_NEAR(tip.z, 1.0f, 0.01f) << "pointing along its line";
     }
-    fb.update(e, 5.0 + seconds + 0.01);
+    // One into the sky: drawn for its first stretch only, and no slower than that.
+    kit::ShotEvent sky = shotAt(ShotOutcome::Miss, 5.0, {0, 10, 3000});
+    sky.spear = true;
+    kit::Feedback::of(e).shot(sky);
+    fb.update(e, 5.0);
+    ASSERT_EQ(fb.flights().size(), 2u);
+    EXPECT_NEAR(fb.flights()[1].to.z, kSpearDrawnReach, 0.5f);
+    EXPECT_LE(fb.flights()[1].seconds, kSpearMaxSeconds);
+    fb.update(e, 5.0 + std::max(seconds, fb.flights()[1].seconds) + 0.01);
     RenderFrame gone = cameraAt({0, 10, 0});
     fb.addToFrame(gone);
     EXPECT_TRUE(gone.instances.empty());
@@ -237,9 +247,9 @@ TEST(EdgeMarker, CountsOnlyLivingShownDragonsAndFollowsTheSetting) {
     EXPECT_FLOAT_EQ(living[0].y, 3) << "aimed at the body's middle, above the feet";
 
     EXPECT_TRUE(edgeMarkerOn(e)) << "on by default";
-    e.prefs().setInt(kEdgeMarkerKey, 0);
+    e.prefs().setInt(prefs_keys::EdgeMarker, 0);
     EXPECT_FALSE(edgeMarkerOn(e));
-    e.prefs().setInt(kEdgeMarkerKey, 1);
+    e.prefs().setInt(prefs_keys::EdgeMarker, 1);
     EXPECT_TRUE(edgeMarkerOn(e));
 }
 
