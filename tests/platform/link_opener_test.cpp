@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <chrono>
+#include <thread>
 
 #include "engine/log.hpp"
 #include "platform/link_opener.hpp"
@@ -177,6 +178,7 @@ TEST(LinkOpener, ManyOpensShareOneReaperThreadAndEveryLauncherIsReaped) {
   const auto script = dir / "slow.sh";
   std::ofstream(script) << "#!/bin/sh\nsleep 0.3\n";
   chmod(script.c_str(), 0755);
+  std::thread([] {}).join();  // a sanitizer starts its own helper thread with the first thread made
   const size_t before = threadCount();
   {
     LinkOpener links(LinkMode::Desktop, script.string());
