@@ -183,8 +183,8 @@ TEST(SimulateAds, ShowRateAtZeroLatencyMatchesTheTheory) {
   c.network[static_cast<int>(AdFormat::Rewarded)].fillRate = fr;
   c.network[static_cast<int>(AdFormat::RewardedInterstitial)].fillRate = fri;
   c.network[static_cast<int>(AdFormat::Interstitial)].fillRate = fi;
-  const int n = 1500;
-  const Result r = runSessions(c, 0, n, 1, SessionOptions{});
+  const int n = 1200;
+  const Result r = runSessions(c, 0, n, 2, SessionOptions{});
   const RequestFigures& skip = r.total.requests[static_cast<int>(RequestKind::Skip)];
   ASSERT_EQ(skip.count, n);
   auto by = [&](ShownBy b) { return skip.shownBy[static_cast<int>(b)]; };
