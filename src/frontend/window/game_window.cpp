@@ -17,6 +17,7 @@
 #include "frontend/window/audio_out.hpp"
 #include "frontend/window/covered_step.hpp"
 #include "frontend/window/frame_stats.hpp"
+#include "frontend/window/gamepad.hpp"
 #include "frontend/window/gui_areas.hpp"
 #include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/input_feed.hpp"
@@ -55,6 +56,7 @@ struct GameWindow::Impl {
     NoticeToast toast;
     AppFocus focus;
     HitFeedback feedback;
+    Gamepad pad;
     std::unique_ptr<FrameCounters> counters;  // --bench-frames only
 };
 
@@ -113,6 +115,8 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
         g->window_->prepareUi();
     }
     g->impl_->ui.setSprites(&g->impl_->sprites);
+    // Gamepads are optional: without the subsystem the window plays with mouse and keys.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) g->impl_->pad.openAttached();
     return g;
 }
 
@@ -256,6 +260,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         running = window_->pollEvents([&](const SDL_Event& ev) {
             if (o.followFocus) m.focus.handle(ev);
             m.input.handle(ev, ctx);
+            m.pad.handle(ev, ctx, m.input);
         });
         m.input.endFrame(ctx);
         if (!running) break;
@@ -273,6 +278,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
                 accumulator -= steps * kStep;
             }
         }
+        m.pad.update(ctx, steps * kStep);
         drewThisFrame = false;
         for (int i = 0; i < steps; ++i) {
             // Script actions of frame N are fed before frame N runs, as the headless replay does.
