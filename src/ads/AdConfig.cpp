@@ -107,11 +107,13 @@ void readIds(const json& ids, AdConfig& c, std::string_view source) {
       {"IOS_Rewarded_Interstitial", &AdConfig::IOS_Rewarded_Interstitial},
       {"IOS_OPEN_ADS", &AdConfig::IOS_OPEN_ADS},
   };
-  for (const auto& [key, value] : ids.items()) {
+  for (const auto& item : ids.items()) {
+    const std::string& key = item.key();
+    const json& value = item.value();
     bool known = false;
-    for (const auto& [name, field] : fields) {
-      if (key != name) continue;
-      orDefault(source, [&] { c.*field = readText(value, "ids." + key); });
+    for (const auto& entry : fields) {
+      if (key != entry.first) continue;
+      orDefault(source, [&] { c.*entry.second = readText(value, "ids." + key); });
       known = true;
     }
     if (!known) engine::log().warning(std::string(source) + ": unknown ad id \"" + key + "\" ignored");
@@ -120,13 +122,17 @@ void readIds(const json& ids, AdConfig& c, std::string_view source) {
 
 void readHouseAds(const json& house, AdConfig& c, std::string_view source) {
   if (!house.is_object()) throw ConfigError(std::string("\"houseAds\" must be an object, not ") + typeName(house));
-  for (const auto& [format, entry] : house.items()) {
+  for (const auto& item : house.items()) {
+    const std::string& format = item.key();
+    const json& entry = item.value();
     orDefault(source, [&] {
       const std::string where = "houseAds." + format;
       const ZelkAdType type = readName(json(format), where, kFormats);
       if (!entry.is_object()) throw ConfigError("\"" + where + "\" must be an object, not " + typeName(entry));
       AdHouseAdSwitch sw;
-      for (const auto& [key, value] : entry.items()) {
+      for (const auto& field : entry.items()) {
+        const std::string& key = field.key();
+        const json& value = field.value();
         const std::string name = where + "." + key;
         if (key == "shouldShowLocalAd") orDefault(source, [&] { sw.shouldShowLocalAd = readBool(value, name); });
         else if (key == "delayForCloseButton")
@@ -141,7 +147,9 @@ void readHouseAds(const json& house, AdConfig& c, std::string_view source) {
 AdConfig read(const json& root, std::string_view source) {
   if (!root.is_object()) throw ConfigError(std::string("the file must hold one object, not ") + typeName(root));
   AdConfig c;
-  for (const auto& [key, value] : root.items()) {
+  for (const auto& item : root.items()) {
+    const std::string& key = item.key();
+    const json& value = item.value();
     orDefault(source, [&] {
       if (key == "ids") readIds(value, c, source);
       else if (key == "shouldShowBannerOnInitilize") c.shouldShowBannerOnInitilize = readBool(value, key);

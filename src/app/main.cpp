@@ -10,6 +10,7 @@
 #include "app/data_commands.hpp"
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
+#include "app/simulate/command.hpp"
 #include "app/version.hpp"
 #include "app/window_loader.hpp"
 #include "engine/data_dir.hpp"
@@ -26,8 +27,11 @@ bool displayAvailable() {
   return (d && *d) || (w && *w) || (v && std::string(v) == "offscreen");
 }
 
-std::string dataDirOrExit(const std::optional<std::string>& override) {
-  auto dir = engine::resolveDataDir(override);
+// Commands that only read find the folder without creating it.
+enum class Folder { Create, OnlyFind };
+
+std::string dataDirOrExit(const std::optional<std::string>& override, Folder folder = Folder::Create) {
+  auto dir = folder == Folder::Create ? engine::resolveDataDir(override) : engine::locateDataDir(override);
   if (!dir.ok()) {
     std::cerr << dir.error << "\n";
     std::exit(1);
@@ -62,6 +66,8 @@ int main(int argc, char** argv) {
   cli.set_version_flag("--version", std::string("skyreach ") + app::version());
   std::string windowSize = "1280x720";
   cli.add_option("--window-size", windowSize, "the window's size in pixels, WxH")->capture_default_str();
+  uint64_t quitAfterFrames = 0;
+  cli.add_option("--quit-after-frames", quitAfterFrames, "draw this many frames in the window, then quit");
   cli.add_option("--bench-frames", benchFrames, "draw this many frames along a fixed camera path and report frame times");
 
   auto* prefs = cli.add_subcommand("prefs", "the saved preferences");
@@ -90,6 +96,8 @@ int main(int argc, char** argv) {
   events->add_option("--tail", tail, "only the last N events");
   events->add_flag("--json", json, "the stored JSON lines");
 
+  auto simulateAds = app::sim::addSimulateAdsCommand(cli);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -106,13 +114,18 @@ int main(int argc, char** argv) {
     if (!b.empty()) return b;
     return std::nullopt;
   };
-  if (*dump) return app::prefsDump(dataDirOrExit(dirOverride(prefsDir, dataDirText)), std::cout);
-  if (*get) return app::prefsGet(dataDirOrExit(dirOverride(prefsDir, dataDirText)), key, std::cout, std::cerr);
+  if (auto rc = simulateAds()) return *rc;
+  const Folder onlyFind = Folder::OnlyFind;
+  if (*dump) return app::prefsDump(dataDirOrExit(dirOverride(prefsDir, dataDirText), onlyFind), std::cout, std::cerr);
+  if (*get)
+    return app::prefsGet(dataDirOrExit(dirOverride(prefsDir, dataDirText), onlyFind), key, std::cout, std::cerr);
   if (*set)
     return app::prefsSet(dataDirOrExit(dirOverride(prefsDir, dataDirText)), key, value,
                          asInt ? "int" : (asText ? "text" : ""), std::cerr);
   if (*reset) return app::prefsReset(dataDirOrExit(dirOverride(prefsDir, dataDirText)), yes, std::cout, std::cerr);
-  if (*events) return app::eventsPrint(dataDirOrExit(dirOverride(prefsDir, dataDirText)), tail, json, std::cout, std::cerr);
+  if (*events)
+    return app::eventsPrint(dataDirOrExit(dirOverride(prefsDir, dataDirText), onlyFind), tail, json, std::cout,
+                            std::cerr);
 
   if (!dataDirText.empty()) run.dataDir = dataDirText;
   int windowWidth = 0, windowHeight = 0;
@@ -156,6 +169,7 @@ int main(int argc, char** argv) {
     w.benchFrames = benchFrames;
     w.scriptFile = scriptFile;
     w.width = windowWidth;
+    w.quitAfterFrames = quitAfterFrames;
     w.height = windowHeight;
     return app::runWindowModule(w, std::cerr);
   }
@@ -164,7 +178,7 @@ int main(int argc, char** argv) {
   app::Runtime runtime(run);
   if (!runtime.ok()) {
     std::cerr << runtime.error() << "\n";
-    return 1;
+    return runtime.failureStatus();
   }
   if (!scriptFile.empty()) {
     app::ScriptOptions so{scriptFile, untilFrame ? std::optional<uint64_t>(untilFrame) : std::nullopt};

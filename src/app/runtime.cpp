@@ -1,7 +1,14 @@
 #include "app/runtime.hpp"
 
+#include <signal.h>
+
+#include <atomic>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <mutex>
 
 #include "app/assets_dir.hpp"
 #include "app/scenes.hpp"
@@ -14,6 +21,55 @@
 
 namespace app {
 
+namespace {
+
+// Set by the handler, read by step(). A signal handler may only touch a
+// lock-free atomic.
+std::atomic<int> pendingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+extern "C" void onQuitSignal(int sig) {
+  int none = 0;
+  if (!pendingSignal.compare_exchange_strong(none, sig)) {
+    // A second request while the first is being served: the run seems stuck; die as asked.
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+}
+
+// The handlers are the process's: installed by the first live run, put back by the last.
+std::mutex handlersLock;
+int runsAlive = 0;
+struct sigaction previous[std::size(kQuitSignals)];
+
+const char* signalName(int sig) {
+  switch (sig) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+  }
+  return "a signal";
+}
+
+void installQuitHandlers() {
+  std::lock_guard g(handlersLock);
+  if (runsAlive++ > 0) return;
+  pendingSignal = 0;
+  struct sigaction sa {};
+  sa.sa_handler = onQuitSignal;
+  sigemptyset(&sa.sa_mask);
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &sa, &previous[i]);
+}
+
+void removeQuitHandlers() {
+  std::lock_guard g(handlersLock);
+  if (--runsAlive > 0) return;
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &previous[i], nullptr);
+}
+
+}  // namespace
+
 Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   // The scenes read ad unit ids and house ads from the assets: without them nothing runs.
   if (assetsDir().empty()) {
@@ -23,9 +79,17 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   auto dir = engine::resolveDataDir(options_.dataDir);
   if (!dir.ok()) {
     error_ = dir.error;
+    failureStatus_ = 1;
     return;
   }
   dataDir_ = dir.path;
+  lock_ = engine::DataDirLock::acquire(dataDir_);
+  if (!lock_.held()) {
+    error_ = lock_.error();
+    failureStatus_ = lock_.inUse() ? 2 : 1;
+    return;
+  }
+  installQuitHandlers();
   // Navigation meshes of the three lands are built once and kept here between runs.
   engine::setNavMeshCacheFolder((std::filesystem::path(dataDir_) / "cache").string());
   prefs_ = engine::Prefs::open(engine::prefsFilePath(dataDir_));
@@ -62,9 +126,11 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
 }
 
 Runtime::~Runtime() {
-  if (engine_) engine_->quit();
+  if (!engine_) return;  // never opened: no handlers, no services
+  engine_->quit();
   engine_.reset();  // scene teardown may still touch the services
   platform::resetServices();
+  removeQuitHandlers();
 }
 
 int Runtime::adsPresented() const { return presenter_ ? presenter_->presentedCount() : 0; }
@@ -72,6 +138,12 @@ int Runtime::adsPresented() const { return presenter_ ? presenter_->presentedCou
 void Runtime::start() { engine_->loadSceneNow("start"); }
 
 void Runtime::step() {
+  if (int sig = pendingSignal.load(); sig && !quitSignal_) {
+    quitSignal_ = sig;
+    engine::log().info(std::string("quitting on ") + signalName(sig));
+    engine_->quit();  // flushes; the loops stop at quitRequested()
+    return;
+  }
   engine_->step();
   if (sim_ && (options_.headless || options_.fixedStepInWindow)) {
     // The network's manual clock follows the frame clock in whole milliseconds.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/data_dir.hpp"
 #include "engine/engine.hpp"
 #include "engine/prefs.hpp"
 #include "platform/adnet/presenter.hpp"
@@ -29,6 +30,11 @@ struct RunOptions {
   std::shared_ptr<platform::ads::Backend> adBackend;  // tests: e.g. a scripted network instead of the simulated one
 };
 
+// The run holds the data folder's lock (engine::DataDirLock) from start to
+// end: a second game, bot or replay on the same folder is refused with
+// status 2. SIGTERM, SIGINT and SIGHUP end the run as a normal quit does:
+// the next step() quits the engine (which flushes the preferences) and the
+// loops stop; a second such signal kills at once.
 class Runtime {
  public:
   // Opens the data folder and the preferences; on failure `error()` says why.
@@ -37,6 +43,8 @@ class Runtime {
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
+  int failureStatus() const { return failureStatus_; }  // exit status when !ok(): 2 folder in use, else 1
+  int quitSignal() const { return quitSignal_; }        // the signal that ended the run, 0 if none
   const std::string& dataDir() const { return dataDir_; }
   const RunOptions& options() const { return options_; }
 
@@ -52,7 +60,10 @@ class Runtime {
  private:
   RunOptions options_;
   std::string error_;
+  int failureStatus_ = 0;
+  int quitSignal_ = 0;
   std::string dataDir_;
+  engine::DataDirLock lock_;
   std::unique_ptr<engine::Prefs> prefs_;
   std::unique_ptr<engine::Engine> engine_;
   std::shared_ptr<platform::ads::SimulatedNetwork> sim_;

@@ -19,7 +19,6 @@
 #include "menus/scenes/MenuScenes.hpp"
 
 namespace app {
-namespace {
 
 // The screen the facade puts up while a full-screen ad is being fetched; it
 // takes itself down after a moment of real time.
@@ -36,6 +35,8 @@ engine::GameObject* buildLoadingScreenTemplate(engine::Engine& e) {
   });
   return root;
 }
+
+namespace {
 
 // The persistent ad root with its house ads, built once per run.
 void buildAds(engine::Engine& e) {

@@ -1,5 +1,6 @@
 #include "engine/data_dir.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -40,19 +42,113 @@ DataDirResult prepare(const std::string& dir) {
   return DataDirResult{dir, {}};
 }
 
+// The folder the sources name, first found wins; nothing touched.
+DataDirResult locate(std::optional<std::string> override) {
+  if (override) {
+    if (override->empty()) return failure("the data folder given on the command line is empty");
+    return DataDirResult{*override, {}};
+  }
+  if (auto dir = envValue("SKYREACH_DATA_DIR")) return DataDirResult{*dir, {}};
+  // XDG: a relative XDG_DATA_HOME is invalid and must be ignored.
+  if (auto xdg = envValue("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute())
+    return DataDirResult{(fs::path(*xdg) / "skyreach").string(), {}};
+  if (auto home = envValue("HOME")) return DataDirResult{(fs::path(*home) / ".local" / "share" / "skyreach").string(), {}};
+  return failure("cannot find a data folder: HOME is not set (give one with --data-dir)");
+}
+
+// The whole file as a process id; 0 when it holds none (yet).
+long pidIn(int fd) {
+  char buf[32] = {};
+  ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return 0;
+  char* end = nullptr;
+  long pid = std::strtol(buf, &end, 10);
+  return end != buf && pid > 0 ? pid : 0;
+}
+
+// An OFD lock covers the whole file, belongs to the open file (not the
+// process, so two openings in one process conflict too), and F_OFD_GETLK
+// can ask about it without taking anything.
+struct flock wholeFile(short type) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = 0;
+  l.l_len = 0;
+  return l;
+}
+
+std::string inUseMessage(const std::string& dir, long pid) {
+  return "the data folder " + dir + " is in use by " +
+         (pid > 0 ? "process " + std::to_string(pid) : std::string("another process")) +
+         " (a game is running there); quit it, or give another folder with --data-dir";
+}
+
 }  // namespace
 
 DataDirResult resolveDataDir(std::optional<std::string> override) {
-  if (override) {
-    if (override->empty()) return failure("the data folder given on the command line is empty");
-    return prepare(*override);
+  auto found = locate(std::move(override));
+  return found.ok() ? prepare(found.path) : found;
+}
+
+DataDirResult locateDataDir(std::optional<std::string> override) { return locate(std::move(override)); }
+
+std::string lockFilePath(const std::string& dataDir) { return (fs::path(dataDir) / "skyreach.lock").string(); }
+
+DataDirLock::~DataDirLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+}
+
+DataDirLock::DataDirLock(DataDirLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), inUse_(other.inUse_), error_(std::move(other.error_)) {}
+
+DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    inUse_ = other.inUse_;
+    error_ = std::move(other.error_);
   }
-  if (auto dir = envValue("SKYREACH_DATA_DIR")) return prepare(*dir);
-  // XDG: a relative XDG_DATA_HOME is invalid and must be ignored.
-  if (auto xdg = envValue("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute())
-    return prepare((fs::path(*xdg) / "skyreach").string());
-  if (auto home = envValue("HOME")) return prepare((fs::path(*home) / ".local" / "share" / "skyreach").string());
-  return failure("cannot find a data folder: HOME is not set (give one with --data-dir)");
+  return *this;
+}
+
+DataDirLock DataDirLock::acquire(const std::string& dataDir) {
+  DataDirLock lock;
+  const std::string file = lockFilePath(dataDir);
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    lock.error_ = "cannot lock the data folder " + dataDir + ": " + file + ": " + std::strerror(errno);
+    return lock;
+  }
+  struct flock l = wholeFile(F_WRLCK);
+  if (::fcntl(fd, F_OFD_SETLK, &l) != 0) {
+    int err = errno;
+    if (err == EAGAIN || err == EACCES) {
+      lock.inUse_ = true;
+      lock.error_ = inUseMessage(dataDir, pidIn(fd));
+    } else {
+      lock.error_ = "cannot lock the data folder " + dataDir + ": " + file + ": " + std::strerror(err);
+    }
+    ::close(fd);
+    return lock;
+  }
+  // Ours now: say who holds it, for the next one that asks.
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    // The lock holds all the same; only the id in the message is lost.
+  }
+  lock.fd_ = fd;
+  return lock;
+}
+
+std::optional<long> DataDirLock::holder(const std::string& dataDir) {
+  int fd = ::open(lockFilePath(dataDir).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;  // no game ever ran here (or it cannot be read)
+  struct flock l = wholeFile(F_WRLCK);
+  std::optional<long> pid;
+  if (::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK) pid = pidIn(fd);
+  ::close(fd);
+  return pid;
 }
 
 std::string prefsFilePath(const std::string& dataDir) { return (fs::path(dataDir) / "prefs.sqlite3").string(); }

@@ -3,6 +3,7 @@
 // live. Resolved once at start-up; a folder that cannot be created or
 // written is reported there, with a message a person can act on.
 #include <optional>
+#include <utility>
 #include <string>
 
 namespace engine {
@@ -19,7 +20,44 @@ struct DataDirResult {
 // that a file can be created in it. Any thread; touches the file system.
 DataDirResult resolveDataDir(std::optional<std::string> override);
 
+// The same folder, found the same way, but neither created nor checked:
+// for commands that only read (a missing folder simply holds nothing yet).
+DataDirResult locateDataDir(std::optional<std::string> override);
+
 // The saved preferences' file inside `dataDir`: "<dataDir>/prefs.sqlite3".
 std::string prefsFilePath(const std::string& dataDir);
+
+// One running game per data folder. The game, the bot and a script replay
+// hold an exclusive lock on "<dataDir>/skyreach.lock" for their whole run;
+// the file names the holder's process id. The system releases the lock when
+// the process ends, however it ends (a crash leaves no stale lock). The
+// `prefs` and `events` commands do not take it; they may ask who holds it.
+class DataDirLock {
+ public:
+  DataDirLock() = default;
+  ~DataDirLock();  // releases the lock
+  DataDirLock(DataDirLock&& other) noexcept;
+  DataDirLock& operator=(DataDirLock&& other) noexcept;
+  DataDirLock(const DataDirLock&) = delete;
+  DataDirLock& operator=(const DataDirLock&) = delete;
+
+  // Takes the lock, or says why not: inUse() when another process holds it.
+  static DataDirLock acquire(const std::string& dataDir);
+  // The process holding the lock on `dataDir` now (0 when its id could not
+  // be read), or none when no one does. Takes nothing, creates nothing.
+  static std::optional<long> holder(const std::string& dataDir);
+
+  bool held() const { return fd_ >= 0; }
+  bool inUse() const { return inUse_; }
+  const std::string& error() const { return error_; }  // one line, when !held()
+
+ private:
+  int fd_ = -1;
+  bool inUse_ = false;
+  std::string error_;
+};
+
+// "<dataDir>/skyreach.lock".
+std::string lockFilePath(const std::string& dataDir);
 
 }  // namespace engine

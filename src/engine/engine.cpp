@@ -474,6 +474,34 @@ void Engine::runInvokes() {
   }
 }
 
+Engine::Due Engine::nextDue() const {
+  Due due;
+  if (executor_.pending() > 0 || !pendingLoad_.empty() || !pendingOps_.empty() ||
+      !pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+    due.nextFrame = true;
+    return due;
+  }
+  for (auto* c : components_)
+    if (!c->started_ && !c->destroyed_ && c->awoken_ && c->enabled_ && c->object_->activeInHierarchy()) {
+      due.nextFrame = true;
+      return due;
+    }
+  for (auto& inv : invokes_) {
+    if (inv.target.expired() && !inv.destroyObject) continue;
+    due.scaledTime = std::min(due.scaledTime, inv.due);
+  }
+  for (auto& r : routines_) {
+    if (r->finished || r->stopped || !r->handle) continue;
+    const Wait& w = r->handle.promise().wait;
+    switch (w.kind) {
+      case WaitKind::Seconds: due.scaledTime = std::min(due.scaledTime, w.until); break;
+      case WaitKind::RealSeconds: due.realTime = std::min(due.realTime, w.until); break;
+      default: due.nextFrame = true; return due;
+    }
+  }
+  return due;
+}
+
 // ---- routines -------------------------------------------------------------------------
 
 RoutineHandle Engine::startRoutine(Component& owner, Routine routine) {

@@ -24,6 +24,7 @@
 // Main thread only, except executor().post() and the log.
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,6 +123,21 @@ class Engine {
   void addPhysicsStep(PhysicsStep s, bool forTheRun = false);
   void quit();                                               // flushes prefs; quitRequested() turns true
   bool quitRequested() const { return quitRequested_; }
+
+  // ---- for runners that skip frames in which nothing can happen
+  // The earliest moment something scheduled here wants a frame: the next
+  // frame (posted actions, a pending load or destroy, components to start,
+  // routines waiting a frame, for the end of a frame or on a condition), or
+  // a due time in scaled and in real seconds (delayed calls, timed waits;
+  // infinity when none). Update hooks are not covered: a runner that skips
+  // frames still runs the frame after any frame in which something ran.
+  struct Due {
+    bool nextFrame = false;
+    double scaledTime = std::numeric_limits<double>::infinity();  // compare with time().time
+    double realTime = std::numeric_limits<double>::infinity();    // compare with time().realTime
+  };
+  Due nextDue() const;
+  static constexpr double kDueEpsilon = 1e-6;  // a due time this close counts as reached
 
   // ---- used by Component (delayed calls, routines)
   void scheduleInvoke(Component& c, std::string_view op, float delay, float rate);

@@ -1,6 +1,9 @@
 #include "engine/ui.hpp"
 
+#include <utf8cpp/utf8.h>
+
 #include <cmath>
+#include <iterator>
 
 #include "engine/engine.hpp"
 
@@ -43,7 +46,16 @@ void Slider::setValueWithoutNotify(float v) { value_ = v < minValue ? minValue :
 
 void InputField::type(const std::string& t) {
   if (!interactable) return;
-  text = characterLimit > 0 && t.size() > characterLimit ? t.substr(0, characterLimit) : t;
+  // Typed text may come from anywhere (a script, a paste): keep it valid
+  // UTF-8, and count the limit in characters, never cutting one in half.
+  std::string valid;
+  utf8::replace_invalid(t.begin(), t.end(), std::back_inserter(valid));
+  if (characterLimit > 0) {
+    auto end = valid.begin();
+    for (size_t n = 0; n < characterLimit && end != valid.end(); ++n) utf8::unchecked::next(end);
+    valid.erase(end, valid.end());
+  }
+  text = std::move(valid);
   onValueChanged.raise(text);
   onEndEdit.raise(text);
 }

@@ -97,11 +97,11 @@ class Slider : public Behaviour<Slider> {
 class InputField : public Behaviour<InputField> {
  public:
   std::string text;
-  size_t characterLimit = 0;              // 0: none
+  size_t characterLimit = 0;              // characters (code points) kept of a typed text; 0: none
   UiEvent onEndEdit;                      // raised with the text when editing ends
   UiEvent onValueChanged;
   bool interactable = true;
-  void type(const std::string& newText);  // sets the text and ends the edit, as a player would
+  void type(const std::string& newText);  // sets the text (valid UTF-8, at most characterLimit characters) and ends the edit, as a player would
 };
 
 class VideoPlayer : public Behaviour<VideoPlayer> {

@@ -24,6 +24,7 @@ struct WindowOptions {
     uint64_t afterFrames = 120;   // frames before the screenshot
     uint64_t benchFrames = 0;     // --bench-frames: level 30 along a fixed camera path
     int width = 1280, height = 720;  // --window-size: the window's first size, pixels
+    uint64_t quitAfterFrames = 0;    // --quit-after-frames: draw this many frames, then quit (0: never)
 };
 
 int runWindow(const WindowOptions& options);

@@ -108,6 +108,15 @@ class GameController : public engine::Behaviour<GameController>, public kit::Lev
   Obj fireBtn, zoomBtn, pauseBtn;
   bool isGameOverCalled = false;                // an outcome ran; later ones are ignored
 
+  // Below the level-failed panel's title: why the level was lost (the first
+  // loss the loop detected), written by GameOver. Empty: no such line.
+  engine::Ref<engine::Text> GameOverReason;
+  static constexpr const char* kLostTime = "Time ran out";
+  static constexpr const char* kLostSpears = "No spears left";
+  static constexpr const char* kLostFire = "The fire meter filled";
+  static constexpr const char* kLostHealth = "Health gone";
+  const std::string& lossReason() const { return lossReason_; }  // one of the above, or empty
+
   // Configuration: the store pages the two promotion buttons open.
   std::string promo1StoreUrl = "market://details?id=com.zelkgames.dragonsniper";
   std::string promo2StoreUrl = "market://details?id=com.zelkgames.skyarcher";
@@ -163,7 +172,8 @@ class GameController : public engine::Behaviour<GameController>, public kit::Lev
   void enableEnemies();
   void IncreaseLevel();
   void timerStep();
-  void endWithLoss();
+  void endWithLoss(const char* reason);
+  void noteLoss(const char* reason);  // keeps the first reason only
   void swipeCheck();
   void doDeath();
   void doDie();
@@ -178,7 +188,8 @@ class GameController : public engine::Behaviour<GameController>, public kit::Lev
   kit::PlayerInput* inputController() const;  // on Player or below
 
   Obj tutorialDragon_;     // tagged "EnemyTag", found when the tutorial ends
-  bool timerRunning_ = false;  // the timer step ran once: from then on it counts the frame's time
+  bool timerRunning_ = false;
+  std::string lossReason_;  // the timer step ran once: from then on it counts the frame's time
 };
 
 // Shows or hides a referenced object (the scene provides every one).

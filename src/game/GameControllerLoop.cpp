@@ -29,6 +29,7 @@ void GameController::update() {
       // Every frame at 0 restarts the track and schedules another loss; the
       // first GameOver to run decides.
       if (spearCount == 0) {
+        noteLoss(kLostSpears);
         playTrack(kGameOverTrack);
         invoke("GameOver", kSpearLossDelay);
       }
@@ -43,8 +44,8 @@ void GameController::update() {
     }
   }
   // These two run before play too: a level can be lost without ever starting.
-  if (HealthSLider->fillAmount() <= 0) endWithLoss();
-  if (FirelevelSlider->fillAmount() == 1) endWithLoss();
+  if (HealthSLider->fillAmount() <= 0) endWithLoss(kLostHealth);
+  if (FirelevelSlider->fillAmount() == 1) endWithLoss(kLostFire);
 }
 
 void GameController::timerStep() {
@@ -57,20 +58,25 @@ void GameController::timerStep() {
   if (timerRunning_) time -= engine().time().deltaTime;
   timerRunning_ = true;
   if (time2 < 0) {
-    endWithLoss();
+    endWithLoss(kLostTime);
     return;
   }
   time2 = static_cast<int>(time);  // toward zero
   char label[32];
   std::snprintf(label, sizeof label, "%d:%02d", minutes, seconds);
   timerLabel->text = label;
-  if (time2 < 0) endWithLoss();
+  if (time2 < 0) endWithLoss(kLostTime);
 }
 
-void GameController::endWithLoss() {
+void GameController::endWithLoss(const char* reason) {
+  noteLoss(reason);
   IsEnd = true;
   Asource->stop();
   invoke("GameOver", kOutcomeDelay);
+}
+
+void GameController::noteLoss(const char* reason) {
+  if (lossReason_.empty()) lossReason_ = reason;
 }
 
 void GameController::DisableAllText() {

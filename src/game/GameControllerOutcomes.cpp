@@ -37,6 +37,7 @@ void GameController::GameOver() {
   playTrack(kGameOverTrack);
   for (auto* enemy : engine().findAllWithTag("Enemy")) enemy->setActive(false);
   hideGunAndControls();
+  if (GameOverReason) GameOverReason->text = lossReason_;
   setShown(GameOverUI, true);
   setShown(headerPanel, true);
 }
@@ -66,6 +67,7 @@ void GameController::GameComplete() {
   playTrack(kLevelCompleteTrack);
   if (prefs.getInt(prefs_keys::LevelRequested, prefs_keys::kLevelRequestedDefault) < CurrentLevel)
     prefs.setInt(prefs_keys::LevelRequested, CurrentLevel);
+  prefs.flush();  // the win's coins and progress, durable before anything reports the win
   hideGunAndControls();
   setShown(headerPanel, true);
 }

@@ -258,13 +258,17 @@ TEST_F(AdapterTest, APaidReportCarriesTheResponseInformationOfTheObjectNowInTheS
   EXPECT_EQ(events[0].name, "paid_ad_impressions_new");
   EXPECT_EQ(events[0].parameters[3], (platform::Parameter{"network", std::string("second.Adapter")}));
 
-  // The replaced ad still closes through its controller, then it is destroyed.
-  script->reward(shown, platform::ads::Reward{"coins", 1});
+  // The replaced ad still closes through its controller; a reward the network
+  // sends after the close still arrives; then it is destroyed.
   script->close(shown);
-  EXPECT_EQ(ctl(Fmt::Rewarded).names(), (Names{"OnAdLoadedEvent", "OnUserEarnedReward", "OnAdClosedEvent"}));
   engine.step();
+  EXPECT_EQ(adapter->retiredAdCount(), 1u);
+  ASSERT_TRUE(script->reward(shown, platform::ads::Reward{"coins", 1}));
+  EXPECT_EQ(ctl(Fmt::Rewarded).names(), (Names{"OnAdLoadedEvent", "OnAdClosedEvent", "OnUserEarnedReward"}));
+  engine.runSeconds(GoogleAdMobController::kLateRewardSeconds + 0.5);
   EXPECT_EQ(adapter->retiredAdCount(), 0u);
   EXPECT_EQ(script->ad(shown)->destroyCount, 1);
+  EXPECT_FALSE(script->reward(shown, platform::ads::Reward{"coins", 1})) << "nothing reaches a destroyed ad";
 }
 
 TEST_F(AdapterTest, NoDroppedAdObjectIsLeaked) {

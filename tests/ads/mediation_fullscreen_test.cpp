@@ -424,3 +424,141 @@ TEST_F(FullScreenWorld, AFailedShowDropsTheAdFallsDownOneStepRetriesAndCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DoubleTapRow {
+  const char* name;
+  T entry;     // what both requests ask for
+  T fallback;  // the next ready format down the chain
+  const char* ignored;
+};
+void PrintTo(const DoubleTapRow& row, std::ostream* os) { *os << row.name; }
+
+struct DoubleTapTest : FullScreenWorld, ::testing::WithParamInterface<DoubleTapRow> {};
+
+}  // namespace
+
+TEST_P(DoubleTapTest, TwoShowRequestsInOneFramePresentOneAdAndTheSecondSaysWhy) {
+  const DoubleTapRow& row = GetParam();
+  build();
+  loadNow(row.entry);
+  loadNow(row.fallback);
+  Counter reward, cancel;
+  gameShow(*facade, row.entry, reward.action(), cancel.action());
+  gameShow(*facade, row.entry, reward.action(), cancel.action());  // one tap, two requests
+  const AdId id = runUntilShown(row.entry);
+  ASSERT_NE(id, 0u);
+  steps(40);
+  EXPECT_EQ(showsOf(row.entry), 1);
+  EXPECT_EQ(showsOf(row.fallback), 0) << "a second full-screen ad came up after the first";
+  EXPECT_EQ(countOf(row.ignored), 1u);
+
+  // Once it has closed, the next request is served again.
+  script->close(id);
+  steps(3);
+  gameShow(*facade, row.entry, reward.action(), cancel.action());
+  EXPECT_NE(runUntilShown(row.fallback), 0u);
+  EXPECT_EQ(countOf(row.ignored), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneAtATime, DoubleTapTest,
+    ::testing::Values(
+        DoubleTapRow{"rewarded", T::REWARDED, T::REWARDED_INTERSITIAL,
+                     "REWARDED AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"},
+        DoubleTapRow{"rewarded_interstitial", T::REWARDED_INTERSITIAL, T::INTERSITIAL,
+                     "INTERSITIAL REWARDED AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"},
+        DoubleTapRow{"interstitial_in_its_wait", T::INTERSITIAL, T::STATIC,
+                     "INTERSITIAL AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"}),
+    [](const ::testing::TestParamInfo<DoubleTapRow>& info) { return std::string(info.param.name); });
+
+TEST_F(FullScreenWorld, AnAdOnScreenKeepsItsCallbacksWhenItsSlotIsReplacedSoALateRewardIsPaid) {
+  build();
+  loadNow(T::REWARDED);
+  Counter reward, cancel;
+  gameShow(*facade, T::REWARDED, reward.action(), cancel.action());
+  const AdId shown = runUntilShown(T::REWARDED);
+  ASSERT_NE(shown, 0u);
+  script->open(shown);
+  steps(2);
+  // A new load while it is up (a retry coming due): the slot takes the new object.
+  rewarded().requestAd();
+  steps(2);
+  ASSERT_NE(pendingLoad(T::REWARDED), 0u);
+  ASSERT_NE(pendingLoad(T::REWARDED), shown);
+
+  script->close(shown);
+  steps(3);
+  EXPECT_EQ(*cancel, 1);  // closed unpaid, as far as anyone knew then
+  // The network's reward comes after the close: it was refused, the replaced ad destroyed.
+  ASSERT_TRUE(script->reward(shown, {"coins", 1}));
+  steps(3);
+  EXPECT_EQ(*reward, 1);
+  EXPECT_EQ(*cancel, 1);
+  EXPECT_EQ(countOf("REWARDED  CLAIMED"), 1u);
+
+  // The window ends: the replaced ad is destroyed and nothing reaches it any more.
+  engine.runSeconds(ZelkPlugin::GoogleAdMobController::kLateRewardSeconds + 1);
+  EXPECT_EQ(adapter().retiredAdCount(), 0u);
+  EXPECT_EQ(script->ad(shown)->destroyCount, 1);
+  EXPECT_FALSE(script->reward(shown, {"coins", 1}));
+  EXPECT_EQ(*reward, 1);
+}
+
+TEST_F(FullScreenWorld, OneAdPaysOneRewardEvenWhenTheNetworkRepeatsItAfterANewRequest) {
+  const struct {
+    const char* name;
+    T shown;
+    bool byClose;  // the interstitial family pays at its close
+  } rows[] = {{"rewarded", T::REWARDED, false}, {"interstitial", T::INTERSITIAL, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    build();
+    loadNow(row.shown);
+    Counter first, second, cancel;
+    adFacade()->showRewardedAd(true, first.action(), cancel.action());
+    const AdId id = runUntilShown(row.shown);
+    ASSERT_NE(id, 0u);
+    if (row.byClose) ASSERT_TRUE(script->close(id));
+    else ASSERT_TRUE(script->reward(id, {"coins", 1}));
+    // A second tap on the skip before the game has paid: a new pending reward.
+    adFacade()->showRewardedAd(true, second.action(), cancel.action());
+    steps(3);
+    if (row.byClose) ASSERT_TRUE(script->close(id));  // the network repeats itself
+    else ASSERT_TRUE(script->reward(id, {"coins", 1}));
+    steps(3);
+    EXPECT_EQ(*first + *second, 1) << "one watch paid two requests";
+    EXPECT_EQ(countOf("REWARD ALREADY PAID FOR THIS AD, NOT PAID AGAIN"), 1u);
+    engine.destroy(root);
+    steps(2);
+    forgetLines();
+  }
+}
+
+TEST_F(FullScreenWorld, ALateRepeatOfAnOldAdsRewardDoesNotPayTheNextAdsRequest) {
+  build();
+  loadNow(T::REWARDED);
+  Counter first, second, cancel;
+  adFacade()->showRewardedAd(true, first.action(), cancel.action());
+  const AdId old = runUntilShown(T::REWARDED);
+  ASSERT_NE(old, 0u);
+  ASSERT_TRUE(script->reward(old, {"coins", 1}));
+  steps(3);
+  ASSERT_EQ(*first, 1);
+  loadNow(T::REWARDED);  // a new ad for the next skip, loaded while the old one is still up
+  ASSERT_TRUE(script->close(old));
+  steps(3);
+
+  adFacade()->showRewardedAd(true, second.action(), cancel.action());
+  const AdId next = runUntilShown(T::REWARDED);
+  ASSERT_NE(next, 0u);
+  ASSERT_NE(next, old);
+  ASSERT_TRUE(script->reward(old, {"coins", 1}));  // the old ad repeats itself, late
+  steps(3);
+  EXPECT_EQ(*second, 0) << "the old watch paid the new request";
+  ASSERT_TRUE(script->reward(next, {"coins", 1}));
+  steps(3);
+  EXPECT_EQ(*second, 1);
+  EXPECT_EQ(*first, 1);
+}

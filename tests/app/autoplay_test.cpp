@@ -44,8 +44,8 @@ TEST_F(AppRun, AutoplayOfAllThirtyLevelsPlaysEachAndLeavesProgressCoinsAndEvents
   EXPECT_TRUE(started.count("1") && started.count("30"));
 
   // The command line's dump shows what the run wrote.
-  std::ostringstream dump;
-  ASSERT_EQ(app::prefsDump(dir, dump), 0);
+  std::ostringstream dump, dumpErr;
+  ASSERT_EQ(app::prefsDump(dir, dump, dumpErr), 0) << dumpErr.str();
   for (const char* key : {"\"CLevel\"", "\"LevelRequested\"", "\"Level\"", "\"Reward_Coins\"", "\"RateDialog\": 1",
                           "\"isFirstTime\": \"false\"", "\"Music\": 1", "\"player_name\": \"You\"", "\"Enemies\"",
                           "\"tROASBANNER\""})

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -130,4 +133,68 @@ TEST(DataDir, NoSourceAtAllIsAClearError) {
   EXPECT_FALSE(result.ok());
   EXPECT_NE(result.error.find("HOME is not set"), std::string::npos) << result.error;
   EXPECT_FALSE(engine::resolveDataDir(std::string()).ok());  // --data-dir ""
+}
+
+TEST(DataDir, LocatingTheFolderCreatesNothing) {
+  TempDir tmp;
+  ScopedEnv env({{"SKYREACH_DATA_DIR", nullptr}, {"XDG_DATA_HOME", (tmp / "xdg").c_str()}, {"HOME", nullptr}});
+  auto result = engine::locateDataDir(std::nullopt);
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(result.path, tmp / "xdg/skyreach");
+  EXPECT_FALSE(fs::exists(tmp / "xdg"));
+  EXPECT_EQ(engine::locateDataDir(tmp / "a/b").path, tmp / "a/b");
+  EXPECT_FALSE(fs::exists(tmp / "a"));
+  EXPECT_FALSE(engine::locateDataDir(std::string()).ok());
+}
+
+TEST(DataDirLock, OneHolderAtATimeAndTheOthersLearnItsProcessId) {
+  TempDir tmp;
+  const std::string dir = tmp / "data";
+  fs::create_directory(dir);
+  EXPECT_EQ(engine::DataDirLock::holder(dir), std::nullopt);
+  EXPECT_TRUE(fs::is_empty(dir)) << "asking creates nothing";
+  {
+    auto first = engine::DataDirLock::acquire(dir);
+    ASSERT_TRUE(first.held()) << first.error();
+    EXPECT_EQ(engine::DataDirLock::holder(dir), ::getpid());
+
+    auto second = engine::DataDirLock::acquire(dir);  // a second opening conflicts even in one process
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(second.inUse());
+    EXPECT_EQ(second.error(), "the data folder " + dir + " is in use by process " + std::to_string(::getpid()) +
+                                  " (a game is running there); quit it, or give another folder with --data-dir");
+    auto moved = std::move(first);
+    EXPECT_TRUE(moved.held());
+    EXPECT_FALSE(engine::DataDirLock::acquire(dir).held());
+  }
+  EXPECT_EQ(engine::DataDirLock::holder(dir), std::nullopt) << "released with its holder";
+  EXPECT_TRUE(engine::DataDirLock::acquire(dir).held());
+}
+
+TEST(DataDirLock, AKilledHolderLeavesNoStaleLock) {
+  TempDir tmp;
+  const std::string dir = tmp / "data";
+  fs::create_directory(dir);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto lock = engine::DataDirLock::acquire(dir);
+    char ok = lock.held() ? 1 : 0;
+    if (::write(ready[1], &ok, 1) != 1) _exit(3);
+    ::pause();  // killed here
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 1);
+  EXPECT_EQ(engine::DataDirLock::holder(dir), pid);
+  auto refused = engine::DataDirLock::acquire(dir);
+  EXPECT_TRUE(refused.inUse());
+  EXPECT_NE(refused.error().find("in use by process " + std::to_string(pid)), std::string::npos) << refused.error();
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(engine::DataDirLock::holder(dir), std::nullopt);
+  EXPECT_TRUE(engine::DataDirLock::acquire(dir).held());
 }

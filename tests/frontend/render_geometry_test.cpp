@@ -5,6 +5,7 @@
 #include "frontend/render/image.hpp"
 #include "frontend/render/models.hpp"
 #include "frontend/render/overlay_geometry.hpp"
+#include "frontend/render/terrain_horizon.hpp"
 #include "frontend/render/terrain_mesh.hpp"
 
 namespace frontend {
@@ -205,6 +206,62 @@ TEST(Image, RowsAreFlippedAndAlphaIsOpaque) {
     EXPECT_EQ(img.pixel(0, 0)[0], 8);
     EXPECT_EQ(img.pixel(1, 1)[0], 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(img.rgba[static_cast<size_t>(i) * 4 + 3], 255);
+}
+
+}  // namespace
+}  // namespace frontend
+
+namespace frontend {
+namespace {
+
+// A flat field at height 0, 1000 x 1000 units centred on the origin; `ridge` raises the
+// strip z in [100, 140] to that height (north of the camera, azimuth 0).
+Heightfield flatWithRidge(float ridge) {
+    Heightfield f;
+    f.columns = f.rows = 126;
+    f.cellSize = 8;
+    f.origin = {-500, 0, -500};
+    for (int r = 0; r < f.rows; ++r)
+        for (int c = 0; c < f.columns; ++c) {
+            const float z = f.origin.z + static_cast<float>(r) * f.cellSize;
+            f.heights.push_back(z >= 100 && z <= 140 ? ridge : 0.0f);
+        }
+    return f;
+}
+
+TEST(TerrainHorizon, TheSkyFloorLiesUnderTheSilhouetteInEveryDirection) {
+    const Vec3 cam{0, 10, 0};
+    struct Case {
+        const char* what;
+        float ridge;
+        float northLow, northHigh;  // the floor towards the ridge (azimuth 0), degrees
+    } cases[] = {
+        // The far ground at 400 units is 10 below the eye: seen at -1.4 degrees.
+        {"flat: just under the far ground's dip", 0, -1.43f - 3.5f, -1.43f - 2.9f},
+        // The ridge's top at 100 units is 30 above the eye: 16.7 degrees.
+        {"a ridge raises the floor it faces", 40, 16.7f - 3.5f, 16.7f - 2.9f},
+    };
+    for (const auto& c : cases) {
+        Heightfield f = flatWithRidge(c.ridge);
+        TerrainHorizon h;
+        ASSERT_TRUE(h.build(f, cam, 400)) << c.what;
+        EXPECT_GT(h.skyFloorDeg(-5, 5), c.northLow) << c.what;
+        EXPECT_LT(h.skyFloorDeg(-5, 5), c.northHigh) << c.what;
+        // Facing away from the ridge, only the flat ground counts.
+        EXPECT_LT(h.skyFloorDeg(175, 185), -1.43f - 2.9f) << c.what;
+        for (float a = 0; a < 360; a += 11.25f) EXPECT_LT(h.skyFloorDeg(a, a + 11.25f), c.northHigh) << c.what;
+    }
+}
+
+TEST(TerrainHorizon, PromisesNothingWhereTheTerrainMayNotCover) {
+    Heightfield f = flatWithRidge(0);
+    TerrainHorizon h;
+    EXPECT_FALSE(h.build(f, {0, -1, 0}, 400)) << "camera under the surface";
+    EXPECT_LE(h.skyFloorDeg(0, 10), -90.0f) << "an invalid horizon hides nothing";
+    EXPECT_FALSE(h.build(f, {900, 10, 0}, 400)) << "camera off the land";
+    // Near the land's west edge the ground ends 20 units away: beyond it there is no terrain.
+    ASSERT_TRUE(h.build(f, {-480, 10, 0}, 400));
+    EXPECT_LT(h.skyFloorDeg(265, 275), -26.5f) << "the ground 20 units away is 10 below: -26.6 degrees at most";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Skipped where no OpenGL 3.3 core context can be made.
 #include <gtest/gtest.h>
 
+#include "frontend/render/gpu_counters.hpp"
 #include "frontend/render/renderer.hpp"
 #include "frontend/render/sample_scene.hpp"
 #include "frontend/render/window.hpp"
@@ -69,6 +70,39 @@ TEST_F(Offscreen, TerrainIsRebuiltOnlyWhenItsVersionChanges) {
     f.terrain.version += 1;
     draw(f);
     EXPECT_EQ(renderer_->stats().terrainBuilds, builds + 1);
+}
+
+TEST_F(Offscreen, CuttingTheSkyUnderTheTerrainKeepsThePictureAndShadesLess) {
+    RendererOptions whole;
+    whole.cutSkyUnderTerrain = false;
+    std::string error;
+    auto reference = Renderer::create(whole, &error);
+    ASSERT_TRUE(reference) << error;
+    FrameCounters counters;
+    for (int land = 0; land < 3; ++land) {
+        SampleScene scene = makeSampleScene(land);
+        for (float t : {0.0f, 4.0f, 9.0f}) {
+            RenderFrame f = sampleFrame(scene, t, false);
+            counters.begin();
+            reference->draw(f, 320, 180);
+            counters.end();
+            const uint64_t wholeFragments = counters.fragments();
+            Image expected = reference->readPixels(320, 180);
+            counters.begin();
+            renderer_->draw(f, 320, 180);
+            counters.end();
+            const uint64_t cutFragments = counters.fragments();
+            Image got = renderer_->readPixels(320, 180);
+            EXPECT_LT(renderer_->stats().skyQuads, reference->stats().skyQuads) << "land " << land << " t " << t;
+            int differing = 0;
+            for (size_t i = 0; i < got.rgba.size(); ++i)
+                if (std::abs(int(got.rgba[i]) - int(expected.rgba[i])) > 2) ++differing;
+            EXPECT_EQ(differing, 0) << "land " << land << " t " << t;
+            if (counters.available()) {
+                EXPECT_LT(cutFragments, wholeFragments) << "land " << land << " t " << t;
+            }
+        }
+    }
 }
 
 }  // namespace

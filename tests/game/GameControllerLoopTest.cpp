@@ -134,3 +134,27 @@ TEST_F(GameSceneTest, KillAllEnemiesKillsGroundDragonsOnlyAndLoseLevelLosesAtOnc
   EXPECT_TRUE(c.isGameOverCalled);
   EXPECT_TRUE(shown(c.GameOverUI));
 }
+
+TEST_F(GameSceneTest, TheFailedPanelSaysWhyTheLevelWasLost) {
+  struct Case {
+    const char* what;
+    int level;
+    void (*lose)(GameController&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"time", 3, [](GameController& c) { c.time = 0.5f; }, "Time ran out"},
+      {"spears", 6, [](GameController& c) { c.spearCount = 0; }, "No spears left"},
+      {"fire", 13, [](GameController& c) { c.FirelevelSlider->setFillAmount(0.9999f); }, "The fire meter filled"},
+      {"health", 5, [](GameController& c) { c.HealthSLider->setFillAmount(0); }, "Health gone"},
+      {"spears first, then time", 7, [](GameController& c) { c.spearCount = 0; c.time = 0.5f; }, "No spears left"},
+  };
+  for (const Case& k : cases) {
+    auto& c = play(k.level);
+    k.lose(c);
+    ASSERT_GT(framesUntil([&] { return shown(c.GameOverUI); }, 5 * 60), 0) << k.what;
+    EXPECT_EQ(c.GameOverReason->text, k.reason) << k.what;
+    EXPECT_TRUE(c.GameOverReason->gameObject().activeInHierarchy()) << k.what;
+    EXPECT_EQ(obj("GameOverTitle")->getComponent<engine::Text>()->text, "Level Failed") << k.what;
+  }
+}

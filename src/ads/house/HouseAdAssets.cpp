@@ -19,10 +19,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-struct Bad {
-  std::string reason;
-};
-
 constexpr size_t kMaxAssetJsonBytes = 1u << 20;  // a game or the sequence: a few hundred bytes
 
 bool readFile(const std::filesystem::path& file, std::string& out, std::string* why) {
@@ -30,46 +26,6 @@ bool readFile(const std::filesystem::path& file, std::string& out, std::string* 
   if (!text) return false;
   out = std::move(*text);
   return true;
-}
-
-// A picture or clip named by an asset: relative, inside assets/, no "..".
-bool safeAssetName(const std::string& name) {
-  if (name.empty()) return true;  // missing
-  const std::filesystem::path p(name);
-  if (p.is_absolute() || name.find('\\') != std::string::npos) return false;
-  for (const auto& part : p)
-    if (part == "..") return false;
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7f) return false;
-  return true;
-}
-
-void text(const Json& j, const char* key, std::string& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return;
-  if (!it->is_string()) throw Bad{std::string(key) + " is not a string"};
-  out = it->get<std::string>();
-}
-
-void number(const Json& j, const char* key, float& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return;
-  if (!it->is_number()) throw Bad{std::string(key) + " is not a number"};
-  // Clamped while still a double: a value past the float range has no float to become.
-  const double limit = std::numeric_limits<float>::max();
-  out = static_cast<float>(std::clamp(it->get<double>(), -limit, limit));
-}
-
-void flag(const Json& j, const char* key, bool& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return;
-  if (!it->is_boolean()) throw Bad{std::string(key) + " is not true or false"};
-  out = it->get<bool>();
-}
-
-void picture(const Json& j, const char* key, std::string& out) {
-  text(j, key, out);
-  if (!safeAssetName(out)) throw Bad{std::string(key) + " is not a relative file name inside the assets"};
 }
 
 bool safeListEntry(const std::string& name) {
@@ -80,38 +36,6 @@ bool safeListEntry(const std::string& name) {
 }
 
 }  // namespace
-
-CrossPromoCreaterRef crossPromoCreaterFromJson(const std::string& source, std::string* why) {
-  try {
-    const Json j = Json::parse(source);
-    if (!j.is_object()) throw Bad{"the top level is not an object"};
-    auto game = std::make_shared<CrossPromoCreater>();
-    text(j, "game_id", game->game_id);
-    if (auto it = j.find("game_Title"); it != j.end() && !it->is_null()) {
-      if (!it->is_string()) throw Bad{"game_Title is not a string"};
-      game->game_Title = it->get<std::string>();
-    }
-    text(j, "game_Discription", game->game_Discription);
-    text(j, "bundle_Id", game->bundle_Id);
-    if (!platform::isValidPackageName(game->bundle_Id)) throw Bad{"bundle_Id is not a package name"};
-    text(j, "ios_GameID", game->ios_GameID);
-    number(j, "ratings_Android", game->ratings_Android);
-    number(j, "ratings_IOS", game->ratings_IOS);
-    flag(j, "isRewarded", game->isRewarded);
-    picture(j, "sprite_Icon", game->sprite_Icon);
-    picture(j, "sprite_Icon_IOS", game->sprite_Icon_IOS);
-    picture(j, "sprite_BG", game->sprite_BG);
-    picture(j, "sprite_Promo", game->sprite_Promo);
-    picture(j, "sprite_button", game->sprite_button);
-    picture(j, "adVideo", game->adVideo);
-    return game;
-  } catch (const Bad& b) {
-    if (why) *why = b.reason;
-  } catch (const Json::exception& e) {
-    if (why) *why = std::string("not valid JSON (") + e.what() + ")";
-  }
-  return nullptr;
-}
 
 std::optional<HouseAdAssets> loadHouseAdAssets(const std::filesystem::path& assetsDir, std::string* why) {
   const std::filesystem::path house = assetsDir / "house";

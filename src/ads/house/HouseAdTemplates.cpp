@@ -126,15 +126,16 @@ ZelkCrossPromotion* addCrossPromotionCard(engine::Engine& e, engine::GameObject*
   switch (def.type) {
     case CustomCrossPromotionType::BANNER:
       icon = image(child(e, root, "Icon", {-s.x / 2 + s.y / 2, 0}, {side, side}));
-      title = text(child(e, root, "Title", {s.y / 2, s.y * 0.15f}, {s.x - s.y, s.y * 0.5f}), "", s.y * 0.35f);
-      store = text(child(e, root, "Store", {s.y / 2, -s.y * 0.25f}, {s.x - s.y, s.y * 0.3f}), "", s.y * 0.22f);
+      // The description takes two lines under the title.
+      title = text(child(e, root, "Title", {s.y / 2, s.y * 0.2f}, {s.x - s.y, s.y * 0.4f}), "", s.y * 0.33f);
+      store = text(child(e, root, "Store", {s.y / 2, -s.y * 0.24f}, {s.x - s.y, s.y * 0.44f}), "", s.y * 0.16f);
       break;
     case CustomCrossPromotionType::NATIVEBOX:
       background = image(child(e, root, "Background", {0, 0}, s));
       promo = image(child(e, root, "Promo", {0, s.y * 0.15f}, {s.x * 0.9f, s.y * 0.5f}));
       icon = image(child(e, root, "Icon", {-s.x * 0.35f, -s.y * 0.3f}, {s.y * 0.2f, s.y * 0.2f}));
       title = text(child(e, root, "Title", {s.x * 0.1f, -s.y * 0.25f}, {s.x * 0.6f, s.y * 0.1f}), "", s.y * 0.07f);
-      store = text(child(e, root, "Store", {s.x * 0.1f, -s.y * 0.38f}, {s.x * 0.6f, s.y * 0.1f}), "", s.y * 0.05f);
+      store = text(child(e, root, "Store", {s.x * 0.1f, -s.y * 0.4f}, {s.x * 0.6f, s.y * 0.16f}), "", s.y * 0.05f);
       break;
     case CustomCrossPromotionType::MENUBUTTON:
       icon = image(child(e, root, "Icon", {0, 0}, s));
@@ -145,8 +146,9 @@ ZelkCrossPromotion* addCrossPromotionCard(engine::Engine& e, engine::GameObject*
       break;
     }
     case CustomCrossPromotionType::DIALOG:
-      text(child(e, root, "Heading", {0, s.y * 0.3f}, {s.x * 0.9f, s.y * 0.2f}), "MORE GAMES", s.y * 0.1f);
-      store = text(child(e, root, "Store", {0, -s.y * 0.35f}, {s.x * 0.9f, s.y * 0.1f}), "", s.y * 0.06f);
+      // Heading and store line clear of the trailer the after-level dialog holds between them.
+      text(child(e, root, "Heading", {0, s.y * 0.3f}, {s.x * 0.9f, s.y * 0.14f}), "MORE GAMES", s.y * 0.1f);
+      store = text(child(e, root, "Store", {0, -s.y * 0.38f}, {s.x * 0.9f, s.y * 0.08f}), "", s.y * 0.06f);
       break;
   }
   engine::Button* tap = button(e, root, "onCrossPromoClicked", {0, 0}, s, kInvisible, "");
@@ -181,9 +183,10 @@ engine::GameObject* buildFullScreenHouseAdTemplate(engine::Engine& e, const Hous
   CrossPromotionCardDef promoDef{"Promo", CustomCrossPromotionType::NATIVEBOX, "house_fullscreen", {0, -20}, {900, 600}};
   ZelkCrossPromotion* promo = addCrossPromotionCard(e, root, promoDef, assets.games);
 
-  engine::Button* close = button(e, root, "onCloseClick", {520, 300}, {200, 60}, {0.9f, 0.9f, 0.9f, 1}, "CLOSE");
+  // In the corner above the promo card, clear of its tap area.
+  engine::Button* close = button(e, root, "onCloseClick", {540, 318}, {180, 56}, {0.9f, 0.9f, 0.9f, 1}, "CLOSE");
   engine::GameObject* closeObject = &close->gameObject();
-  engine::Text* closeLabel = text(child(e, closeObject, "CloseText", {0, 0}, {200, 60}), "CLOSE", 22);
+  engine::Text* closeLabel = text(child(e, closeObject, "CloseText", {0, 0}, {180, 56}), "CLOSE", 22);
   closeObject->setActive(false);  // the countdown shows it
 
   auto* screen = root->addComponentWith<ZelkLocalFullScreenAdController>([&](ZelkLocalFullScreenAdController& c) {
@@ -249,7 +252,7 @@ engine::GameObject* addAfterLevelCrossPromotion(engine::Engine& e, engine::GameO
       e, group, {"CrossPromoDialog", CustomCrossPromotionType::DIALOG, "after_level_dialog", {0, 0}, {640, 420}}, games);
   // A trailer inside the dialog, of the games that have one; tapping it opens that game's page.
   addCrossPromotionCard(e, &dialog->gameObject(),
-                        {"CrossPromoVideo", CustomCrossPromotionType::VIDEOADBOX, "after_level_video", {0, 20}, {480, 270}},
+                        {"CrossPromoVideo", CustomCrossPromotionType::VIDEOADBOX, "after_level_video", {0, -20}, {400, 225}},
                         gamesWithVideo(games));
   return group;
 }

@@ -124,13 +124,23 @@ void GoogleAdMobController::OpenAdInspector() {
 }
 
 void GoogleAdMobController::update() {
-  // Replaced objects that were still on screen: destroy them once they are off.
+  // Replaced objects that were still on screen: destroyed once they are off
+  // and the late-reward window after their close is over (networks deliver
+  // the reward after the close; a destroyed object would drop it).
+  const double now = engine().time().realTime;
   for (size_t i = 0; i < retired_.size();) {
-    if (retired_[i]->state().presenting) {
+    Retired& r = retired_[i];
+    if (r.ad->state().presenting) {
+      r.offScreenSince.reset();
       ++i;
       continue;
     }
-    destroyAdObject(retired_[i]);
+    if (!r.offScreenSince) r.offScreenSince = now;
+    if (now - *r.offScreenSince < kLateRewardSeconds) {
+      ++i;
+      continue;
+    }
+    destroyAdObject(r.ad);
     retired_.erase(retired_.begin() + static_cast<long>(i));
   }
 }
@@ -155,14 +165,14 @@ void GoogleAdMobController::destroyEverything() {
     isShowingAppOpenAd_ = false;
   }
   for (auto& ad : held) destroyAdObject(ad);
-  for (auto& ad : retired_) destroyAdObject(ad);
+  for (auto& r : retired_) destroyAdObject(r.ad);
   retired_.clear();
 }
 
 void GoogleAdMobController::dispose(std::shared_ptr<AdObject> ad) {
   if (!ad) return;
   if (ad->state().presenting) {
-    retired_.push_back(std::move(ad));  // its close and reward must still arrive
+    retired_.push_back({std::move(ad), std::nullopt});  // its close and reward must still arrive
     return;
   }
   destroyAdObject(ad);
@@ -268,6 +278,21 @@ std::optional<engine::DateTime> GoogleAdMobController::appOpenExpireTime() const
   return appOpenExpireTime_;
 }
 size_t GoogleAdMobController::retiredAdCount() const { return retired_.size(); }
+
+bool GoogleAdMobController::isFullScreenAdOnScreen() const {
+  if (pendingShows_ > 0) return true;
+  std::vector<std::shared_ptr<AdObject>> held;
+  {
+    std::lock_guard lock(slots_);
+    if (isShowingAppOpenAd_) return true;
+    held = {staticAd_, interstitialAd_, rewardedAd_, rewardedInterstitialAd_, appOpenAd_};
+  }
+  for (const auto& ad : held)
+    if (ad && ad->state().presenting) return true;
+  for (const auto& r : retired_)
+    if (r.ad->state().presenting) return true;
+  return false;
+}
 
 // ---- [banners] -------------------------------------------------------------------
 
@@ -381,10 +406,16 @@ bool GoogleAdMobController::isFamilyReady(Slot slot) const {
 
 void GoogleAdMobController::showFamily(Slot slot) {
   if (!isFamilyReady(slot)) return;
+  ++pendingShows_;
   startRoutine(showAfterWait(slot));
 }
 
 engine::Routine GoogleAdMobController::showAfterWait(Slot slot) {
+  // Counted while waiting, also when the routine is stopped before the show.
+  struct Pending {
+    int& count;
+    ~Pending() { --count; }
+  } pending{pendingShows_};
   co_await engine::realSeconds(1.0);  // 1000 ms, also while the game is paused
   // Whatever the slot holds now: a load during the wait replaced the object.
   auto ad = std::static_pointer_cast<InterstitialAd>(slotObject(slot));

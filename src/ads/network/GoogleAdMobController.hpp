@@ -41,7 +41,8 @@
 // Ownership. Every object the adapter drops is destroyed through the network
 // (a dropped object that is not destroyed keeps its native ad alive). An
 // object still on screen when it is replaced is kept until it has closed, so
-// its close and reward still reach the controller.
+// its close and reward still reach the controller, and kLateRewardSeconds
+// beyond the close, for a reward that arrives after it.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -94,10 +95,12 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   static constexpr int64_t APPOPEN_TIMEOUT = 4 * 60 * 60;  // seconds a loaded app-open ad may be shown
   static constexpr const char* kRequestKeyword = "game";   // the one keyword of every request
   static constexpr const char* kSimulatorTestDevice = "SIMULATOR";
+  // Real seconds a replaced ad is kept after its close, for a reward the network sends late.
+  static constexpr double kLateRewardSeconds = 5.0;
 
   // ---- [start-up]
   void start() override;     // before the first frame: configuration, initialisation, app-state subscription
-  void update() override;    // destroys replaced objects once they are off screen
+  void update() override;    // destroys replaced objects once off screen and kLateRewardSeconds past their close
   void onDestroy() override; // unsubscribes and destroys every object it holds
   void HandleInitCompleteAction(const platform::ads::InitializationStatus& status);  // any thread
   platform::ads::AdRequest CreateAdRequest() const;  // a new request with the fixed keyword only
@@ -142,6 +145,9 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   bool isShowingAppOpenAd() const;
   std::optional<engine::DateTime> appOpenExpireTime() const;  // unset until a successful app-open load
   size_t retiredAdCount() const;  // replaced objects still on screen, waiting to be destroyed
+  // Main thread: a full-screen or app-open object is on screen, or a static or
+  // interstitial show is in its 1000 ms wait. The controllers show nothing then.
+  bool isFullScreenAdOnScreen() const;
 
  private:
   // A copy of a slot field, taken under the slots' lock (slots are read from network threads).
@@ -189,7 +195,7 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
 
   std::weak_ptr<engine::Component> self() const { return const_cast<GoogleAdMobController*>(this)->weak_from_this(); }
 
-  mutable std::mutex slots_;  // guards everything below except retired_ (main thread)
+  mutable std::mutex slots_;  // guards everything below except retired_ and pendingShows_ (main thread)
   std::shared_ptr<platform::ads::BannerView> bannerView_;
   std::shared_ptr<platform::ads::BannerView> nativeBannerView_;
   std::shared_ptr<platform::ads::InterstitialAd> staticAd_;
@@ -200,7 +206,12 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   std::optional<engine::DateTime> appOpenExpireTime_;
   bool isShowingAppOpenAd_ = false;
 
-  std::vector<std::shared_ptr<platform::ads::AdObject>> retired_;
+  struct Retired {
+    std::shared_ptr<platform::ads::AdObject> ad;
+    std::optional<double> offScreenSince;  // real seconds; none while on screen
+  };
+  std::vector<Retired> retired_;
+  int pendingShows_ = 0;  // static / interstitial shows in their wait (main thread)
   std::shared_ptr<platform::ads::Network> startedNetwork_;  // the network start-up used (kept alive)
   std::optional<platform::ads::Network::AppStateSubscription> appStateSubscription_;
   engine::MainThreadExecutor* executor_ = nullptr;          // set at start-up, for posting from other threads

@@ -13,6 +13,7 @@
 #include "frontend/render/overlay_geometry.hpp"
 #include "frontend/render/shaders.hpp"
 #include "frontend/render/sky_dome.hpp"
+#include "frontend/render/terrain_horizon.hpp"
 #include "frontend/render/terrain_mesh.hpp"
 
 namespace frontend {
@@ -153,6 +154,9 @@ struct Renderer::Impl {
     std::vector<OverlayVertex> overlayVerts;
     std::vector<GLsizei> tileCounts;
     std::vector<const void*> tileOffsets;
+    TerrainHorizon horizon;
+    std::vector<GLint> skyFirsts;
+    std::vector<GLsizei> skyCounts;
 
     bool init(std::string* error);
     void release();
@@ -381,7 +385,34 @@ void Renderer::Impl::drawSky(const RenderFrame& f, const Mat4& proj) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glBindVertexArray(skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, skyVertices);
+    // Only the quads that reach above the terrain's silhouette in their segment: the rest
+    // would be rasterised just to fail the depth test.
+    const std::vector<float>& rings = skyDomeRingsDeg();
+    const int segments = kSkyDomeSegments;
+    std::vector<float> floors;
+    if (options.cutSkyUnderTerrain && horizon.valid())
+        for (int k = 0; k < segments; ++k) {
+            const float width = 360.0f / static_cast<float>(segments);
+            floors.push_back(horizon.skyFloorDeg(static_cast<float>(k) * width, static_cast<float>(k + 1) * width));
+        }
+    skyFirsts.clear();
+    skyCounts.clear();
+    for (size_t r = 0; r + 1 < rings.size(); ++r)
+        for (int s = 0; s < segments; ++s) {
+            if (!floors.empty() && rings[r + 1] <= floors[static_cast<size_t>(s)]) continue;
+            const GLint first = static_cast<GLint>((r * segments + static_cast<size_t>(s)) * 6);
+            if (!skyFirsts.empty() && skyFirsts.back() + skyCounts.back() == first)
+                skyCounts.back() += 6;  // joins the run before it
+            else {
+                skyFirsts.push_back(first);
+                skyCounts.push_back(6);
+            }
+            ++stats.skyQuads;
+        }
+    if (!skyFirsts.empty()) {
+        glMultiDrawArrays(GL_TRIANGLES, skyFirsts.data(), skyCounts.data(), static_cast<GLsizei>(skyFirsts.size()));
+        ++stats.drawCalls;
+    }
     std::vector<Vec3> disc = buildSunDisc(sun, 1.6f);
     glUniform1f(skySunDisc, 1.0f);
     glBindVertexArray(sunVao);
@@ -390,8 +421,8 @@ void Renderer::Impl::drawSky(const RenderFrame& f, const Mat4& proj) {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(disc.size()));
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
-    stats.triangles += static_cast<size_t>(skyVertices) / 3 + disc.size() / 3;
-    stats.drawCalls += 2;
+    stats.triangles += stats.skyQuads * 2 + disc.size() / 3;
+    ++stats.drawCalls;
 }
 
 void Renderer::Impl::drawFlames(const Mat4& viewProj, const RenderFrame& f) {
@@ -504,6 +535,11 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     d.stats.terrainBuilds = builds;
     if (width <= 0 || height <= 0) return;
     d.ensureTerrain(f);
+    // Tiles are dropped beyond the fog's end; the horizon promises only within 90 % of it.
+    if (d.options.cutSkyUnderTerrain && d.terrainValid && f.terrain.heightfield)
+        d.horizon.build(*f.terrain.heightfield, f.camera.position, f.look.fogEnd * 0.9f);
+    else
+        d.horizon = TerrainHorizon();
 
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const CameraDesc& c = f.camera;
@@ -523,20 +559,23 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     glFrontFace(GL_CW);
     glClearDepth(1.0);
     glDepthRange(kGunDepth, 1.0);  // the world behind the gun's slice of depth
-    // Depth only: the sky dome covers every pixel the world leaves, so a colour clear
-    // would be a wasted full-screen write.
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // The fog colour under everything: where a cut sky and the terrain still leave a
+    // pixel (a dip between the silhouette's samples, a crack between tiles) it shows the
+    // colour both have at the horizon. The clear is a tile fill, no fragments shaded.
+    glClearColor(f.look.horizon.r, f.look.horizon.g, f.look.horizon.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    // Opaque geometry front to back, so that what lies behind fails the depth test before
+    // it is shaded: the gun (in front of everything, in its own slice of depth), the
+    // models (near, they hide terrain), the terrain tiles nearest first, then the sky.
+    d.drawGun(f, aspect);
     glUseProgram(d.lit);
     d.setLitUniforms(viewProj, f, true);
-    // Models first: they are near and hide terrain, so the terrain's fragments fail early.
     d.drawParts(frustum, f);
     d.drawTerrain(frustum, f);
     glDisable(GL_CULL_FACE);
     d.drawSky(f, proj);
     d.drawFlames(viewProj, f);
-    glEnable(GL_CULL_FACE);
-    d.drawGun(f, aspect);
     d.drawOverlay(f, width, height);
 
     glBindVertexArray(0);

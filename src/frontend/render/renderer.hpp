@@ -1,8 +1,10 @@
 // Renderer: draws a RenderFrame into the current OpenGL 3.3 core context.
 //
-// Order inside draw(): terrain tiles and models (opaque, culled on the CPU), the sky
-// where nothing was drawn, flame billboards, the first-person gun over a cleared depth
-// buffer, then the overlays. ImGui, if any, comes after draw() (Window::renderUi).
+// Order inside draw(), opaque front to back: the first-person gun (its own slice at the
+// front of the depth range), models and terrain tiles nearest first (culled on the CPU),
+// the sky where nothing was drawn (only the dome's parts above the terrain's
+// silhouette); then flame billboards and the overlays. ImGui, if any, comes after draw()
+// (Window::renderUi).
 //
 // Needs a current context for its whole life; create it after the Window, destroy it
 // before. Not thread-safe: main thread only.
@@ -22,6 +24,7 @@ struct RenderStats {
     size_t terrainTiles = 0;    // visible tiles
     size_t partInstances = 0;   // model parts drawn
     size_t billboards = 0;
+    size_t skyQuads = 0;        // sky dome quads drawn (of kSkyDomeSegments * rings)
     size_t terrainBuilds = 0;   // total GPU terrain (re)builds so far
 };
 
@@ -32,6 +35,9 @@ struct RendererOptions {
     float terrainLod1Distance = 200.0f;
     float terrainLod2Distance = 420.0f;
     float gunFovY = 50.0f;             // the gun's own projection, independent of zoom
+    // Leave out the sky dome's quads under the terrain's silhouette (terrain_horizon.hpp).
+    // Off: the whole dome, behind the depth test.
+    bool cutSkyUnderTerrain = true;
 };
 
 class Renderer {

@@ -4,11 +4,16 @@
 
 namespace frontend {
 
+const std::vector<float>& skyDomeRingsDeg() {
+    static const std::vector<float> rings = {-90, -20, -6, 0, 2, 5, 9, 15, 23, 33, 46, 62, 78, 90};
+    return rings;
+}
+
 std::vector<Vec3> buildSkyDome(int segments) {
-    static constexpr float kRings[] = {-90, -20, -6, 0, 2, 5, 9, 15, 23, 33, 46, 62, 78, 90};
-    constexpr int rings = sizeof(kRings) / sizeof(kRings[0]);
+    const std::vector<float>& kRings = skyDomeRingsDeg();
+    const int rings = static_cast<int>(kRings.size());
     auto dir = [&](int ring, int seg) {
-        float e = degToRad(kRings[ring]);
+        float e = degToRad(kRings[static_cast<size_t>(ring)]);
         float a = 2 * kPi * static_cast<float>(seg) / static_cast<float>(segments);
         return Vec3{std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a)};
     };

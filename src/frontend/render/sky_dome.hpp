@@ -11,7 +11,11 @@ namespace frontend {
 
 // Triangles (three directions each), covering the whole sphere; rings are denser near
 // the horizon where the gradient changes fastest.
-std::vector<Vec3> buildSkyDome(int segments = 32);
+// Quad (ring r, segment s) is vertices [6 * (r * segments + s), +6), between the
+// elevations skyDomeRingsDeg()[r] and [r + 1].
+inline constexpr int kSkyDomeSegments = 32;
+std::vector<Vec3> buildSkyDome(int segments = kSkyDomeSegments);
+const std::vector<float>& skyDomeRingsDeg();  // ascending, -90 .. 90
 
 // A fan of triangles around `sunDirection`, `radiusDeg` across half.
 std::vector<Vec3> buildSunDisc(Vec3 sunDirection, float radiusDeg, int segments = 20);

@@ -40,7 +40,7 @@ std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error)
 
     if (o.imgui) {
         IMGUI_CHECKVERSION();
-        ImGui::CreateContext();
+        ImGui::CreateContext(o.fontAtlas ? o.fontAtlas() : nullptr);
         ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini next to the binary
         ImGui::StyleColorsDark();
         if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->context_) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
@@ -77,9 +77,40 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&)>& onEvent) {
     return running;
 }
 
+// The backend uploads the font atlas as RGBA, white with the glyphs' coverage in alpha:
+// 16 MiB at 2048 x 2048 for the large title sizes. The same texture as one coverage
+// channel, swizzled to (1, 1, 1, coverage), samples to the same values at a quarter of
+// the memory; the CPU's copies of the atlas are not needed again either.
+void Window::slimFontAtlas() {
+    ImGuiIO& io = ImGui::GetIO();
+    if (!io.Fonts->TexID || !(io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32)) return;
+    unsigned char* alpha = nullptr;
+    int w = 0, h = 0;
+    if (!io.Fonts->TexPixelsUseColors) io.Fonts->GetTexDataAsAlpha8(&alpha, &w, &h);
+    if (alpha) {
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(io.Fonts->TexID)));
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
+    io.Fonts->ClearTexData();
+}
+
+void Window::prepareUi() {
+    if (!imgui_) return;
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    slimFontAtlas();
+}
+
 void Window::beginUi() {
     if (!imgui_ || uiBegun_) return;
     ImGui_ImplOpenGL3_NewFrame();
+    slimFontAtlas();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     uiBegun_ = true;

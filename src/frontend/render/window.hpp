@@ -11,6 +11,7 @@
 
 union SDL_Event;
 struct SDL_Window;
+struct ImFontAtlas;
 
 namespace frontend {
 
@@ -22,6 +23,10 @@ struct WindowSetup {
     bool vsync = true;         // off for benchmarks
     bool offscreen = false;    // SDL's offscreen driver (EGL, no display needed)
     bool imgui = true;         // set up Dear ImGui
+    // Called once SDL and the GL context are up, before ImGui's context is made: a built
+    // font atlas that the caller owns and keeps past the Window (the caller may build it
+    // on another thread meanwhile), or null for ImGui's own.
+    std::function<ImFontAtlas*()> fontAtlas;
 };
 
 class Window {
@@ -35,6 +40,10 @@ public:
     // Drains SDL's queue, passing each event to ImGui and then to `onEvent` (may be
     // empty). Returns false once the user asked to quit (window closed).
     bool pollEvents(const std::function<void(const SDL_Event&)>& onEvent = {});
+    // Makes the UI's GL objects and font texture now, before the caller allocates much
+    // else, so the atlas's passing RGBA copies do not add to the process's peak memory.
+    // Call after the fonts are added; beginUi() does it otherwise.
+    void prepareUi();
     void beginUi();            // starts an ImGui frame; pairs with renderUi()
     void renderUi();           // draws the ImGui frame over whatever was rendered
     void swap();               // presents the frame
@@ -47,6 +56,7 @@ public:
 
 private:
     Window() = default;
+    void slimFontAtlas();  // once the backend made the font texture
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool imgui_ = false;

@@ -45,6 +45,62 @@ AdOverlay::Ad AdOverlay::topFullScreen() const {
 
 bool AdOverlay::fullScreenUp() const { return topFullScreen() != nullptr; }
 
+std::string AdOverlay::rewardLine() const {
+    Ad top = topFullScreen();
+    return top && top->isRewarded() ? rewardLine(top) : std::string();
+}
+
+std::string AdOverlay::rewardLine(const Ad& ad) const {
+    char line[128];
+    if (ad->rewardGranted()) {
+        auto known = rewardWordsById_.find(ad->id());
+        const std::string words = known != rewardWordsById_.end() ? known->second
+                                  : rewardWords_                 ? rewardWords_()
+                                                                 : std::string();
+        if (!words.empty()) return "Reward granted: " + words;
+        std::snprintf(line, sizeof line, "Reward granted: %g %s", ad->reward().amount, ad->reward().type.c_str());
+    } else {
+        const std::int64_t left = std::max<std::int64_t>(0, kRewardAfterMs - ageMs(ad));
+        std::snprintf(line, sizeof line, "Reward in %d s", static_cast<int>((left + 999) / 1000));
+    }
+    return line;
+}
+
+bool AdOverlay::closableFullScreen() const {
+    Ad top = topFullScreen();
+    return top && closeShown(top);
+}
+
+void AdOverlay::layout(const Canvas& c, std::vector<LayoutItem>& items) const {
+    auto ads = shown();
+    for (auto& ad : ads)
+        if (!ad->isFullScreen()) {
+            const AdBox b = bannerBox(ad->placement(), c);
+            LayoutItem it;
+            it.name = "banner " + std::to_string(ad->placement().size.width) + "x" +
+                      std::to_string(ad->placement().size.height);
+            it.box = {b.min.x, b.min.y, b.max.x, b.max.y};
+            it.covers = it.catches = true;
+            items.push_back(it);
+        }
+    for (auto& ad : ads)
+        if (ad->isFullScreen()) {
+            LayoutItem it;
+            it.name = "full-screen ad";
+            it.box = {0, 0, c.pixelsWidth, c.pixelsHeight};
+            it.covers = it.catches = it.modal = true;
+            items.push_back(it);
+            if (closeShown(ad)) {
+                const AdBox b = closeBox(c);
+                LayoutItem close;
+                close.name = "ad close button";
+                close.box = {b.min.x, b.min.y, b.max.x, b.max.y};
+                close.guarded = close.interactive = close.covers = close.catches = true;
+                items.push_back(close);
+            }
+        }
+}
+
 std::int64_t AdOverlay::ageMs(const Ad& ad) const { return network_ ? network_->nowMs() - ad->shownAtMs() : 0; }
 
 bool AdOverlay::closeShown(const Ad& ad) const { return ad->isRewarded() || ageMs(ad) >= kCloseAfterMs; }
@@ -55,6 +111,10 @@ AdBox AdOverlay::closeBox(const Canvas& c) const {
 }
 
 void AdOverlay::update() {
+    // What a rewarded ad pays is read as it comes up: once paid, the game has moved on.
+    for (auto& ad : shown())
+        if (ad->isRewarded() && !rewardWordsById_.count(ad->id()))
+            rewardWordsById_[ad->id()] = rewardWords_ ? rewardWords_() : std::string();
     for (auto& ad : shown())
         if (ad->isRewarded() && ad->rewardPending() && ageMs(ad) >= kRewardAfterMs) ad->earnReward();
 }
@@ -190,11 +250,7 @@ void AdOverlay::drawFullScreen(ImDrawList* dl, const Ad& ad, const Canvas& c, co
         const ImVec2 p{mid.x - 300 * s, mid.y + 40 * s}, q{mid.x + 300 * s, mid.y + 62 * s};
         dl->AddRectFilled(p, q, IM_COL32(0, 0, 0, 90), 11 * s);
         dl->AddRectFilled(p, {p.x + (q.x - p.x) * t, q.y}, IM_COL32(255, 214, 0, 255), 11 * s);
-        if (ad->rewardGranted()) {
-            std::snprintf(line, sizeof line, "Reward granted: %g %s", ad->reward().amount, ad->reward().type.c_str());
-        } else {
-            std::snprintf(line, sizeof line, "Reward in %d s", static_cast<int>((left + 999) / 1000));
-        }
+        std::snprintf(line, sizeof line, "%s", rewardLine(ad).c_str());
         textAt(dl, fonts, 30 * s, {mid.x, mid.y + 100 * s}, IM_COL32_WHITE, line);
         const ImVec2 tc{W - 150 * s, 37 * s};
         if (!ad->rewardGranted())

@@ -8,6 +8,7 @@
 #include "engine/prefs.hpp"
 #include "frontend/render/overlay_geometry.hpp"
 #include "kit/health.hpp"
+#include "menus/PrefsKeys.hpp"
 
 namespace frontend {
 
@@ -16,7 +17,9 @@ constexpr float kMargin = 56;          // pixels at 720 high: the arrow's tip fr
 constexpr engine::Vec3 kBodyMiddle{0, 3, 0};  // a dragon's origin is at its feet
 }  // namespace
 
-bool edgeMarkerOn(engine::Engine& e) { return e.prefs().getInt(kEdgeMarkerKey, kEdgeMarkerDefault) != 0; }
+bool edgeMarkerOn(engine::Engine& e) {
+    return e.prefs().getInt(prefs_keys::EdgeMarker, prefs_keys::kEdgeMarkerDefault) != 0;
+}
 
 std::vector<Vec3> livingDragons(engine::Engine& e) {
     std::vector<Vec3> out;

@@ -18,9 +18,7 @@
 
 namespace frontend {
 
-inline constexpr const char* kEdgeMarkerKey = "EdgeMarker";
-inline constexpr int kEdgeMarkerDefault = 1;
-bool edgeMarkerOn(engine::Engine& engine);
+bool edgeMarkerOn(engine::Engine& engine);  // the saved setting (prefs_keys::EdgeMarker)
 
 std::vector<Vec3> livingDragons(engine::Engine& engine);
 

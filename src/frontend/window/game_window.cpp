@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <ostream>
+#include <thread>
 
 #include "app/assets_dir.hpp"
 #include "frontend/render/gl.hpp"
@@ -14,7 +15,9 @@
 #include "frontend/window/ad_overlay.hpp"
 #include "frontend/window/app_focus.hpp"
 #include "frontend/window/audio_out.hpp"
+#include "frontend/window/covered_step.hpp"
 #include "frontend/window/frame_stats.hpp"
+#include "frontend/window/gamepad.hpp"
 #include "frontend/window/gui_areas.hpp"
 #include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/input_feed.hpp"
@@ -23,6 +26,8 @@
 #include "frontend/window/scene_frame.hpp"
 #include "frontend/window/sprites.hpp"
 #include "frontend/window/ui_layer.hpp"
+#include "engine/prefs.hpp"
+#include "menus/PrefsKeys.hpp"
 
 namespace frontend {
 
@@ -51,39 +56,74 @@ struct GameWindow::Impl {
     NoticeToast toast;
     AppFocus focus;
     HitFeedback feedback;
+    Gamepad pad;
     std::unique_ptr<FrameCounters> counters;  // --bench-frames only
 };
+
+namespace {
+
+// The widgets' fonts: ImGui's own bitmap font stays the default, then the scalable font at
+// each size. Touches only `atlas` (no ImGui context), so it may run on another thread.
+void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts) {
+    atlas.AddFontDefault();
+    for (const char* file : kFontFiles) {
+        if (FILE* f = std::fopen(file, "rb")) {
+            std::fclose(f);
+            for (float size : kFontSizes) {
+                // Horizontal oversampling places small glyphs at fractions of a pixel; large
+                // glyphs do not need it (ImGui's own advice), and at 3x the title sizes alone
+                // made the atlas 2048 x 2048, slow to build and 16 MiB as a texture.
+                ImFontConfig config;
+                config.OversampleH = size >= 36 ? 1 : 2;
+                if (ImFont* font = atlas.AddFontFromFileTTF(file, size, &config)) fonts.push_back(font);
+            }
+            break;
+        }
+    }
+    atlas.Build();
+}
+
+}  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::string* error) {
     // Touches are handled as touches (drag to look, tap to fire), not as a second mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     std::unique_ptr<GameWindow> g(new GameWindow());
-    g->window_ = Window::create(setup, error);
+    // The font atlas is rasterised while SDL and the GL driver start (tens of milliseconds
+    // each); ImGui's context takes it once both are done.
+    auto atlas = std::make_unique<ImFontAtlas>();
+    std::vector<ImFont*> fonts;
+    std::jthread builder;
+    WindowSetup s = setup;
+    if (setup.imgui) {
+        builder = std::jthread([a = atlas.get(), &fonts] { buildFonts(*a, fonts); });
+        s.fontAtlas = [&] {
+            builder.join();
+            return atlas.get();
+        };
+    }
+    g->window_ = Window::create(s, error);
+    if (builder.joinable()) builder.join();
+    g->fontAtlas_ = std::move(atlas);
     if (!g->window_) return nullptr;
     g->impl_ = std::make_unique<Impl>();
     g->impl_->renderer = Renderer::create({}, error);
     if (!g->impl_->renderer) return nullptr;
     if (setup.imgui) {
-        // A scalable font for the widgets' labels; ImGui's own bitmap font stays the default.
-        ImGuiIO& io = ImGui::GetIO();
-        io.Fonts->AddFontDefault();
-        for (const char* file : kFontFiles) {
-            if (FILE* f = std::fopen(file, "rb")) {
-                std::fclose(f);
-                for (float size : kFontSizes)
-                    if (ImFont* font = io.Fonts->AddFontFromFileTTF(file, size)) g->impl_->fonts.push_back(font);
-                break;
-            }
-        }
+        g->impl_->fonts = std::move(fonts);
         g->impl_->ui.setFonts(g->impl_->fonts);
+        g->window_->prepareUi();
     }
     g->impl_->ui.setSprites(&g->impl_->sprites);
+    // Gamepads are optional: without the subsystem the window plays with mouse and keys.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) g->impl_->pad.openAttached();
     return g;
 }
 
 GameWindow::~GameWindow() {
     impl_.reset();  // GL objects go before the context
     window_.reset();
+    fontAtlas_.reset();  // ImGui's context let go of it with the window
 }
 
 int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const LoopOptions& o, std::ostream& out,
@@ -120,12 +160,38 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
     ctx.ui = &m.ui;
     ctx.window = window_->sdlWindow();
     m.ads.setNetwork(o.ads);
+    m.ads.setRewardWords(levelSkipRewardWords);
     m.review.attach();
     // The modal dialog first, then the ads, then the scene's UI.
     ctx.overlayPointer = [&](engine::Vec2 p, bool down) {
         if (down) return m.review.pointerDown(ctx.canvas, p) || m.ads.pointerDown(ctx.canvas, p);
         return m.review.pointerUp(ctx.canvas, p) || m.ads.pointerUp(ctx.canvas, p);
     };
+    // Escape over the network's ads and the store's dialog: a closable ad closes, one that
+    // is not closable yet keeps the key; the review dialog is dismissed.
+    ctx.overlayBack = [&] {
+        if (m.review.open()) return m.review.act("ReviewLater") || true;
+        if (m.ads.fullScreenUp()) {
+            if (m.ads.closableFullScreen()) m.ads.act("AdClose");
+            return true;
+        }
+        return false;
+    };
+    // Full screen follows the saved setting (F11, Alt+Enter, the settings switch).
+    bool fullscreen = false;
+    auto applyFullscreen = [&] {
+        const bool want = e.prefs().getInt(prefs_keys::Fullscreen, prefs_keys::kFullscreenDefault) != 0;
+        if (want == fullscreen) return;
+        fullscreen = want;
+        SDL_SetWindowFullscreen(window_->sdlWindow(), want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    };
+    ctx.toggleFullscreen = [&] {
+        const int on = e.prefs().getInt(prefs_keys::Fullscreen, prefs_keys::kFullscreenDefault) != 0 ? 0 : 1;
+        e.prefs().setInt(prefs_keys::Fullscreen, on);
+        e.prefs().flush();  // remembered at once, as a setting is
+        applyFullscreen();
+    };
+    if (o.followFullscreen) applyFullscreen();
     auto overlayActions = [&] {
         std::vector<app::ScriptAction> out;
         auto add = [&](std::vector<std::string> names) {
@@ -154,6 +220,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         window_->beginUi();
         if (bench) m.counters->begin();
         m.renderer->draw(f, w, h);
+        m.ui.setFocused(m.input.focus().focused(e));
         m.ui.draw(e, canvas);
         e.drawGui();
         drawGuiAreas(e, m.fonts);
@@ -188,9 +255,12 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         const bool covered = m.ads.fullScreenUp() || m.review.open();
         ctx.playerInPlay = pv.found && e.timeScale() > 0 && !covered;
         ctx.look = {pv.yaw, pv.pitch};
+        ctx.zoomed = pv.zoomed;
+        if (o.followFullscreen) applyFullscreen();
         running = window_->pollEvents([&](const SDL_Event& ev) {
             if (o.followFocus) m.focus.handle(ev);
             m.input.handle(ev, ctx);
+            m.pad.handle(ev, ctx, m.input);
         });
         m.input.endFrame(ctx);
         if (!running) break;
@@ -208,6 +278,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
                 accumulator -= steps * kStep;
             }
         }
+        m.pad.update(ctx, steps * kStep);
         drewThisFrame = false;
         for (int i = 0; i < steps; ++i) {
             // Script actions of frame N are fed before frame N runs, as the headless replay does.
@@ -226,7 +297,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
             }
             m.ads.update();
             drawInStep = i + 1 == steps;
-            step();
+            stepUnlessCovered(m.ads, o.holdUnderAds, step, o.whileCovered, kStep);
             drawInStep = false;
             if (e.quitRequested()) break;
         }
@@ -263,6 +334,12 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
             lastEnd = end;
         }
         if (bench && drawn >= lastFrame) running = false;
+        if (o.quitAfterFrames && drawn >= o.quitAfterFrames) {
+            glFinish();  // the frame counts once it is drawn, not when it was queued
+            // Said before the teardown, so that a timer can stop at the drawn frame.
+            out << "drawn " << drawn << " frames\n" << std::flush;
+            running = false;
+        }
         if (e.quitRequested()) running = false;
     }
     e.setGuiDrawer({});

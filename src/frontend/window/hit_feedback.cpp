@@ -8,6 +8,7 @@
 #include "engine/prefs.hpp"
 #include "engine/ui.hpp"
 #include "frontend/window/edge_marker.hpp"
+#include "menus/PrefsKeys.hpp"
 
 namespace frontend {
 
@@ -23,6 +24,14 @@ float fade(double age, float seconds) {
 // Degrees of the direction's heading (0 along +z, +90 along +x) and elevation.
 float headingOf(Vec3 d) { return std::atan2(d.x, d.z) * (180.0f / kPi); }
 float elevationOf(Vec3 d) { return std::asin(std::clamp(normalize(d).y, -1.0f, 1.0f)) * (180.0f / kPi); }
+
+// Where a drawn spear leaves: the gun's barrel, low and to the right of the eye.
+Vec3 spearStart(const HitFeedback::Flight& fl) {
+    const Vec3 d = normalize(fl.to - fl.from);
+    const Vec3 right = normalize(cross({0, 1, 0}, d));
+    const Vec3 up = cross(d, right);
+    return fl.from + d * 1.2f + right * 0.35f - up * 0.3f;
+}
 
 }  // namespace
 
@@ -53,8 +62,12 @@ void HitFeedback::take(const kit::ShotEvent& s) {
         landings_.push_back({v3(s.to), s.time, false});
     }
     if (s.spear) {
-        const float distance = length(v3(s.to) - v3(s.from));
-        flights_.push_back({v3(s.from), v3(s.to), s.time, std::max(kSpearMinSeconds, distance / kSpearSpeed)});
+        // Drawn out to where it stopped, or for the first stretch of a throw into the sky:
+        // past that it would only be a dot.
+        const Vec3 from = v3(s.from), to = v3(s.to);
+        const float distance = std::min(length(to - from), kSpearDrawnReach);
+        const Vec3 end = from + normalize(to - from) * distance;
+        flights_.push_back({from, end, s.time, std::clamp(distance / kSpearSpeed, kSpearMinSeconds, kSpearMaxSeconds)});
     }
 }
 
@@ -128,16 +141,26 @@ void HitFeedback::addToFrame(RenderFrame& f) const {
     for (const Flight& fl : flights_) {
         const double age = now_ - fl.at;
         if (age < 0 || age >= fl.seconds) continue;
-        const Vec3 d = normalize(fl.to - fl.from);
-        // Leaves a little below and ahead of the eye, where the gun's barrel is.
-        const Vec3 start = fl.from + d * 1.5f + Vec3{0, -0.25f, 0};
+        const Vec3 start = spearStart(fl);
         MeshInstance m;
         m.kind = MeshKind::Spear;
         m.position = lerp(start, fl.to, static_cast<float>(age) / fl.seconds);
-        m.rotation = quatFromYawPitchRoll(headingOf(d), elevationOf(d), 0);
-        // Grows with distance so that it stays a few pixels long on its way out.
-        const float s = std::max(1.0f, length(m.position - eye) * 0.02f);
+        const Vec3 along = normalize(fl.to - start);
+        m.rotation = quatFromYawPitchRoll(headingOf(along), elevationOf(along), 0);
+        // Grows with distance so that it stays a few degrees long on its way out.
+        const float s = std::clamp(length(m.position - eye) * 0.045f, 0.25f, 60.0f);
         m.scale = {s, s, s};
+        // A fading streak behind it: seen from behind, a spear alone shrinks to a dot.
+        const float total = length(fl.to - start), travelled = total * static_cast<float>(age) / fl.seconds;
+        const float spacing = std::max(0.5f, travelled * 0.05f);
+        for (int i = 1; i <= 18; ++i) {
+            const float back = travelled - spacing * static_cast<float>(i);
+            if (back <= 0) break;
+            const Vec3 p = start + along * back;
+            const float size = std::max(0.05f, length(p - eye) * 0.016f);
+            // Dark, so it reads against the bright sky where most spears fly.
+            f.particles.push_back({p, size, {0.3f, 0.22f, 0.14f}, 0.95f * (1.0f - static_cast<float>(i) / 19.0f)});
+        }
         f.instances.push_back(m);
     }
 }
@@ -189,6 +212,22 @@ std::vector<HudShape> HitFeedback::hud(const RenderFrame& f, const Canvas& canva
         }
     }
 
+    // The spear's streak on the screen, from the barrel to where it is now: seen from
+    // behind, the spear itself soon shrinks to a dot at the crosshair.
+    for (const Flight& fl : flights_) {
+        const double age = now_ - fl.at;
+        if (age < 0 || age >= fl.seconds) continue;
+        const Vec3 start = spearStart(fl);
+        const float done = static_cast<float>(age) / fl.seconds;
+        const int w0 = static_cast<int>(w), h0 = static_cast<int>(h);
+        const ScreenPoint head = projectToScreen(f.camera, w0, h0, lerp(start, fl.to, done));
+        const ScreenPoint tail = projectToScreen(f.camera, w0, h0, lerp(start, fl.to, std::max(0.0f, done - 0.12f)));
+        if (!head.inFront || !tail.inFront) continue;
+        const float a = 1.0f - 0.6f * done;
+        out.push_back({HudShape::Kind::Line, tail.pixel, head.pixel, {}, 5 * unit, 0, 0, 0, 0.45f * a});
+        out.push_back({HudShape::Kind::Line, tail.pixel, head.pixel, {}, 2.5f * unit, 1.0f, 0.93f, 0.7f, 0.9f * a});
+    }
+
     for (const Harm& hm : harms_) {
         const float a = fade(now_ - hm.at, kHarmCueSeconds);
         if (a <= 0) continue;
@@ -210,8 +249,8 @@ void HitFeedback::frameHook(engine::Engine& e, RenderFrame& frame,
                             const std::function<void(const std::string&)>& play) {
     update(e, e.time().realTime);
     addToFrame(frame);
-    // Sound effects follow the game's own setting ("Fx" 0: on).
-    const bool effectsOn = e.prefs().getInt("Fx", 0) == 0;
+    // Sound effects follow the game's own setting (0: on).
+    const bool effectsOn = e.prefs().getInt(prefs_keys::Fx, prefs_keys::kFxDefault) == 0;
     for (const std::string& s : takeSounds())
         if (effectsOn && play) play(s);
 }

@@ -57,8 +57,10 @@ inline constexpr float kPuffSeconds = 1.4f;
 inline constexpr float kSparkSeconds = 0.35f;
 inline constexpr float kKillFlashSeconds = 0.9f;
 inline constexpr float kHarmCueSeconds = 1.6f;
-inline constexpr float kSpearSpeed = 700.0f;      // units per second, drawn flight
+inline constexpr float kSpearSpeed = 400.0f;      // units per second, drawn flight
 inline constexpr float kSpearMinSeconds = 0.25f;  // a near strike still shows the spear
+inline constexpr float kSpearMaxSeconds = 0.75f;
+inline constexpr float kSpearDrawnReach = 320.0f; // units of a throw drawn
 
 class HitFeedback {
 public:

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#include "engine/prefs.hpp"
+#include "menus/DesktopSettings.hpp"
+#include "menus/PrefsKeys.hpp"
+
 namespace frontend {
 
 namespace {
@@ -46,8 +50,26 @@ void InputFeed::record(const InputContext& c, app::ScriptAction::Kind kind, std:
 
 void InputFeed::lookBy(const InputContext& c, float dx, float dy) {
     // The kit scales look deltas by the scope's zoom itself; screen y grows downward.
-    c.engine->input().addLook({dx * kDegreesPerPixel, -dy * kDegreesPerPixel});
+    engine::Prefs& prefs = c.engine->prefs();
+    const float k = kDegreesPerPixel * static_cast<float>(desktopSensitivity(prefs, c.zoomed)) / 100.0f;
+    const float up = prefs.getInt(prefs_keys::InvertY, prefs_keys::kInvertYDefault) != 0 ? 1.0f : -1.0f;
+    c.engine->input().addLook({dx * k, up * dy * k});
     lookMoved_ = true;
+}
+
+bool InputFeed::back(const InputContext& c) {
+    if (c.overlayBack && c.overlayBack()) return true;
+    BackStep step = backStep(*c.engine);
+    if (step.kind == BackStep::Kind::Click) {
+        if (engine::clickAsPointer(*step.button).clicked) record(c, app::ScriptAction::Kind::Click, step.button->name());
+        return true;
+    }
+    if (step.kind == BackStep::Kind::Pause) {
+        c.engine->input().tap("Pause");
+        record(c, app::ScriptAction::Kind::Press, "Pause");
+        return true;
+    }
+    return false;
 }
 
 void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
@@ -60,13 +82,18 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
             if (captured_) {
                 if (ev.button.button == SDL_BUTTON_LEFT) { in.press("Fire"); record(c, app::ScriptAction::Kind::Fire); }
-                if (ev.button.button == SDL_BUTTON_RIGHT) { in.press("Zoom"); record(c, app::ScriptAction::Kind::Zoom); }
+                if (ev.button.button == SDL_BUTTON_RIGHT) {
+                    in.press("Zoom");
+                    record(c, app::ScriptAction::Kind::Zoom);
+                    zoomHeld_ = !c.zoomed;  // a press that zooms in; its release zooms out again
+                }
                 break;
             }
             if (ev.button.button == SDL_BUTTON_LEFT) {
                 if (c.overlayPointer && c.overlayPointer(p, true)) break;
                 if (c.ui->pointerDown(e, c.canvas, p)) break;
-                if (c.playerInPlay) setCaptured(c.window, true);
+                // Not while a tutorial button waits for its click: the pointer stays free for it.
+                if (c.playerInPlay && !waitingStepButton(e)) setCaptured(c.window, true);
             } else if (ev.button.button == SDL_BUTTON_RIGHT && !c.ui->overUi(e, c.canvas, p)) {
                 in.tap("Zoom");
                 record(c, app::ScriptAction::Kind::Zoom);
@@ -78,7 +105,12 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
             if (captured_) {
                 if (ev.button.button == SDL_BUTTON_LEFT) in.release("Fire");
-                if (ev.button.button == SDL_BUTTON_RIGHT) in.release("Zoom");
+                if (ev.button.button == SDL_BUTTON_RIGHT) {
+                    in.release("Zoom");
+                    const bool hold = e.prefs().getInt(prefs_keys::HoldToZoom, prefs_keys::kHoldToZoomDefault) != 0;
+                    if (hold && zoomHeld_ && c.zoomed) zoomOutNextFrame(c);
+                    zoomHeld_ = false;
+                }
                 break;
             }
             if (ev.button.button == SDL_BUTTON_LEFT && !(c.overlayPointer && c.overlayPointer(p, false)))
@@ -91,7 +123,8 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             else c.ui->pointerMove(c.canvas, {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)});
             break;
         case SDL_MOUSEWHEEL:
-            if (ev.wheel.y != 0) in.addScroll(static_cast<float>(ev.wheel.y));
+            // On the level list the wheel moves along it (away from you: back); else it scales the zoom.
+            if (ev.wheel.y != 0 && !scrollLevelList(e, ev.wheel.y > 0 ? -1 : 1)) in.addScroll(static_cast<float>(ev.wheel.y));
             break;
         case SDL_FINGERDOWN: {
             engine::Vec2 p{ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight};
@@ -126,17 +159,63 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             break;
         case SDL_KEYDOWN: {
             if (editing || ev.key.repeat) break;
-            // Tab takes or lets go of the mouse, also where a full-screen widget covers the view.
-            if (ev.key.keysym.sym == SDLK_TAB) {
-                setCaptured(c.window, !captured_ && c.playerInPlay);
+            const SDL_Keycode key = ev.key.keysym.sym;
+            const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+            if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+                if (c.toggleFullscreen) c.toggleFullscreen();
                 break;
             }
-            const char* name = keyName(ev.key.keysym.sym);
+            // Tab takes or lets go of the mouse in play, also where a full-screen widget
+            // covers the view; elsewhere it moves the focus.
+            if (key == SDLK_TAB) {
+                if (c.playerInPlay || captured_) setCaptured(c.window, !captured_ && c.playerInPlay);
+                else focus_.move(e, (ev.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+                break;
+            }
+            if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+                setCaptured(c.window, false);
+                if (back(c)) break;  // the screen took it; else the game hears Escape
+            }
+            if (key == SDLK_p) {
+                // P pauses, and from the pause panel resumes.
+                BackStep step = backStep(e);
+                if (step.kind == BackStep::Kind::Click && step.button->name() == "Resume") {
+                    back(c);
+                    break;
+                }
+            }
+            if ((key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) && c.playerInPlay)
+                if (engine::Button* next = waitingStepButton(e)) {
+                    const std::string name = next->name();
+                    if (engine::clickAsPointer(*next).clicked) record(c, app::ScriptAction::Kind::Click, name);
+                    break;
+                }
+            if (!c.playerInPlay) {
+                int scroll = 0, move = 0;
+                switch (key) {
+                    case SDLK_LEFT: case SDLK_UP: scroll = move = -1; break;
+                    case SDLK_RIGHT: case SDLK_DOWN: scroll = move = 1; break;
+                    case SDLK_PAGEUP: scroll = -5; break;
+                    case SDLK_PAGEDOWN: scroll = 5; break;
+                    default: break;
+                }
+                if (scroll && scrollLevelList(e, scroll)) break;
+                if (move) {
+                    focus_.move(e, move);
+                    break;
+                }
+                if ((key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) && focus_.focused(e)) {
+                    engine::Button* b = focus_.focused(e);
+                    const std::string name = b->name();
+                    if (focus_.press(e)) record(c, app::ScriptAction::Kind::Click, name);
+                    break;
+                }
+            }
+            const char* name = keyName(key);
             if (!*name) break;
-            if (std::string_view(name) == "Escape") setCaptured(c.window, false);
             in.press(name);
             record(c, app::ScriptAction::Kind::Key, name);
-            if (ev.key.keysym.sym == SDLK_p) {
+            if (key == SDLK_p) {
                 in.tap("Pause");
                 record(c, app::ScriptAction::Kind::Press, "Pause");
             }
@@ -154,8 +233,20 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
     }
 }
 
+void InputFeed::zoomOutNextFrame(const InputContext& c) {
+    zoomOutAfter_ = c.engine->frame() + 1;  // the frame that sees the button's release
+}
+
 void InputFeed::endFrame(const InputContext& c) {
-    if (!c.playerInPlay || c.ui->editing()) setCaptured(c.window, false);
+    // A press in the frame that sees the release would be lost (the button still counts
+    // as held there), so the zoom-out press waits for the frame after.
+    if (zoomOutAfter_ != 0 && c.engine->frame() >= zoomOutAfter_) {
+        c.engine->input().tap("Zoom");
+        record(c, app::ScriptAction::Kind::Zoom);
+        zoomOutAfter_ = 0;
+    }
+    // A tutorial button that waits for its click gets the pointer back.
+    if (!c.playerInPlay || c.ui->editing() || (captured_ && waitingStepButton(*c.engine))) setCaptured(c.window, false);
     for (auto& ev : c.ui->takeEvents()) {
         app::ScriptAction a;
         a.frame = c.engine->frame() + 1;

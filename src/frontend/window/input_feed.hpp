@@ -8,8 +8,19 @@
 //              0) or a scene without a player releases the capture; Tab toggles it.
 //   touch      a finger on a widget is the UI pointer; elsewhere a drag looks and a short
 //              tap fires.
-//   keys       Escape, LeftShift, letters (Q, F, ...) by name; P also taps "Pause".
-//              None while an InputField is being edited (ImGui has the keyboard).
+//   keys       Escape is the back key: it closes the ad or dialog on top, presses the
+//              screen's close / resume / back button, pauses a level in play (menu_keys),
+//              and only else reaches the game as "Escape" (the main menu quits on it).
+//              P pauses, or resumes from the pause panel. In play, Enter and Space press
+//              the tutorial's waiting button (the mouse is let go while one waits). F11 and Alt+Enter toggle full
+//              screen. Outside play Tab / Shift+Tab and the arrows move the menu focus,
+//              Enter and Space press the focused button; on the level list the arrows,
+//              Page Up / Down and the wheel scroll it. LeftShift, letters (Q, F, ...) go
+//              by name. None while an InputField is being edited (ImGui has the keyboard).
+//   look       mouse motion times "MouseSensitivity" ("ZoomSensitivity" while zoomed)
+//              percent, up/down flipped with "InvertY"; with "HoldToZoom" the right
+//              button zooms while held (the kit toggles on each Zoom press, so the
+//              release presses again).
 // Every fed action is also kept as a script line's action for --record, at the frame
 // that will see it (the engine's next frame).
 #include <cstdint>
@@ -19,6 +30,7 @@
 #include "app/input_script.hpp"
 #include "engine/engine.hpp"
 #include "frontend/window/canvas.hpp"
+#include "frontend/window/menu_keys.hpp"
 #include "frontend/window/ui_layer.hpp"
 
 union SDL_Event;
@@ -35,6 +47,10 @@ struct InputContext {
     engine::Vec2 look;           // the player's look angles (horizontal, vertical), for recorded look lines
     // Ads and dialogs over the UI: true when they took the press (down) or release.
     std::function<bool(engine::Vec2 pixel, bool down)> overlayPointer;
+    // Escape over an ad or dialog: true when one is up (closed, or not closable yet).
+    std::function<bool()> overlayBack;
+    std::function<void()> toggleFullscreen;
+    bool zoomed = false;         // the scope is up (zoomed look speed)
 };
 
 class InputFeed {
@@ -42,6 +58,11 @@ public:
     void handle(const SDL_Event& event, const InputContext& context);
     void endFrame(const InputContext& context);   // releases the capture when play stops
     bool captured() const { return captured_; }
+    MenuFocus& focus() { return focus_; }
+    // The back key (Escape, a gamepad's B): true when something on screen took it.
+    bool back(const InputContext& context);
+    // Hold-to-zoom: a Zoom press once the frame that sees the zoom button's release has run.
+    void zoomOutNextFrame(const InputContext& context);
     std::vector<app::ScriptAction> takeRecorded();
 
 private:
@@ -49,6 +70,9 @@ private:
     void lookBy(const InputContext& c, float dxPixels, float dyPixels);
     void record(const InputContext& c, app::ScriptAction::Kind kind, std::string name = {});
     bool captured_ = false;
+    bool zoomHeld_ = false;     // hold-to-zoom: the right button went down zooming
+    uint64_t zoomOutAfter_ = 0; // hold-to-zoom: press Zoom once this frame has run (0: none)
+    MenuFocus focus_;
     bool fingerOnUi_ = false;
     bool fingerOnOverlay_ = false;
     long long fingerId_ = -1;

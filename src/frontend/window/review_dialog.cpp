@@ -54,6 +54,29 @@ ReviewDialog::Box ReviewDialog::later(const Canvas& c) const {
     return {{cx - 260 * s, cy + 90 * s}, {cx - 40 * s, cy + 145 * s}};
 }
 
+void ReviewDialog::layout(const Canvas& c, std::vector<LayoutItem>& items) const {
+    if (!open()) return;
+    const float s = c.scale();
+    auto add = [&](std::string name, Box b, bool guarded, bool modal, const char* label) {
+        LayoutItem it;
+        it.name = std::move(name);
+        it.box = {b.min.x, b.min.y, b.max.x, b.max.y};
+        it.guarded = it.interactive = guarded;
+        it.covers = it.catches = true;
+        it.modal = modal;
+        if (label) {
+            it.text = label;
+            it.textPixels = 22 * s;
+        }
+        items.push_back(it);
+    };
+    add("review backdrop", {{0, 0}, {c.pixelsWidth, c.pixelsHeight}}, false, true, nullptr);
+    add("review card", card(c), false, false, nullptr);
+    for (int i = 1; i <= 5; ++i) add("review star " + std::to_string(i), star(c, i), true, false, nullptr);
+    add("review Not now", later(c), true, false, "Not now");
+    add("review Submit", submit(c), true, false, "Submit");
+}
+
 void ReviewDialog::draw(ImDrawList* dl, const Canvas& c, const std::vector<ImFont*>& fonts) {
     if (!open()) return;
     const float s = c.scale();

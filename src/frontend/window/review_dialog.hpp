@@ -13,6 +13,7 @@
 
 #include "engine/math.hpp"
 #include "frontend/window/canvas.hpp"
+#include "frontend/window/layout_check.hpp"
 
 namespace frontend {
 
@@ -24,6 +25,7 @@ public:
     bool open() const { return static_cast<bool>(done_); }
     int stars() const { return stars_; }
     void draw(ImDrawList* list, const Canvas& canvas, const std::vector<ImFont*>& fonts);
+    void layout(const Canvas& canvas, std::vector<LayoutItem>& items) const;  // what draw() shows
     bool pointerDown(const Canvas& canvas, engine::Vec2 pixel);  // true while open: it is modal
     bool pointerUp(const Canvas& canvas, engine::Vec2 pixel);
     bool act(const std::string& name);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,8 @@ int runWindow(const WindowOptions& options) {
     const bool bench = options.benchFrames > 0;
     // Pictures, replays and timings step a fixed clock, so frame N is the same moment in
     // every run; a person playing gets the real clock.
-    const bool scripted = bench || !options.screenshotFile.empty() || !options.scriptFile.empty();
+    const bool scripted = bench || !options.screenshotFile.empty() || !options.scriptFile.empty() ||
+                          options.quitAfterFrames > 0;
     run.fixedStepInWindow = scripted;
     std::string benchDir;
     if (bench && !run.dataDir) {
@@ -62,6 +64,7 @@ int runWindow(const WindowOptions& options) {
     loop.screenshotFile = options.screenshotFile;
     loop.afterFrames = options.screenshotFile.empty() ? 0 : std::max<uint64_t>(1, options.afterFrames);
     loop.benchFrames = options.benchFrames;
+    loop.quitAfterFrames = options.quitAfterFrames;
     loop.recordFile = options.recordFile;
     // SKYREACH_SHOT_FRAMES="300,420,...": pictures of a whole scripted session in one run.
     if (const char* list = std::getenv("SKYREACH_SHOT_FRAMES"); list && !options.screenshotFile.empty()) {
@@ -101,7 +104,7 @@ int runWindow(const WindowOptions& options) {
         app::Runtime runtime(run);
         if (!runtime.ok()) {
             std::cerr << runtime.error() << "\n";
-            return 1;
+            return runtime.failureStatus();
         }
         if (bench) {
             runtime.prefs().setInt("CLevel", 30);
@@ -112,6 +115,16 @@ int runWindow(const WindowOptions& options) {
         }
         loop.ads = runtime.simulatedNetwork();
         loop.followFocus = !scripted;
+        loop.followFullscreen = !scripted;  // pictures and timings keep their window size
+        loop.holdUnderAds = options.scriptFile.empty();
+        // In fixed-step runs the network's clock moves with the frames: on under an ad too.
+        if (auto* sim = runtime.simulatedNetwork(); sim && run.fixedStepInWindow)
+            loop.whileCovered = [sim, carry = 0.0](double seconds) mutable {
+                carry += seconds * 1000.0;
+                const auto ms = static_cast<std::int64_t>(carry);
+                carry -= static_cast<double>(ms);
+                sim->advance(ms);
+            };
         code = window->run(runtime.engine(), [&] { runtime.step(); }, loop, std::cout, std::cerr);
     }
     window.reset();

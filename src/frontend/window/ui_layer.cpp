@@ -1,14 +1,18 @@
 #include "frontend/window/ui_layer.hpp"
 
 #include <imgui.h>
+#include <utf8cpp/utf8.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/animation.hpp"
 #include "frontend/window/fonts.hpp"
 #include "frontend/window/pointer_pick.hpp"
+#include "frontend/window/widget_rect.hpp"
 #include "menus/ScrollReactSnap.hpp"
 #include "menus/ToggleSwitch.hpp"
 
@@ -17,6 +21,11 @@ namespace frontend {
 namespace {
 
 constexpr float kDragTravel = 12.0f;  // pixels a press may move and still be a tap
+constexpr double kLockedNotice = 1.6;  // seconds a pressed lock says that it is locked
+
+int lockedLevelNumber(const engine::GameObject& lock) {
+    return lock.name.rfind("Lock ", 0) == 0 ? std::atoi(lock.name.c_str() + 5) : 0;
+}
 
 struct PixelRect {
     ImVec2 min, max;
@@ -32,23 +41,9 @@ PixelRect pixelRect(const engine::Rect& r, const Canvas& c) {
     return {{a.x, a.y}, {b.x, b.y}};
 }
 
-// As pixelRect, with the objects' local scales: a scaled parent scales its children's
-// sizes and offsets, as a UI canvas does.
 PixelRect scaledRect(const engine::GameObject& o, const engine::Rect& r, const Canvas& c) {
-    const engine::GameObject* chain[32];
-    int n = 0;
-    for (const engine::GameObject* p = &o; p && n < 32; p = p->parent()) chain[n++] = p;
-    engine::Vec2 centre{0, 0}, scale{1, 1};
-    for (int i = n - 1; i >= 0; --i) {
-        if (auto* pr = chain[i]->getComponent<engine::Rect>())
-            centre = {centre.x + pr->anchoredPosition.x * scale.x, centre.y + pr->anchoredPosition.y * scale.y};
-        const engine::Vec3& ls = chain[i]->transform().localScale;
-        scale = {scale.x * ls.x, scale.y * ls.y};
-    }
-    const engine::Vec2 half{r.size.x * 0.5f * std::fabs(scale.x), r.size.y * 0.5f * std::fabs(scale.y)};
-    engine::Vec2 a = c.toPixels({centre.x - half.x, centre.y + half.y});
-    engine::Vec2 b = c.toPixels({centre.x + half.x, centre.y - half.y});
-    return {{a.x, a.y}, {b.x, b.y}};
+    const PixelBox b = widgetBox(o, r, c);
+    return {{b.x0, b.y0}, {b.x1, b.y1}};
 }
 
 ImU32 rgba(const engine::Color& c, float alphaScale = 1) {
@@ -166,7 +161,7 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
                 drawStar(dl, {(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f}, r.height() * 0.4f,
                          IM_COL32(255, 255, 255, 230), false);
             } else if (!hasActiveTextChild(o) && !o.getComponent<engine::Text>()) {
-                float px = std::clamp(r.height() * 0.42f, 12.0f, 48.0f * s);
+                float px = buttonLabelPixels(r.height(), s);
                 centredText(dl, fontFor(px), px, r, IM_COL32(255, 255, 255, buttonLive ? 240 : 170), label);
             }
         }
@@ -197,7 +192,7 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
             dl->AddRect(r.min, r.max, editing_.get() == field ? IM_COL32(240, 170, 40, 255) : IM_COL32(90, 90, 90, 255),
                         rounding, 0, 2.0f);
             if (editing_.get() != field) {
-                float px = std::clamp(r.height() * 0.5f, 12.0f, 28.0f * s);
+                float px = fieldTextPixels(r.height(), s);
                 centredText(dl, fontFor(px), px, r, IM_COL32(20, 20, 20, 255), field->text);
             }
         }
@@ -213,8 +208,22 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
             }
         }
         if (auto* text = o.getComponent<engine::Text>(); text && text->isActiveAndEnabled()) {
-            float px = std::max(8.0f, text->fontSize * s);
+            float px = textPixels(text->fontSize, s);
             centredText(dl, fontFor(px), px, r, rgba(text->color), text->text);
+        }
+        if (button && focused_.get() == button)
+            dl->AddRect({r.min.x - 4 * s, r.min.y - 4 * s}, {r.max.x + 4 * s, r.max.y + 4 * s}, IM_COL32(255, 230, 80, 255),
+                        rounding + 4 * s, 0, 3.0f * s);
+        if (lockTapped_.get() == &o && seconds - lockTappedAt_ < kLockedNotice) {
+            // Shaken, framed red, and the words: this level is locked.
+            const float t = static_cast<float>(seconds - lockTappedAt_);
+            const float dx = std::sin(t * 40.0f) * 6.0f * s * std::max(0.0f, 1.0f - t * 2.5f);
+            dl->AddRect({r.min.x + dx, r.min.y}, {r.max.x + dx, r.max.y}, IM_COL32(230, 60, 50, 255), rounding, 0, 4.0f * s);
+            const std::string what = "Locked: finish level " + std::to_string(std::max(1, lockedLevelNumber(o) - 1)) + " first";
+            const float px = 20.0f * s;
+            const PixelRect below{{r.min.x - 60 * s, r.max.y + 4 * s}, {r.max.x + 60 * s, r.max.y + 34 * s}};
+            dl->AddRectFilled(below.min, below.max, IM_COL32(20, 20, 24, 220), rounding);
+            centredText(dl, fontFor(px), px, below, IM_COL32(255, 210, 200, 255), what);
         }
         if (clipped) dl->PopClipRect();
     }
@@ -245,8 +254,19 @@ void UiLayer::drawEditor(const Canvas& canvas) {
     }
     char buf[256];
     std::snprintf(buf, sizeof buf, "%s", editBuffer_.c_str());
-    size_t limit = field->characterLimit > 0 ? std::min<size_t>(field->characterLimit + 1, sizeof buf) : sizeof buf;
-    bool enter = ImGui::InputText("##text", buf, limit, ImGuiInputTextFlags_EnterReturnsTrue);
+    // The field's limit counts characters; a character takes up to 4 bytes.
+    size_t chars = field->characterLimit;
+    size_t limit = chars > 0 ? std::min<size_t>(chars * 4 + 1, sizeof buf) : sizeof buf;
+    auto keepChars = [](ImGuiInputTextCallbackData* d) {
+        const size_t max = *static_cast<size_t*>(d->UserData);
+        const char *p = d->Buf, *end = d->Buf + d->BufTextLen;
+        for (size_t n = 0; n < max && p < end; ++n) utf8::unchecked::next(p);  // ImGui's text is valid UTF-8
+        if (p < end) d->DeleteChars(static_cast<int>(p - d->Buf), static_cast<int>(end - p));
+        return 0;
+    };
+    bool enter = ImGui::InputText("##text", buf, limit,
+                                  ImGuiInputTextFlags_EnterReturnsTrue | (chars > 0 ? ImGuiInputTextFlags_CallbackEdit : 0),
+                                  chars > 0 ? +keepChars : nullptr, &chars);
     editBuffer_ = buf;
     bool lost = ImGui::IsItemDeactivated();
     ImGui::PopFont();
@@ -272,6 +292,10 @@ bool UiLayer::overUi(engine::Engine& e, const Canvas& canvas, engine::Vec2 pixel
 bool UiLayer::pointerDown(engine::Engine& e, const Canvas& canvas, engine::Vec2 pixel) {
     pointer_ = pixel;
     PointerTarget t = pickAt(e, canvas.toCanvas(pixel));
+    if (t.top && !t.button && lockedLevelNumber(*t.top) > 0) {
+        lockTapped_ = t.top;
+        lockTappedAt_ = e.time().realTime;
+    }
     // A press anywhere but on the field being edited ends that edit (focus loss).
     if (editing_.get() && t.inputField != editing_.get()) endEdit();
     if (t.button && t.button->interactable) pressed_ = t.button;

@@ -17,7 +17,7 @@
 // button). An Animator's "drag_*" bools move an animated hand the way to swipe.
 // A press inside a ScrollReactSnap's view that moves further than a tap drags its panel
 // (StartDrag ... EndingDrag) instead of pressing the button under it; its content is
-// clipped to the view.
+// clipped to the view. A press on a level's lock shakes the lock and says it is locked.
 #include <string>
 #include <vector>
 
@@ -44,6 +44,7 @@ public:
     void setFonts(std::vector<ImFont*> fonts) { fonts_ = std::move(fonts); }
     void setSprites(SpriteBook* sprites) { sprites_ = sprites; }
     void draw(engine::Engine& engine, const Canvas& canvas);
+    void setFocused(engine::Button* button) { focused_ = button; }  // the keyboard's focus, ringed
     bool pointerDown(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
     void pointerMove(const Canvas& canvas, engine::Vec2 pixel);
     void pointerUp(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
@@ -69,6 +70,9 @@ private:
     bool focusEditor_ = false;
     engine::Vec2 pointer_{-1e6f, -1e6f};   // pixels, for hover highlights
     std::vector<UiEvent> events_;
+    engine::Ref<engine::Button> focused_;
+    engine::Ref<engine::GameObject> lockTapped_;  // a locked level pressed: shown as locked a moment
+    double lockTappedAt_ = -1e9;                  // real seconds
 };
 
 }  // namespace frontend

@@ -17,6 +17,7 @@
 #include "kit/gun_handler.hpp"
 #include "kit/player_input.hpp"
 #include "menus/BgMusicManager.hpp"
+#include "menus/ModalPanel.hpp"
 #include "menus/Typer.hpp"
 #include "menus/headerPanel.hpp"
 
@@ -236,11 +237,11 @@ void buildGameScene(engine::Engine& e) {
 
   // Display panels, top of the screen.
   gc->TargetUI = panel(e, "TargetUI", canvas, {-520, 320}, {200, 60}, true);
-  gc->TargetText = label(e, "TargetText", gc->TargetUI.get(), {-30, 0}, {80, 50}, "0");
-  gc->targettotal = label(e, "targettotal", gc->TargetUI.get(), {40, 0}, {80, 50}, " / 0");
+  gc->TargetText = label(e, "TargetText", gc->TargetUI.get(), {-45, 0}, {70, 50}, "0");
+  gc->targettotal = label(e, "targettotal", gc->TargetUI.get(), {35, 0}, {90, 50}, " / 0");
   gc->TimePanel = panel(e, "TimePanel", canvas, {0, 320}, {180, 60}, false);
   gc->timerLabel = label(e, "timerLabel", gc->TimePanel.get(), {0, 0}, {160, 50}, "0:00");
-  gc->SpearPanel = panel(e, "SpearPanel", canvas, {520, 320}, {180, 60}, false);
+  gc->SpearPanel = panel(e, "SpearPanel", canvas, {300, 320}, {180, 60}, false);
   gc->SpearText = label(e, "SpearText", gc->SpearPanel.get(), {30, 0}, {80, 50}, "0");
   gc->FireLevelPanel = panel(e, "FireLevelPanel", canvas, {0, 250}, {420, 50}, false);
   gc->FirelevelSlider = bar(e, "FirelevelSlider", gc->FireLevelPanel.get(), {0, 0}, {400, 30}, 0, {1, 0.4f, 0, 1});
@@ -260,9 +261,14 @@ void buildGameScene(engine::Engine& e) {
   gc->pauseBtn = button(e, "PauseMenu", gc->COntrols.get(), {580, 300}, {80, 80}, gc, "PauseMenu", {}, "II");
 
   // The player header (menus): coins and name.
-  auto* header = panel(e, "headerPanel", canvas, {0, 300}, {1280, 100}, false, {0.1f, 0.1f, 0.2f, 0.9f});
-  auto* coins = label(e, "headerCoinText", header, {500, 0}, {200, 60}, "0");
-  auto* nameObject = uiObject(e, "nameInputs", header, {-450, 0}, {300, 60});
+  // A compact box at the top centre: clear of the help text (top left) and the medium
+  // rectangle (top right) while paused; the display's panels step aside under it.
+  auto* header = panel(e, "headerPanel", canvas, {30, 268}, {250, 170}, false, {0.1f, 0.1f, 0.2f, 0.95f});
+  header->addComponentWith<ModalPanel>([](ModalPanel& m) {
+    m.hides = {"TargetUI", "TimePanel", "SpearPanel", "FireLevelPanel", "HealthPanel"};
+  });
+  auto* coins = label(e, "headerCoinText", header, {0, 45}, {200, 50}, "0");
+  auto* nameObject = uiObject(e, "nameInputs", header, {0, -35}, {230, 50});
   auto* nameField = nameObject->addComponent<engine::InputField>();
   auto* headerScript = header->addComponentWith<::headerPanel>([&](::headerPanel& h) {
     h.headerCoinText = coins;
@@ -272,23 +278,25 @@ void buildGameScene(engine::Engine& e) {
   gc->HeaderPanelScript = headerScript;
 
   // Level failed.
-  gc->GameOverUI = panel(e, "GameOverUI", canvas, {0, -20}, {700, 460}, false);
-  label(e, "GameOverTitle", gc->GameOverUI.get(), {0, 170}, {600, 80}, "Level Failed", 48);
-  button(e, "Restart", gc->GameOverUI.get(), {-220, -150}, {200, 80}, gc, "Restart");
-  button(e, "OnSkipLevel", gc->GameOverUI.get(), {0, -150}, {200, 80}, gc, "OnSkipLevel", {}, "Skip Level");
-  button(e, "MainMenu", gc->GameOverUI.get(), {220, -150}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
+  gc->GameOverUI = panel(e, "GameOverUI", canvas, {0, -55}, {700, 420}, false);
+  label(e, "GameOverTitle", gc->GameOverUI.get(), {0, 150}, {600, 80}, "Level Failed", 48);
+  gc->GameOverReason = label(e, "GameOverReason", gc->GameOverUI.get(), {0, 80}, {600, 50}, "", 30);
+  button(e, "Restart", gc->GameOverUI.get(), {-220, -130}, {200, 80}, gc, "Restart");
+  button(e, "OnSkipLevel", gc->GameOverUI.get(), {0, -130}, {200, 80}, gc, "OnSkipLevel", {}, "Skip Level");
+  button(e, "MainMenu", gc->GameOverUI.get(), {220, -130}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
 
   // Level complete: its first child holds the content; the rating dialog beside it.
-  gc->GameCompleteUI = panel(e, "GameCompleteUI", canvas, {0, -20}, {700, 460}, false);
-  auto* content = uiObject(e, "GameCompleteContent", gc->GameCompleteUI.get(), {0, 0}, {700, 460}, false);
-  label(e, "GameCompleteTitle", content, {0, 170}, {600, 80}, "Level Complete", 48);
-  label(e, "RewardText", content, {0, 80}, {600, 60}, "+50 Coins");
-  button(e, "Next", content, {-220, -150}, {200, 80}, gc, "Next");
-  button(e, "Restart", content, {0, -150}, {200, 80}, gc, "Restart");
-  button(e, "MainMenu", content, {220, -150}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
+  gc->GameCompleteUI = panel(e, "GameCompleteUI", canvas, {0, -55}, {700, 420}, false);
+  auto* content = uiObject(e, "GameCompleteContent", gc->GameCompleteUI.get(), {0, 0}, {700, 420}, false);
+  label(e, "GameCompleteTitle", content, {0, 150}, {600, 80}, "Level Complete", 48);
+  label(e, "RewardText", content, {0, 75}, {600, 60}, "+50 Coins");
+  button(e, "Next", content, {-220, -130}, {200, 80}, gc, "Next");
+  button(e, "Restart", content, {0, -130}, {200, 80}, gc, "Restart");
+  button(e, "MainMenu", content, {220, -130}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
   button(e, "promo1BtnClick", content, {-120, -40}, {200, 70}, gc, "promo1BtnClick", {}, "Dragon Sniper");
   button(e, "promo2BtnClick", content, {120, -40}, {200, 70}, gc, "promo2BtnClick", {}, "Sky Archer");
   gc->RateusDialog = panel(e, "RateusDialog", gc->GameCompleteUI.get(), {0, 0}, {600, 360}, true, {0.1f, 0.1f, 0.1f, 0.95f});
+  gc->RateusDialog->addComponent<ModalPanel>();  // shown on purpose over the panel's content
   label(e, "RateTitle", gc->RateusDialog.get(), {0, 120}, {500, 60}, "Rate Us");
   for (int i = 1; i <= 5; ++i) {
     Vec2 at{-200.0f + 100.0f * static_cast<float>(i - 1), 10};
@@ -299,24 +307,33 @@ void buildGameScene(engine::Engine& e) {
   button(e, "afterRateUsDialog", gc->RateusDialog.get(), {0, -120}, {200, 70}, gc, "afterRateUsDialog", {}, "Later");
 
   // Pause.
-  gc->PauseUI = panel(e, "PauseUI", canvas, {0, -20}, {600, 420}, false);
-  label(e, "PauseTitle", gc->PauseUI.get(), {0, 150}, {500, 80}, "Paused", 48);
-  button(e, "Resume", gc->PauseUI.get(), {0, 30}, {240, 80}, gc, "Resume");
-  button(e, "Restart", gc->PauseUI.get(), {-130, -100}, {220, 80}, gc, "Restart");
-  button(e, "MainMenu", gc->PauseUI.get(), {130, -100}, {220, 80}, gc, "MainMenu", {}, "Main Menu");
+  // Pause: a column in the middle, clear of the help text (top left), the medium
+  // rectangle (top right) and the banner (bottom); the tutorial steps aside under it.
+  gc->PauseUI = panel(e, "PauseUI", canvas, {16, -50}, {280, 440}, false);
+  gc->PauseUI->addComponentWith<ModalPanel>([](ModalPanel& m) { m.hides = {"Tutorial"}; });
+  label(e, "PauseTitle", gc->PauseUI.get(), {0, 180}, {260, 60}, "Paused", 40);
+  button(e, "Resume", gc->PauseUI.get(), {0, 95}, {220, 70}, gc, "Resume");
+  button(e, "Restart", gc->PauseUI.get(), {0, 10}, {220, 70}, gc, "Restart");
+  button(e, "MainMenu", gc->PauseUI.get(), {0, -75}, {220, 70}, gc, "MainMenu", {}, "Main Menu");
+  label(e, "PauseKeys", gc->PauseUI.get(), {0, -170}, {260, 80}, "Esc or P: resume\nTab: free the mouse\nF11: full screen", 17);
 
   // The tutorial overlay.
   gc->Tutorial = uiObject(e, "Tutorial", canvas, {0, 0}, {1280, 720}, false);
   GameObject* tut = gc->Tutorial.get();
-  gc->NextTut1 = panel(e, "NextTut1", tut, {0, -250}, {800, 120}, true);
+  // The step panels sit above the bottom banner's strip (75 units), which
+  // would cover their buttons whenever a banner is up.
+  gc->NextTut1 = panel(e, "NextTut1", tut, {0, -200}, {800, 120}, true);
   label(e, "NextTut1Text", gc->NextTut1.get(), {0, 0}, {760, 100}, "Swipe To Look Around");
-  gc->NextTut2 = panel(e, "NextTut2", tut, {0, -250}, {800, 120}, false);
+  gc->NextTut2 = panel(e, "NextTut2", tut, {0, -200}, {800, 120}, false);
   label(e, "NextTut2Text", gc->NextTut2.get(), {0, 20}, {760, 60}, "Touch The Fire Button To Shoot");
   button(e, "StartZoomTutorial", gc->NextTut2.get(), {0, -35}, {200, 50}, gc, "StartZoomTutorial", {}, "Next");
-  gc->NextTut3 = panel(e, "NextTut3", tut, {0, -250}, {800, 120}, false);
+  gc->NextTut3 = panel(e, "NextTut3", tut, {0, -200}, {800, 120}, false);
   button(e, "EndTutorial", gc->NextTut3.get(), {0, -35}, {200, 50}, gc, "EndTutorial", {}, "Shoot");
-  gc->NextTut4 = panel(e, "NextTut4", tut, {0, -250}, {800, 120}, false);
-  gc->TutorialText = label(e, "TutorialText", tut, {0, -170}, {800, 60}, "Swipe To Look Around");
+  gc->NextTut4 = panel(e, "NextTut4", tut, {0, -200}, {800, 120}, false);
+  // Above the view's middle, clear of the step panels, the fingers and the pictures.
+  // Empty until the zoom step types its caption: the swipe step's words are on its own
+  // panel, and a caption laid out here would stay above the shoot step's.
+  gc->TutorialText = label(e, "TutorialText", tut, {0, 160}, {530, 60}, "", 26);
   gc->TutorialText->gameObject().addComponent<Typer>();
   gc->shootimage = picture(e, "shootimage", tut, {300, 0}, {300, 200}, "tutorial_shoot", false);
   gc->zoomimage = picture(e, "zoomimage", tut, {300, 0}, {300, 200}, "tutorial_zoom", false);

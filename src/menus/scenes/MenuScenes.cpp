@@ -128,14 +128,14 @@ void buildMainMenuScene(Engine& e) {
     m.privacyPolicyUrl = kPrivacyPolicyUrl;
   });
   auto* root = canvas(e);
-  text(e, "Title", root, {0, 170}, {900, 120}, "SKYREACH", 80);
+  text(e, "Title", root, {0, 170}, {560, 120}, "SKYREACH", 80);  // clear of the cards on either side
 
   // Header: coins on the left, the player's name on the right.
   auto* headerObject = widget(e, "headerPanel", root, {0, 320}, {1280, 80});
   image(headerObject, kPanel);
   image(widget(e, "CoinIcon", headerObject, {-580, 0}, {50, 50}), {1, 0.85f, 0.2f, 1}, "coin", false);
   auto* coins = text(e, "CoinText", headerObject, {-480, 0}, {140, 50}, "0", 32);
-  text(e, "NameLabel", headerObject, {320, 0}, {120, 50}, "Name", 28);
+  text(e, "NameLabel", headerObject, {290, 0}, {110, 50}, "Name", 28);
   auto* header = headerObject->addComponentWith<headerPanel>([&](headerPanel& h) { h.headerCoinText = coins; });
   auto* name = widget(e, "NameInput", headerObject, {500, 0}, {280, 50})->addComponentWith<engine::InputField>(
       [](engine::InputField& f) { f.characterLimit = 16; });
@@ -146,17 +146,18 @@ void buildMainMenuScene(Engine& e) {
 
   // Daily challenge: the button and, below it, its countdown.
   auto* daily = button(e, root, {0, -130}, {320, 80}, nullptr, "playDailyChallengeButton", "Daily Challenge");
-  auto* remaining = text(e, "RemainingTime", root, {0, -195}, {420, 40}, "", 26);
+  auto* remaining = text(e, "RemainingTime", root, {0, -186}, {420, 30}, "", 24);
   auto* rewards = e.createObject("DailyRewards")->addComponentWith<DailyRewardsScript>([&](DailyRewardsScript& d) {
     d.dailyChallengeButton = &daily->gameObject();
     d.remainingTime = remaining;
   });
   daily->onClick.bind(rewards, "playDailyChallengeButton");
 
-  button(e, root, {-460, -250}, {240, 64}, menu, "Setting", "Settings");
-  button(e, root, {-155, -250}, {240, 64}, menu, "MoreGames", "More Games");
-  button(e, root, {155, -250}, {240, 64}, menu, "RateUs", "Rate Us");
-  button(e, root, {460, -250}, {240, 64}, menu, "OnPrivacyPolicy", "Privacy Policy");
+  // Clear of the bottom banner (512 x 80 units in the middle of the bottom edge).
+  button(e, root, {-460, -235}, {240, 64}, menu, "Setting", "Settings");
+  button(e, root, {-155, -235}, {240, 64}, menu, "MoreGames", "More Games");
+  button(e, root, {155, -235}, {240, 64}, menu, "RateUs", "Rate Us");
+  button(e, root, {460, -235}, {240, 64}, menu, "OnPrivacyPolicy", "Privacy Policy");
 
   // Shown only to a player named with the debug code.
   auto* gate = text(e, "DebugGate", root, {520, 240}, {220, 40}, "DEBUG MODE", 24);

@@ -49,25 +49,39 @@ bool Presentation::earnReward() {
   }
   AdSignal signal = makeSignal(AdEvent::Reward);
   signal.reward = reward_;
-  network->thread().schedule(0, [ad = ad_, signal] { ad->deliver(signal); });
+  std::weak_ptr<SimulatedNetwork> weak = network;
+  network->thread().schedule(0, [weak, ad = ad_, signal] {
+    if (auto net = weak.lock()) net->deliverNoted(ad, signal);
+  });
   return true;
 }
 
-bool Presentation::close() {
+bool Presentation::close() { return close(CloseFaults{}); }
+
+bool Presentation::close(CloseFaults faults) {
   auto network = network_.lock();
   if (!network || !isFullScreen()) return false;
+  bool lateReward = false;
   {
     std::lock_guard lock(mutex_);
     if (closed_) return false;
     closed_ = true;
+    lateReward = faults.rewardAfterClose && isRewarded() && !rewardGranted_;
+    if (lateReward) rewardGranted_ = true;
   }
   AdSignal paid = makeSignal(AdEvent::Paid);
   paid.value = paid_;
+  AdSignal reward = makeSignal(AdEvent::Reward);
+  reward.reward = reward_;
   std::weak_ptr<SimulatedNetwork> weak = network;
-  network->thread().schedule(0, [weak, ad = ad_, paid] {
-    ad->deliver(paid);
-    ad->deliver(makeSignal(AdEvent::Closed));
-    if (auto net = weak.lock()) net->endPresentation(ad->id());
+  network->thread().schedule(0, [weak, ad = ad_, paid, reward, faults, lateReward] {
+    auto net = weak.lock();
+    if (!net) return;
+    net->deliverNoted(ad, paid);
+    net->deliverNoted(ad, makeSignal(AdEvent::Closed));
+    if (faults.duplicateClose) net->deliverNoted(ad, makeSignal(AdEvent::Closed));
+    if (lateReward) net->deliverNoted(ad, reward);
+    net->endPresentation(ad->id());
   });
   return true;
 }
@@ -75,9 +89,12 @@ bool Presentation::close() {
 bool Presentation::click() {
   auto network = network_.lock();
   if (!network || isFullScreen() || isClosed()) return false;
-  network->thread().schedule(0, [ad = ad_] {
-    ad->deliver(makeSignal(AdEvent::Opening));
-    ad->deliver(makeSignal(AdEvent::Closed));
+  std::weak_ptr<SimulatedNetwork> weak = network;
+  network->thread().schedule(0, [weak, ad = ad_] {
+    if (auto net = weak.lock()) {
+      net->deliverNoted(ad, makeSignal(AdEvent::Opening));
+      net->deliverNoted(ad, makeSignal(AdEvent::Closed));
+    }
   });
   return true;
 }

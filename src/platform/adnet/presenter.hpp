@@ -43,6 +43,13 @@ class Presentation {
   bool earnReward();  // rewarded full-screen: grants the reward once; false after close or when granted
   bool close();       // full-screen: paid (if not yet), then closed/dismissed; false when already closed
   bool click();       // banner: opening then closed (its page opened, the user came back); false otherwise
+  // Faults some networks show, for simulations: the close delivered twice;
+  // the reward (rewarded formats, not yet granted) delivered after the close.
+  struct CloseFaults {
+    bool duplicateClose = false;
+    bool rewardAfterClose = false;
+  };
+  bool close(CloseFaults faults);
 
   Presentation(std::uint64_t id, std::weak_ptr<SimulatedNetwork> network, std::shared_ptr<AdObject> ad,
                std::int64_t shownAtMs, AdValue paid, Reward reward);  // made by SimulatedNetwork

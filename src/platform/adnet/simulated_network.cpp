@@ -1,6 +1,7 @@
 #include "platform/adnet/simulated_network.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/adnet/ad_object.hpp"
 
@@ -18,6 +19,18 @@ std::array<SeededRandom, kAdFormatCount> makeStreams(std::uint64_t seed) {
           SeededRandom(streamSeed(seed, AdFormat::Rewarded)),
           SeededRandom(streamSeed(seed, AdFormat::RewardedInterstitial)),
           SeededRandom(streamSeed(seed, AdFormat::AppOpen))};
+}
+
+// A standard normal draw (Box-Muller: two uniform draws).
+double normal(SeededRandom& random) {
+  const double u1 = 1.0 - random.unit();  // (0, 1]
+  const double u2 = random.unit();
+  return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+}
+
+std::int64_t logNormal(SeededRandom& random, std::int64_t median, double sigma, std::int64_t lo, std::int64_t hi) {
+  const double v = static_cast<double>(median) * std::exp(sigma * normal(random));
+  return std::clamp(static_cast<std::int64_t>(std::llround(v)), lo, std::max(lo, hi));
 }
 
 AdSignal failure(AdEvent event, AdError error) {
@@ -61,7 +74,49 @@ void SimulatedNetwork::openAdInspector(InspectorClosedCallback closed) {
   });
 }
 
+void SimulatedNetwork::setOffline(bool offline) {
+  std::lock_guard lock(mutex_);
+  offline_ = offline;
+}
+
+bool SimulatedNetwork::offline() const {
+  std::lock_guard lock(mutex_);
+  return offline_;
+}
+
+void SimulatedNetwork::noteCall(const AdCall& call) {
+  if (!config_.observer || !call.ad) return;
+  NetworkNote note;
+  note.kind = NetworkNote::Kind::Call;
+  note.call = call.kind;
+  note.accepted = call.accepted;
+  note.adId = call.ad->id();
+  note.format = call.ad->format();
+  note.unitId = call.ad->unitId();
+  note.size = call.ad->placement().size;
+  note.atMs = thread_.nowMs();
+  config_.observer(note);
+}
+
+void SimulatedNetwork::deliverNoted(const std::shared_ptr<AdObject>& ad, const AdSignal& signal) {
+  const bool destroyedBefore = config_.observer && ad->isDestroyed();
+  const bool raised = ad->deliver(signal);
+  if (!config_.observer) return;
+  NetworkNote note;
+  note.destroyedBefore = destroyedBefore;
+  note.kind = NetworkNote::Kind::Delivery;
+  note.accepted = raised;
+  note.signal = signal;
+  note.adId = ad->id();
+  note.format = ad->format();
+  note.unitId = ad->unitId();
+  note.size = ad->placement().size;
+  note.atMs = thread_.nowMs();
+  config_.observer(note);
+}
+
 void SimulatedNetwork::adCall(const AdCall& call) {
+  noteCall(call);
   switch (call.kind) {
     case AdCallKind::Create: break;
     case AdCallKind::Load:
@@ -83,8 +138,20 @@ void SimulatedNetwork::adCall(const AdCall& call) {
 
 AdValue SimulatedNetwork::drawValueLocked(AdFormat format) {
   const FormatProfile& profile = config_.profile(format);
-  return AdValue{stream(format).between(profile.paidMicrosMin, profile.paidMicrosMax), profile.currencyCode,
-                 profile.precision};
+  const std::int64_t micros =
+      profile.paidSigma > 0
+          ? logNormal(stream(format), profile.paidMedianMicros, profile.paidSigma, profile.paidMicrosMin,
+                      profile.paidMicrosMax)
+          : stream(format).between(profile.paidMicrosMin, profile.paidMicrosMax);
+  return AdValue{micros, profile.currencyCode, profile.precision};
+}
+
+std::int64_t SimulatedNetwork::drawLatencyLocked(AdFormat format) {
+  const FormatProfile& profile = config_.profile(format);
+  if (profile.latencySigma > 0)
+    return logNormal(stream(format), profile.latencyMedianMs, profile.latencySigma, profile.latencyMinMs,
+                     profile.latencyMaxMs);
+  return stream(format).between(profile.latencyMinMs, profile.latencyMaxMs);
 }
 
 void SimulatedNetwork::load(const AdCall& call) {
@@ -95,26 +162,57 @@ void SimulatedNetwork::load(const AdCall& call) {
     // seeded streams, so the other ads' fills stay as they were.
     AdSignal refused = failure(AdEvent::FailedToLoad, {AdErrorCode::InvalidRequest, "Invalid request: empty ad unit id."});
     refused.loadGeneration = call.loadGeneration;
-    thread_.schedule(profile.latencyMinMs, [ad = call.ad, refused] { ad->deliver(refused); });
+    std::weak_ptr<SimulatedNetwork> self = weak_from_this();
+    thread_.schedule(profile.latencyMinMs, [self, ad = call.ad, refused] {
+      if (auto net = self.lock()) net->deliverNoted(ad, refused);
+    });
     return;
   }
-  bool filled = false;
+  bool filled = false, offline = false, answers = true, twice = false;
   std::int64_t latency = 0;
   ResponseInfo info;
   {
     std::lock_guard lock(mutex_);
-    filled = stream(format).chance(profile.fillRate);
-    latency = stream(format).between(profile.latencyMinMs, profile.latencyMaxMs);
-    info = ResponseInfo{"sim-" + std::to_string(++responses_), config_.adapterClassName};
+    offline = offline_;
+    if (offline) {
+      latency = config_.offlineLatencyMs;
+    } else {
+      filled = stream(format).chance(profile.fillRate);
+      latency = drawLatencyLocked(format);
+      if (profile.neverAnswerRate > 0) answers = !stream(format).chance(profile.neverAnswerRate);
+      if (profile.duplicateCallbackRate > 0) twice = stream(format).chance(profile.duplicateCallbackRate);
+    }
+    auto named = config_.adapterClassNameByUnit.find(call.ad->unitId());
+    info = ResponseInfo{"sim-" + std::to_string(++responses_),
+                        named != config_.adapterClassNameByUnit.end() ? named->second : config_.adapterClassName};
   }
-  AdSignal signal = filled ? makeSignal(AdEvent::Loaded) : failure(AdEvent::FailedToLoad, {AdErrorCode::NoFill, "No fill."});
+  if (!answers) return;  // the fault: this load is never answered
+  AdSignal signal = offline  ? failure(AdEvent::FailedToLoad, {AdErrorCode::NetworkError, "Network error."})
+                    : filled ? makeSignal(AdEvent::Loaded)
+                             : failure(AdEvent::FailedToLoad, {AdErrorCode::NoFill, "No fill."});
   signal.responseInfo = info;
   signal.loadGeneration = call.loadGeneration;
   std::weak_ptr<SimulatedNetwork> self = weak_from_this();
-  thread_.schedule(latency, [self, ad = call.ad, signal] {
-    const bool delivered = ad->deliver(signal);
+  thread_.schedule(latency, [self, ad = call.ad, signal, twice] {
     auto net = self.lock();
-    if (net && delivered && signal.event == AdEvent::Loaded && ad->format() == AdFormat::Banner) net->showBanner(ad);
+    if (!net) return;
+    const bool destroyedBefore = net->config_.observer && ad->isDestroyed();
+    const bool delivered = ad->deliver(signal);
+    if (net->config_.observer) {
+      NetworkNote note;
+      note.destroyedBefore = destroyedBefore;
+      note.kind = NetworkNote::Kind::Delivery;
+      note.accepted = delivered;
+      note.signal = signal;
+      note.adId = ad->id();
+      note.format = ad->format();
+      note.unitId = ad->unitId();
+      note.size = ad->placement().size;
+      note.atMs = net->thread_.nowMs();
+      net->config_.observer(note);
+    }
+    if (twice) net->deliverNoted(ad, signal);
+    if (delivered && signal.event == AdEvent::Loaded && ad->format() == AdFormat::Banner) net->showBanner(ad);
   });
 }
 
@@ -123,7 +221,9 @@ void SimulatedNetwork::show(const AdCall& call) {
   std::weak_ptr<SimulatedNetwork> self = weak_from_this();
   if (!call.accepted) {
     if (call.refusal) {  // a callback-loaded ad shown again: the network says so
-      thread_.schedule(0, [ad = call.ad, signal = failure(AdEvent::FailedToShow, *call.refusal)] { ad->deliver(signal); });
+      thread_.schedule(0, [self, ad = call.ad, signal = failure(AdEvent::FailedToShow, *call.refusal)] {
+        if (auto net = self.lock()) net->deliverNoted(ad, signal);
+      });
     }
     return;
   }
@@ -141,11 +241,10 @@ void SimulatedNetwork::show(const AdCall& call) {
     paid = drawValueLocked(format);
   }
   thread_.schedule(0, [self, ad = call.ad, fails, paid] {
-    if (fails) {
-      ad->deliver(failure(AdEvent::FailedToShow, {AdErrorCode::ShowFailed, "The ad failed to show."}));
-    } else if (auto net = self.lock()) {
-      net->presentFullScreen(ad, paid);
-    }
+    auto net = self.lock();
+    if (!net) return;
+    if (fails) net->deliverNoted(ad, failure(AdEvent::FailedToShow, {AdErrorCode::ShowFailed, "The ad failed to show."}));
+    else net->presentFullScreen(ad, paid);
   });
 }
 
@@ -161,9 +260,9 @@ std::shared_ptr<Presentation> SimulatedNetwork::addPresentation(const std::share
 void SimulatedNetwork::presentFullScreen(const std::shared_ptr<AdObject>& ad, const AdValue& paid) {
   if (ad->isDestroyed()) return;
   auto presentation = addPresentation(ad, paid);
-  ad->deliver(makeSignal(AdEvent::Opening));
+  deliverNoted(ad, makeSignal(AdEvent::Opening));
   if (ad->format() == AdFormat::RewardedInterstitial || ad->format() == AdFormat::AppOpen) {
-    ad->deliver(makeSignal(AdEvent::ImpressionRecorded));
+    deliverNoted(ad, makeSignal(AdEvent::ImpressionRecorded));
   }
   if (presenter_) presenter_->present(presentation, thread_);
 }
@@ -182,7 +281,7 @@ void SimulatedNetwork::showBanner(const std::shared_ptr<AdObject>& ad) {
   auto presentation = addPresentation(ad, paid);
   AdSignal signal = makeSignal(AdEvent::Paid);
   signal.value = paid;
-  ad->deliver(signal);  // a banner pays once per show
+  deliverNoted(ad, signal);  // a banner pays once per show
   if (presenter_) presenter_->present(presentation, thread_);
 }
 
@@ -196,6 +295,16 @@ void SimulatedNetwork::endPresentation(AdId adId) {
     onScreen_.erase(it);
   }
   ended->markWithdrawn();
+  if (config_.observer) {
+    NetworkNote note;
+    note.kind = NetworkNote::Kind::Withdrawn;
+    note.adId = adId;
+    note.format = ended->format();
+    note.unitId = ended->unitId();
+    note.size = ended->placement().size;
+    note.atMs = thread_.nowMs();
+    config_.observer(note);
+  }
   if (presenter_) presenter_->withdraw(ended);
 }
 

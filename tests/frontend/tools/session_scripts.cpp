@@ -17,6 +17,9 @@
 //   session_scripts feedback OUT.jsonl   level 2's hit feedback: a body hit's marker, a head
 //                                        shot's kill (marker and kill count), a shot into the
 //                                        ground raising dust, the edge marker facing away
+//   session_scripts spear OUT.jsonl      level 6: a spear seen flying at a dragon
+//   session_scripts harm OUT.jsonl       level 5: the attacker hurts the player, the cue
+//                                        at the view's edge points at it
 //
 // The run is the window's scripted run (fixed step, no auto-presenter), so the network's
 // full-screen ads stay up until closed: the player's clicks on them ("AdClose",
@@ -45,6 +48,7 @@
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
 #include "game/GameController.hpp"
+#include "kit/feedback.hpp"
 #include "kit/gun.hpp"
 #include "kit/gun_handler.hpp"
 #include "kit/health.hpp"
@@ -417,11 +421,42 @@ void feedback(Session& s) {
     s.steps(2);
 }
 
+// Level 6 (spears): a spear thrown at the nearest dragon, caught in flight.
+void spear(Session& s) {
+    toLevelList(s, 5);
+    s.click("LevelLoad 6");
+    s.until([&] { return s.scene("1") && controller() && controller()->ISstart; }, 300);
+    s.steps(60);
+    if (auto a = aimAngles(s.rt.engine(), *controller())) s.look(*a);
+    s.step();
+    if (auto a = aimAngles(s.rt.engine(), *controller())) s.look(*a);
+    s.fire();
+    s.steps(5);
+    s.shot("spear_flight");
+    s.steps(2);
+}
+
+// Level 5: the one attacker closes in and hurts the player, who looks away from it.
+void harm(Session& s) {
+    toLevelList(s, 4);
+    s.click("LevelLoad 5");
+    s.until([&] { return s.scene("1") && controller() && controller()->ISstart; }, 300);
+    engine::Engine& e = s.rt.engine();
+    const auto* journal = &kit::Feedback::of(e);
+    const uint64_t before = journal->lastSeq();
+    s.until([&] { return !journal->damageSince(before).empty(); }, 60 * 120, [&] {
+        if (e.frame() % 30 == 0) s.look({90, 0});
+    });
+    s.steps(8);
+    s.shot("harm_cue");
+    s.steps(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: session_scripts level2|rating|level7|house|dragons|feedback OUT.jsonl\n";
+        std::cerr << "usage: session_scripts level2|rating|level7|house|dragons|feedback|spear|harm OUT.jsonl\n";
         return 2;
     }
     const std::string which = argv[1];
@@ -451,6 +486,8 @@ int main(int argc, char** argv) {
                         : which == "house"   ? "Level 2 won with no network ad filling: the house ad"
                         : which == "dragons" ? "Level 2 through the zoomed scope: dragons close up"
                         : which == "feedback" ? "Level 2's hit feedback: hit marker, kill, dust of a miss, edge marker"
+                        : which == "spear"    ? "Level 6: a spear seen flying"
+                        : which == "harm"     ? "Level 5: the attacker hurts the player; the harm cue"
                                              : "Level 7 lost (spears), skipped through a rewarded ad, level 8")
             << "; written by tests/frontend/tools/session_scripts\n";
         if (which == "house") out << "# args --ad-fill 0\n";
@@ -462,6 +499,10 @@ int main(int argc, char** argv) {
         } else if (which == "rating") {
             out << "# prefs RateDialog 0\n";
             level2(s);
+        } else if (which == "spear" || which == "harm") {
+            out << "# prefs RateDialog 1\n";
+            rt.prefs().setInt("RateDialog", 1);
+            which == "spear" ? spear(s) : harm(s);
         } else if (which == "house" || which == "dragons" || which == "feedback") {
             out << "# prefs RateDialog 1\n";
             rt.prefs().setInt("RateDialog", 1);

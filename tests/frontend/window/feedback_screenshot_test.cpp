@@ -12,6 +12,7 @@
 #include "engine/prefs.hpp"
 #include "frontend/render/math.hpp"
 #include "frontend/window/edge_marker.hpp"
+#include "menus/PrefsKeys.hpp"
 #include "frontend/window/game_window.hpp"
 #include "kit/feedback.hpp"
 #include "test_level_scene.hpp"
@@ -134,9 +135,9 @@ TEST_F(FeedbackScreenshot, TheEdgeMarkerShowsOnlyWithEveryDragonOutOfView) {
         }
     EXPECT_GT(orange, 150) << "an orange arrow at the view's edge";
     const Image ahead = shoot({}, 0);
-    const Image off = shoot([](engine::Engine& e, const test::TestLevel&) { e.prefs().setInt(kEdgeMarkerKey, 0); }, 180);
+    const Image off = shoot([](engine::Engine& e, const test::TestLevel&) { e.prefs().setInt(prefs_keys::EdgeMarker, 0); }, 180);
     EXPECT_EQ(differing(away, off, 0, 0, 1280, 720) > 150, true) << "the setting turns it off";
-    const Image aheadOff = shoot([](engine::Engine& e, const test::TestLevel&) { e.prefs().setInt(kEdgeMarkerKey, 0); }, 0);
+    const Image aheadOff = shoot([](engine::Engine& e, const test::TestLevel&) { e.prefs().setInt(prefs_keys::EdgeMarker, 0); }, 0);
     EXPECT_LT(differing(ahead, aheadOff, 0, 0, 1280, 720), 10) << "no arrow while a dragon is in view";
 }
 

@@ -1,4 +1,4 @@
-// Hit feedback and the edge marker without a window: the journal's events become
+// Hit feedback, the edge marker and the scope's view without a window: the journal's events become
 // markers, sounds, puffs, spear flights and harm cues that last their time and are read
 // once; the edge marker points the way to the nearest living dragon only when none is
 // in view.
@@ -10,8 +10,11 @@
 #include "engine/engine.hpp"
 #include "engine/prefs.hpp"
 #include "frontend/window/edge_marker.hpp"
+#include "menus/PrefsKeys.hpp"
 #include "frontend/window/hit_feedback.hpp"
+#include "frontend/window/scene_frame.hpp"
 #include "frontend/window/synth.hpp"
+#include "../window/test_level_scene.hpp"
 #include "kit/feedback.hpp"
 #include "kit/health.hpp"
 
@@ -109,19 +112,20 @@ TEST(HitFeedback, EffectsFadeOutInTheirTimeAndTheHudFollows) {
 TEST(HitFeedback, ASpearFliesAlongTheShotsLineToWhereItStopped) {
     engine::Engine e;
     HitFeedback fb;
-    kit::ShotEvent s = shotAt(ShotOutcome::Body, 5.0, {0, 10, 350});
+    kit::ShotEvent s = shotAt(ShotOutcome::Body, 5.0, {0, 10, 200});
     s.spear = true;
     kit::Feedback::of(e).shot(s);
     fb.update(e, 5.0);
     ASSERT_EQ(fb.flights().size(), 1u);
     const float seconds = fb.flights()[0].seconds;
-    EXPECT_NEAR(seconds, 350.0f / kSpearSpeed, 0.05f);
+    EXPECT_NEAR(seconds, 200.0f / kSpearSpeed, 0.05f);
     float lastZ = -1;
     for (double t : {0.1, 0.25, 0.45}) {
         fb.update(e, 5.0 + t * seconds / 0.5);
         RenderFrame f = cameraAt({0, 10, 0});
         fb.addToFrame(f);
         ASSERT_EQ(f.instances.size(), 1u);
+        EXPECT_FALSE(f.particles.empty()) << "a streak behind it";
         const MeshInstance& spear = f.instances[0];
         EXPECT_EQ(spear.kind, MeshKind::Spear);
         EXPECT_GT(spear.position.z, lastZ) << "it flies away from the player";
@@ -129,7 +133,15 @@ TEST(HitFeedback, ASpearFliesAlongTheShotsLineToWhereItStopped) {
         const Vec3 tip = rotate(spear.rotation, {0, 0, 1});
         EXPECT_NEAR(tip.z, 1.0f, 0.01f) << "pointing along its line";
     }
-    fb.update(e, 5.0 + seconds + 0.01);
+    // One into the sky: drawn for its first stretch only, and no slower than that.
+    kit::ShotEvent sky = shotAt(ShotOutcome::Miss, 5.0, {0, 10, 3000});
+    sky.spear = true;
+    kit::Feedback::of(e).shot(sky);
+    fb.update(e, 5.0);
+    ASSERT_EQ(fb.flights().size(), 2u);
+    EXPECT_NEAR(fb.flights()[1].to.z, kSpearDrawnReach, 0.5f);
+    EXPECT_LE(fb.flights()[1].seconds, kSpearMaxSeconds);
+    fb.update(e, 5.0 + std::max(seconds, fb.flights()[1].seconds) + 0.01);
     RenderFrame gone = cameraAt({0, 10, 0});
     fb.addToFrame(gone);
     EXPECT_TRUE(gone.instances.empty());
@@ -237,9 +249,9 @@ TEST(EdgeMarker, CountsOnlyLivingShownDragonsAndFollowsTheSetting) {
     EXPECT_FLOAT_EQ(living[0].y, 3) << "aimed at the body's middle, above the feet";
 
     EXPECT_TRUE(edgeMarkerOn(e)) << "on by default";
-    e.prefs().setInt(kEdgeMarkerKey, 0);
+    e.prefs().setInt(prefs_keys::EdgeMarker, 0);
     EXPECT_FALSE(edgeMarkerOn(e));
-    e.prefs().setInt(kEdgeMarkerKey, 1);
+    e.prefs().setInt(prefs_keys::EdgeMarker, 1);
     EXPECT_TRUE(edgeMarkerOn(e));
 }
 
@@ -256,6 +268,41 @@ TEST(Synth, HitAndKillCuesHaveVoicesOfTheirOwn) {
         EXPECT_LE(peak, 1.0f);
         EXPECT_EQ(sampleAt(r, r.length + 0.01), 0.0f);
     }
+}
+
+}  // namespace
+}  // namespace frontend
+
+// ---- What the scope shows is where the shot goes.
+
+namespace frontend {
+namespace {
+
+TEST(ScopeView, TheScopesPictureSwaysWithTheGunsAimAndSteadiesWithHeldBreath) {
+    engine::Engine e;
+    e.registerScene("test", [](engine::Engine& en) { test::buildTestLevel(en); });
+    e.loadSceneNow("test");
+    e.runFrames(90);  // into the sway's wander
+    auto* gun = e.findObjectOfType<kit::Gun>();
+    auto* input = e.findObjectOfType<kit::PlayerInput>();
+    ASSERT_TRUE(gun && input);
+    gun->zoomIn();
+    SceneFrameBuilder frames;
+    auto offAxis = [&] {
+        const RenderFrame f = frames.build(e);
+        const engine::Vec3 d = gun->aimDirection().normalized();
+        EXPECT_NEAR(f.camera.yaw, std::atan2(d.x, d.z) * engine::kRad2Deg, 1e-3f) << "the picture's centre is the shot's line";
+        EXPECT_NEAR(f.camera.pitch, std::asin(d.y) * engine::kRad2Deg, 1e-3f);
+        return std::hypot(f.camera.yaw - input->horizontal(), f.camera.pitch - input->vertical());
+    };
+    const float wander = offAxis();
+    EXPECT_GT(wander, 0.05f) << "zoomed, the aim wanders off the look";
+    gun->setBreathHeld(true);
+    EXPECT_NEAR(offAxis(), wander * gun->breathSteadiness, wander * 0.02f);
+    gun->setBreathHeld(false);
+    gun->zoomOut();
+    const RenderFrame plain = frames.build(e);
+    EXPECT_NEAR(plain.camera.yaw, input->horizontal(), 1e-3f) << "unzoomed the gun does not sway";
 }
 
 }  // namespace

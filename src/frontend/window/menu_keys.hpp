@@ -1,0 +1,52 @@
+#pragma once
+// The keys (and gamepad buttons) players expect on the scene's screens, decided from
+// scene state alone so that the rules are testable headless:
+//
+//   backStep(engine)        what Escape / B does when no ad or store dialog is up: the
+//                           screen's close / resume / back button (one a pointer could
+//                           press), else pause a level in play, else nothing (the key
+//                           then goes to the game: the main menu quits on it)
+//   scrollLevelList(e, n)   moves the snapping level list n buttons on (n < 0: back),
+//                           clamped to its ends; false when no list is shown
+//   MenuFocus               Tab / arrows move a focus over the pressable buttons in
+//                           reading order; Enter / Space / A press the focused one
+//   lockedLevelAt(e, p)     the level number of a lock under a canvas point (0: none)
+//   waitingStepButton(e)    the tutorial's on-screen button that waits for a press
+//                           ("Next", "Shoot"), if one is shown: the mouse is let go while
+//                           it waits and Enter / Space press it
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/ref.hpp"
+#include "engine/ui.hpp"
+
+namespace frontend {
+
+struct BackStep {
+    enum class Kind { None, Click, Pause } kind = Kind::None;
+    engine::Button* button = nullptr;  // Click
+};
+
+BackStep backStep(engine::Engine& engine);
+bool scrollLevelList(engine::Engine& engine, int buttons);
+int lockedLevelAt(engine::Engine& engine, engine::Vec2 canvasPoint);
+engine::Button* waitingStepButton(engine::Engine& engine);
+
+// The buttons a player could press now: active, interactable, labelled and on top at
+// their centre (not under another widget), in reading order (top to bottom, then left
+// to right).
+std::vector<engine::Button*> pressableButtons(engine::Engine& engine);
+
+class MenuFocus {
+public:
+    void move(engine::Engine& engine, int by);     // +1 next, -1 previous (wraps)
+    bool press(engine::Engine& engine);            // clicks the focused button; false: none
+    engine::Button* focused(engine::Engine& engine);  // null when it went away or is not pressable
+    void clear() { focused_ = nullptr; }
+
+private:
+    engine::Ref<engine::Button> focused_;
+};
+
+}  // namespace frontend

@@ -1,0 +1,250 @@
+// The mediation simulator: sessions through the real ad root on the
+// simulated network. Its checks must catch planted faults, its shortcuts
+// (skipping idle frames, several processes, shards) must not change a single
+// figure, and its show rate must match the probability theory predicts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app/simulate/command.hpp"
+#include "app/simulate/config.hpp"
+#include "app/simulate/report.hpp"
+#include "app/simulate/session.hpp"
+
+namespace app::sim {
+namespace {
+
+SimConfig shipped() {
+  std::string why;
+  auto c = loadSimConfig(defaultSimConfigPath(), &why);
+  EXPECT_TRUE(c) << why;
+  return c ? *c : SimConfig{};
+}
+
+// A result with the frames it took left out: the one figure jumping changes.
+std::string figuresOf(Result r) {
+  r.total.framesRun = 0;
+  return toJson(r);
+}
+
+TEST(SimulateAdsConfig, ShippedDefaultsParseAndBadKeysAreNamed) {
+  SimConfig c = shipped();
+  EXPECT_EQ(c.sessions, 1000);
+  EXPECT_EQ(c.levels.size(), 30u);
+  EXPECT_DOUBLE_EQ(c.network[static_cast<int>(platform::ads::AdFormat::Rewarded)].fillRate, 0.7);
+  EXPECT_DOUBLE_EQ(c.network[static_cast<int>(platform::ads::AdFormat::Banner)].latencySigma, 0.6);  // from "every"
+
+  struct Bad {
+    const char* json;
+    const char* named;
+  };
+  const Bad cases[] = {
+      {R"({"sessions": "many"})", "\"sessions\""},
+      {R"({"player": {"skipRate": 1.5}})", "\"player.skipRate\""},
+      {R"({"network": {"rewarded": {"fillRate": -0.1}}})", "\"network.rewarded.fillRate\""},
+      {R"({"network": {"video": {}}})", "network.video"},
+      {R"({"network": {"banner": {"latencyMinMs": 900, "latencyMaxMs": 100}}})", "network.banner latency"},
+      {R"({"sesions": 3})", "unknown key \"sesions\""},
+      {R"({"policy": "greedy"})", "\"policy\""},
+      {R"({"levels": []})", "\"levels\""},
+      {R"({"sessions": 3)", "not valid JSON"},
+  };
+  for (const Bad& b : cases) {
+    std::string why;
+    EXPECT_FALSE(parseSimConfig(b.json, &why)) << b.json;
+    EXPECT_NE(why.find(b.named), std::string::npos) << b.json << " -> " << why;
+  }
+}
+
+// Every lost level is skipped through a rewarded ad that always fills and is
+// always watched: plenty of rewards to pay.
+SimConfig rewardHeavy() {
+  SimConfig c = shipped();
+  c.sessionMinutes = 3;
+  c.player.skipRate = 1;
+  c.player.rewardedWatchRate = 1;
+  for (auto& row : c.levels) {
+    row.winRate = 0;
+    row.seconds = 20;
+  }
+  c.network[static_cast<int>(platform::ads::AdFormat::Rewarded)].fillRate = 1;
+  return c;
+}
+
+TEST(SimulateAds, PlantedRewardFaultsFailTheirSessionsByTheirSeeds) {
+  const SimConfig c = rewardHeavy();
+  struct Case {
+    Plant plant;
+    const char* message;
+  };
+  for (const Case& k : {Case{Plant::DoublePay, "reward paid 2 times"}, Case{Plant::LostReward, "reward earned and never paid"}}) {
+    SessionOptions planted;
+    planted.plant = k.plant;
+    const Result r = runSessions(c, 0, 4, 1, planted);
+    ASSERT_FALSE(r.total.violations.empty()) << k.message;
+    for (const Violation& v : r.total.violations) {
+      EXPECT_NE(v.what.find(k.message), std::string::npos) << v.what;
+      EXPECT_GE(v.seed, c.seed);
+      EXPECT_LT(v.seed, c.seed + 4);
+    }
+    EXPECT_EQ(k.plant == Plant::DoublePay ? r.total.rewardsPaidTwice : r.total.rewardsLost,
+              static_cast<std::int64_t>(r.total.violations.size()));
+
+    // The named session replays alone, with a trace that shows the violation.
+    const std::uint64_t seed = r.total.violations.front().seed;
+    std::ostringstream trace;
+    SessionOptions replay = planted;
+    replay.trace = &trace;
+    const SessionFigures alone = runSession(c, seed, replay);
+    ASSERT_FALSE(alone.violations.empty());
+    EXPECT_EQ(alone.violations.front().what, r.total.violations.front().what);
+    EXPECT_NE(trace.str().find("VIOLATION " + alone.violations.front().what), std::string::npos);
+    EXPECT_NE(trace.str().find("ZELK PLUGIN REWARDED AD SHOW CALL"), std::string::npos);  // the plugin's own log
+
+    // Without the plant the same sessions keep every invariant.
+    const Result clean = runSessions(c, 0, 4, 1, SessionOptions{});
+    EXPECT_TRUE(clean.total.violations.empty()) << clean.total.violations.front().what;
+    EXPECT_GT(clean.total.rewardsPaid, 0);
+  }
+}
+
+// Offline periods and network faults on, so that the rare paths are crossed too.
+SimConfig eventful() {
+  SimConfig c = shipped();
+  c.sessionMinutes = 4;
+  c.offline.periodsPerHour = 30;
+  c.faults.rewardAfterCloseRate = 0.2;
+  c.faults.duplicateCloseRate = 0.2;
+  for (auto& f : c.network) {
+    f.neverAnswerRate = 0.03;
+    f.duplicateCallbackRate = 0.1;
+  }
+  return c;
+}
+
+TEST(SimulateAds, SkippingIdleFramesGivesTheSameFiguresAsFrameByFrame) {
+  const SimConfig c = eventful();
+  SessionOptions everyFrame;
+  everyFrame.frameByFrame = true;
+  const Result jumped = runSessions(c, 0, 16, 1, SessionOptions{});
+  const Result framed = runSessions(c, 0, 16, 2, everyFrame);
+  EXPECT_EQ(figuresOf(jumped), figuresOf(framed));
+  EXPECT_LT(jumped.total.framesRun * 4, framed.total.framesRun);  // and it does skip
+  EXPECT_GT(jumped.total.offlinePeriods, 0);
+}
+
+TEST(SimulateAds, TheResultDoesNotDependOnJobsOrShards) {
+  const SimConfig c = eventful();
+  const Result one = runSessions(c, 0, 9, 1, SessionOptions{});
+  std::string error;
+  const Result three = runSessions(c, 0, 9, 3, SessionOptions{}, &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(toJson(one), toJson(three));
+
+  // Two shards written out, read back and merged: the single run again.
+  std::string why;
+  auto first = resultFromJson(toJson(runSessions(c, 0, 4, 1, SessionOptions{})), &why);
+  auto second = resultFromJson(toJson(runSessions(c, 4, 9, 2, SessionOptions{})), &why);
+  ASSERT_TRUE(first && second) << why;
+  second->merge(*first);  // in either order
+  EXPECT_EQ(toJson(*second), toJson(one));
+  EXPECT_EQ(one.sessions(), 9);
+
+  EXPECT_FALSE(resultFromJson(R"({"policy": "plugin"})", &why));
+  EXPECT_NE(why.find("not a simulation result"), std::string::npos);
+}
+
+// With zero latency and one load per format, the chain rewarded -> rewarded
+// interstitial -> interstitial -> static finds some network ad with
+// probability 1 - prod(1 - f_i); the static format's house ad takes the rest.
+TEST(SimulateAds, ShowRateAtZeroLatencyMatchesTheTheory) {
+  using platform::ads::AdFormat;
+  SimConfig c = shipped();
+  c.sessionMinutes = 0.1;
+  c.initLatencyMs = 0;
+  c.player.skipAtStart = true;
+  c.player.skipRate = 0;
+  c.player.appSwitchesPerMinute = 0;
+  c.offline.periodsPerHour = 0;
+  for (auto& f : c.network) {
+    f.latencyMinMs = f.latencyMaxMs = 0;
+    f.latencySigma = 0;
+    f.showFailureRate = 0;
+  }
+  const double fr = 0.3, fri = 0.2, fi = 0.25;  // the static unit is an interstitial of its own
+  c.network[static_cast<int>(AdFormat::Rewarded)].fillRate = fr;
+  c.network[static_cast<int>(AdFormat::RewardedInterstitial)].fillRate = fri;
+  c.network[static_cast<int>(AdFormat::Interstitial)].fillRate = fi;
+  const int n = 1500;
+  const Result r = runSessions(c, 0, n, 1, SessionOptions{});
+  const RequestFigures& skip = r.total.requests[static_cast<int>(RequestKind::Skip)];
+  ASSERT_EQ(skip.count, n);
+  auto by = [&](ShownBy b) { return skip.shownBy[static_cast<int>(b)]; };
+  const std::int64_t network = by(ShownBy::Rewarded) + by(ShownBy::RewardedInterstitial) + by(ShownBy::Interstitial) +
+                               by(ShownBy::Static);
+  const double expected = 1 - (1 - fr) * (1 - fri) * (1 - fi) * (1 - fi);
+  const double observed = static_cast<double>(network) / n;
+  const double halfWidth = 2.58 * std::sqrt(expected * (1 - expected) / n);  // 99 %
+  EXPECT_NEAR(observed, expected, halfWidth);
+  EXPECT_NEAR(static_cast<double>(by(ShownBy::Rewarded)) / n, fr, 2.58 * std::sqrt(fr * (1 - fr) / n));
+  EXPECT_EQ(by(ShownBy::House), n - network);
+  EXPECT_EQ(by(ShownBy::Nothing), 0);
+  EXPECT_TRUE(r.total.violations.empty()) << r.total.violations.front().what;
+}
+
+TEST(SimulateAds, HtmlReportShowsItsChartsInHeadlessChromium) {
+  const char* browsers[] = {"/usr/bin/chromium", "/usr/bin/chromium-browser"};
+  std::string browser;
+  for (const char* b : browsers)
+    if (std::filesystem::exists(b)) browser = b;
+  if (browser.empty()) GTEST_SKIP() << "chromium is not installed (scripts/deps.sh installs it)";
+
+  SimConfig c = shipped();
+  c.sessionMinutes = 2;
+  std::vector<std::pair<double, Result>> byFill;
+  for (double fill : {0.2, 0.6, 1.0}) {
+    for (auto& f : c.network) f.fillRate = fill;
+    byFill.emplace_back(fill, runSessions(c, 0, 3, 1, SessionOptions{}));
+  }
+  const std::string html = htmlReport(byFill);
+  EXPECT_EQ(html.find("<script"), std::string::npos);  // self-contained, nothing to fetch or run
+
+  char dir[] = "/tmp/skyreach-sim-html-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::filesystem::path page = std::filesystem::path(dir) / "report.html";
+  const std::filesystem::path dom = std::filesystem::path(dir) / "dom.html";
+  std::ofstream(page) << html;
+  const std::string command = browser + " --headless --no-sandbox --disable-gpu --user-data-dir=" + dir +
+                              "/profile --dump-dom file://" + page.string() + " > " + dom.string() + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(dom);
+  std::stringstream shown;
+  shown << in.rdbuf();
+  const std::string text = shown.str();
+  std::filesystem::remove_all(dir);
+
+  // What the browser built from the page: three charts, a line per series with one point per fill rate.
+  auto count = [&](const std::string& pattern) {
+    std::regex re(pattern);
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator());
+  };
+  EXPECT_EQ(count("<svg id=\"(show-rate|fallback-depth|revenue)\""), 3);
+  EXPECT_EQ(count("<polyline class=\"series\""), kRequestKinds * 3 + kAdKeys);  // show rate: any ad and network ads
+  EXPECT_NE(text.find("Show rate of each game request"), std::string::npos);
+  EXPECT_NE(text.find("data-name=\"REWARDED_INTERSTITIAL\""), std::string::npos);
+  EXPECT_EQ(count("<td>(0\\.2|0\\.6|1)</td>"), 3);  // one table row per fill rate
+  std::smatch points;
+  const std::string line = text.substr(text.find("data-name=\"rewarded skip\""));
+  ASSERT_TRUE(std::regex_search(line, points, std::regex("points=\"([^\"]*)\"")));
+  const std::string xy = points[1].str();
+  EXPECT_EQ(std::count(xy.begin(), xy.end(), ','), 3);
+}
+
+}  // namespace
+}  // namespace app::sim

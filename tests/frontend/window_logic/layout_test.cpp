@@ -1,0 +1,227 @@
+// Every screen a player meets, at four window sizes: no interactive widget, text or
+// counter covered by another element (unless a modal is up on purpose) and every text
+// fits its box. The screens come from the documentation's sessions (docs/scripts),
+// replayed as the window replays them (fixed step, the window's ad overlay and review
+// dialog), from each level's display by its rule, and from the pause panel.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "app/input_script.hpp"
+#include "app/runtime.hpp"
+#include "frontend/window/ad_overlay.hpp"
+#include "frontend/window/fonts.hpp"
+#include "frontend/window/gui_areas.hpp"
+#include "frontend/window/layout_check.hpp"
+#include "frontend/window/review_dialog.hpp"
+
+namespace frontend {
+namespace {
+
+const Canvas kSizes[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {800, 600}};
+
+// ImGui's font atlas, built without a frame or a GPU: enough to measure texts as drawn.
+struct Fonts {
+    ImGuiContext* context = ImGui::CreateContext();
+    std::vector<ImFont*> fonts;
+    Fonts() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.Fonts->AddFontDefault();
+        for (float size : {16.f, 24.f, 36.f, 56.f, 96.f})
+            if (ImFont* f = io.Fonts->AddFontFromFileTTF("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", size))
+                fonts.push_back(f);
+        unsigned char* pixels;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    ~Fonts() { ImGui::DestroyContext(context); }
+    TextMeasure measure() const {
+        return [this](const std::string& text, float px, float wrap) {
+            ImVec2 s = nearestFont(fonts, px)->CalcTextSizeA(px, FLT_MAX, wrap, text.c_str());
+            return engine::Vec2{s.x, s.y};
+        };
+    }
+};
+
+// A run as the window's scripted run makes it, with the window's overlays.
+struct Walk {
+    Fonts& fonts;
+    std::filesystem::path dir;
+    std::unique_ptr<app::Runtime> rt;
+    AdOverlay ads;
+    ReviewDialog review;
+    std::set<std::string> seen;           // screens already checked (by their boxes)
+    std::map<std::string, std::string> problems;  // fault -> where first seen
+    std::set<std::string> names;          // every item seen, for what a walk covered
+    int screens = 0;
+
+    Walk(Fonts& f, const std::string& name, std::optional<double> adFill = std::nullopt) : fonts(f) {
+        dir = std::filesystem::temp_directory_path() / ("skyreach-layout-" + name + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        app::RunOptions o;
+        o.dataDir = dir.string();
+        o.headless = false;
+        o.fixedStepInWindow = true;
+        o.adFill = adFill;
+        rt = std::make_unique<app::Runtime>(o);
+        ads.setNetwork(rt->simulatedNetwork());
+        review.attach();
+    }
+    ~Walk() {
+        review.detach();
+        ads.setNetwork(nullptr);
+        rt.reset();
+        std::filesystem::remove_all(dir);
+    }
+    engine::Engine& e() { return rt->engine(); }
+
+    std::vector<LayoutItem> screen(const Canvas& c) {
+        auto items = sceneLayout(e(), c);
+        guiAreaLayout(e(), fonts.measure(), items);
+        ads.layout(c, items);
+        review.layout(c, items);
+        return items;
+    }
+    void check(const std::string& where) {
+        // A screen is checked once: the same boxes with other counter values look alike.
+        std::ostringstream key;
+        for (auto& it : screen(kSizes[0])) key << it.name << ':' << int(it.box.x0) << ',' << int(it.box.y0) << ';';
+        if (!seen.insert(key.str()).second) return;
+        ++screens;
+        for (auto& it : screen(kSizes[0])) names.insert(it.name);
+        for (const Canvas& c : kSizes)
+            for (auto& p : layoutProblems(screen(c), fonts.measure()))
+                problems.emplace(p, where + " at " + std::to_string(int(c.pixelsWidth)) + "x" +
+                                        std::to_string(int(c.pixelsHeight)));
+    }
+    void step(const std::string& where) {
+        ads.update();
+        rt->step();
+        check(where);
+    }
+    void replay(const std::string& file, uint64_t frames) {
+        std::ifstream in(std::string(SKYREACH_DOCS_DIR) + "/scripts/" + file);
+        ASSERT_TRUE(in) << file;
+        std::stringstream text;
+        text << in.rdbuf();
+        // "# prefs KEY VALUE" lines set integers before the run.
+        std::istringstream lines(text.str());
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream w(line);
+            std::string hash, word, key;
+            int value;
+            if (w >> hash >> word >> key >> value && hash == "#" && word == "prefs") rt->prefs().setInt(key, value);
+        }
+        auto parsed = app::parseScript(text.str());
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        rt->start();
+        size_t next = 0;
+        while (e().frame() < frames) {
+            while (next < parsed.actions.size() && parsed.actions[next].frame <= e().frame() + 1) {
+                const auto& a = parsed.actions[next++];
+                const bool overlay = a.name.rfind("Ad", 0) == 0 || a.name.rfind("Review", 0) == 0;
+                if (a.kind == app::ScriptAction::Kind::Click && overlay) {
+                    if (!review.act(a.name)) ads.act(a.name);
+                } else if (auto problem = app::performAction(e(), a)) {
+                    ADD_FAILURE() << file << " line " << a.line << ": " << *problem;
+                }
+            }
+            step(file + " frame " + std::to_string(e().frame()));
+        }
+    }
+};
+
+std::string report(const Walk& w) {
+    std::string out = std::to_string(w.problems.size()) + " fault(s) over " + std::to_string(w.screens) + " screens:\n";
+    for (auto& [p, where] : w.problems) out += "  " + p + "  (" + where + ")\n";
+    return out;
+}
+
+TEST(Layout, TheCheckFindsACoveredButtonAndACutText) {
+    Fonts f;
+    engine::Engine e;
+    auto* a = e.createObject("Play");
+    a->addComponent<engine::Rect>()->size = {200, 80};
+    a->addComponent<engine::Button>()->label = "Play";
+    auto* b = e.createObject("Card");
+    auto* r = b->addComponent<engine::Rect>();
+    r->size = {100, 100};
+    r->anchoredPosition = {120, 0};  // over the button's right edge
+    b->addComponent<engine::Image>();
+    auto* t = e.createObject("Long");
+    auto* tr = t->addComponent<engine::Rect>();
+    tr->size = {60, 30};
+    tr->anchoredPosition = {0, -200};
+    t->addComponent<engine::Text>()->text = "A label far too long";
+    auto problems = layoutProblems(sceneLayout(e, kSizes[0]), f.measure());
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("covered: 'Play'"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[1].find("cut text \"A label far too long\""), std::string::npos) << problems[1];
+    // Moved clear and made short: nothing to report.
+    r->anchoredPosition = {300, 0};
+    t->getComponent<engine::Text>()->text = "Ok";
+    EXPECT_TRUE(layoutProblems(sceneLayout(e, kSizes[0]), f.measure()).empty());
+}
+
+struct Session {
+    const char* script;
+    uint64_t frames;
+    std::optional<double> adFill;
+    const char* endScene;  // where the session ends, so every click on the way was taken
+    int endLevel;          // "CLevel" at the end (0: not checked)
+};
+
+void PrintTo(const Session& s, std::ostream* os) { *os << s.script; }
+
+class LayoutSessions : public ::testing::TestWithParam<Session> {};
+
+TEST_P(LayoutSessions, EveryScreenAtEverySizeIsClearAndFits) {
+    Fonts f;
+    Walk w(f, GetParam().script, GetParam().adFill);
+    w.replay(GetParam().script, GetParam().frames);
+    EXPECT_GT(w.screens, 1);
+    EXPECT_EQ(w.e().activeScene(), GetParam().endScene);
+    if (GetParam().endLevel) EXPECT_EQ(w.rt->prefs().getInt("CLevel"), GetParam().endLevel);
+    EXPECT_TRUE(w.problems.empty()) << report(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Docs, LayoutSessions,
+                         ::testing::Values(Session{"menus.jsonl", 460, {}, "MainMenu", 0},
+                                           Session{"review.jsonl", 260, {}, "MainMenu", 0},
+                                           Session{"tutorial.jsonl", 600, {}, "1", 1},
+                                           Session{"rating.jsonl", 1460, {}, "1", 3},
+                                           Session{"level2_win.jsonl", 1400, {}, "1", 3},
+                                           Session{"level7_skip.jsonl", 1840, {}, "1", 8},
+                                           Session{"house_ad.jsonl", 1660, 0.0, "1", 3}),
+                         [](const auto& info) {
+                             std::string n = info.param.script;
+                             return n.substr(0, n.find('.'));
+                         });
+
+TEST(Layout, EveryLevelsDisplayAndItsPausePanel) {
+    Fonts f;
+    Walk w(f, "levels");
+    w.rt->start();
+    for (int level = 1; level <= 30; ++level) {
+        w.rt->prefs().setInt("CLevel", level);
+        w.e().loadScene("1");
+        const std::string where = "level " + std::to_string(level);
+        for (int i = 0; i < 30; ++i) w.step(where);
+        w.e().input().tap("Pause");
+        // The last one stays paused until the medium rectangle beside the panel has loaded.
+        for (int i = 0; i < (level == 30 ? 1200 : 5); ++i) w.step(where + " paused");
+    }
+    EXPECT_TRUE(w.names.count("banner 300x250")) << "the pause panel's medium rectangle was seen";
+    EXPECT_TRUE(w.names.count("banner 320x50")) << "and its banner";
+    EXPECT_TRUE(w.names.count("help text area"));
+    EXPECT_TRUE(w.problems.empty()) << report(w);
+}
+
+}  // namespace
+}  // namespace frontend
