@@ -242,7 +242,8 @@ void buildGameScene(engine::Engine& e) {
   gc->TimePanel = panel(e, "TimePanel", canvas, {0, 320}, {180, 60}, false);
   gc->timerLabel = label(e, "timerLabel", gc->TimePanel.get(), {0, 0}, {160, 50}, "0:00");
   gc->SpearPanel = panel(e, "SpearPanel", canvas, {300, 320}, {180, 60}, false);
-  gc->SpearText = label(e, "SpearText", gc->SpearPanel.get(), {30, 0}, {80, 50}, "0");
+  label(e, "SpearLabel", gc->SpearPanel.get(), {-40, 0}, {90, 50}, "Spears", 20);  // what the count counts
+  gc->SpearText = label(e, "SpearText", gc->SpearPanel.get(), {45, 0}, {70, 50}, "0");
   gc->FireLevelPanel = panel(e, "FireLevelPanel", canvas, {0, 250}, {420, 50}, false);
   gc->FirelevelSlider = bar(e, "FirelevelSlider", gc->FireLevelPanel.get(), {0, 0}, {400, 30}, 0, {1, 0.4f, 0, 1});
   // The health bar sits two levels below its panel.
