@@ -137,7 +137,7 @@ void buildGameScene(engine::Engine& e) {
   // Terrains and skies. Hidden: a World builds its mesh when its terrain is shown.
   Lands lands;
   for (int land = 0; land < kLands; ++land) {
-    lands.terrain[land] = std::make_shared<const engine::Terrain>(engine::Terrain::generate(engine::terrainDefForLand(land)));
+    lands.terrain[land] = engine::Terrain::shared(engine::terrainDefForLand(land));
     auto* t = e.createObject("Terrain" + std::to_string(land));
     t->setActive(false);
     t->addComponentWith<engine::World>([&](engine::World& w) {
