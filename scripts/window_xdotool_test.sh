@@ -72,10 +72,10 @@ for _ in $(seq 100); do
 done
 read -r ox oy <<< "$now"
 echo "window content at $ox,$oy"
-shot() { import -window root "$work/s.png" 2> /dev/null; }
+shot() { import -window root "$work/s.miff" 2> /dev/null; }  # no compression: quick under load
 pixel() {  # X Y (window pixels) -> "R G B" of the last shot
   local x=$(($1 + ox)) y=$(($2 + oy))
-  convert "$work/s.png" -format '%[fx:int(255*p{'"$x,$y"'}.r)] %[fx:int(255*p{'"$x,$y"'}.g)] %[fx:int(255*p{'"$x,$y"'}.b)]' info:
+  convert "$work/s.miff" -format '%[fx:int(255*p{'"$x,$y"'}.r)] %[fx:int(255*p{'"$x,$y"'}.g)] %[fx:int(255*p{'"$x,$y"'}.b)]' info:
 }
 orange() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 190 ] && [ "$g" -gt 100 ] && [ "$g" -lt 215 ] && [ "$b" -lt 130 ]; }
 red() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 180 ] && [ "$g" -lt 110 ] && [ "$b" -lt 110 ]; }
