@@ -309,9 +309,10 @@ void buildGameScene(engine::Engine& e) {
 
   // Pause.
   // Pause: a column in the middle, clear of the help text (top left), the medium
-  // rectangle (top right) and the banner (bottom); the tutorial steps aside under it.
+  // rectangle (top right) and the banner (bottom); the tutorial is not drawn under it
+  // (its typing, tweens and dragon run on).
   gc->PauseUI = panel(e, "PauseUI", canvas, {16, -50}, {280, 440}, false);
-  gc->PauseUI->addComponentWith<ModalPanel>([](ModalPanel& m) { m.hides = {"Tutorial"}; });
+  gc->PauseUI->addComponentWith<ModalPanel>([](ModalPanel& m) { m.mutes = {"Tutorial"}; });
   label(e, "PauseTitle", gc->PauseUI.get(), {0, 180}, {260, 60}, "Paused", 40);
   button(e, "Resume", gc->PauseUI.get(), {0, 95}, {220, 70}, gc, "Resume");
   button(e, "Restart", gc->PauseUI.get(), {0, 10}, {220, 70}, gc, "Restart");
