@@ -16,8 +16,8 @@
 // Ground dragons add a NavMeshAgent, monster and child "AttackZone" (trigger
 // BoxCollider + AttackDetector); flying dragons add Enemy and waypointmove.
 //
-// Sizes (units): body 4 × 5 × 10 along +z, head a 3-unit cube at the snout
-// (z 5..8, above the body's top), attack zone 16 × 10 × 24 around the body.
+// Sizes (units): body 4 × 5 × 10 along +z, head 1.6 × 2 × 2.8 round the
+// drawn skull and snout (z 4.8..7.6, y 4.5..6.5: its top above the body's), attack zone 16 × 10 × 24 around the body.
 // The death step is the level's: GameController's LevelHooks::onDeath calls
 // dragonDeath (DragonDeath.hpp).
 #include <string>
