@@ -17,18 +17,10 @@ namespace {
 
 using engine::Vec3;
 
-// The body zone fits the drawn torso and tail (z -9.9..2.6) and, in a
-// second, narrower box, the neck up to the head (z 2.6..4.8); wings and legs,
-// which move, are drawn beside them and take no shots.
-constexpr Vec3 kBodyCentre{0, 2.6f, -3.65f};
-constexpr Vec3 kBodySize{2.6f, 3.6f, 12.5f};
-constexpr Vec3 kNeckCentre{0, 4.45f, 3.7f};
-constexpr Vec3 kNeckSize{1.2f, 2.1f, 2.2f};
-// The head zone fits the drawn skull and snout (z 4.8-7.6, horns to 6.5) so
-// that a shot beside the drawn head is no head shot; its top stands clear of
-// the body's, so it can be struck from behind too.
-constexpr Vec3 kHeadPosition{0, 5.5f, 6.2f};
-constexpr Vec3 kHeadSize{1.6f, 2.0f, 2.8f};
+constexpr Vec3 kBodyCentre{0, 3.2f, -1.7f};
+constexpr Vec3 kBodySize{2.6f, 3.4f, 11.7f};
+constexpr Vec3 kHeadPosition{0, 5.25f, 5.85f};
+constexpr Vec3 kHeadSize{1.4f, 1.5f, 3.5f};
 constexpr Vec3 kFlamePosition{0, 4.5f, 9.5f};
 constexpr Vec3 kZoneCentre{0, 2.5f, 2};
 constexpr Vec3 kZoneSize{16, 10, 24};
@@ -66,10 +58,6 @@ engine::GameObject* makeBody(engine::Engine& e, const CommonParts& p) {
   dragon->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
     b.center = kBodyCentre;
     b.size = kBodySize;
-  });
-  dragon->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
-    b.center = kNeckCentre;
-    b.size = kNeckSize;
   });
   dragon->addComponentWith<kit::HitHandler>([&](kit::HitHandler& h) {
     h.rootObject = dragon;

@@ -101,7 +101,12 @@ TEST_F(Folder, SigtermSigintAndSighupQuitAsANormalQuitDoesAndKeepTheNameJustType
     ASSERT_GT(child.pid, 0);
     runs.push_back({sig, dir, child});
   }
-  std::this_thread::sleep_for(1500ms);  // frame 240 is long past
+  for (auto& r : runs) {
+    if (waitForHolder(r.dir, r.child.pid, 20s)) continue;
+    for (auto& other : runs) proc::killNow(other.child);
+    FAIL() << "a run never took its folder: " << r.child.err();
+  }
+  std::this_thread::sleep_for(1000ms);  // from the lock on, frame 240 takes a fraction of that
   for (auto& r : runs) ::kill(r.child.pid, r.sig);
   for (auto& r : runs) {
     SCOPED_TRACE(r.sig);
@@ -111,5 +116,34 @@ TEST_F(Folder, SigtermSigintAndSighupQuitAsANormalQuitDoesAndKeepTheNameJustType
     EXPECT_TRUE(WIFEXITED(*status)) << "died of signal " << WTERMSIG(*status);
     auto prefs = engine::Prefs::openReadOnly(engine::prefsFilePath(r.dir));
     EXPECT_EQ(prefs->getString("player_name", "(missing)"), "Ярослава") << r.child.err();
+  }
+}
+
+TEST_F(Folder, TwoGamesStartingTogetherOnANewFolderLeaveOneRunningAndTheStoreWhole) {
+  for (int pair = 0; pair < 3; ++pair) {
+    SCOPED_TRACE(pair);
+    const std::string dir = root + "/new" + std::to_string(pair);
+    std::vector<std::string> args = {"--headless", "--autoplay", "--levels", "1-30", "--data-dir", dir};
+    proc::Child a = proc::start(args, dir + "-a"), b = proc::start(args, dir + "-b");
+    ASSERT_GT(a.pid, 0);
+    ASSERT_GT(b.pid, 0);
+    // The one refused ends at once; the other plays on.
+    std::optional<int> sa, sb;
+    for (auto until = std::chrono::steady_clock::now() + 20s; !sa && !sb && std::chrono::steady_clock::now() < until;) {
+      sa = proc::waitFor(a, 10ms);
+      if (!sa) sb = proc::waitFor(b, 10ms);
+    }
+    ASSERT_TRUE(sa || sb) << "neither was refused";
+    const proc::Child& refused = sa ? a : b;
+    const proc::Child& playing = sa ? b : a;
+    const int status = sa ? *sa : *sb;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << " " << refused.err();
+    EXPECT_NE(refused.err().find("is in use by process " + std::to_string(playing.pid)), std::string::npos)
+        << refused.err();
+    proc::killNow(playing);
+    auto prefs = engine::Prefs::openReadOnly(engine::prefsFilePath(dir));
+    EXPECT_EQ(prefs->openMessage(), "");
+    for (auto& e : fs::directory_iterator(dir))
+      EXPECT_EQ(e.path().filename().string().find(".corrupt"), std::string::npos) << e.path();
   }
 }

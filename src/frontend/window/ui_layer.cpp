@@ -1,6 +1,7 @@
 #include "frontend/window/ui_layer.hpp"
 
 #include <imgui.h>
+#include <utf8cpp/utf8.h>
 
 #include <algorithm>
 #include <cmath>
@@ -253,8 +254,19 @@ void UiLayer::drawEditor(const Canvas& canvas) {
     }
     char buf[256];
     std::snprintf(buf, sizeof buf, "%s", editBuffer_.c_str());
-    size_t limit = field->characterLimit > 0 ? std::min<size_t>(field->characterLimit + 1, sizeof buf) : sizeof buf;
-    bool enter = ImGui::InputText("##text", buf, limit, ImGuiInputTextFlags_EnterReturnsTrue);
+    // The field's limit counts characters; a character takes up to 4 bytes.
+    size_t chars = field->characterLimit;
+    size_t limit = chars > 0 ? std::min<size_t>(chars * 4 + 1, sizeof buf) : sizeof buf;
+    auto keepChars = [](ImGuiInputTextCallbackData* d) {
+        const size_t max = *static_cast<size_t*>(d->UserData);
+        const char *p = d->Buf, *end = d->Buf + d->BufTextLen;
+        for (size_t n = 0; n < max && p < end; ++n) utf8::unchecked::next(p);  // ImGui's text is valid UTF-8
+        if (p < end) d->DeleteChars(static_cast<int>(p - d->Buf), static_cast<int>(end - p));
+        return 0;
+    };
+    bool enter = ImGui::InputText("##text", buf, limit,
+                                  ImGuiInputTextFlags_EnterReturnsTrue | (chars > 0 ? ImGuiInputTextFlags_CallbackEdit : 0),
+                                  chars > 0 ? +keepChars : nullptr, &chars);
     editBuffer_ = buf;
     bool lost = ImGui::IsItemDeactivated();
     ImGui::PopFont();
