@@ -72,6 +72,8 @@ TEST(PrefsUntouched, AFileThatCannotBeReadOrWrittenIsLeftAsItIsAndTheRunGoesOnWi
     // As root every mode is readable and writable: check as "nobody".
     std::string report = inChild(
         [&] {
+          if (::access(dir.path().c_str(), X_OK) != 0)
+            return std::string(kSkip) + "the test folder cannot be reached as nobody (TMPDIR closed?)";
           Checks check;
           engine::ScopedLogCapture capture;
           auto prefs = Prefs::open(path);
