@@ -99,4 +99,11 @@ if [ "${SKYREACH_PACKAGE_WINDOW:-1}" = 1 ]; then
     echo "package_check: skipped the window (no offscreen OpenGL here): $(tail -1 "$work/window.log")"
   fi
 fi
+# Without its window module the installed copy says so and names where it looked.
+mv "$root/usr/lib/skyreach" "$root/usr/lib/skyreach.away"
+if out=$(run SDL_VIDEODRIVER=offscreen "$bin" --data-dir "$work/data4" 2>&1); then fail "a window opened without its module"; fi
+grep -q "window module skyreach-window.so did not load" <<<"$out" && grep -q "$root/usr/lib/skyreach/skyreach-window.so" <<<"$out" \
+  || { echo "$out" >&2; fail "the missing module is not reported with the places tried"; }
+mv "$root/usr/lib/skyreach.away" "$root/usr/lib/skyreach"
+ok "a missing window module reported with the places tried"
 echo "package_check: all good ($deb unpacked in a clean folder)"

@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
         SDL_GL_SwapWindow(window);
         glFinish();
     }
+    // As the game says it, before the teardown, so a timer can stop at the drawn frame.
+    std::printf("drawn %d frames\n", frames);
+    std::fflush(stdout);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -1,5 +1,7 @@
 #include "ads/ZelkFullScreenAd.hpp"
 
+#include <algorithm>
+
 #include "ads/AdController.hpp"
 #include "ads/network/GoogleAdMobController.hpp"
 #include "ads/network/ZelkAdsDebuger.hpp"
@@ -8,17 +10,22 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/thread.hpp"
+#include "platform/adnet/ad_object.hpp"
 
 namespace ZelkPlugin {
 
 void ZelkFullScreenAd::awake() { executor_ = &engine().executor(); }
 
 void ZelkFullScreenAd::post(void (ZelkFullScreenAd::*work)()) {
+  post([work](ZelkFullScreenAd& self) { (self.*work)(); });
+}
+
+void ZelkFullScreenAd::post(std::function<void(ZelkFullScreenAd&)> work) {
   std::weak_ptr<engine::Component> self = weak_from_this();
-  auto action = [self, work] {
+  auto action = [self, work = std::move(work)] {
     auto alive = self.lock();
     if (!alive || alive->isDestroyed()) return;
-    (static_cast<ZelkFullScreenAd&>(*alive).*work)();
+    work(static_cast<ZelkFullScreenAd&>(*alive));
   };
   if (executor_) {
     executor_->post(std::move(action));
@@ -77,6 +84,7 @@ void ZelkFullScreenAd::showWork() {
   }
   if (isAdLoaded()) {
     ZelkAdsDebuger::Log(f.showCall);
+    paidForThisShow_ = false;
     destroyLocalAd();
     if (GoogleAdMobController* adapter = googleAdMobController.get()) (adapter->*f.present)();
     return;
@@ -128,19 +136,37 @@ void ZelkFullScreenAd::OnAdDestroyEvent(AdSender, const AdEventArgs&) {
   post(&ZelkFullScreenAd::destroyCallbackWork);
 }
 
-void ZelkFullScreenAd::OnAdClosedEvent(AdSender, const AdEventArgs&) {
+// The ad an event came from, while the sender is valid (during the call); 0 for none.
+static platform::ads::AdId idOf(AdSender sender) { return sender ? sender->id() : 0; }
+
+void ZelkFullScreenAd::OnAdClosedEvent(AdSender sender, const AdEventArgs&) {
+  const platform::ads::AdId ad = idOf(sender);
   if (engine::isMainThread()) {
     if (AdController* facade = AdController::instance()) facade->reviveBanners();
-    post(&ZelkFullScreenAd::closedWork);
+    post([ad](ZelkFullScreenAd& self) { self.closedWork(ad); });
   } else {
     // Banners are scene state: their revival waits for the main thread too.
-    post(&ZelkFullScreenAd::closedWithRevivalWork);
+    post([ad](ZelkFullScreenAd& self) { self.closedWithRevivalWork(ad); });
   }
 }
 
-void ZelkFullScreenAd::OnUserEarnedReward(AdSender, const AdEventArgs&) {
+void ZelkFullScreenAd::OnUserEarnedReward(AdSender sender, const AdEventArgs&) {
   if (!format_->rewardEvent) return;  // static and interstitial: nothing to earn
-  post(&ZelkFullScreenAd::earnedWork);
+  const platform::ads::AdId ad = idOf(sender);
+  post([ad](ZelkFullScreenAd& self) { self.earnedWork(ad); });
+}
+
+bool ZelkFullScreenAd::alreadyPaid(platform::ads::AdId ad) const {
+  if (ad == 0) return paidForThisShow_;  // no sender (the rewarded interstitial's reward): the ad shown last
+  return std::find(paidAds_.begin(), paidAds_.end(), ad) != paidAds_.end();
+}
+
+void ZelkFullScreenAd::markPaid(platform::ads::AdId ad) {
+  paidForThisShow_ = true;
+  if (ad == 0) return;
+  paidAds_.push_back(ad);
+  // Ids only grow: the oldest are of ads long destroyed, that can send nothing more.
+  if (paidAds_.size() > kPaidAdsKept) paidAds_.erase(paidAds_.begin());
 }
 
 // ---- the work, on the main thread ---------------------------------------------------------
@@ -170,20 +196,27 @@ void ZelkFullScreenAd::openingWork() {
   }
 }
 
-void ZelkFullScreenAd::closedWithRevivalWork() {
+void ZelkFullScreenAd::closedWithRevivalWork(platform::ads::AdId ad) {
   if (AdController* facade = AdController::instance()) facade->reviveBanners();
-  closedWork();
+  closedWork(ad);
 }
 
-void ZelkFullScreenAd::closedWork() {
+void ZelkFullScreenAd::closedWork(platform::ads::AdId ad) {
   const FullScreenFormat& f = *format_;
   ZelkAdsDebuger::Log(f.closed);
   AdController* facade = AdController::instance();
   if (!facade) return;
   switch (f.closeDuty) {
     case CloseDuty::PayWhenRewardedIsCurrent:
-      if (facade->currentFullScreenAd == ZelkAdType::REWARDED && AdController::runOnce(facade->onGiveRewardEvent))
+      if (facade->currentFullScreenAd != ZelkAdType::REWARDED || !facade->onGiveRewardEvent) break;
+      if (alreadyPaid(ad)) {  // a second close of the same ad would pay a later request
+        ZelkAdsDebuger::Log(kAlreadyPaidForThisAd);
+        break;
+      }
+      if (AdController::runOnce(facade->onGiveRewardEvent)) {
+        markPaid(ad);
         ZelkAdsDebuger::Log(f.closeDutyLog);
+      }
       break;
     case CloseDuty::CancelUnlessPaid: {
       bool* cancel = cancelRewardFlag();
@@ -213,12 +246,19 @@ void ZelkFullScreenAd::destroyCallbackWork() {
   requestAdWithDelay();
 }
 
-void ZelkFullScreenAd::earnedWork() {
+void ZelkFullScreenAd::earnedWork(platform::ads::AdId ad) {
   const FullScreenFormat& f = *format_;
   if (auto analytics = ZelkAnalyticsManager::instance())
     analytics->sendAdsAnalytics(engine::Culture::current().toUpper(f.rewardEvent));
   AdController* facade = AdController::instance();
+  if (facade && facade->onGiveRewardEvent && alreadyPaid(ad)) {
+    // The network repeated the reward of an ad that has paid: paying would
+    // hand a second request the reward of one watch.
+    ZelkAdsDebuger::Log(kAlreadyPaidForThisAd);
+    return;
+  }
   if (facade && AdController::runOnce(facade->onGiveRewardEvent)) {
+    markPaid(ad);
     ZelkAdsDebuger::Log(f.rewardClaimed);
     if (bool* cancel = cancelRewardFlag()) *cancel = false;
   }

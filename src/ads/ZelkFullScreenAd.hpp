@@ -25,9 +25,17 @@
 //   close:    banners back; pay (static, interstitial, when REWARDED is the
 //             current format) or cancel (rewarded formats, when unpaid)
 //   earned:   rewarded formats: event, pay once
+//   One presented ad pays at most one reward: a repeated reward or close of
+//   an ad that has paid (known by its sender; the rewarded interstitial's
+//   reward comes without one and counts for the ad shown last) is logged
+//   ("REWARD ALREADY PAID FOR THIS AD, NOT PAID AGAIN") and pays nothing,
+//   also when a newer request is pending.
 #include "ads/FullScreenFormat.hpp"
 #include "ads/ZelkAd.hpp"
 #include "engine/executor.hpp"
+
+#include <functional>
+#include <vector>
 
 namespace ZelkPlugin {
 
@@ -60,20 +68,28 @@ class ZelkFullScreenAd : public engine::Behaviour<ZelkFullScreenAd, ZelkAd> {
 
  private:
   void post(void (ZelkFullScreenAd::*work)());  // any thread
+  void post(std::function<void(ZelkFullScreenAd&)> work);  // any thread
   void requestWork();
   void showWork();
   void destroyWork();
   void loadedWork();
   void failedToLoadWork();
   void openingWork();
-  void closedWork();
-  void closedWithRevivalWork();
+  void closedWork(platform::ads::AdId ad);  // ad: the sender's id, 0 for none
+  void closedWithRevivalWork(platform::ads::AdId ad);
   void failedToShowWork();
   void destroyCallbackWork();
-  void earnedWork();
+  void earnedWork(platform::ads::AdId ad);
+  bool alreadyPaid(platform::ads::AdId ad) const;
+  void markPaid(platform::ads::AdId ad);
   void fallBack();  // the next step down the chain
 
+  static constexpr const char* kAlreadyPaidForThisAd = "REWARD ALREADY PAID FOR THIS AD, NOT PAID AGAIN";
+
   const FullScreenFormat* format_;
+  static constexpr size_t kPaidAdsKept = 16;
+  bool paidForThisShow_ = false;  // the ad this controller presented last has paid a reward
+  std::vector<platform::ads::AdId> paidAds_;  // the ads that paid, newest last (of those with a sender)
   engine::MainThreadExecutor* executor_ = nullptr;
 };
 

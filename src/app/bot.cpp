@@ -20,6 +20,7 @@
 #include "engine/ui.hpp"
 #include "game/DragonRandom.hpp"
 #include "game/GameController.hpp"
+#include "game/Hit_Head.hpp"
 #include "kit/gun.hpp"
 #include "kit/gun_handler.hpp"
 #include "kit/health.hpp"
@@ -92,6 +93,7 @@ class Bot {
   int adsAtLevelStart_ = 0;
   int tutorialStep_ = 0;
   uint64_t nextShotFrame_ = 0;
+  double lastShotTime_ = 0;
   uint64_t pauseAtFrame_ = 0;
   uint64_t resumeAtFrame_ = 0;
   bool pausedOnce_ = false;
@@ -132,35 +134,101 @@ void Bot::aimAndFire(GameController& gc) {
   if (!input || !gun || !gun->gameObject().activeInHierarchy()) return;
   engine::GameObject* cam = input->cameraObject.get();
   if (!cam) cam = input->gameObject().findChild("Camera");
-  engine::Vec3 eye = cam ? cam->transform().position() : input->transform().position();
-  // The nearest dragon still alive among those taking part.
-  engine::GameObject* best = nullptr;
-  float bestDist = 1e30f;
+  const engine::Vec3 eye = cam ? cam->transform().position() : input->transform().position();
+
+  // The dragons still alive among those taking part, where their heads are
+  // and how far they moved since the last frame.
+  struct Target {
+    engine::GameObject* dragon;
+    engine::Vec3 head, motion;
+    float distance;
+  };
+  std::vector<Target> targets;
+  std::map<uint64_t, engine::Vec3> seen;
   for (int i = 0; i < gc.EnemiesNum && i < static_cast<int>(gc.Enemies.size()); ++i) {
     auto* d = gc.Enemies[static_cast<size_t>(i)].get();
     if (!d || !d->activeInHierarchy()) continue;
     auto* h = d->getComponent<kit::Health>();
     if (h && h->isDead()) continue;
-    float dist = engine::distance(d->transform().position(), eye);
-    if (dist < bestDist) bestDist = dist, best = d;
+    auto p = aimPoint(*d);
+    if (!p) continue;
+    auto it = lastSeen_.find(d->order());
+    const engine::Vec3 motion = it == lastSeen_.end() ? engine::Vec3{} : *p - it->second;
+    seen[d->order()] = *p;
+    targets.push_back({d, *p, motion, engine::distance(*p, eye)});
   }
-  if (!best) return;
-  auto p = aimPoint(*best);
-  if (!p) return;
-  // Lead a moving dragon by the frame it will move before the shot.
-  engine::Vec3 now = *p;
-  auto it = lastSeen_.find(best->order());
-  engine::Vec3 lead = it == lastSeen_.end() ? now : now + (now - it->second);
-  lastSeen_[best->order()] = now;
-  engine::Vec3 d = lead - eye;
-  // Into the player's own frame: look angles are relative to the player object.
-  engine::Quat base = input->transform().rotation();
-  engine::Vec3 local = base.inverse().rotate(d);
-  float h = std::atan2(local.x, local.z) * engine::kRad2Deg;
-  float v = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg;
-  input->setLook(h, v);
-  if (e_.frame() >= nextShotFrame_ && gun->ready()) {
+  lastSeen_ = std::move(seen);
+  if (targets.empty()) return;
+
+  // Candidate lines: at each head, and between two heads that line up from
+  // here (a spear flies on through both). Each is judged by what the gun
+  // says it would strike now: kills first, then bodies struck.
+  auto killsAlong = [&](engine::Vec3 dir, int& hits) {
+    int kills = 0;
+    hits = 0;
+    for (const auto& s : gun->wouldStrike(eye, dir).strikes) {
+      auto* h = s.target->getComponent<kit::Health>();
+      if (!h || h->isDead()) continue;
+      ++hits;
+      const int damage = gun->damage * (s.head ? Hit_Head::kDamageFactor : 1);
+      if (h->hp <= damage) ++kills;
+    }
+    return kills;
+  };
+  struct Shot {
+    engine::Vec3 dir;   // the line through the targets as they stand now (judged)
+    engine::Vec3 aim;   // the same line a frame on, when the shot goes
+    int kills = -1, hits = 0;
+  };
+  // Between shots the look follows the nearest head; lines are sought only
+  // when a shot can go (they cost a ray query each).
+  const bool canFire = e_.frame() >= nextShotFrame_ && gun->ready();
+  Shot best;
+  auto consider = [&](engine::Vec3 dir, engine::Vec3 aim) {
+    Shot s{dir.normalized(), aim.normalized()};
+    s.kills = killsAlong(s.dir, s.hits);
+    if (s.kills > best.kills || (s.kills == best.kills && s.hits > best.hits)) best = s;
+  };
+  auto towards = [&](const Target& t, bool next) { return (t.head + (next ? t.motion : engine::Vec3{}) - eye).normalized(); };
+  constexpr float kLineUp = 0.9995f;  // cos 1.8 degrees: heads this close in angle may share a line
+  const int left = gc.EnemiesNum - gc.EnemiesDied;
+  const bool spare = gc.IsSpear && gc.spearCount < left;
+  for (size_t i = 0; canFire && i < targets.size(); ++i) {
+    const engine::Vec3 di = towards(targets[i], false);
+    if (!spare) consider(di, towards(targets[i], true));
+    for (size_t j = i + 1; j < targets.size(); ++j) {
+      const engine::Vec3 dj = towards(targets[j], false);
+      if (dot(di, dj) < kLineUp) continue;
+      const engine::Vec3 ni = towards(targets[i], true), nj = towards(targets[j], true);
+      for (float w : {0.5f, 0.3f, 0.7f}) consider(di * w + dj * (1 - w), ni * w + nj * (1 - w));
+    }
+  }
+  if (best.kills < 0) {
+    // No line judged (or none yet): keep the look on the nearest head.
+    const Target* near = &targets.front();
+    for (const Target& t : targets)
+      if (t.distance < near->distance) near = &t;
+    best = {towards(*near, false), towards(*near, true)};
+  }
+  // A line may not come: where no clock or fire meter ends the level, take
+  // what is there after a while without one.
+  constexpr double kPatience = 90;  // seconds of play since the last shot
+  const bool patient = gc.IsTime || gc.IsFireLevel || e_.time().time - lastShotTime_ < kPatience;
+  // With fewer spears than dragons, wait for a line that kills two or more.
+  const bool take = canFire && (spare && patient ? best.kills >= 2 : true);
+
+  // Turn the look onto the line as a mouse does (look deltas, applied next
+  // frame), leading the targets by one frame of their motion.
+  const engine::Vec3 local = input->transform().rotation().inverse().rotate(best.aim);
+  const float h = std::atan2(local.x, local.z) * engine::kRad2Deg;
+  const float v = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg;
+  float dh = std::fmod(h - input->horizontal() + 540.0f, 360.0f) - 180.0f;
+  float dv = v - input->vertical();
+  const float scale = input->sensitivity * (gun->zoomed() && gun->normalFieldOfView > 0 ? gun->fieldOfView() / gun->normalFieldOfView : 1.0f);
+  if (scale > 0) e_.input().addLook({dh / scale, dv / scale});
+  if (take) {
     e_.input().tap("Fire");
+    lastShotTime_ = e_.time().time;
     nextShotFrame_ = e_.frame() + static_cast<uint64_t>(framesPerSecond() / 4);
   }
 }
@@ -190,6 +258,7 @@ void Bot::playFrame(GameController& gc) {
   if (levelStartFrame_ == 0) {
     levelStartFrame_ = e_.frame();
     levelStartTime_ = e_.time().time;
+    lastShotTime_ = levelStartTime_;
     adsAtLevelStart_ = adsOnScreenTotal();
     tutorialStep_ = gc.CurrentLevel == 1 ? 1 : 0;
     rule_ = ruleOf(gc);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <mutex>
 
@@ -13,6 +14,7 @@
 #include "app/scenes.hpp"
 #include "engine/data_dir.hpp"
 #include "engine/log.hpp"
+#include "engine/navmesh_cache.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/adnet/presenter.hpp"
 #include "platform/services.hpp"
@@ -88,6 +90,8 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
     return;
   }
   installQuitHandlers();
+  // Navigation meshes of the three lands are built once and kept here between runs.
+  engine::setNavMeshCacheFolder((std::filesystem::path(dataDir_) / "cache").string());
   prefs_ = engine::Prefs::open(engine::prefsFilePath(dataDir_));
   std::unique_ptr<engine::Clock> clock;
   const bool manual = options_.headless || options_.fixedStepInWindow;

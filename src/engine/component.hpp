@@ -235,7 +235,7 @@ class Behaviour : public Base {
   }
   const ComponentType* componentType() const override { return &staticComponentType(); }
   // A subclass without its own Behaviour<> may override any hook.
-  uint8_t hookMask() const override { return typeid(*this) == typeid(T) ? staticComponentType().hooks : kAllHooks; }
+  uint8_t hookMask() const override { return typeid(*this) == typeid(T) ? staticComponentType().hooks : uint8_t{kAllHooks}; }
   std::shared_ptr<Component> clone() const override {
     if constexpr (std::is_abstract_v<T>) {
       return nullptr;

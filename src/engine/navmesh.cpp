@@ -68,24 +68,40 @@ std::unique_ptr<NavMesh> NavMesh::build(const Terrain& terrain, const NavMeshDef
     log().error("NavMesh::build: cellSize and cellHeight must be positive and tileSize at least 16 voxels");
     return nullptr;
   }
-  std::unique_ptr<NavMesh> nav(new NavMesh(terrain, def));
   const detail::NavTileGrid grid = detail::navTileGrid(terrain, def);
   const int tileCount = grid.tilesX * grid.tilesZ;
 
   // Tiles are independent: workers take the next tile index until none is left.
-  std::vector<detail::NavTileData> tiles(tileCount);
+  std::vector<detail::NavTileData> built(tileCount);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int threads = std::clamp(std::min<int>(def.maxThreads, static_cast<int>(cores)), 1, tileCount);
   std::atomic<int> next{0};
   const auto work = [&] {
     for (int i = next++; i < tileCount; i = next++)
-      tiles[i] = detail::buildNavTile(terrain, def, grid, i % grid.tilesX, i / grid.tilesX);
+      built[i] = detail::buildNavTile(terrain, def, grid, i % grid.tilesX, i / grid.tilesX);
   };
   std::vector<std::thread> pool;
   for (int t = 1; t < threads; ++t) pool.emplace_back(work);
   work();
   for (auto& t : pool) t.join();
 
+  std::vector<NavMeshTileBlob> tiles;
+  for (auto& tile : built) {
+    for (const auto& e : tile.errors) log().error("NavMesh::build: Recast: " + e);
+    if (tile.data) tiles.push_back({0, tile.data, tile.size});
+  }
+  auto nav = assemble(terrain, def, tiles);
+  if (!nav) return nullptr;
+  nav->stats_.threads = threads;
+  nav->stats_.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return nav;
+}
+
+std::unique_ptr<NavMesh> NavMesh::assemble(const Terrain& terrain, const NavMeshDef& def,
+                                           std::vector<NavMeshTileBlob>& tiles) {
+  std::unique_ptr<NavMesh> nav(new NavMesh(terrain, def));
+  const detail::NavTileGrid grid = detail::navTileGrid(terrain, def);
+  const int tileCount = grid.tilesX * grid.tilesZ;
   dtNavMeshParams params{};
   params.orig[0] = grid.originX;
   params.orig[1] = 0;
@@ -99,19 +115,23 @@ std::unique_ptr<NavMesh> NavMesh::build(const Terrain& terrain, const NavMeshDef
   nav->mesh_ = dtAllocNavMesh();
   bool ok = nav->mesh_ && dtStatusSucceed(nav->mesh_->init(&params));
   if (!ok) log().error("NavMesh::build: Detour could not create a mesh of " + std::to_string(tileCount) + " tiles");
+  bool refused = false;
   for (auto& tile : tiles) {
-    for (const auto& e : tile.errors) log().error("NavMesh::build: Recast: " + e);
-    if (!tile.data) continue;
-    if (ok && tile.polys <= params.maxPolys &&
-        dtStatusSucceed(nav->mesh_->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+    const auto* header = reinterpret_cast<const dtMeshHeader*>(tile.data);
+    const int polys = tile.size >= static_cast<int>(sizeof(dtMeshHeader)) ? header->polyCount : 0;
+    if (ok && polys <= params.maxPolys &&
+        dtStatusSucceed(nav->mesh_->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, tile.ref, nullptr))) {
       ++nav->stats_.tiles;
-      nav->stats_.polys += tile.polys;
+      nav->stats_.polys += polys;
     } else {
       if (ok) log().error("NavMesh::build: a tile was refused (too many polys: raise cellSize or lower tileSize)");
+      refused = true;
       dtFree(tile.data);
     }
+    tile.data = nullptr;  // owned by the mesh, or freed
   }
   if (!ok) return nullptr;
+  nav->refusedTiles_ = refused;
 
   nav->query_ = dtAllocNavMeshQuery();
   if (!nav->query_ || dtStatusFailed(nav->query_->init(nav->mesh_, kQueryNodes))) {
@@ -119,10 +139,18 @@ std::unique_ptr<NavMesh> NavMesh::build(const Terrain& terrain, const NavMeshDef
     return nullptr;
   }
   nav->floodFromSeed();
-  nav->stats_.threads = threads;
-  nav->stats_.buildSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return nav;
+}
+
+std::vector<NavMeshTileBlob> NavMesh::tileBlobs() const {
+  std::vector<NavMeshTileBlob> out;
+  const dtNavMesh& mesh = *mesh_;
+  for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+    const dtMeshTile* tile = mesh.getTile(i);
+    if (!tile->header || !tile->dataSize) continue;
+    out.push_back({static_cast<unsigned int>(mesh.getTileRef(tile)), tile->data, tile->dataSize});
+  }
+  return out;
 }
 
 void NavMesh::floodFromSeed() {

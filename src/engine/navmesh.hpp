@@ -69,12 +69,25 @@ struct NavMeshStats {
   double buildSeconds = 0;   // wall time of build()
 };
 
+// One Detour tile's data as the mesh holds it (what the on-disk cache stores).
+struct NavMeshTileBlob {
+  unsigned int ref = 0;           // the tile's ref in its mesh; 0 lets Detour pick the next slot
+  unsigned char* data = nullptr;  // dtAlloc'd when handed to assemble (which takes it)
+  int size = 0;
+};
+
 // A point drawn uniformly inside the sphere of `radius` around `center`.
 NavPoint randomPointInSphere(NavPoint center, float radius, std::mt19937& rng);
 
 class NavMesh {
  public:
   static std::unique_ptr<NavMesh> build(const Terrain& terrain, const NavMeshDef& def = {});
+  // A mesh from tiles built before (by build, for this terrain and def): the
+  // flood runs again. Takes the tiles' data; null (logged) when Detour refuses them.
+  static std::unique_ptr<NavMesh> assemble(const Terrain& terrain, const NavMeshDef& def,
+                                           std::vector<NavMeshTileBlob>& tiles);
+  std::vector<NavMeshTileBlob> tileBlobs() const;   // the tiles, in slot order; data stays owned
+  bool complete() const { return !refusedTiles_; }  // every tile built was taken
   ~NavMesh();
   NavMesh(const NavMesh&) = delete;
   NavMesh& operator=(const NavMesh&) = delete;
@@ -99,6 +112,7 @@ class NavMesh {
   Terrain terrain_;
   NavMeshDef def_;
   NavMeshStats stats_;
+  bool refusedTiles_ = false;
   dtNavMesh* mesh_ = nullptr;
   dtNavMeshQuery* query_ = nullptr;
   std::unique_ptr<dtQueryFilter> filter_;

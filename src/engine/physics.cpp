@@ -29,6 +29,7 @@ std::map<Engine*, std::weak_ptr<PhysicsWorld>>& registry() {
 // ground makes no pairs at all (rays test it on their own).
 constexpr int kSolidGroup = 1, kTriggerGroup = 2, kGroundGroup = 4;
 constexpr int kSolidMask = kTriggerGroup, kTriggerMask = kSolidGroup | kTriggerGroup;
+constexpr float kBroadphasePad = 4.0f;  // units of room around a box in the broad phase
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -70,16 +71,19 @@ bool OrientedBox::contains(Vec3 p) const {
   return std::abs(l.x) <= halfExtents.x && std::abs(l.y) <= halfExtents.y && std::abs(l.z) <= halfExtents.z;
 }
 
-bool OrientedBox::overlaps(const OrientedBox& o) const {
-  if (axisAligned() && o.axisAligned()) return bounds().overlaps(o.bounds());
-  // Separating axes: three face normals of each box and the nine edge
-  // crosses. Touching (a gap of exactly zero) counts as apart, as above.
-  const Vec3 a[3] = {rotation.rotate(Vec3::right()), rotation.rotate(Vec3::up()), rotation.rotate(Vec3::forward())};
-  const Vec3 b[3] = {o.rotation.rotate(Vec3::right()), o.rotation.rotate(Vec3::up()),
-                     o.rotation.rotate(Vec3::forward())};
-  const float ha[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
-  const float hb[3] = {o.halfExtents.x, o.halfExtents.y, o.halfExtents.z};
-  const Vec3 t = o.center - center;
+namespace {
+void axesOf(const Quat& q, Vec3 out[3]) {
+  out[0] = q.rotate(Vec3::right());
+  out[1] = q.rotate(Vec3::up());
+  out[2] = q.rotate(Vec3::forward());
+}
+
+// Separating axes: three face normals of each box and the nine edge crosses.
+// Touching (a gap of exactly zero) counts as apart, as for Bounds.
+bool separatingAxesOverlap(const OrientedBox& p, const Vec3 a[3], const OrientedBox& q, const Vec3 b[3]) {
+  const float ha[3] = {p.halfExtents.x, p.halfExtents.y, p.halfExtents.z};
+  const float hb[3] = {q.halfExtents.x, q.halfExtents.y, q.halfExtents.z};
+  const Vec3 t = q.center - p.center;
   const auto separated = [&](Vec3 axis) {
     if (axis.lengthSquared() < 1e-10f) return false;  // parallel edges: covered by the face axes
     float ra = 0, rb = 0;
@@ -95,6 +99,16 @@ bool OrientedBox::overlaps(const OrientedBox& o) const {
     for (int j = 0; j < 3; ++j)
       if (separated(cross(a[i], b[j]))) return false;
   return true;
+}
+}  // namespace
+
+bool OrientedBox::overlaps(const OrientedBox& o) const {
+  if (!bounds().overlaps(o.bounds())) return false;  // the cheap test first; exact for unturned pairs
+  if (axisAligned() && o.axisAligned()) return true;
+  Vec3 a[3], b[3];
+  axesOf(rotation, a);
+  axesOf(o.rotation, b);
+  return separatingAxesOverlap(*this, a, o, b);
 }
 
 Collider::Collider() : id_(nextColliderId++) {}
@@ -173,6 +187,11 @@ struct PhysicsProxy {
   btCollisionObject object;
   btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};  // a unit box scaled to the collider's size
   OrientedBox box;
+  Vec3 axes[3];          // box's rotated x, y and z
+  Bounds bounds;         // box.bounds()
+  Bounds fat;            // what the broad phase holds: the box's bounds with room to move
+  Rigidbody* body = nullptr;  // the rigid body above it, looked up once per contact pass
+  uint64_t bodyPass = 0;
   Order order{};
   bool trigger = false;
   bool placed = false;   // box and broad-phase bounds set at least once
@@ -192,13 +211,17 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btCollisionObject> ground;
   float groundMinY = 0, groundMaxY = 0;
 
-  struct Contact {
-    uint64_t a, b;  // collider ids, smaller first
-    bool operator<(const Contact& o) const { return a != o.a ? a < o.a : b < o.b; }
-    bool operator==(const Contact&) const = default;
-  };
-  std::vector<Contact> touching;  // sorted
+  size_t touching = 0;             // pairs touching after the last pass
   size_t pairTests = 0;
+  uint64_t contactPass = 1;        // 0 marks a pair never seen touching
+
+  Rigidbody* bodyOf(PhysicsProxy& p) {
+    if (p.bodyPass != contactPass) {
+      p.body = p.collider->gameObject().getComponentInParent<Rigidbody>();
+      p.bodyPass = contactPass;
+    }
+    return p.body;
+  }
 
   ~Impl() {
     for (auto& p : proxies) world.removeCollisionObject(&p->object);
@@ -215,14 +238,25 @@ struct PhysicsWorld::Impl {
     btTransform tr(btQuaternion(box.rotation.x, box.rotation.y, box.rotation.z, box.rotation.w), bt(box.center));
     p.object.setWorldTransform(tr);
     p.box = box;
+    axesOf(box.rotation, p.axes);
+    p.bounds = b;
     p.placed = true;
-    // Our own bounds, exact, rather than the shape's (which carry its margin).
-    if (p.object.getBroadphaseHandle()) broadphase.setAabb(p.object.getBroadphaseHandle(), bt(b.min), bt(b.max), &dispatcher);
+    // Our own bounds rather than the shape's, padded so that a walking or
+    // flying dragon stays inside them for several frames: the broad phase is
+    // touched only when a box leaves them (the exact tests need no padding).
+    const bool inside = b.min.x >= p.fat.min.x && b.min.y >= p.fat.min.y && b.min.z >= p.fat.min.z &&
+                        b.max.x <= p.fat.max.x && b.max.y <= p.fat.max.y && b.max.z <= p.fat.max.z;
+    if (p.object.getBroadphaseHandle() && !inside) {
+      const Vec3 pad = Vec3::one() * kBroadphasePad;
+      p.fat = {b.min - pad, b.max + pad};
+      broadphase.setAabb(p.object.getBroadphaseHandle(), bt(p.fat.min), bt(p.fat.max), &dispatcher);
+    }
   }
 
   void join(PhysicsProxy& p) {
     p.trigger = p.collider->isTrigger;
     p.placed = false;
+    p.fat = {};
     place(p, p.collider->worldBox());  // shape and pose first: the broad phase pairs it at once
     world.addCollisionObject(&p.object, p.trigger ? kTriggerGroup : kSolidGroup, p.trigger ? kTriggerMask : kSolidMask);
     place(p, p.box);
@@ -364,7 +398,7 @@ PhysicsWorld::~PhysicsWorld() {
   for (auto& p : impl_->proxies) p->collider->proxy_ = nullptr;
 }
 
-size_t PhysicsWorld::contacts() const { return impl_->touching.size(); }
+size_t PhysicsWorld::contacts() const { return impl_->touching; }
 size_t PhysicsWorld::colliders() const { return impl_->proxies.size(); }
 size_t PhysicsWorld::pairTests() const { return impl_->pairTests; }
 
@@ -550,13 +584,14 @@ void PhysicsWorld::findContacts() {
   btOverlappingPairCache* cache = w.broadphase.getOverlappingPairCache();
   const int n = cache->getNumOverlappingPairs();
   btBroadphasePair* pairs = n > 0 ? cache->getOverlappingPairArrayPtr() : nullptr;
-  std::vector<Impl::Contact> now;
+  size_t touchingNow = 0;
   struct Entered {
     Order first, second;
     Collider *a, *b;
   };
   std::vector<Entered> entered;
   w.pairTests = 0;
+  ++w.contactPass;
   for (int i = 0; i < n; ++i) {
     auto* pa = static_cast<PhysicsProxy*>(static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject)->getUserPointer());
     auto* pb = static_cast<PhysicsProxy*>(static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject)->getUserPointer());
@@ -565,12 +600,17 @@ void PhysicsWorld::findContacts() {
     Collider* b = pb->collider;
     if (&a->gameObject() == &b->gameObject()) continue;
     ++w.pairTests;
-    if (!pa->box.overlaps(pb->box)) continue;
-    auto* ra = a->gameObject().getComponentInParent<Rigidbody>();
-    if (ra && ra == b->gameObject().getComponentInParent<Rigidbody>()) continue;
-    const Impl::Contact key{std::min(a->id(), b->id()), std::max(a->id(), b->id())};
-    now.push_back(key);
-    if (!std::binary_search(w.touching.begin(), w.touching.end(), key)) {
+    if (!pa->bounds.overlaps(pb->bounds)) continue;
+    if (!(pa->box.axisAligned() && pb->box.axisAligned()) && !separatingAxesOverlap(pa->box, pa->axes, pb->box, pb->axes))
+      continue;
+    Rigidbody* ra = w.bodyOf(*pa);
+    if (ra && ra == w.bodyOf(*pb)) continue;
+    // The pair remembers the last pass it touched in: a pair that left the
+    // cache (its padded bounds parted, or a collider left) starts afresh.
+    const bool wasTouching = pairs[i].m_internalTmpValue == static_cast<int>(w.contactPass - 1);
+    pairs[i].m_internalTmpValue = static_cast<int>(w.contactPass);
+    ++touchingNow;
+    if (!wasTouching) {
       if (pb->order < pa->order) {
         std::swap(a, b);
         std::swap(pa, pb);
@@ -578,8 +618,7 @@ void PhysicsWorld::findContacts() {
       entered.push_back({pa->order, pb->order, a, b});
     }
   }
-  std::sort(now.begin(), now.end());
-  w.touching = std::move(now);
+  w.touching = touchingNow;
   std::sort(entered.begin(), entered.end(), [](const Entered& x, const Entered& y) {
     return x.first == y.first ? x.second < y.second : x.first < y.first;
   });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "engine/log.hpp"
@@ -117,6 +118,18 @@ Terrain Terrain::generate(const TerrainDef& def) {
     }
   }
   return Terrain(columns, rows, cellSize, std::move(heights));
+}
+
+std::shared_ptr<const Terrain> Terrain::shared(const TerrainDef& def) {
+  static std::mutex mutex;
+  static std::vector<std::pair<TerrainDef, std::shared_ptr<const Terrain>>> made;
+  std::lock_guard lock(mutex);
+  for (auto& [d, t] : made)
+    if (d == def) return t;
+  auto t = std::make_shared<const Terrain>(generate(def));
+  made.emplace_back(def, t);
+  if (made.size() > 8) made.erase(made.begin());  // the three lands, and room for tests
+  return t;
 }
 
 std::optional<Terrain> Terrain::fromHeights(int columns, int rows, float cellSize,

@@ -9,12 +9,14 @@
 // the vantage points stand at the edges.
 //
 //   Terrain::generate(def)       deterministic for a def (same seed, same heights)
+//   Terrain::shared(def)         the same, generated once per def and process
 //   Terrain::fromHeights(...)    from a hand-made array; nullopt (logged) on bad sizes
 //   terrainDefForLand(i)         the three lands: 0 grassland, 1 desert, 2 snow
 //   heightAt(x, z)               bilinear between corners, clamped at the edges; O(1)
 //   normalAt(x, z)               unit up-facing normal of the bilinear surface
 //   bounds()                     x/z extent and the lowest and highest height
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,6 +39,7 @@ struct TerrainDef {
   float plainRadius = 0.7f;    // fraction of the half-size that is plain (0..1), measured from the centre
   float plainFlatness = 0.9f;  // 0: plain as rough as the hills; 1: plain perfectly flat
   float rimRise = 45.0f;       // units: extra height ramped up from the plain's border to the edge
+  bool operator==(const TerrainDef&) const = default;
 };
 
 // The preset for land 0 (grassland), 1 (desert) or 2 (snow); any other
@@ -51,6 +54,8 @@ struct TerrainBounds {
 class Terrain {
  public:
   static Terrain generate(const TerrainDef& def);
+  // generate(def), made once per def in a process and shared (any thread).
+  static std::shared_ptr<const Terrain> shared(const TerrainDef& def);
   // `heights` must hold (columns + 1) × (rows + 1) finite values, columns,
   // rows ≥ 1 and cellSize > 0; otherwise the error is logged and nullopt returned.
   static std::optional<Terrain> fromHeights(int columns, int rows, float cellSize,

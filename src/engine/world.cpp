@@ -3,6 +3,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/nav_agent.hpp"
+#include "engine/navmesh_cache.hpp"
 #include "engine/physics.hpp"
 
 namespace engine {
@@ -19,9 +20,9 @@ World* World::find(Engine& engine) { return engine.findObjectOfType<World>(); }
 
 void World::awake() {
   PhysicsWorld::of(engine());
-  if (!terrain) terrain = std::make_shared<const Terrain>(Terrain::generate(terrainDef));
+  if (!terrain) terrain = Terrain::shared(terrainDef);
   if (!buildNavMesh) return;
-  mesh_ = NavMesh::build(*terrain, navMeshDef);
+  mesh_ = sharedNavMesh(*terrain, navMeshDef);
   if (!mesh_) {
     log().error("World on '" + name() + "': the navigation mesh could not be built; agents will stand still");
     return;

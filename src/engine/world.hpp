@@ -5,8 +5,10 @@
 //
 //   fields before awake    terrain (given) or terrainDef (generated), navMeshDef,
 //                          crowdDef, buildNavMesh
-//   awake                  generates the terrain if none was given, builds the mesh
-//                          (~0.1-0.3 s for a 1000-unit land) and the crowd
+//   awake                  takes the terrain (generated once per def and process if none
+//                          was given) and its mesh (built once per terrain and def, kept
+//                          on disk: navmesh_cache.hpp; a build takes ~0.1-0.3 s for a
+//                          1000-unit land, a cached one a few ms) and makes the crowd
 //   World::find(engine)    the scene's world, nullptr when there is none
 //   groundHeight(x, z)     terrain height, PhysicsWorld::floorY off the terrain
 //   samplePosition(p, d)   nearest reachable mesh point within true distance d
@@ -16,7 +18,7 @@
 //
 // Destroying the world (a scene load) frees the mesh and crowd; agents left
 // over read as having no crowd and stand still. A template copy holds the
-// settings only and builds its own mesh when it awakes.
+// settings only and takes its mesh when it awakes.
 #include <memory>
 #include <optional>
 
@@ -44,7 +46,7 @@ class World : public Behaviour<World> {
   static World* find(Engine& engine);
   float groundHeight(float x, float z) const;
   std::optional<Vec3> samplePosition(Vec3 point, float maxDistance) const;
-  NavMesh* navMesh() const { return mesh_.get(); }
+  const NavMesh* navMesh() const { return mesh_.get(); }
   NavCrowd* crowd() const { return crowd_.get(); }
   void stepAgents(float dt);
 
@@ -52,7 +54,7 @@ class World : public Behaviour<World> {
   void onDestroy() override;
 
  private:
-  std::unique_ptr<NavMesh> mesh_;
+  std::shared_ptr<const NavMesh> mesh_;  // shared with other scenes on the same land (navmesh_cache.hpp)
   std::unique_ptr<NavCrowd> crowd_;
 };
 

@@ -17,10 +17,10 @@ namespace {
 
 using engine::Vec3;
 
-constexpr Vec3 kBodyCentre{0, 2.5f, 0};
-constexpr Vec3 kBodySize{4, 5, 10};
-constexpr Vec3 kHeadPosition{0, 4.5f, 6.5f};
-constexpr Vec3 kHeadSize{3, 3, 3};
+constexpr Vec3 kBodyCentre{0, 3.2f, -1.7f};
+constexpr Vec3 kBodySize{2.6f, 3.4f, 11.7f};
+constexpr Vec3 kHeadPosition{0, 5.25f, 5.85f};
+constexpr Vec3 kHeadSize{1.4f, 1.5f, 3.5f};
 constexpr Vec3 kFlamePosition{0, 4.5f, 9.5f};
 constexpr Vec3 kZoneCentre{0, 2.5f, 2};
 constexpr Vec3 kZoneSize{16, 10, 24};

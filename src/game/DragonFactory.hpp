@@ -16,8 +16,10 @@
 // Ground dragons add a NavMeshAgent, monster and child "AttackZone" (trigger
 // BoxCollider + AttackDetector); flying dragons add Enemy and waypointmove.
 //
-// Sizes (units): body 4 × 5 × 10 along +z, head a 3-unit cube at the snout
-// (z 5..8, above the body's top), attack zone 16 × 10 × 24 around the body.
+// Sizes (units), fitted to the drawn dragon so that a shot at its pixels strikes the
+// zone drawn there: body 2.6 × 3.4 × 11.7 (y 1.5..4.9, z -7.55..4.15: torso, neck's foot
+// and most of the tail), head 1.4 × 1.5 × 3.5 at the snout (z 4.1..7.6, y 4.5..6),
+// attack zone 16 × 10 × 24 around the body.
 // The death step is the level's: GameController's LevelHooks::onDeath calls
 // dragonDeath (DragonDeath.hpp).
 #include <string>

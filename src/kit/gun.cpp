@@ -104,51 +104,52 @@ bool isHeadZone(engine::Collider& collider) {
   return false;
 }
 
-struct Strike {
-  engine::GameObject* target;
-  engine::RaycastHit hit;
-  bool head;
-};
-
 }  // namespace
 
-void Gun::strike(engine::Vec3 origin, const Bullet& bullet) {
+Gun::Strikes Gun::wouldStrike(engine::Vec3 origin, engine::Vec3 direction) const {
   engine::RayQuery query;
   query.maxDistance = range;
   query.hitGround = true;  // hills stop shots: what is hidden cannot be hit
-
-  ShotEvent shot;
-  shot.from = origin;
-  shot.to = origin + bullet.direction * range;
-  shot.spear = spearMode;
-  shot.time = engine().time().realTime;
-  bool landed = false;
+  const engine::Vec3 dir = direction.normalized();
+  Strikes out;
+  out.end = origin + dir * range;
 
   // A bullet stops at the first thing it meets; a spear flies on through
   // every body on its line and stops at scenery or the ground. Each body
   // takes the spear once, in its head zone when the line crosses it.
-  std::vector<Strike> strikes;
   std::vector<engine::RaycastHit> hits;
   if (spearMode) {
-    hits = engine::raycastAll(engine(), origin, bullet.direction, query);
-  } else if (auto one = engine::raycast(engine(), origin, bullet.direction, query)) {
+    hits = engine::raycastAll(engine(), origin, dir, query);
+  } else if (auto one = engine::raycast(engine(), origin, dir, query)) {
     hits.push_back(*one);
   }
   for (const engine::RaycastHit& h : hits) {
     engine::GameObject* target = h.collider ? targetOf(*h.collider) : nullptr;
     if (!target) {
-      shot.to = h.point;
-      landed = true;
+      out.end = h.point;
+      out.landed = true;
       break;
     }
     const bool head = isHeadZone(*h.collider);
-    auto same = std::find_if(strikes.begin(), strikes.end(), [&](const Strike& s) { return s.target == target; });
-    if (same == strikes.end())
-      strikes.push_back({target, h, head});
+    auto same = std::find_if(out.strikes.begin(), out.strikes.end(), [&](const Strike& s) { return s.target == target; });
+    if (same == out.strikes.end())
+      out.strikes.push_back({target, h, head});
     else if (head && !same->head)
       *same = {target, h, head};
-    if (!spearMode) shot.to = h.point;
+    if (!spearMode) out.end = h.point;
   }
+  return out;
+}
+
+void Gun::strike(engine::Vec3 origin, const Bullet& bullet) {
+  const Strikes planned = wouldStrike(origin, bullet.direction);
+  ShotEvent shot;
+  shot.from = origin;
+  shot.to = planned.end;
+  shot.spear = spearMode;
+  shot.time = engine().time().realTime;
+  const bool landed = planned.landed;
+  const std::vector<Strike>& strikes = planned.strikes;
 
   for (const Strike& s : strikes) {
     Health* health = s.target->getComponent<Health>();

@@ -29,10 +29,12 @@
 // leaves zoom and hides its own object.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/audio.hpp"
 #include "engine/component.hpp"
 #include "engine/game_object.hpp"
+#include "engine/physics.hpp"
 #include "engine/ref.hpp"
 #include "kit/bullet.hpp"
 
@@ -90,6 +92,21 @@ class Gun : public engine::Behaviour<Gun> {
   void reload();
   bool reloading() const { return reloading_; }
   int rounds() const { return rounds_; }
+
+  // What a shot from `origin` along `direction` would strike, without
+  // firing: the bodies in the order struck (each once, head zone if crossed)
+  // and where the shot would stop. The shot itself goes the same way.
+  struct Strike {
+    engine::GameObject* target;    // the body (hit handler's root, or the Health's object)
+    engine::RaycastHit hit;        // the collider struck on it
+    bool head;                     // through its head zone
+  };
+  struct Strikes {
+    std::vector<Strike> strikes;
+    engine::Vec3 end;              // where it stops: scenery, the ground, or at range
+    bool landed = false;           // stopped on scenery or the ground
+  };
+  Strikes wouldStrike(engine::Vec3 origin, engine::Vec3 direction) const;
 
   int shotsFired() const { return shots_; }
   const std::optional<BulletHit>& lastHit() const { return lastHit_; }  // collider pointer valid in its frame only

@@ -505,3 +505,60 @@ TEST_F(FullScreenWorld, AnAdOnScreenKeepsItsCallbacksWhenItsSlotIsReplacedSoALat
   EXPECT_FALSE(script->reward(shown, {"coins", 1}));
   EXPECT_EQ(*reward, 1);
 }
+
+TEST_F(FullScreenWorld, OneAdPaysOneRewardEvenWhenTheNetworkRepeatsItAfterANewRequest) {
+  const struct {
+    const char* name;
+    T shown;
+    bool byClose;  // the interstitial family pays at its close
+  } rows[] = {{"rewarded", T::REWARDED, false}, {"interstitial", T::INTERSITIAL, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    build();
+    loadNow(row.shown);
+    Counter first, second, cancel;
+    adFacade()->showRewardedAd(true, first.action(), cancel.action());
+    const AdId id = runUntilShown(row.shown);
+    ASSERT_NE(id, 0u);
+    if (row.byClose) ASSERT_TRUE(script->close(id));
+    else ASSERT_TRUE(script->reward(id, {"coins", 1}));
+    // A second tap on the skip before the game has paid: a new pending reward.
+    adFacade()->showRewardedAd(true, second.action(), cancel.action());
+    steps(3);
+    if (row.byClose) ASSERT_TRUE(script->close(id));  // the network repeats itself
+    else ASSERT_TRUE(script->reward(id, {"coins", 1}));
+    steps(3);
+    EXPECT_EQ(*first + *second, 1) << "one watch paid two requests";
+    EXPECT_EQ(countOf("REWARD ALREADY PAID FOR THIS AD, NOT PAID AGAIN"), 1u);
+    engine.destroy(root);
+    steps(2);
+    forgetLines();
+  }
+}
+
+TEST_F(FullScreenWorld, ALateRepeatOfAnOldAdsRewardDoesNotPayTheNextAdsRequest) {
+  build();
+  loadNow(T::REWARDED);
+  Counter first, second, cancel;
+  adFacade()->showRewardedAd(true, first.action(), cancel.action());
+  const AdId old = runUntilShown(T::REWARDED);
+  ASSERT_NE(old, 0u);
+  ASSERT_TRUE(script->reward(old, {"coins", 1}));
+  steps(3);
+  ASSERT_EQ(*first, 1);
+  loadNow(T::REWARDED);  // a new ad for the next skip, loaded while the old one is still up
+  ASSERT_TRUE(script->close(old));
+  steps(3);
+
+  adFacade()->showRewardedAd(true, second.action(), cancel.action());
+  const AdId next = runUntilShown(T::REWARDED);
+  ASSERT_NE(next, 0u);
+  ASSERT_NE(next, old);
+  ASSERT_TRUE(script->reward(old, {"coins", 1}));  // the old ad repeats itself, late
+  steps(3);
+  EXPECT_EQ(*second, 0) << "the old watch paid the new request";
+  ASSERT_TRUE(script->reward(next, {"coins", 1}));
+  steps(3);
+  EXPECT_EQ(*second, 1);
+  EXPECT_EQ(*first, 1);
+}

@@ -132,8 +132,8 @@ TEST(SimulateAds, SkippingIdleFramesGivesTheSameFiguresAsFrameByFrame) {
   const SimConfig c = eventful();
   SessionOptions everyFrame;
   everyFrame.frameByFrame = true;
-  const Result jumped = runSessions(c, 0, 8, 1, SessionOptions{});
-  const Result framed = runSessions(c, 0, 8, 1, everyFrame);
+  const Result jumped = runSessions(c, 0, 16, 1, SessionOptions{});
+  const Result framed = runSessions(c, 0, 16, 2, everyFrame);
   EXPECT_EQ(figuresOf(jumped), figuresOf(framed));
   EXPECT_LT(jumped.total.framesRun * 4, framed.total.framesRun);  // and it does skip
   EXPECT_GT(jumped.total.offlinePeriods, 0);
@@ -235,7 +235,7 @@ TEST(SimulateAds, HtmlReportShowsItsChartsInHeadlessChromium) {
     return std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator());
   };
   EXPECT_EQ(count("<svg id=\"(show-rate|fallback-depth|revenue)\""), 3);
-  EXPECT_EQ(count("<polyline class=\"series\""), kRequestKinds * 2 + kAdKeys);
+  EXPECT_EQ(count("<polyline class=\"series\""), kRequestKinds * 3 + kAdKeys);  // show rate: any ad and network ads
   EXPECT_NE(text.find("Show rate of each game request"), std::string::npos);
   EXPECT_NE(text.find("data-name=\"REWARDED_INTERSTITIAL\""), std::string::npos);
   EXPECT_EQ(count("<td>(0\\.2|0\\.6|1)</td>"), 3);  // one table row per fill rate

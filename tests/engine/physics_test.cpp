@@ -173,7 +173,7 @@ TEST(Triggers, ContactTestsGrowWithTouchingPairsNotWithAllPairs) {
   for (int n : {100, 1000}) {
     Engine e;
     for (int i = 0; i < n; ++i) {
-      const Vec3 at{static_cast<float>(i % 40) * 10, 0, static_cast<float>(i / 40) * 10};
+      const Vec3 at{static_cast<float>(i % 40) * 20, 0, static_cast<float>(i / 40) * 20};
       auto* zone = e.createObject("zone");
       zone->transform().localPosition = at;
       addBox(zone, {2, 2, 2}, true);

@@ -115,11 +115,11 @@ TEST_F(Hits, ARifleAimedAtTheHeadStrikesTheHeadZoneNotTheBody) {
   auto toHead = engine::raycast(engine_, headCentre + Vec3{0, 0, 300}, {0, 0, -1});
   ASSERT_TRUE(toHead.has_value());
   EXPECT_EQ(&toHead->collider->gameObject(), head(d));
-  auto toBody = engine::raycast(engine_, Vec3{0, 1, -300}, {0, 0, 1});
+  auto toBody = engine::raycast(engine_, Vec3{0, 3, -300}, {0, 0, 1});
   ASSERT_TRUE(toBody.has_value());
   EXPECT_EQ(&toBody->collider->gameObject(), d);
   // The attack zone is a trigger: bullets pass through it.
-  auto side = engine::raycast(engine_, Vec3{7.5f, 1, -300}, {0, 0, 1});
+  auto side = engine::raycast(engine_, Vec3{7.5f, 3, -300}, {0, 0, 1});
   EXPECT_FALSE(side.has_value());
 }
 

@@ -450,3 +450,106 @@ TEST(SimulatedNetwork, TheRealTimeClockRunsOnItsOwn) {
 
 }  // namespace
 }  // namespace platform::ads
+
+namespace platform::ads {
+namespace {
+
+// What a simulator needs of the network beyond fills: offline periods, a
+// log-normal latency within its bounds, the faults, and a note of each
+// delivery (the observer), also of those the object refused.
+TEST(SimulatedNetworkModel, OfflineFaultsLatencyAndTheObserver) {
+  struct Case {
+    const char* name;
+    bool offline;
+    double neverAnswerRate, duplicateCallbackRate, latencySigma;
+    std::vector<std::string> expected;  // trace of one interstitial load
+    int loadedNotes, refusedNotes;      // observer: Loaded deliveries raised / refused
+  };
+  const Case cases[] = {
+      {"offline", true, 0, 0, 0, {"failed_to_load:2"}, 0, 0},
+      {"never answers", false, 1, 0, 0, {}, 0, 0},
+      {"answer delivered twice", false, 0, 1, 0, {"loaded"}, 1, 1},
+      {"log-normal latency", false, 0, 0, 0.6, {"loaded"}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulationConfig config = configWith(7, 1.0, 0.0);
+    std::mutex mutex;
+    std::vector<NetworkNote> notes;
+    config.observer = [&](const NetworkNote& n) {
+      std::lock_guard lock(mutex);
+      notes.push_back(n);
+    };
+    for (auto& p : config.formats) {
+      p.neverAnswerRate = c.neverAnswerRate;
+      p.duplicateCallbackRate = c.duplicateCallbackRate;
+      p.latencySigma = c.latencySigma;
+      p.latencyMedianMs = 300;
+    }
+    auto sim = SimulatedNetwork::create(config, nullptr);
+    Network net(sim);
+    sim->setOffline(c.offline);
+    Trace trace(*sim);
+    auto ad = InterstitialAd::create(net, "unit");
+    attachAll(*ad, trace);
+    ad->loadAd(AdRequest{});
+    sim->advance(2000);
+    EXPECT_EQ(trace.names(), c.expected);
+    int loaded = 0, refused = 0, loadCalls = 0;
+    std::int64_t answeredAt = -1;
+    {
+      std::lock_guard lock(mutex);
+      for (auto& n : notes) {
+        if (n.kind == NetworkNote::Kind::Call && n.call == AdCallKind::Load) ++loadCalls;
+        if (n.kind != NetworkNote::Kind::Delivery) continue;
+        if (n.signal.event == AdEvent::Loaded) (n.accepted ? loaded : refused)++;
+        if (answeredAt < 0) answeredAt = n.atMs;
+        EXPECT_FALSE(n.destroyedBefore);
+      }
+    }
+    EXPECT_EQ(loadCalls, 1);
+    EXPECT_EQ(loaded, c.loadedNotes);
+    EXPECT_EQ(refused, c.refusedNotes);  // the duplicate reaches the observer, not the handlers
+    if (!c.expected.empty()) {
+      EXPECT_GE(answeredAt, c.offline ? config.offlineLatencyMs : 100);
+      EXPECT_LE(answeredAt, c.offline ? config.offlineLatencyMs : 900);
+    }
+    ad->destroy();
+  }
+}
+
+TEST(SimulatedNetworkModel, AClosingFaultDeliversTheCloseTwiceOrTheRewardAfterIt) {
+  struct Case {
+    Presentation::CloseFaults faults;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{false, false}, {"opening", "paid", "closed"}},
+      {{true, false}, {"opening", "paid", "closed", "closed"}},
+      {{false, true}, {"opening", "paid", "closed", "reward"}},
+  };
+  for (const Case& c : cases) {
+    auto sim = SimulatedNetwork::create(configWith(3, 1.0, 0.0), nullptr);
+    Network net(sim);
+    Trace trace(*sim);
+    auto ad = RewardedAd::create(net, "unit");
+    ad->onAdOpening.attach(trace.record("opening"));
+    ad->onAdClosed.attach(trace.record("closed"));
+    ad->onPaid.attach(trace.record("paid"));
+    ad->onUserEarnedReward.attach(trace.record("reward"));
+    ad->loadAd(AdRequest{});
+    sim->advance(1000);
+    ad->show();
+    sim->pump();
+    auto up = sim->onScreen();
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_TRUE(up[0]->close(c.faults));
+    sim->pump();
+    EXPECT_EQ(trace.names(), c.expected);
+    EXPECT_FALSE(up[0]->earnReward());  // never once it is closed
+    ad->destroy();
+  }
+}
+
+}  // namespace
+}  // namespace platform::ads

@@ -152,6 +152,7 @@ SimConfig read(const json& root) {
                       {"reactionSecondsMin", seconds(pl.reactionSecondsMin)},
                       {"reactionSecondsMax", seconds(pl.reactionSecondsMax)},
                       {"bannerClickRate", rate(pl.bannerClickRate)},
+                      {"cardTapRate", rate(pl.cardTapRate)},
                       {"skipAtStart", [&](const json& x, const std::string& kk) {
                          if (!x.is_boolean()) throw BadKey("\"" + kk + "\" must be true or false");
                          pl.skipAtStart = x.get<bool>();
@@ -259,6 +260,6 @@ std::optional<SimConfig> loadSimConfig(const std::filesystem::path& file, std::s
   return config;
 }
 
-std::filesystem::path defaultSimConfigPath() { return std::filesystem::path(app::assetsDir()) / "sim" / "defaults.json"; }
+std::filesystem::path defaultSimConfigPath() { return std::filesystem::path(assetsDir()) / "sim" / "defaults.json"; }
 
 }  // namespace app::sim

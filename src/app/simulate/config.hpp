@@ -48,6 +48,7 @@ struct PlayerModel {
   double houseCloseSecondsMin = 0.5, houseCloseSecondsMax = 3;  // taps a house ad's close once it can
   double reactionSecondsMin = 0.5, reactionSecondsMax = 2;      // back to the game after an ad
   double bannerClickRate = 0.01;                       // per banner impression
+  double cardTapRate = 0.05;                           // per main-menu visit: taps a cross-promotion card (off to the store and back)
   // Taps the rewarded skip once at the very start, as soon as every
   // full-screen format has answered its first load (before any retry): the
   // chain then meets each format loaded with its fill rate (theory checks).

@@ -410,12 +410,13 @@ struct Series {
   std::string name;
   std::string color;
   std::vector<double> ys;
+  bool dashed = false;
 };
 
 // One line chart: x the fill rates, y the series; axes labelled.
 std::string chart(const std::string& id, const std::string& title, const std::string& yLabel,
                   const std::vector<double>& xs, const std::vector<Series>& series) {
-  const double w = 640, h = 320, left = 70, right = 170, top = 30, bottom = 50;
+  const double w = 760, h = 320, left = 70, right = 270, top = 30, bottom = 50;
   double ymax = 0;
   for (auto& s : series)
     for (double y : s.ys) ymax = std::max(ymax, y);
@@ -447,14 +448,14 @@ std::string chart(const std::string& id, const std::string& title, const std::st
   int row = 0;
   for (auto& s : series) {
     o << "<polyline class=\"series\" data-name=\"" << escape(s.name) << "\" fill=\"none\" stroke=\"" << s.color
-      << "\" stroke-width=\"2\" points=\"";
+      << "\" stroke-width=\"2\"" << (s.dashed ? " stroke-dasharray=\"6 4\"" : "") << " points=\"";
     for (size_t i = 0; i < xs.size() && i < s.ys.size(); ++i) o << px(xs[i]) << "," << py(s.ys[i]) << " ";
     o << "\"/>\n";
     for (size_t i = 0; i < xs.size() && i < s.ys.size(); ++i)
       o << "<circle cx=\"" << px(xs[i]) << "\" cy=\"" << py(s.ys[i]) << "\" r=\"3\" fill=\"" << s.color
         << "\"><title>" << escape(s.name) << " at fill " << xs[i] << ": " << s.ys[i] << "</title></circle>\n";
-    o << "<rect x=\"" << w - right + 12 << "\" y=\"" << top + row * 18 << "\" width=\"12\" height=\"12\" fill=\""
-      << s.color << "\"/><text class=\"legend\" x=\"" << w - right + 30 << "\" y=\"" << top + row * 18 + 10
+    o << "<rect x=\"" << w - right + 12 << "\" y=\"" << top + row * 18 << "\" width=\"12\" height=\""
+      << (s.dashed ? 4 : 12) << "\" fill=\"" << s.color << "\"/><text class=\"legend\" x=\"" << w - right + 30 << "\" y=\"" << top + row * 18 + 10
       << "\" font-size=\"12\">" << escape(s.name) << "</text>\n";
     ++row;
   }
@@ -470,15 +471,20 @@ std::string htmlReport(const std::vector<std::pair<double, Result>>& byFill) {
   for (auto& [fill, r] : byFill) xs.push_back(fill);
   std::vector<Series> showRate, depth, revenue;
   for (int k = 0; k < kRequestKinds; ++k) {
-    Series s{requestKindName(static_cast<RequestKind>(k)), colors[k], {}};
-    Series d{requestKindName(static_cast<RequestKind>(k)), colors[k], {}};
+    const std::string kind = requestKindName(static_cast<RequestKind>(k));
+    Series s{kind, colors[k], {}};
+    Series network{kind + " (network ad)", colors[k], {}, true};  // without the house ad
+    Series d{kind, colors[k], {}};
     for (auto& [fill, r] : byFill) {
       const RequestFigures& q = r.total.requests[k];
       const std::int64_t shown = q.count - q.shownBy[static_cast<int>(ShownBy::Nothing)];
+      const std::int64_t byNetwork = shown - q.shownBy[static_cast<int>(ShownBy::House)];
       s.ys.push_back(q.count ? 100.0 * static_cast<double>(shown) / static_cast<double>(q.count) : 0);
+      network.ys.push_back(q.count ? 100.0 * static_cast<double>(byNetwork) / static_cast<double>(q.count) : 0);
       d.ys.push_back(shown ? static_cast<double>(q.depthSum) / static_cast<double>(shown) : 0);
     }
     showRate.push_back(s);
+    showRate.push_back(network);
     depth.push_back(d);
   }
   for (int i = 0; i < kAdKeys; ++i) {
@@ -497,7 +503,8 @@ std::string htmlReport(const std::vector<std::pair<double, Result>>& byFill) {
     << (byFill.empty() ? 0 : byFill.front().second.sessions())
     << " simulated sessions with every network format filling at the rate on the x axis; the plugin, the player "
        "model and the other network settings as configured.</p>\n";
-  o << chart("show-rate", "Show rate of each game request", "% of requests with an ad shown", xs, showRate);
+  o << chart("show-rate", "Show rate of each game request (dashed: network ads only)", "% of requests with an ad shown",
+             xs, showRate);
   o << chart("fallback-depth", "Fallback depth taken", "mean steps down the chain", xs, depth);
   o << chart("revenue", "Revenue per format", "USD per session", xs, revenue);
   o << "<table id=\"figures\"><tr><th>fill rate</th><th>sessions</th>";

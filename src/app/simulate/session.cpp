@@ -1,7 +1,5 @@
 #include "app/simulate/session.hpp"
 
-#include "app/assets_dir.hpp"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -26,11 +24,13 @@
 #include "ads/ZelkStaticController.hpp"
 #include "ads/house/HouseAdAssets.hpp"
 #include "ads/house/HouseAdTemplates.hpp"
+#include "ads/house/ZelkCrossPromotion.hpp"
 #include "ads/house/ZelkLocalBannerController.hpp"
 #include "ads/house/ZelkLocalFullScreenAdController.hpp"
 #include "ads/house/ZelkLocalNativeBannerController.hpp"
 #include "ads/network/ZelkAdsDebuger.hpp"
 #include "analytics/RevenueDecimal.hpp"
+#include "app/assets_dir.hpp"
 #include "app/scenes.hpp"
 #include "app/simulate/policies.hpp"
 #include "engine/culture.hpp"
@@ -156,7 +156,7 @@ std::string adapterNameOf(AdKey key) { return std::string("sim.") + adKeyName(ke
 const SessionAssets& sessionAssets() {
   static const SessionAssets assets = [] {
     SessionAssets a;
-    const std::string dir = app::assetsDir();
+    const std::string dir = assetsDir();
     a.ads = ZelkPlugin::loadAdConfig(ZelkPlugin::defaultAdConfigPath(dir));
     a.ads.ANDROID_Banner = kUnits[0];
     a.ads.ANDROID_NativeBanner = kUnits[1];
@@ -401,6 +401,7 @@ class Session {
       a.shouldShowBannerAds = a.shouldHideBannerAds = true;
       a.shouldShowNativeAds = a.shouldHideNativeAds = true;
     });
+    if (facade_ && assets.house) ZelkPlugin::addMainMenuCrossPromotion(e, menu_);  // the menu's cards
     e.endBatch();
 
     sessionEnd_ = config_.sessionMinutes * 60.0;
@@ -436,16 +437,28 @@ class Session {
     double quietSince = -1;
     const double drainEnd = now() + 120;
     while (true) {
-      if (!draining && now() >= sessionEnd_) return;
+      // The end is a due moment like any other, so that skipping frames stops on the same frame.
+      double stopAt = sessionEnd_;
       if (draining) {
         if (busy()) quietSince = -1;
         else if (quietSince < 0) quietSince = now();
-        if ((quietSince >= 0 && now() - quietSince >= 2) || now() >= drainEnd) return;
+        stopAt = quietSince >= 0 ? std::min(quietSince + 2, drainEnd) : drainEnd;
       }
+      if (now() >= stopAt) return;
       const bool acted = actDue(draining);
+      if (std::isfinite(switchEnd_)) {
+        // In another app the game is paused (no frames) while the network goes on.
+        const std::int64_t k = options_.frameByFrame ? 1 : framesToNextDue(stopAt, false);
+        frames_ += k;
+        traceNow_ = now();
+        sim_->advance(networkTargetMs(frames_) - sim_->nowMs());
+        processNotes();
+        lastActive = true;
+        continue;
+      }
       std::int64_t k = 1, dueK = 1;
       if (!options_.frameByFrame) {
-        dueK = framesToNextDue(draining ? drainEnd : sessionEnd_);
+        dueK = framesToNextDue(stopAt);
         if (!lastActive && !acted) k = dueK;
       }
       step(k);
@@ -474,8 +487,8 @@ class Session {
   // The smallest jump (in frames) that reaches something due: a delayed call
   // or timed wait of the engine, work of the network thread, the player's
   // next step. Each test is the very comparison its owner makes.
-  std::int64_t framesToNextDue(double endSeconds) {
-    const engine::Engine::Due due = engine_->nextDue();
+  std::int64_t framesToNextDue(double endSeconds, bool engineRuns = true) {
+    const engine::Engine::Due due = engineRuns ? engine_->nextDue() : engine::Engine::Due{};
     if (due.nextFrame) return 1;
     std::int64_t best = kMaxJump;
     auto consider = [&](auto reached) {
@@ -573,7 +586,7 @@ class Session {
       case AdEvent::Opening:
         if (!fullScreen) break;  // a tapped banner
         ++f->shows;
-        fullScreenOn(n.adId, ad, at);
+        fullScreenOn(ad, at);
         break;
       case AdEvent::Closed:
         if (!fullScreen) break;
@@ -608,13 +621,12 @@ class Session {
     return up;
   }
 
-  void fullScreenOn(platform::ads::AdId id, AdInfo& ad, double at) {
+  void fullScreenOn(AdInfo& ad, double at) {
     if (fullScreenUp_ > 0 || liveHouses() > 0)
       violation(std::string(adKeyName(*ad.key)) + " shown over " + whatIsUp());
     ad.fullScreenUp = true;
     ++fullScreenUp_;
     ++figures_.fullScreenShows;
-    (void)id;
     if (auto by = shownByOf(*ad.key)) ad.request = attribute(*by, at);
   }
 
@@ -649,13 +661,24 @@ class Session {
     for (auto& h : houses_) n += !h.screen.expired();
     return n;
   }
-  bool busy() const {
-    if (fullScreenUp_ > 0 || liveHouses() > 0) return true;
-    return engine_ && engine_->findObjectOfType<InAppLoadingMenu>() != nullptr;
-  }
+  bool busy() const { return fullScreenUp_ > 0 || liveHouses() > 0 || loadingUp_; }
 
+  // House ads live under the ad root (the format controllers put them there)
+  // and the loading screen at the scene root: looking there alone keeps the
+  // check per frame cheap.
   void observeScene() {
-    for (auto* screen : engine_->findObjectsOfType<ZelkPlugin::ZelkLocalFullScreenAdController>()) {
+    loadingUp_ = engine_->find("InAppLoadingMenu") != nullptr;
+    size_t banners = 0;
+    std::vector<ZelkPlugin::ZelkLocalFullScreenAdController*> screens;
+    if (facade_)
+      for (engine::GameObject* child : facade_->gameObject().children()) {
+        if (child->isDestroyed() || !child->activeInHierarchy()) continue;
+        if (auto* screen = child->getComponent<ZelkPlugin::ZelkLocalFullScreenAdController>()) screens.push_back(screen);
+        else if (child->getComponent<ZelkPlugin::ZelkLocalBannerController>() ||
+                 child->getComponent<ZelkPlugin::ZelkLocalNativeBannerController>())
+          ++banners;
+      }
+    for (auto* screen : screens) {
       auto self = screen->weak_from_this();
       bool known = false;
       for (auto& h : houses_) known = known || h.screen.lock().get() == screen;
@@ -682,8 +705,6 @@ class Session {
       }
       ++it;
     }
-    const auto banners = engine_->findObjectsOfType<ZelkPlugin::ZelkLocalBannerController>().size() +
-                         engine_->findObjectsOfType<ZelkPlugin::ZelkLocalNativeBannerController>().size();
     if (banners > houseBanners_) figures_.houseBannerShows += static_cast<std::int64_t>(banners - houseBanners_);
     houseBanners_ = banners;
     if (waitingForIdle_ && !busy()) {
@@ -823,7 +844,10 @@ class Session {
         showMenu();
         nextSwitch_ = now() + exponential(random_, p.appSwitchesPerMinute / 60.0);
         break;
-      case Stage::Menu: startLevel(); break;
+      case Stage::Menu:
+        if (facade_ && random_.chance(p.cardTapRate) && tapCard()) break;
+        startLevel();
+        break;
       case Stage::Level:
         won_ = random_.chance(row().winRate);
         stage_ = Stage::LevelEnding;
@@ -870,6 +894,23 @@ class Session {
       }
       case Stage::Done: nextAct_ = kNever; break;
     }
+  }
+
+  // A cross-promotion card on the menu, tapped: its store page opens, so the
+  // player is in another app for a while and then comes back to the menu.
+  bool tapCard() {
+    for (auto* card : engine_->findObjectsOfType<CustomCrossPromotion::ZelkCrossPromotion>()) {
+      if (card->isDestroyed() || !card->gameObject().activeInHierarchy()) continue;
+      trace("player: taps a cross-promotion card");
+      card->onCrossPromoClicked();
+      switchStart_ = now();
+      switchEnd_ = now() + uniform(random_, config_.player.backgroundSecondsMin, config_.player.backgroundSecondsMax);
+      nextSwitch_ = kNever;
+      network_->notifyAppState(platform::ads::AppState::Background);
+      nextAct_ = now() + uniform(random_, config_.player.menuSecondsMin, config_.player.menuSecondsMax);
+      return true;
+    }
+    return false;
   }
 
   bool firstLoadsAnswered() const {
@@ -919,10 +960,7 @@ class Session {
     stage_ = Stage::Done;
     nextAct_ = nextPause_ = pauseEnd_ = nextSwitch_ = nextOffline_ = kNever;
     for (auto& [id, ad] : ads_) bannerOff(ad, sessionEnd_);
-    if (std::isfinite(switchEnd_)) {
-      switchEnd_ = kNever;
-      network_->notifyAppState(platform::ads::AppState::Foreground);
-    }
+    switchEnd_ = kNever;  // a player who quits while away does not come back
   }
 
   // ---- at the end: rewards and revenue, checked
@@ -1014,6 +1052,7 @@ class Session {
   std::vector<Request> requests_;
   std::vector<HouseSeen> houses_;
   size_t houseBanners_ = 0;
+  bool loadingUp_ = false;
   int fullScreenUp_ = 0;
   int live_ = 0;
 

@@ -40,7 +40,7 @@ std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error)
 
     if (o.imgui) {
         IMGUI_CHECKVERSION();
-        ImGui::CreateContext();
+        ImGui::CreateContext(o.fontAtlas ? o.fontAtlas() : nullptr);
         ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini next to the binary
         ImGui::StyleColorsDark();
         if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->context_) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {

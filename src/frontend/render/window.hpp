@@ -11,6 +11,7 @@
 
 union SDL_Event;
 struct SDL_Window;
+struct ImFontAtlas;
 
 namespace frontend {
 
@@ -22,6 +23,10 @@ struct WindowSetup {
     bool vsync = true;         // off for benchmarks
     bool offscreen = false;    // SDL's offscreen driver (EGL, no display needed)
     bool imgui = true;         // set up Dear ImGui
+    // Called once SDL and the GL context are up, before ImGui's context is made: a built
+    // font atlas that the caller owns and keeps past the Window (the caller may build it
+    // on another thread meanwhile), or null for ImGui's own.
+    std::function<ImFontAtlas*()> fontAtlas;
 };
 
 class Window {

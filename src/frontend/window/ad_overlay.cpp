@@ -53,7 +53,10 @@ std::string AdOverlay::rewardLine() const {
 std::string AdOverlay::rewardLine(const Ad& ad) const {
     char line[128];
     if (ad->rewardGranted()) {
-        const std::string words = rewardWords_ ? rewardWords_() : std::string();
+        auto known = rewardWordsById_.find(ad->id());
+        const std::string words = known != rewardWordsById_.end() ? known->second
+                                  : rewardWords_                 ? rewardWords_()
+                                                                 : std::string();
         if (!words.empty()) return "Reward granted: " + words;
         std::snprintf(line, sizeof line, "Reward granted: %g %s", ad->reward().amount, ad->reward().type.c_str());
     } else {
@@ -108,6 +111,10 @@ AdBox AdOverlay::closeBox(const Canvas& c) const {
 }
 
 void AdOverlay::update() {
+    // What a rewarded ad pays is read as it comes up: once paid, the game has moved on.
+    for (auto& ad : shown())
+        if (ad->isRewarded() && !rewardWordsById_.count(ad->id()))
+            rewardWordsById_[ad->id()] = rewardWords_ ? rewardWords_() : std::string();
     for (auto& ad : shown())
         if (ad->isRewarded() && ad->rewardPending() && ageMs(ad) >= kRewardAfterMs) ad->earnReward();
 }

@@ -14,6 +14,7 @@
 // "AdBanner" (a tap on the newest banner).
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,7 @@ private:
 
     platform::ads::SimulatedNetwork* network_ = nullptr;
     std::function<std::string()> rewardWords_;
+    std::map<std::uint64_t, std::string> rewardWordsById_;  // as read when each rewarded ad came up
     std::uint64_t pressedId_ = 0;  // the presentation a press landed on
     bool pressedClose_ = false;
     std::vector<std::string> actions_;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <ostream>
+#include <thread>
 
 #include "app/assets_dir.hpp"
 #include "frontend/render/gl.hpp"
@@ -16,6 +17,7 @@
 #include "frontend/window/audio_out.hpp"
 #include "frontend/window/covered_step.hpp"
 #include "frontend/window/frame_stats.hpp"
+#include "frontend/window/gamepad.hpp"
 #include "frontend/window/gui_areas.hpp"
 #include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/input_feed.hpp"
@@ -54,46 +56,74 @@ struct GameWindow::Impl {
     NoticeToast toast;
     AppFocus focus;
     HitFeedback feedback;
+    Gamepad pad;
     std::unique_ptr<FrameCounters> counters;  // --bench-frames only
 };
+
+namespace {
+
+// The widgets' fonts: ImGui's own bitmap font stays the default, then the scalable font at
+// each size. Touches only `atlas` (no ImGui context), so it may run on another thread.
+void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts) {
+    atlas.AddFontDefault();
+    for (const char* file : kFontFiles) {
+        if (FILE* f = std::fopen(file, "rb")) {
+            std::fclose(f);
+            for (float size : kFontSizes) {
+                // Horizontal oversampling places small glyphs at fractions of a pixel; large
+                // glyphs do not need it (ImGui's own advice), and at 3x the title sizes alone
+                // made the atlas 2048 x 2048, slow to build and 16 MiB as a texture.
+                ImFontConfig config;
+                config.OversampleH = size >= 36 ? 1 : 2;
+                if (ImFont* font = atlas.AddFontFromFileTTF(file, size, &config)) fonts.push_back(font);
+            }
+            break;
+        }
+    }
+    atlas.Build();
+}
+
+}  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::string* error) {
     // Touches are handled as touches (drag to look, tap to fire), not as a second mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     std::unique_ptr<GameWindow> g(new GameWindow());
-    g->window_ = Window::create(setup, error);
+    // The font atlas is rasterised while SDL and the GL driver start (tens of milliseconds
+    // each); ImGui's context takes it once both are done.
+    auto atlas = std::make_unique<ImFontAtlas>();
+    std::vector<ImFont*> fonts;
+    std::jthread builder;
+    WindowSetup s = setup;
+    if (setup.imgui) {
+        builder = std::jthread([a = atlas.get(), &fonts] { buildFonts(*a, fonts); });
+        s.fontAtlas = [&] {
+            builder.join();
+            return atlas.get();
+        };
+    }
+    g->window_ = Window::create(s, error);
+    if (builder.joinable()) builder.join();
+    g->fontAtlas_ = std::move(atlas);
     if (!g->window_) return nullptr;
     g->impl_ = std::make_unique<Impl>();
     g->impl_->renderer = Renderer::create({}, error);
     if (!g->impl_->renderer) return nullptr;
     if (setup.imgui) {
-        // A scalable font for the widgets' labels; ImGui's own bitmap font stays the default.
-        ImGuiIO& io = ImGui::GetIO();
-        io.Fonts->AddFontDefault();
-        for (const char* file : kFontFiles) {
-            if (FILE* f = std::fopen(file, "rb")) {
-                std::fclose(f);
-                for (float size : kFontSizes) {
-                    // Horizontal oversampling places small glyphs at fractions of a pixel; large
-                    // glyphs do not need it (ImGui's own advice), and at 3x the title sizes alone
-                    // made the atlas 2048 x 2048, slow to build and 16 MiB as a texture.
-                    ImFontConfig config;
-                    config.OversampleH = size >= 36 ? 1 : 2;
-                    if (ImFont* font = io.Fonts->AddFontFromFileTTF(file, size, &config)) g->impl_->fonts.push_back(font);
-                }
-                break;
-            }
-        }
+        g->impl_->fonts = std::move(fonts);
         g->impl_->ui.setFonts(g->impl_->fonts);
         g->window_->prepareUi();
     }
     g->impl_->ui.setSprites(&g->impl_->sprites);
+    // Gamepads are optional: without the subsystem the window plays with mouse and keys.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) g->impl_->pad.openAttached();
     return g;
 }
 
 GameWindow::~GameWindow() {
     impl_.reset();  // GL objects go before the context
     window_.reset();
+    fontAtlas_.reset();  // ImGui's context let go of it with the window
 }
 
 int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const LoopOptions& o, std::ostream& out,
@@ -230,6 +260,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         running = window_->pollEvents([&](const SDL_Event& ev) {
             if (o.followFocus) m.focus.handle(ev);
             m.input.handle(ev, ctx);
+            m.pad.handle(ev, ctx, m.input);
         });
         m.input.endFrame(ctx);
         if (!running) break;
@@ -247,6 +278,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
                 accumulator -= steps * kStep;
             }
         }
+        m.pad.update(ctx, steps * kStep);
         drewThisFrame = false;
         for (int i = 0; i < steps; ++i) {
             // Script actions of frame N are fed before frame N runs, as the headless replay does.
@@ -304,6 +336,8 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         if (bench && drawn >= lastFrame) running = false;
         if (o.quitAfterFrames && drawn >= o.quitAfterFrames) {
             glFinish();  // the frame counts once it is drawn, not when it was queued
+            // Said before the teardown, so that a timer can stop at the drawn frame.
+            out << "drawn " << drawn << " frames\n" << std::flush;
             running = false;
         }
         if (e.quitRequested()) running = false;

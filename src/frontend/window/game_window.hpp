@@ -25,6 +25,7 @@
 #include "frontend/render/window.hpp"
 
 namespace platform::ads { class SimulatedNetwork; }
+struct ImFontAtlas;
 
 namespace frontend {
 
@@ -65,6 +66,7 @@ public:
 private:
     GameWindow() = default;
     struct Impl;
+    std::unique_ptr<ImFontAtlas> fontAtlas_;  // ImGui's, shared: outlives window_
     std::unique_ptr<Window> window_;
     std::unique_ptr<Impl> impl_;
     Image shot_;

@@ -108,10 +108,7 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
                 if (ev.button.button == SDL_BUTTON_RIGHT) {
                     in.release("Zoom");
                     const bool hold = e.prefs().getInt(prefs_keys::HoldToZoom, prefs_keys::kHoldToZoomDefault) != 0;
-                    if (hold && zoomHeld_ && c.zoomed) {
-                        in.tap("Zoom");
-                        record(c, app::ScriptAction::Kind::Zoom);
-                    }
+                    if (hold && zoomHeld_ && c.zoomed) zoomOutNextFrame(c);
                     zoomHeld_ = false;
                 }
                 break;
@@ -236,7 +233,18 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
     }
 }
 
+void InputFeed::zoomOutNextFrame(const InputContext& c) {
+    zoomOutAfter_ = c.engine->frame() + 1;  // the frame that sees the button's release
+}
+
 void InputFeed::endFrame(const InputContext& c) {
+    // A press in the frame that sees the release would be lost (the button still counts
+    // as held there), so the zoom-out press waits for the frame after.
+    if (zoomOutAfter_ != 0 && c.engine->frame() >= zoomOutAfter_) {
+        c.engine->input().tap("Zoom");
+        record(c, app::ScriptAction::Kind::Zoom);
+        zoomOutAfter_ = 0;
+    }
     // A tutorial button that waits for its click gets the pointer back.
     if (!c.playerInPlay || c.ui->editing() || (captured_ && waitingStepButton(*c.engine))) setCaptured(c.window, false);
     for (auto& ev : c.ui->takeEvents()) {

@@ -61,6 +61,8 @@ public:
     MenuFocus& focus() { return focus_; }
     // The back key (Escape, a gamepad's B): true when something on screen took it.
     bool back(const InputContext& context);
+    // Hold-to-zoom: a Zoom press once the frame that sees the zoom button's release has run.
+    void zoomOutNextFrame(const InputContext& context);
     std::vector<app::ScriptAction> takeRecorded();
 
 private:
@@ -69,6 +71,7 @@ private:
     void record(const InputContext& c, app::ScriptAction::Kind kind, std::string name = {});
     bool captured_ = false;
     bool zoomHeld_ = false;     // hold-to-zoom: the right button went down zooming
+    uint64_t zoomOutAfter_ = 0; // hold-to-zoom: press Zoom once this frame has run (0: none)
     MenuFocus focus_;
     bool fingerOnUi_ = false;
     bool fingerOnOverlay_ = false;

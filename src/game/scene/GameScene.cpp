@@ -137,7 +137,7 @@ void buildGameScene(engine::Engine& e) {
   // Terrains and skies. Hidden: a World builds its mesh when its terrain is shown.
   Lands lands;
   for (int land = 0; land < kLands; ++land) {
-    lands.terrain[land] = std::make_shared<const engine::Terrain>(engine::Terrain::generate(engine::terrainDefForLand(land)));
+    lands.terrain[land] = engine::Terrain::shared(engine::terrainDefForLand(land));
     auto* t = e.createObject("Terrain" + std::to_string(land));
     t->setActive(false);
     t->addComponentWith<engine::World>([&](engine::World& w) {
@@ -331,7 +331,9 @@ void buildGameScene(engine::Engine& e) {
   button(e, "EndTutorial", gc->NextTut3.get(), {0, -35}, {200, 50}, gc, "EndTutorial", {}, "Shoot");
   gc->NextTut4 = panel(e, "NextTut4", tut, {0, -200}, {800, 120}, false);
   // Above the view's middle, clear of the step panels, the fingers and the pictures.
-  gc->TutorialText = label(e, "TutorialText", tut, {0, 160}, {530, 60}, "Swipe To Look Around", 26);
+  // Empty until the zoom step types its caption: the swipe step's words are on its own
+  // panel, and a caption laid out here would stay above the shoot step's.
+  gc->TutorialText = label(e, "TutorialText", tut, {0, 160}, {530, 60}, "", 26);
   gc->TutorialText->gameObject().addComponent<Typer>();
   gc->shootimage = picture(e, "shootimage", tut, {300, 0}, {300, 200}, "tutorial_shoot", false);
   gc->zoomimage = picture(e, "zoomimage", tut, {300, 0}, {300, 200}, "tutorial_zoom", false);

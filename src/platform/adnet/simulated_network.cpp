@@ -162,7 +162,10 @@ void SimulatedNetwork::load(const AdCall& call) {
     // seeded streams, so the other ads' fills stay as they were.
     AdSignal refused = failure(AdEvent::FailedToLoad, {AdErrorCode::InvalidRequest, "Invalid request: empty ad unit id."});
     refused.loadGeneration = call.loadGeneration;
-    thread_.schedule(profile.latencyMinMs, [ad = call.ad, refused] { ad->deliver(refused); });
+    std::weak_ptr<SimulatedNetwork> self = weak_from_this();
+    thread_.schedule(profile.latencyMinMs, [self, ad = call.ad, refused] {
+      if (auto net = self.lock()) net->deliverNoted(ad, refused);
+    });
     return;
   }
   bool filled = false, offline = false, answers = true, twice = false;

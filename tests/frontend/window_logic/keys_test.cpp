@@ -217,6 +217,9 @@ TEST(WindowKeys, TheTutorialsWaitingButtonFreesTheMouseAndTakesSpace) {
     }
     k.stepsUntil([&] { return waitingStepButton(k.e()) != nullptr; }, 300);
     EXPECT_EQ(waitingStepButton(k.e())->name(), "StartZoomTutorial");
+    // The shoot step shows its own words only: no caption of the swipe step stays above them.
+    auto* caption = k.e().find("TutorialText");
+    EXPECT_TRUE(!caption || caption->getComponent<engine::Text>()->text.empty());
     // A click on the view does not take the mouse while the button waits.
     k.ctx.playerInPlay = true;
     SDL_Event click{};
@@ -229,6 +232,40 @@ TEST(WindowKeys, TheTutorialsWaitingButtonFreesTheMouseAndTakesSpace) {
     k.key(SDLK_SPACE);
     EXPECT_FALSE(k.e().find("NextTut2")) << "Space pressed Next";
     EXPECT_TRUE(k.e().find("NextTut3"));
+}
+
+TEST(WindowKeys, HoldToZoomZoomsOutWhenTheRightButtonIsLetGo) {
+    for (int hold : {0, 1}) {
+        SCOPED_TRACE(hold);
+        Keys k;
+        k.toLevel(3);
+        k.rt->prefs().setInt(prefs_keys::HoldToZoom, hold);
+        k.ctx.playerInPlay = true;
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEBUTTONDOWN;
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.x = 640;
+        ev.button.y = 300;
+        k.feed.handle(ev, k.ctx);  // takes the mouse
+        ASSERT_TRUE(k.feed.captured());
+        int zooms = 0;
+        auto countZooms = [&] {
+            k.rt->step();
+            if (k.e().input().buttonDown("Zoom")) ++zooms;
+        };
+        ev.button.button = SDL_BUTTON_RIGHT;
+        k.feed.handle(ev, k.ctx);
+        countZooms();
+        k.ctx.zoomed = true;  // the kit zoomed in on that press
+        ev.type = SDL_MOUSEBUTTONUP;
+        k.feed.handle(ev, k.ctx);
+        k.feed.endFrame(k.ctx);
+        countZooms();  // the frame that sees the release
+        k.rt->step();
+        k.feed.endFrame(k.ctx);
+        countZooms();
+        EXPECT_EQ(zooms, hold ? 2 : 1) << "held: the release zooms out again; toggled: it stays";
+    }
 }
 
 TEST(WindowKeys, LookSpeedFollowsTheSensitivityAndInvertSettings) {

@@ -58,6 +58,7 @@ struct Walk {
     ReviewDialog review;
     std::set<std::string> seen;           // screens already checked (by their boxes)
     std::map<std::string, std::string> problems;  // fault -> where first seen
+    std::set<std::string> names;          // every item seen, for what a walk covered
     int screens = 0;
 
     Walk(Fonts& f, const std::string& name, std::optional<double> adFill = std::nullopt) : fonts(f) {
@@ -93,6 +94,7 @@ struct Walk {
         for (auto& it : screen(kSizes[0])) key << it.name << ':' << int(it.box.x0) << ',' << int(it.box.y0) << ';';
         if (!seen.insert(key.str()).second) return;
         ++screens;
+        for (auto& it : screen(kSizes[0])) names.insert(it.name);
         for (const Canvas& c : kSizes)
             for (auto& p : layoutProblems(screen(c), fonts.measure()))
                 problems.emplace(p, where + " at " + std::to_string(int(c.pixelsWidth)) + "x" +
@@ -212,8 +214,12 @@ TEST(Layout, EveryLevelsDisplayAndItsPausePanel) {
         const std::string where = "level " + std::to_string(level);
         for (int i = 0; i < 30; ++i) w.step(where);
         w.e().input().tap("Pause");
-        for (int i = 0; i < 5; ++i) w.step(where + " paused");
+        // The last one stays paused until the medium rectangle beside the panel has loaded.
+        for (int i = 0; i < (level == 30 ? 1200 : 5); ++i) w.step(where + " paused");
     }
+    EXPECT_TRUE(w.names.count("banner 300x250")) << "the pause panel's medium rectangle was seen";
+    EXPECT_TRUE(w.names.count("banner 320x50")) << "and its banner";
+    EXPECT_TRUE(w.names.count("help text area"));
     EXPECT_TRUE(w.problems.empty()) << report(w);
 }
 

@@ -1,0 +1,131 @@
+#!/bin/bash
+# The real window driven through a real X client, as a person's mouse and keys arrive:
+# on a private Xvfb, xdotool clicks, scrolls and presses keys; each step waits for the
+# picture (ImageMagick reads pixels of the screen) or the window's state to show it,
+# polling, never sleeping a fixed time.
+#   scripts/window_xdotool_test.sh [BUILD]     exit 0 when every step was seen
+# Steps: the main menu's play button; the level list, scrolled with the wheel to a
+# locked level, which shows that it is locked when clicked; level 2; Escape pauses and
+# Escape resumes; F11 makes the window full screen and F11 again brings it back.
+set -uo pipefail
+build=${1:-build}
+exe="$build/src/app/skyreach"
+for tool in Xvfb xdotool import convert openbox; do
+  command -v "$tool" > /dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+[ -x "$exe" ] || { echo "no $exe"; exit 1; }
+
+work=$(mktemp -d)
+screen=1600x900            # larger than the window, so full screen shows as a size change
+display=""
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do
+    if DISPLAY=":$n" xdotool getmouselocation > /dev/null 2>&1; then display=":$n"; break; fi
+    kill -0 $xvfb 2> /dev/null || break
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+done
+[ -n "$display" ] || { echo "cannot start Xvfb"; exit 1; }
+export DISPLAY=$display
+# A window manager, as a desktop has: full screen is its business (EWMH).
+openbox > "$work/wm.log" 2>&1 &
+wm=$!
+game=""
+cleanup() {
+  [ -n "$game" ] && kill "$game" 2> /dev/null
+  kill "$wm" "$xvfb" 2> /dev/null
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Level 2 open (level 1 completed), level 3 and on locked.
+"$exe" prefs set Level 1 --int --data-dir "$work/data" > /dev/null
+"$exe" prefs set LevelRequested 1 --int --data-dir "$work/data" > /dev/null
+SDL_AUDIODRIVER=dummy "$exe" --data-dir "$work/data" --window-size 1280x720 > "$work/game.log" 2>&1 &
+game=$!
+
+fail() {
+  echo "FAIL: $1"
+  import -window root "$work/last.png" 2> /dev/null && cp "$work/last.png" "${XDOTOOL_FAIL_SHOT:-/tmp/skyreach-xdotool-fail.png}" &&
+    echo "  screen kept in ${XDOTOOL_FAIL_SHOT:-/tmp/skyreach-xdotool-fail.png}"
+  tail -5 "$work/game.log"
+  exit 1
+}
+
+wid=$(xdotool search --sync --onlyvisible --name '^Skyreach' | head -1)
+[ -n "$wid" ] || fail "no window"
+# Window pixels -> screen pixels: where the window manager put the window's content,
+# once it has placed it (the same place twice running).
+where() { xdotool getwindowgeometry "$wid" | awk -F'[ ,]+' '/Position/ {print $3, $4}'; }
+xdotool windowmove --sync "$wid" 0 0 > /dev/null 2>&1
+last=""
+for _ in $(seq 100); do
+  now=$(where)
+  [ -n "$now" ] && [ "$now" = "$last" ] && break
+  last=$now
+  sleep 0.1
+done
+read -r ox oy <<< "$now"
+echo "window content at $ox,$oy"
+shot() { import -window root "$work/s.png" 2> /dev/null; }
+pixel() {  # X Y (window pixels) -> "R G B" of the last shot
+  local x=$(($1 + ox)) y=$(($2 + oy))
+  convert "$work/s.png" -format '%[fx:int(255*p{'"$x,$y"'}.r)] %[fx:int(255*p{'"$x,$y"'}.g)] %[fx:int(255*p{'"$x,$y"'}.b)]' info:
+}
+orange() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 190 ] && [ "$g" -gt 100 ] && [ "$g" -lt 215 ] && [ "$b" -lt 130 ]; }
+red() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 180 ] && [ "$g" -lt 110 ] && [ "$b" -lt 110 ]; }
+# waitfor SECONDS WHAT COMMAND...: polls the screen until COMMAND holds
+waitfor() {
+  local limit=$1 what=$2; shift 2
+  local until=$((SECONDS + limit))
+  while [ $SECONDS -lt $until ]; do
+    kill -0 "$game" 2> /dev/null || fail "the game exited while waiting for $what"
+    shot
+    if "$@"; then echo "ok: $what"; return 0; fi
+    sleep 0.15
+  done
+  fail "$what"
+}
+focus() { xdotool windowfocus --sync "$wid" 2> /dev/null || xdotool windowfocus "$wid"; }
+key() { focus; xdotool key "$1"; }
+move() { xdotool mousemove $(($1 + ox)) $(($2 + oy)); }
+click() { move "$1" "$2"; sleep 0.05; xdotool click 1; }
+size() { xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}'; }
+
+# The main menu: PLAY at canvas (0, 10) -> (640, 350).
+waitfor 30 "the main menu's play button" orange 640 350
+click 640 350
+# The level list: level 1 in the middle (canvas (0, 20) -> (640, 340); probed off its number).
+waitfor 20 "the level list with level 1 in the middle" orange 565 270
+move 640 340
+xdotool click 5
+xdotool click 5
+waitfor 10 "the wheel scrolled two levels on: level 3's lock in the middle" eval '! orange 565 270 && ! orange 700 420'
+click 640 340
+# The lock's frame turns red and says it is locked (its left edge at 640 - 90).
+waitfor 5 "the locked level shows that it is locked" eval 'red 548 340 || red 550 340 || red 552 340'
+move 640 340
+xdotool click 4
+waitfor 10 "the wheel scrolled back to level 2" orange 565 270
+click 640 340
+# Level 2 in play: the pause button at canvas (580, 300) -> (1220, 60), probed off its label.
+waitfor 60 "level 2 in play (its pause button)" orange 1195 40
+# Escape pauses: the pause panel's Resume at canvas (16, 45) -> (656, 315), off its label,
+# and the pause button hides with the controls.
+key Escape
+waitfor 10 "Escape paused the level" eval 'orange 570 305 && ! orange 1195 40'
+key Escape
+waitfor 10 "Escape resumed it (the pause button is back)" orange 1195 40
+# F11: full screen (the window takes the whole 1600 x 900 screen), and back.
+key F11
+waitfor 10 "F11 made the window full screen" eval '[ "$(size)" = 1600x900 ]'
+key F11
+waitfor 10 "F11 again brought the window back" eval '[ "$(size)" = 1280x720 ]'
+stored=$("$exe" prefs get Fullscreen --data-dir "$work/data" 2> /dev/null | tr -d '[:space:]')
+[ "$stored" = 0 ] || fail "Fullscreen stored as '$stored' after toggling back"
+echo "PASS"

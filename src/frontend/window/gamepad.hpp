@@ -1,0 +1,46 @@
+#pragma once
+// A gamepad through SDL's game-controller API, on the same input layer as the mouse:
+//
+//   right stick     looks (degrees per second at full tilt, times the look speed setting;
+//                   up/down flipped with "InvertY")
+//   left trigger    zooms (as the right mouse button: a pull presses "Zoom"; with
+//                   "HoldToZoom" letting go zooms out again)
+//   right trigger   fires ("Fire" held while pulled)
+//   A               presses the focused button, else the tutorial's waiting one; with no
+//                   focus yet it focuses the first button
+//   B               the back key (as Escape)
+//   Start           pauses a level in play, resumes from the pause panel
+//   d-pad           moves the menu focus, scrolls the level list
+// Hot-plug: a controller added (SDL_CONTROLLERDEVICEADDED) is opened, one removed is
+// closed and what it held (fire, zoom, stick) is let go.
+#include <cstdint>
+#include <map>
+
+#include "frontend/window/input_feed.hpp"
+
+union SDL_Event;
+struct _SDL_GameController;
+
+namespace frontend {
+
+inline constexpr float kStickDegreesPerSecond = 150.0f;  // full tilt, at 100 % look speed
+inline constexpr float kStickDeadZone = 0.18f;           // of full tilt
+inline constexpr float kTriggerPull = 0.5f;              // of a full pull
+
+class Gamepad {
+public:
+    ~Gamepad();
+    void openAttached();                                   // the controllers present at start
+    void handle(const SDL_Event& event, const InputContext& context, InputFeed& feed);
+    void update(const InputContext& context, double seconds);  // the stick's look over a frame
+    int connected() const { return static_cast<int>(pads_.size()); }
+
+private:
+    void open(int deviceIndex);
+    void close(int32_t instanceId, const InputContext& context);
+    std::map<int32_t, _SDL_GameController*> pads_;  // by joystick instance id
+    float stickX_ = 0, stickY_ = 0;                // -1..1 after the dead zone
+    bool fireHeld_ = false, zoomPulled_ = false, zoomedByPull_ = false;
+};
+
+}  // namespace frontend
