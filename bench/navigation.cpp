@@ -1,5 +1,6 @@
-// Navigation costs: building one land's mesh at scene load, and one frame
-// of crowd navigation with 8 dragons (4 chasing the player, 4 wandering).
+// Navigation costs: building one land's mesh at scene load, reading it back
+// from the cache folder instead, and one frame of crowd navigation with 8
+// dragons (4 chasing the player, 4 wandering).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include <random>
 #include <vector>
 
+#include <filesystem>
+
 #include "engine/nav_crowd.hpp"
+#include "engine/navmesh_cache.hpp"
 #include "engine/navmesh.hpp"
 #include "engine/terrain.hpp"
 
@@ -35,6 +39,26 @@ void BM_NavMeshBuild(benchmark::State& state) {
   state.counters["polys"] = polys;
   state.counters["threads"] = threads;
 }
+// Arg: land. A later run's scene load: the mesh read from the cache folder.
+void BM_NavMeshFromDiskCache(benchmark::State& state) {
+  const Terrain terrain = Terrain::generate(terrainDefForLand(static_cast<int>(state.range(0))));
+  char tmpl[] = "/tmp/skyreach-bench-navcache-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  setNavMeshCacheFolder(dir);
+  clearNavMeshMemory();
+  if (!sharedNavMesh(terrain, {})) state.SkipWithError("build failed");
+  const int builds = navMeshCacheStats().builds;
+  for (auto _ : state) {
+    clearNavMeshMemory();
+    benchmark::DoNotOptimize(sharedNavMesh(terrain, {}).get());
+  }
+  if (navMeshCacheStats().builds != builds) state.SkipWithError("the cache was missed");
+  setNavMeshCacheFolder(std::nullopt);
+  clearNavMeshMemory();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_NavMeshFromDiskCache)->Arg(0)->Arg(1)->Arg(2)->ArgName("land")->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_NavMeshBuild)
     ->ArgsProduct({{0, 1, 2}, {8, 2, 1}})
     ->ArgNames({"land", "maxThreads"})

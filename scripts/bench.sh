@@ -20,8 +20,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -f "$build/CMakeCache.txt" ] || scripts/build.sh "$build"
-cmake --build "$build" -j"${SKYREACH_JOBS:-$(nproc)}" --target skyreach skyreach_window bench_level30 \
-  bench_engine_frame bench_raw_sqlite bench_empty_window >/dev/null
+cmake --build "$build" -j"${SKYREACH_JOBS:-$(nproc)}" >/dev/null
 command -v sqlite3 >/dev/null || { echo "bench.sh: needs the sqlite3 shell (apt-get install sqlite3)" >&2; exit 1; }
 exec python3 - "$build" "$runs" "$quick" <<'PY'
 import os, re, shutil, statistics, subprocess, sys, tempfile, time
@@ -85,7 +84,7 @@ row(f"headless autoplay {levels}, one core: simulated s / wall s", spread(ratios
 def gbench(binary, name):
     vals = []
     for _ in range(runs):
-        _, out = run(one + [os.path.join(build, "bench", binary), f"--benchmark_filter={name}$",
+        _, out = run(one + [os.path.join(build, "bench", binary), f"--benchmark_filter=^{re.escape(name)}$",
                             "--benchmark_format=csv"])
         for line in out.splitlines():
             if line.startswith('"' + name) or line.startswith(name):
@@ -98,13 +97,19 @@ f30 = gbench("bench_level30", "BM_Level30FrameInPlay/iterations:5000")
 row("one frame of level 30 in play, main-thread CPU, one core", spread(f30, lambda v: f"{v:.1f} µs"), "—", "—",
     "≤ 15 µs", statistics.median(f30) <= 15)
 
-# 3. A thousand dragons, when a benchmark for it exists.
-listing = run([os.path.join(build, "bench", "bench_engine_frame"), "--benchmark_list_tests"])[1].split()
-many = [t for t in listing if re.search(r"[Dd]ragons", t)]
+# 3. Many dragons, when a benchmark for them exists in any of bench/'s programs.
+many = []
+for exe in sorted(os.listdir(os.path.join(build, "bench"))):
+    path = os.path.join(build, "bench", exe)
+    if not exe.startswith("bench_") or exe in ("bench_raw_sqlite", "bench_empty_window") or not os.access(path, os.X_OK):
+        continue
+    for name in run([path, "--benchmark_list_tests"])[1].split():
+        if re.search(r"[Dd]ragons", name):
+            many.append((exe, name))
 if many:
-    for name in many:
-        v = gbench("bench_engine_frame", re.escape(name).replace("\\/", "/"))
-        row(name, spread(v, lambda x: f"{x:.0f} µs"), "—", "—", "1,000 dragons ≤ 1,000 µs", None)
+    for exe, name in many:
+        v = gbench(exe, name)
+        row(name, spread(v, lambda x: f"{x:.0f} µs"), "—", "—", "1,000 dragons ≤ 1,000 µs; 10× dragons ≤ 11× time", None)
 else:
     row("one frame with 1,000 dragons", "no benchmark in bench/ yet", "—", "—", "≤ 1,000 µs", None)
 

@@ -56,8 +56,10 @@ if command -v appstreamcli >/dev/null; then
     || fail "AppStream metadata"
   ok "AppStream metadata valid"
 fi
-size=$(file -b "$root/usr/share/icons/hicolor/256x256/apps/com.zelkgames.skyreach.png")
-grep -q "256 x 256" <<<"$size" || fail "icon is not 256x256: $size"
+# A PNG's width and height are the big-endian words at bytes 16 and 20 (the IHDR chunk).
+icon=$root/usr/share/icons/hicolor/256x256/apps/com.zelkgames.skyreach.png
+size=$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}')
+[ "$size" = "256x256" ] || fail "the icon is $size, not 256x256"
 
 # The installed copy, in an empty environment: nothing points at the source or the build.
 bin=$root/usr/bin/skyreach

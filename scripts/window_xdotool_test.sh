@@ -4,6 +4,7 @@
 # picture (ImageMagick reads pixels of the screen) or the window's state to show it,
 # polling, never sleeping a fixed time.
 #   scripts/window_xdotool_test.sh [BUILD]     exit 0 when every step was seen
+#   XDOTOOL_SHOTS=DIR ...                      also keeps the window's picture of each step
 # Steps: the main menu's play button; the level list, scrolled with the wheel to a
 # locked level, which shows that it is locked when clicked; level 2; Escape pauses and
 # Escape resumes; F11 makes the window full screen and F11 again brings it back.
@@ -72,13 +73,14 @@ for _ in $(seq 100); do
 done
 read -r ox oy <<< "$now"
 echo "window content at $ox,$oy"
-shot() { import -window root "$work/s.png" 2> /dev/null; }
+shot() { import -window root "$work/s.miff" 2> /dev/null; }  # no compression: quick under load
 pixel() {  # X Y (window pixels) -> "R G B" of the last shot
   local x=$(($1 + ox)) y=$(($2 + oy))
-  convert "$work/s.png" -format '%[fx:int(255*p{'"$x,$y"'}.r)] %[fx:int(255*p{'"$x,$y"'}.g)] %[fx:int(255*p{'"$x,$y"'}.b)]' info:
+  convert "$work/s.miff" -format '%[fx:int(255*p{'"$x,$y"'}.r)] %[fx:int(255*p{'"$x,$y"'}.g)] %[fx:int(255*p{'"$x,$y"'}.b)]' info:
 }
 orange() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 190 ] && [ "$g" -gt 100 ] && [ "$g" -lt 215 ] && [ "$b" -lt 130 ]; }
 red() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 180 ] && [ "$g" -lt 110 ] && [ "$b" -lt 110 ]; }
+step=0
 # waitfor SECONDS WHAT COMMAND...: polls the screen until COMMAND holds
 waitfor() {
   local limit=$1 what=$2; shift 2
@@ -86,7 +88,15 @@ waitfor() {
   while [ $SECONDS -lt $until ]; do
     kill -0 "$game" 2> /dev/null || fail "the game exited while waiting for $what"
     shot
-    if "$@"; then echo "ok: $what"; return 0; fi
+    if "$@"; then
+      echo "ok: $what"
+      if [ -n "${XDOTOOL_SHOTS:-}" ]; then
+        mkdir -p "$XDOTOOL_SHOTS"
+        step=$((step + 1))
+        convert "$work/s.miff" -crop "$(size | tr -d '\n')+$ox+$oy" +repage "$XDOTOOL_SHOTS/step$step.png"
+      fi
+      return 0
+    fi
     sleep 0.15
   done
   fail "$what"

@@ -26,12 +26,14 @@ std::optional<int32_t> parseInt32(const std::string& s) {
 bool validUtf8(const std::string& s) { return utf8::is_valid(s.begin(), s.end()); }
 
 // The type the game reads a key with, for the keys of the key table (the
-// fixed keys and the revenue keys); none for any other key.
+// fixed keys, the revenue keys and the desktop settings); none for any other key.
 std::optional<prefs_keys::KeyType> tableType(std::string_view key) {
   for (auto& fixed : prefs_keys::kFixedKeys)
     if (fixed.key == key) return fixed.type;
   for (auto ad : prefs_keys::kAdStrings)
     if (key == prefs_keys::revenueKey(ad)) return prefs_keys::KeyType::Text;
+  for (auto desktop : prefs_keys::kDesktopKeys)  // the window's settings: all integers
+    if (key == desktop) return prefs_keys::KeyType::Integer;
   return std::nullopt;
 }
 

@@ -94,7 +94,12 @@ TerrainDef terrainDefForLand(int land) {
 Terrain::Terrain(int columns, int rows, float cellSize, std::vector<float> heights)
     : columns_(columns), rows_(rows), cellSize_(cellSize),
       originX_(-0.5f * columns * cellSize), originZ_(-0.5f * rows * cellSize),
-      heights_(std::move(heights)) {}
+      heights_(std::move(heights)) {
+  // Heights never change after construction: the range is known once.
+  const auto [lo, hi] = std::minmax_element(heights_.begin(), heights_.end());
+  minHeight_ = *lo;
+  maxHeight_ = *hi;
+}
 
 Terrain Terrain::generate(const TerrainDef& def) {
   const int columns = std::max(def.columns, 1), rows = std::max(def.rows, 1);
@@ -152,8 +157,7 @@ std::optional<Terrain> Terrain::fromHeights(int columns, int rows, float cellSiz
 }
 
 TerrainBounds Terrain::bounds() const {
-  const auto [lo, hi] = std::minmax_element(heights_.begin(), heights_.end());
-  return {originX_, originZ_, originX_ + width(), originZ_ + depth(), *lo, *hi};
+  return {originX_, originZ_, originX_ + width(), originZ_ + depth(), minHeight_, maxHeight_};
 }
 
 bool Terrain::contains(float x, float z) const {

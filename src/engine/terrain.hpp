@@ -14,7 +14,7 @@
 //   terrainDefForLand(i)         the three lands: 0 grassland, 1 desert, 2 snow
 //   heightAt(x, z)               bilinear between corners, clamped at the edges; O(1)
 //   normalAt(x, z)               unit up-facing normal of the bilinear surface
-//   bounds()                     x/z extent and the lowest and highest height
+//   bounds()                     x/z extent and the lowest and highest height; O(1)
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -81,6 +81,7 @@ class Terrain {
   int columns_ = 0, rows_ = 0;
   float cellSize_ = 1;
   float originX_ = 0, originZ_ = 0;  // world position of corner (0, 0)
+  float minHeight_ = 0, maxHeight_ = 0;
   std::vector<float> heights_;
 };
 

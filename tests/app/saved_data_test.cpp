@@ -70,6 +70,8 @@ TEST_F(AppRun, PrefsSetTakesTheKeyTablesTypeAndRefusesWhatDoesNotFit) {
       {"com.maker.gamePlayBtn", "1", "", 2, std::nullopt},     // outside the table: say which type
       {"com.maker.gamePlayBtn", "1", "int", 0, V(int32_t{1})},
       {"note", "1", "text", 0, V(std::string("1"))},
+      {"MouseSensitivity", "150", "", 0, V(int32_t{150})},   // the window's settings are integers
+      {"Fullscreen", "yes", "text", 2, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = '" + c.value + "' " + c.kind);

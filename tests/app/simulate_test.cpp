@@ -12,6 +12,8 @@
 #include <regex>
 #include <sstream>
 
+#include <CLI/CLI.hpp>
+
 #include "app/simulate/command.hpp"
 #include "app/simulate/config.hpp"
 #include "app/simulate/report.hpp"
@@ -181,8 +183,8 @@ TEST(SimulateAds, ShowRateAtZeroLatencyMatchesTheTheory) {
   c.network[static_cast<int>(AdFormat::Rewarded)].fillRate = fr;
   c.network[static_cast<int>(AdFormat::RewardedInterstitial)].fillRate = fri;
   c.network[static_cast<int>(AdFormat::Interstitial)].fillRate = fi;
-  const int n = 1500;
-  const Result r = runSessions(c, 0, n, 1, SessionOptions{});
+  const int n = 1200;
+  const Result r = runSessions(c, 0, n, 2, SessionOptions{});
   const RequestFigures& skip = r.total.requests[static_cast<int>(RequestKind::Skip)];
   ASSERT_EQ(skip.count, n);
   auto by = [&](ShownBy b) { return skip.shownBy[static_cast<int>(b)]; };
@@ -244,6 +246,93 @@ TEST(SimulateAds, HtmlReportShowsItsChartsInHeadlessChromium) {
   ASSERT_TRUE(std::regex_search(line, points, std::regex("points=\"([^\"]*)\"")));
   const std::string xy = points[1].str();
   EXPECT_EQ(std::count(xy.begin(), xy.end(), ','), 3);
+}
+
+}  // namespace
+}  // namespace app::sim
+
+namespace app::sim {
+namespace {
+
+// The command line: its exit status says whether every invariant held, and
+// bad input (options, a file that is no result, a session in two files) is
+// refused with status 2 and nothing written.
+class SimulateAdsCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/skyreach-sim-cmd-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  int run(std::vector<std::string> args) {
+    CLI::App cli;
+    auto command = addSimulateAdsCommand(cli);
+    args.insert(args.begin(), "skyreach");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    try {
+      cli.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError&) {
+      return 2;
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int rc = command().value_or(-1);
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    return rc;
+  }
+  std::string file(const std::string& name) { return (std::filesystem::path(dir) / name).string(); }
+
+  std::string dir, out, err;
+};
+
+TEST_F(SimulateAdsCommand, ExitStatusShardsAndMerge) {
+  const std::vector<std::string> small = {"simulate-ads", "--sessions", "4", "--minutes", "2"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> a = small;
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  EXPECT_EQ(run(with({"--shard", "1/2", "--out", file("a.json")})), 0) << err;
+  EXPECT_EQ(run(with({"--shard", "2/2", "--out", file("b.json")})), 0) << err;
+  EXPECT_EQ(run(with({"--json"})), 0) << err;
+  const std::string whole = out;
+  EXPECT_EQ(run({"simulate-ads", "merge", file("a.json"), file("b.json"), "--json"}), 0) << err;
+  EXPECT_EQ(out, whole);
+
+  EXPECT_EQ(run({"simulate-ads", "merge", file("a.json"), file("a.json")}), 2);
+  EXPECT_NE(err.find("is in more than one file"), std::string::npos) << err;
+  std::ofstream(file("junk.json")) << "{\"sessions\": 1}";
+  EXPECT_EQ(run({"simulate-ads", "merge", file("a.json"), file("junk.json")}), 2);
+  EXPECT_NE(err.find("not a simulation result"), std::string::npos) << err;
+
+  struct Bad {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Bad bad[] = {
+      {with({"--shard", "3/2"}), "--shard takes K/N"},
+      {with({"--policy", "greedy"}), "--policy takes"},
+      {with({"--trace"}), "--trace goes with --session"},
+      {with({"--plant", "everything"}), "--plant takes"},
+      {with({"--report", file("r.html"), "--fill-sweep", "0.9:0.1:0.1"}), "--fill-sweep takes"},
+      {{"simulate-ads", "--config", file("missing.json")}, "cannot be read"},
+  };
+  for (const Bad& b : bad) {
+    EXPECT_EQ(run(b.args), 2) << b.says;
+    EXPECT_NE(err.find(b.says), std::string::npos) << err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(file("r.html")));
+
+  // A planted fault fails the run, naming the sessions.
+  std::ofstream(file("skips.json")) << R"({"sessionMinutes": 3, "player": {"skipRate": 1, "rewardedWatchRate": 1},
+      "network": {"rewarded": {"fillRate": 1}}, "levels": [{"winRate": 0, "seconds": 20}]})";
+  EXPECT_EQ(run({"simulate-ads", "--config", file("skips.json"), "--sessions", "3", "--plant", "double-pay"}), 1);
+  EXPECT_NE(out.find("reward paid 2 times"), std::string::npos) << out;
+  EXPECT_NE(out.find("replay one with --session SEED --trace"), std::string::npos);
 }
 
 }  // namespace

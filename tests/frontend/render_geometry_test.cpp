@@ -53,6 +53,51 @@ TEST(TerrainMesh, SkirtsHangBelowTheEdgeAndFaceOutwards) {
     }
 }
 
+TEST(TerrainMesh, EverySkirtReachesPastTheCrackToANeighbourAtAnotherLevel) {
+    // Rugged ground, so that the levels' outlines part by many units along the edges.
+    Heightfield f = bumpyField(49, 8);
+    for (size_t k = 0; k < f.heights.size(); ++k) f.heights[k] += 25.0f * std::sin(static_cast<float>(k) * 1.7f);
+    TerrainMesh t = buildTerrainMesh(f, landLook(0));
+    const int nc = f.columns;
+    auto height = [&](int i, int j) { return t.mesh.vertices[static_cast<size_t>(j) * nc + i].position.y; };
+    // A level's outline along an edge at fine vertex k: linear between its samples.
+    auto outline = [](const std::vector<float>& h, int step, int k) {
+        const int last = static_cast<int>(h.size()) - 1;
+        const int a = k / step * step, b = std::min(a + step, last);
+        return b == a ? h[a] : h[a] + (h[b] - h[a]) * static_cast<float>(k - a) / static_cast<float>(b - a);
+    };
+    int edgesChecked = 0;
+    for (const TerrainTile& tile : t.tiles)
+        for (int e = 0; e < 4; ++e) {
+            // The heights along the edge, and the skirt's depth (its walls are vertical).
+            std::vector<float> h;
+            const int i0 = tile.tileX * 16, j0 = tile.tileZ * 16;
+            const int i1 = std::min(i0 + 16, nc - 1), j1 = std::min(j0 + 16, f.rows - 1);
+            const bool alongX = e == kEdgeMinZ || e == kEdgeMaxZ;
+            const int fixed = e == kEdgeMinZ ? j0 : e == kEdgeMaxZ ? j1 : e == kEdgeMinX ? i0 : i1;
+            for (int k = alongX ? i0 : j0; k <= (alongX ? i1 : j1); ++k) h.push_back(alongX ? height(k, fixed) : height(fixed, k));
+            for (int l = 0; l < kTerrainLods; ++l) {
+                const IndexRange r = tile.skirt[l][e];
+                float depth = 1e30f;
+                for (uint32_t q = r.first; q + 5 < r.first + r.count; q += 6) {
+                    // Quad a, b, b2, a2: b above b2.
+                    const Vec3 b = t.mesh.vertices[t.mesh.indices[q + 1]].position, b2 = t.mesh.vertices[t.mesh.indices[q + 2]].position;
+                    EXPECT_FLOAT_EQ(b.x, b2.x);
+                    EXPECT_FLOAT_EQ(b.z, b2.z);
+                    depth = std::min(depth, b.y - b2.y);
+                }
+                for (int other = 0; other < kTerrainLods; ++other)
+                    for (int k = 0; k < static_cast<int>(h.size()); ++k) {
+                        const float gap = outline(h, 1 << other, k) - outline(h, 1 << l, k);
+                        EXPECT_GE(depth, gap) << "tile " << tile.tileX << "," << tile.tileZ << " edge " << e << " level " << l
+                                              << " against level " << other << " at " << k;
+                    }
+                ++edgesChecked;
+            }
+        }
+    EXPECT_EQ(edgesChecked, 9 * 4 * kTerrainLods);
+}
+
 TEST(TerrainMesh, LargeFieldsAreSampledWithinTheBudget) {
     Heightfield f = bumpyField(1025, 1);
     TerrainMeshOptions o;

@@ -87,7 +87,7 @@ TEST(SettingsPanel, DesktopSettingsAreStoredUnderTheirOwnKeysAndShownAtTheNextOp
   }
 }
 
-TEST(SettingsPanel, CrossPromotionCardsStepAsideWhileThePanelIsOpenAndComeBackAfter) {
+TEST(SettingsPanel, TheMenuBeneathIsShadedOffAndItsCardsStepAsideWhileThePanelIsOpen) {
   MenuRig m;
   m.open("MainMenu");
   // A card added to the screen after the panel (as the ad plugin adds its own).
@@ -98,7 +98,9 @@ TEST(SettingsPanel, CrossPromotionCardsStepAsideWhileThePanelIsOpenAndComeBackAf
   m.e.step();
   m.button("Setting")->click();
   EXPECT_FALSE(card->activeSelf());
-  m.button("SettingBack")->click();
+  EXPECT_FALSE(engine::clickAsPointer(*m.button("OnPrivacyPolicy")).clicked) << "the menu beneath is shaded off";
+  EXPECT_TRUE(engine::clickAsPointer(*m.button("SettingBack")).clicked);
   EXPECT_TRUE(card->activeSelf());
+  EXPECT_FALSE(m.object("SettingShade")->activeSelf());
   EXPECT_FALSE(hiddenBefore->activeSelf()) << "only what it hid comes back";
 }

@@ -72,29 +72,10 @@ TerrainMesh buildTerrainMesh(const Heightfield& f, const LandLook& look, const T
             Vec3 p = f.origin + Vec3{static_cast<float>(c) * f.cellSize, y, static_cast<float>(r) * f.cellSize};
             mesh.vertices.push_back({p, n, col});
         }
-    // Skirt vertices: a lowered copy of every vertex, deep enough to cover the largest
-    // mismatch a coarser level can make (a few cells' worth of the steepest rise).
-    float maxRise = 0;
-    for (int j = 0; j < nr; ++j)
-        for (int i = 0; i + 1 < nc; ++i)
-            maxRise = std::max(maxRise, std::abs(mesh.vertices[static_cast<size_t>(j) * nc + i + 1].position.y -
-                                                 mesh.vertices[static_cast<size_t>(j) * nc + i].position.y));
-    for (int j = 0; j + 1 < nr; ++j)
-        for (int i = 0; i < nc; ++i)
-            maxRise = std::max(maxRise, std::abs(mesh.vertices[static_cast<size_t>(j + 1) * nc + i].position.y -
-                                                 mesh.vertices[static_cast<size_t>(j) * nc + i].position.y));
-    const float skirtDepth = std::max(1.0f, maxRise * 2.0f);
-    const auto lowered = static_cast<uint32_t>(mesh.vertices.size());
-    for (uint32_t k = 0; k < lowered; ++k) {
-        Vertex v = mesh.vertices[k];
-        v.position.y -= skirtDepth;
-        mesh.vertices.push_back(v);
-    }
-
     auto vid = [&](int a, int b) { return static_cast<uint32_t>(b * nc + a); };
-    // One wall quad of a skirt, wound so that it faces `outward`.
-    auto wall = [&](uint32_t a, uint32_t b, Vec3 outward) {
-        uint32_t a2 = a + lowered, b2 = b + lowered;
+    // One wall quad of a skirt from edge vertices a, b down to their lowered copies a2, b2,
+    // wound so that it faces `outward`.
+    auto wall = [&](uint32_t a, uint32_t b, uint32_t a2, uint32_t b2, Vec3 outward) {
         Vec3 pa = mesh.vertices[a].position, pb = mesh.vertices[b].position, pb2 = mesh.vertices[b2].position;
         if (dot(cross(pb - pa, pb2 - pa), outward) < 0) std::swap(a, b), std::swap(a2, b2);
         mesh.indices.insert(mesh.indices.end(), {a, b, b2, a, b2, a2});
@@ -124,7 +105,47 @@ TerrainMesh buildTerrainMesh(const Heightfield& f, const LandLook& look, const T
                     t.min = {std::min(t.min.x, p.x), std::min(t.min.y, p.y), std::min(t.min.z, p.z)};
                     t.max = {std::max(t.max.x, p.x), std::max(t.max.y, p.y), std::max(t.max.z, p.z)};
                 }
-            t.min.y -= skirtDepth;
+            // Each edge's skirt hangs as deep as its levels' outlines part along it (plus a
+            // unit), the most a crack to a neighbour at another level can open there; a
+            // deeper one would only be rasterised to be hidden.
+            struct EdgeSkirt {
+                float depth = 1.0f;
+                std::vector<uint32_t> lowered;  // per vertex along the edge, from its start
+            };
+            EdgeSkirt skirts[4];
+            auto prepareEdge = [&](EdgeSkirt& sk, int lo, int hi, bool alongX, int fixed) {
+                auto height = [&](int k) {
+                    return mesh.vertices[alongX ? vid(k, fixed) : vid(fixed, k)].position.y;
+                };
+                float worst = 0;
+                for (int k = lo; k <= hi; ++k) {
+                    float low = 1e30f, high = -1e30f;
+                    for (int l = 0; l < kTerrainLods; ++l) {
+                        const int step = 1 << l;
+                        const int a = lo + (k - lo) / step * step, b = std::min(a + step, hi);
+                        const float h = b == a ? height(a)
+                                               : height(a) + (height(b) - height(a)) * static_cast<float>(k - a) /
+                                                                 static_cast<float>(b - a);
+                        low = std::min(low, h);
+                        high = std::max(high, h);
+                    }
+                    worst = std::max(worst, high - low);
+                }
+                sk.depth = 1.0f + worst;
+                for (int k = lo; k <= hi; ++k) {
+                    Vertex v = mesh.vertices[alongX ? vid(k, fixed) : vid(fixed, k)];
+                    v.position.y -= sk.depth;
+                    sk.lowered.push_back(static_cast<uint32_t>(mesh.vertices.size()));
+                    mesh.vertices.push_back(v);
+                }
+            };
+            prepareEdge(skirts[kEdgeMinZ], i0, i1, true, j0);
+            prepareEdge(skirts[kEdgeMaxZ], i0, i1, true, j1);
+            prepareEdge(skirts[kEdgeMinX], j0, j1, false, i0);
+            prepareEdge(skirts[kEdgeMaxX], j0, j1, false, i1);
+            float deepest = 0;
+            for (const EdgeSkirt& sk : skirts) deepest = std::max(deepest, sk.depth);
+            t.min.y -= deepest;
             for (int l = 0; l < kTerrainLods; ++l) {
                 const std::vector<int> is = steps(i0, i1, 1 << l), js = steps(j0, j1, 1 << l);
                 t.body[l].first = static_cast<uint32_t>(mesh.indices.size());
@@ -139,10 +160,12 @@ TerrainMesh buildTerrainMesh(const Heightfield& f, const LandLook& look, const T
                 t.body[l].count = static_cast<uint32_t>(mesh.indices.size()) - t.body[l].first;
                 auto edge = [&](TileEdge e, const std::vector<int>& along, bool alongX, int fixed, Vec3 outward) {
                     t.skirt[l][e].first = static_cast<uint32_t>(mesh.indices.size());
+                    const EdgeSkirt& sk = skirts[e];
                     for (size_t k = 0; k + 1 < along.size(); ++k) {
                         uint32_t a = alongX ? vid(along[k], fixed) : vid(fixed, along[k]);
                         uint32_t b = alongX ? vid(along[k + 1], fixed) : vid(fixed, along[k + 1]);
-                        wall(a, b, outward);
+                        wall(a, b, sk.lowered[static_cast<size_t>(along[k] - along.front())],
+                             sk.lowered[static_cast<size_t>(along[k + 1] - along.front())], outward);
                     }
                     t.skirt[l][e].count = static_cast<uint32_t>(mesh.indices.size()) - t.skirt[l][e].first;
                 };

@@ -2,7 +2,8 @@
 // Scene state -> RenderFrame, once per drawn frame. Reads only:
 //   terrain   the active World's Terrain (the shown land), converted once per terrain
 //   look      the land's colours (matched from the World's terrain preset), sky from engine.sky
-//   camera    readPlayerView(): the player's camera, look angles and zoom
+//   camera    readPlayerView(): the player's camera, look angles and zoom; through the
+//             scope the gun's swaying aim, so the picture's centre is where a shot goes
 //   meshes    every active object with a visible Renderable (the player's own gun and
 //             spear excepted: they are the first-person view), objects tagged "Fire"
 //   dragons   pose from the Animation clip: "fly*" wings beating, "*fire*" (or a playing

@@ -21,7 +21,7 @@ namespace frontend {
 namespace {
 
 constexpr float kDragTravel = 12.0f;  // pixels a press may move and still be a tap
-constexpr double kLockedNotice = 1.6;  // seconds a pressed lock says that it is locked
+constexpr double kLockedNotice = 2.5;  // seconds a pressed lock says that it is locked
 
 int lockedLevelNumber(const engine::GameObject& lock) {
     return lock.name.rfind("Lock ", 0) == 0 ? std::atoi(lock.name.c_str() + 5) : 0;

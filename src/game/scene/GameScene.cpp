@@ -242,7 +242,8 @@ void buildGameScene(engine::Engine& e) {
   gc->TimePanel = panel(e, "TimePanel", canvas, {0, 320}, {180, 60}, false);
   gc->timerLabel = label(e, "timerLabel", gc->TimePanel.get(), {0, 0}, {160, 50}, "0:00");
   gc->SpearPanel = panel(e, "SpearPanel", canvas, {300, 320}, {180, 60}, false);
-  gc->SpearText = label(e, "SpearText", gc->SpearPanel.get(), {30, 0}, {80, 50}, "0");
+  label(e, "SpearLabel", gc->SpearPanel.get(), {-40, 0}, {90, 50}, "Spears", 20);  // what the count counts
+  gc->SpearText = label(e, "SpearText", gc->SpearPanel.get(), {45, 0}, {70, 50}, "0");
   gc->FireLevelPanel = panel(e, "FireLevelPanel", canvas, {0, 250}, {420, 50}, false);
   gc->FirelevelSlider = bar(e, "FirelevelSlider", gc->FireLevelPanel.get(), {0, 0}, {400, 30}, 0, {1, 0.4f, 0, 1});
   // The health bar sits two levels below its panel.
@@ -308,9 +309,10 @@ void buildGameScene(engine::Engine& e) {
 
   // Pause.
   // Pause: a column in the middle, clear of the help text (top left), the medium
-  // rectangle (top right) and the banner (bottom); the tutorial steps aside under it.
+  // rectangle (top right) and the banner (bottom); the tutorial is not drawn under it
+  // (its typing, tweens and dragon run on).
   gc->PauseUI = panel(e, "PauseUI", canvas, {16, -50}, {280, 440}, false);
-  gc->PauseUI->addComponentWith<ModalPanel>([](ModalPanel& m) { m.hides = {"Tutorial"}; });
+  gc->PauseUI->addComponentWith<ModalPanel>([](ModalPanel& m) { m.mutes = {"Tutorial"}; });
   label(e, "PauseTitle", gc->PauseUI.get(), {0, 180}, {260, 60}, "Paused", 40);
   button(e, "Resume", gc->PauseUI.get(), {0, 95}, {220, 70}, gc, "Resume");
   button(e, "Restart", gc->PauseUI.get(), {0, 10}, {220, 70}, gc, "Restart");

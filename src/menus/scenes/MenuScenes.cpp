@@ -168,9 +168,16 @@ void buildMainMenuScene(Engine& e) {
   // a full music slider plays and only a full sound slider mutes, so both are switches.
   // The panel stays clear of the header above and the banner below; the menu's
   // cross-promotion cards step aside while it is open (ModalPanel).
+  // A shade under the panel keeps the menu beneath from taking presses while it is open.
+  auto* shade = widget(e, "SettingShade", root, {0, 0}, kCanvas);
+  image(shade, {0, 0, 0, 0.45f});
+  shade->setActive(false);
   auto* settings = widget(e, "SettingUI", root, {0, -5}, {760, 540});
   image(settings, kPanel);
-  settings->addComponentWith<ModalPanel>([](ModalPanel& m) { m.hides = {"MainMenuCrossPromotion"}; });
+  settings->addComponentWith<ModalPanel>([&](ModalPanel& m) {
+    m.hides = {"MainMenuCrossPromotion"};
+    m.backdrop = shade;
+  });
   text(e, "SettingTitle", settings, {0, 230}, {400, 50}, "Settings", 40);
   constexpr float kLabelX = -175, kControlX = 195, kRowStep = 50, kFirstRow = 170;
   int row = 0;

@@ -69,11 +69,20 @@ TEST(AdCover, ASkipThroughARewardedAdWaitsForTheAdToCloseAndTheLevelTimerStandsS
         EXPECT_EQ(rt.prefs().getInt("CLevel"), 7) << "the skip waits for the ad to close";
         EXPECT_TRUE(gc->GameOverUI->activeInHierarchy());
         EXPECT_EQ(ads.rewardLine(), "Reward granted: a skip to the next level");
+        // Had the game run on (a scripted replay does), the skip would be paid and level 8
+        // under way behind the ad: the words stay those read when the ad came up.
+        held = 0;
+        for (int i = 0; i < 120; ++i) {
+            ads.update();
+            rt.step();
+        }
+        EXPECT_EQ(rt.prefs().getInt("CLevel"), 8);
+        EXPECT_EQ(ads.rewardLine(), "Reward granted: a skip to the next level");
         ASSERT_TRUE(ads.act("AdClose"));
         ASSERT_TRUE(until([&] {
             auto* next = GameController::Instance.get();
-            return rt.prefs().getInt("CLevel") == 8 && next && next->ISstart;
-        }, 600)) << "closed: the reward pays and level 8 is set up";
+            return next && next->ISstart && next->CurrentLevel == 8;
+        }, 600)) << "closed: level 8 is set up";
     }
     std::filesystem::remove_all(dir);
 }

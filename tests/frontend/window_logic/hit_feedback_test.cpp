@@ -1,4 +1,4 @@
-// Hit feedback and the edge marker without a window: the journal's events become
+// Hit feedback, the edge marker and the scope's view without a window: the journal's events become
 // markers, sounds, puffs, spear flights and harm cues that last their time and are read
 // once; the edge marker points the way to the nearest living dragon only when none is
 // in view.
@@ -12,7 +12,9 @@
 #include "frontend/window/edge_marker.hpp"
 #include "menus/PrefsKeys.hpp"
 #include "frontend/window/hit_feedback.hpp"
+#include "frontend/window/scene_frame.hpp"
 #include "frontend/window/synth.hpp"
+#include "../window/test_level_scene.hpp"
 #include "kit/feedback.hpp"
 #include "kit/health.hpp"
 
@@ -266,6 +268,41 @@ TEST(Synth, HitAndKillCuesHaveVoicesOfTheirOwn) {
         EXPECT_LE(peak, 1.0f);
         EXPECT_EQ(sampleAt(r, r.length + 0.01), 0.0f);
     }
+}
+
+}  // namespace
+}  // namespace frontend
+
+// ---- What the scope shows is where the shot goes.
+
+namespace frontend {
+namespace {
+
+TEST(ScopeView, TheScopesPictureSwaysWithTheGunsAimAndSteadiesWithHeldBreath) {
+    engine::Engine e;
+    e.registerScene("test", [](engine::Engine& en) { test::buildTestLevel(en); });
+    e.loadSceneNow("test");
+    e.runFrames(90);  // into the sway's wander
+    auto* gun = e.findObjectOfType<kit::Gun>();
+    auto* input = e.findObjectOfType<kit::PlayerInput>();
+    ASSERT_TRUE(gun && input);
+    gun->zoomIn();
+    SceneFrameBuilder frames;
+    auto offAxis = [&] {
+        const RenderFrame f = frames.build(e);
+        const engine::Vec3 d = gun->aimDirection().normalized();
+        EXPECT_NEAR(f.camera.yaw, std::atan2(d.x, d.z) * engine::kRad2Deg, 1e-3f) << "the picture's centre is the shot's line";
+        EXPECT_NEAR(f.camera.pitch, std::asin(d.y) * engine::kRad2Deg, 1e-3f);
+        return std::hypot(f.camera.yaw - input->horizontal(), f.camera.pitch - input->vertical());
+    };
+    const float wander = offAxis();
+    EXPECT_GT(wander, 0.05f) << "zoomed, the aim wanders off the look";
+    gun->setBreathHeld(true);
+    EXPECT_NEAR(offAxis(), wander * gun->breathSteadiness, wander * 0.02f);
+    gun->setBreathHeld(false);
+    gun->zoomOut();
+    const RenderFrame plain = frames.build(e);
+    EXPECT_NEAR(plain.camera.yaw, input->horizontal(), 1e-3f) << "unzoomed the gun does not sway";
 }
 
 }  // namespace

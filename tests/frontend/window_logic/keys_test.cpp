@@ -205,11 +205,34 @@ TEST(WindowKeys, TabAndArrowsMoveTheFocusAndEnterPressesIt) {
     EXPECT_EQ(k.fullscreenToggles, 2);
 }
 
-TEST(WindowKeys, TheTutorialsWaitingButtonFreesTheMouseAndTakesSpace) {
+TEST(WindowKeys, TheTutorialHidesWhilePausedAndItsWaitingButtonFreesTheMouseAndTakesSpace) {
     Keys k;
     k.toLevels();
     engine::clickAsPointer(*engine::buttonsNamed(k.e(), "LevelLoad 1").at(0));
     k.stepsUntil([&] { return k.level() && k.level()->ISstart; });
+    // Paused in the swipe step, nothing of the tutorial is drawn over the pause panel; resumed, it all comes back.
+    auto drawnInTutorial = [&] {
+        int n = 0;
+        std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& o) {
+            for (auto* c : o.children()) {
+                if (!c->activeInHierarchy()) continue;
+                auto* img = c->getComponent<engine::Image>();
+                auto* txt = c->getComponent<engine::Text>();
+                if ((img && img->isActiveAndEnabled()) || (txt && txt->isActiveAndEnabled() && !txt->text.empty())) ++n;
+                walk(*c);
+            }
+        };
+        walk(*k.e().find("Tutorial"));
+        return n;
+    };
+    const int shown = drawnInTutorial();
+    ASSERT_GT(shown, 0);
+    k.key(SDLK_ESCAPE);
+    ASSERT_TRUE(k.level()->IsPause);
+    EXPECT_EQ(drawnInTutorial(), 0);
+    k.key(SDLK_ESCAPE);
+    k.steps(40);
+    EXPECT_EQ(drawnInTutorial(), shown);
     // The swipe step, as the player looks around.
     for (engine::Vec2 look : {engine::Vec2{-35, 0}, {35, 0}, {0, 25}, {0, -25}}) {
         k.steps(10);

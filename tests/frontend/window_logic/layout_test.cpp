@@ -20,6 +20,7 @@
 #include "frontend/window/gui_areas.hpp"
 #include "frontend/window/layout_check.hpp"
 #include "frontend/window/review_dialog.hpp"
+#include "game/DragonRandom.hpp"
 
 namespace frontend {
 namespace {
@@ -69,6 +70,8 @@ struct Walk {
         o.headless = false;
         o.fixedStepInWindow = true;
         o.adFill = adFill;
+        // The sessions were written by a fresh process: the dragons' chance from its first seed.
+        setDragonRandomSeed(1);
         rt = std::make_unique<app::Runtime>(o);
         ads.setNetwork(rt->simulatedNetwork());
         review.attach();
