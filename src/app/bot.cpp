@@ -4,6 +4,7 @@
 // skipping it through the rewarded ad.
 #include "app/bot.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
@@ -136,11 +137,12 @@ void Bot::aimAndFire(GameController& gc) {
   if (!cam) cam = input->gameObject().findChild("Camera");
   const engine::Vec3 eye = cam ? cam->transform().position() : input->transform().position();
 
-  // The dragons still alive among those taking part, where their heads are
-  // and how far they moved since the last frame.
+  // The dragons still alive among those taking part: where their heads and
+  // bodies are and how far they moved since the last frame.
   struct Target {
     engine::GameObject* dragon;
     engine::Vec3 head, motion;
+    std::vector<engine::Vec3> body;  // the body box's centre and its two ends
     float distance;
   };
   std::vector<Target> targets;
@@ -155,74 +157,109 @@ void Bot::aimAndFire(GameController& gc) {
     auto it = lastSeen_.find(d->order());
     const engine::Vec3 motion = it == lastSeen_.end() ? engine::Vec3{} : *p - it->second;
     seen[d->order()] = *p;
-    targets.push_back({d, *p, motion, engine::distance(*p, eye)});
+    Target t{d, *p, motion, {}, engine::distance(*p, eye)};
+    if (auto* box = d->getComponent<engine::BoxCollider>()) {
+      const float half = box->size.z * 0.4f;
+      for (float z : {0.0f, -half, half})
+        t.body.push_back(d->transform().transformPoint(box->center + engine::Vec3{0, 0, z}));
+    }
+    targets.push_back(std::move(t));
   }
   lastSeen_ = std::move(seen);
   if (targets.empty()) return;
 
-  // Candidate lines: at each head, and between two heads that line up from
-  // here (a spear flies on through both). Each is judged by what the gun
-  // says it would strike now: kills first, then bodies struck.
-  auto killsAlong = [&](engine::Vec3 dir, int& hits) {
-    int kills = 0;
-    hits = 0;
+  // A line's worth: a kill counts 1, a strike that leaves its dragon alive
+  // the share of a kill it brings (a third for a body strike on a whole
+  // dragon), judged by what the gun says it would strike now.
+  auto worth = [&](engine::Vec3 dir, int& kills) {
+    float value = 0;
+    kills = 0;
     for (const auto& s : gun->wouldStrike(eye, dir).strikes) {
       auto* h = s.target->getComponent<kit::Health>();
       if (!h || h->isDead()) continue;
-      ++hits;
       const int damage = gun->damage * (s.head ? Hit_Head::kDamageFactor : 1);
-      if (h->hp <= damage) ++kills;
+      if (h->hp <= damage) {
+        ++kills;
+        value += 1;
+      } else {
+        // Strikes still needed after this one, against those needed now.
+        const int before = (h->hp + gun->damage - 1) / gun->damage;
+        value += 1.0f / static_cast<float>(before) * 0.6f;
+      }
     }
-    return kills;
+    return value;
   };
   struct Shot {
-    engine::Vec3 dir;   // the line through the targets as they stand now (judged)
-    engine::Vec3 aim;   // the same line a frame on, when the shot goes
-    int kills = -1, hits = 0;
+    // The line through the targets as they stand now: the look delta and the
+    // fire button are read in the next step before any dragon moves, so the
+    // line judged is the line the spear takes.
+    engine::Vec3 aim;
+    float value = -1;
+    int kills = 0;
   };
   // Between shots the look follows the nearest head; lines are sought only
   // when a shot can go (they cost a ray query each).
   const bool canFire = e_.frame() >= nextShotFrame_ && gun->ready();
   Shot best;
-  auto consider = [&](engine::Vec3 dir, engine::Vec3 aim) {
-    Shot s{dir.normalized(), aim.normalized()};
-    s.kills = killsAlong(s.dir, s.hits);
-    if (s.kills > best.kills || (s.kills == best.kills && s.hits > best.hits)) best = s;
+  auto consider = [&](engine::Vec3 dir) {
+    Shot s{dir.normalized()};
+    s.value = worth(s.aim, s.kills);
+    if (s.value > best.value + 1e-4f) best = s;
   };
-  auto towards = [&](const Target& t, bool next) { return (t.head + (next ? t.motion : engine::Vec3{}) - eye).normalized(); };
-  constexpr float kLineUp = 0.9995f;  // cos 1.8 degrees: heads this close in angle may share a line
+  auto towards = [&](engine::Vec3 p) { return (p - eye).normalized(); };
+  constexpr float kLineUp = 0.9990f;  // cos 2.6 degrees: points this close in angle may share a line
   const int left = gc.EnemiesNum - gc.EnemiesDied;
-  const bool spare = gc.IsSpear && gc.spearCount < left;
   for (size_t i = 0; canFire && i < targets.size(); ++i) {
-    const engine::Vec3 di = towards(targets[i], false);
-    if (!spare) consider(di, towards(targets[i], true));
-    for (size_t j = i + 1; j < targets.size(); ++j) {
-      const engine::Vec3 dj = towards(targets[j], false);
-      if (dot(di, dj) < kLineUp) continue;
-      const engine::Vec3 ni = towards(targets[i], true), nj = towards(targets[j], true);
-      for (float w : {0.5f, 0.3f, 0.7f}) consider(di * w + dj * (1 - w), ni * w + nj * (1 - w));
+    const Target& a = targets[i];
+    const engine::Vec3 di = towards(a.head);
+    consider(di);
+    for (size_t j = 0; j < targets.size(); ++j) {
+      if (j == i) continue;
+      const Target& b = targets[j];
+      // Head on head (once per pair), and head on the other's body.
+      std::vector<engine::Vec3> points = b.body;
+      if (j > i) points.push_back(b.head);
+      for (const engine::Vec3& p : points) {
+        const engine::Vec3 dj = towards(p);
+        if (dot(di, dj) < kLineUp) continue;
+        for (float w : {0.5f, 0.2f, 0.8f, 0.35f, 0.65f}) consider(di * w + dj * (1 - w));
+      }
     }
   }
-  if (best.kills < 0) {
+  if (best.value < 0) {
     // No line judged (or none yet): keep the look on the nearest head.
     const Target* near = &targets.front();
     for (const Target& t : targets)
       if (t.distance < near->distance) near = &t;
-    best = {towards(*near, false), towards(*near, true)};
+    best = {towards(near->head + near->motion)};  // where it will be when the look turns
   }
-  // A line may not come: where no clock or fire meter ends the level, take
-  // what is there after a while without one.
-  constexpr double kPatience = 90;  // seconds of play since the last shot
-  const bool patient = gc.IsTime || gc.IsFireLevel || e_.time().time - lastShotTime_ < kPatience;
-  // With fewer spears than dragons, wait for a line that kills two or more;
-  // with no spear to spare, for one that kills. Without a spear count, any
-  // hit helps.
-  const bool noSlack = gc.IsSpear && gc.spearCount <= left;
-  const int wanted = !patient ? 0 : spare ? 2 : noSlack ? 1 : 0;
-  const bool take = canFire && (wanted == 0 || best.kills >= wanted);
+  // What a shot must be worth: the kills still needed per spear left. Where
+  // a clock or the fire meter ends the level, what is wanted falls as the
+  // time left shrinks, so the spears are used before it runs out; without
+  // either, it falls after a long while without a shot.
+  float wanted = 0;
+  if (gc.IsSpear && gc.spearCount > 0) {
+    const float rate = static_cast<float>(left) / static_cast<float>(gc.spearCount);
+    float relax = 0;  // 0: the full rate wanted, 1: any kill will do
+    const double quiet = e_.time().time - lastShotTime_;
+    if (gc.IsTime) {
+      // Keep some seconds per spear for the end.
+      const float spare = gc.time - 6.0f * static_cast<float>(gc.spearCount);
+      relax = std::clamp(1.0f - spare / 100.0f, 0.0f, 1.0f);
+    } else if (gc.IsFireLevel && gc.FirelevelSlider && gc.FireLevelMultiplier > 0) {
+      const float spare = (1 - gc.FirelevelSlider->fillAmount()) / gc.FireLevelMultiplier - 6.0f * static_cast<float>(gc.spearCount);
+      relax = std::clamp(1.0f - spare / 80.0f, 0.0f, 1.0f);
+    } else {
+      relax = std::clamp(static_cast<float>(quiet - 60) / 240.0f, 0.0f, 1.0f);
+    }
+    wanted = rate <= 1 ? 0.0f : rate - (rate - 1) * relax;
+  }
+  // With no spear to spare, a shot must kill.
+  const bool mustKill = gc.IsSpear && gc.spearCount <= left;
+  const bool take = canFire && best.value >= wanted - 1e-3f && best.value > 0 && (!mustKill || best.kills >= 1);
 
-  // Turn the look onto the line as a mouse does (look deltas, applied next
-  // frame), leading the targets by one frame of their motion.
+  // Turn the look onto the line as a mouse does (look deltas, applied in the
+  // next step, before the fire button is read).
   const engine::Vec3 local = input->transform().rotation().inverse().rotate(best.aim);
   const float h = std::atan2(local.x, local.z) * engine::kRad2Deg;
   const float v = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg;
