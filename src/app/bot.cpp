@@ -236,12 +236,13 @@ void Bot::aimAndFire(GameController& gc) {
   // What a shot must be worth: the kills still needed per spear left. Where
   // a clock or the fire meter ends the level, what is wanted falls as the
   // time left shrinks, so the spears are used before it runs out; without
-  // either, it falls after a long while without a shot.
+  // either, it falls after four minutes of play, so that a level ends within
+  // ten (the run's frame budget holds half an hour a level).
   float wanted = 0;
   if (gc.IsSpear && gc.spearCount > 0) {
     const float rate = static_cast<float>(left) / static_cast<float>(gc.spearCount);
     float relax = 0;  // 0: the full rate wanted, 1: any kill will do
-    const double quiet = e_.time().time - lastShotTime_;
+    const double played = e_.time().time - levelStartTime_;
     if (gc.IsTime) {
       // Keep some seconds per spear for the end.
       const float spare = gc.time - 6.0f * static_cast<float>(gc.spearCount);
@@ -250,7 +251,7 @@ void Bot::aimAndFire(GameController& gc) {
       const float spare = (1 - gc.FirelevelSlider->fillAmount()) / gc.FireLevelMultiplier - 6.0f * static_cast<float>(gc.spearCount);
       relax = std::clamp(1.0f - spare / 80.0f, 0.0f, 1.0f);
     } else {
-      relax = std::clamp(static_cast<float>(quiet - 60) / 240.0f, 0.0f, 1.0f);
+      relax = std::clamp(static_cast<float>(played - 240) / 360.0f, 0.0f, 1.0f);
     }
     wanted = rate <= 1 ? 0.0f : rate - (rate - 1) * relax;
   }
