@@ -585,6 +585,17 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     glDepthRange(0.0, 1.0);
 }
 
+void Renderer::clearOnly(const RenderFrame& f, int width, int height) {
+    Impl& d = *impl_;
+    d.stats = RenderStats{.terrainBuilds = d.stats.terrainBuilds};
+    if (width <= 0 || height <= 0) return;
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(f.look.horizon.r, f.look.horizon.g, f.look.horizon.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 Image Renderer::readPixels(int width, int height) const {
     if (width <= 0 || height <= 0) return {};
     std::vector<uint8_t> raw(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
