@@ -38,6 +38,9 @@ struct RendererOptions {
     // Leave out the sky dome's quads under the terrain's silhouette (terrain_horizon.hpp).
     // Off: the whole dome, behind the depth test.
     bool cutSkyUnderTerrain = true;
+    // ... and cut the quads that cross the silhouette at it (a clip distance), rather than
+    // drawing them whole.
+    bool clipSkyAtFloor = true;
 };
 
 class Renderer {
