@@ -26,6 +26,10 @@ struct NavCrowd::Slot {
   float sinceRequest = 0;         // seconds since the last request
   bool halted = false;            // arrived: speed limit held at 0
   int requests = 0;
+  // remainingDistance walks the corridor; a game asks it every frame, the
+  // crowd's own arrival check too. The answer holds until the crowd changes.
+  mutable uint64_t remainingStamp = 0;
+  mutable float remaining = 0;
 };
 
 namespace {
@@ -81,6 +85,7 @@ const NavCrowd::Slot* NavCrowd::slot(NavAgentId id) const {
 bool NavCrowd::valid(NavAgentId id) const { return slot(id) != nullptr; }
 
 NavAgentId NavCrowd::addAgent(NavPoint position, const NavAgentParams& params) {
+  ++stamp_;
   if (!crowd_) return kNoNavAgent;
   const auto free = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.used; });
   if (free == slots_.end()) {
@@ -110,6 +115,7 @@ NavAgentId NavCrowd::addAgent(NavPoint position, const NavAgentParams& params) {
 }
 
 void NavCrowd::removeAgent(NavAgentId id) {
+  ++stamp_;
   Slot* s = slot(id, "removeAgent");
   if (!s) return;
   if (s->index >= 0) crowd_->removeAgent(s->index);
@@ -131,6 +137,7 @@ bool NavCrowd::canRequestNow(const Slot& s) const {
 }
 
 void NavCrowd::request(Slot& s, dtPolyRef ref, NavPoint target) {
+  ++stamp_;
   if (s.halted) {
     s.halted = false;
     applyParams(s);
@@ -171,6 +178,7 @@ bool NavCrowd::setDestination(NavAgentId id, NavPoint target) {
 }
 
 void NavCrowd::resetPath(NavAgentId id) {
+  ++stamp_;
   Slot* s = slot(id, "resetPath");
   if (!s || s->index < 0) return;
   crowd_->resetMoveTarget(s->index);
@@ -182,6 +190,7 @@ void NavCrowd::resetPath(NavAgentId id) {
 }
 
 void NavCrowd::update(float dt) {
+  ++stamp_;
   if (!crowd_ || !(dt > 0)) return;
   for (Slot& s : slots_) {
     if (!s.used || s.index < 0) continue;
@@ -204,6 +213,7 @@ void NavCrowd::haltIfArrived(Slot& s) {
 }
 
 void NavCrowd::applyParams(Slot& s) {
+  ++stamp_;
   if (s.index < 0) return;
   const dtCrowdAgentParams d = detourParams(s.params, s.halted);
   crowd_->updateAgentParameters(s.index, &d);
@@ -243,7 +253,15 @@ bool NavCrowd::pathPending(NavAgentId id) const {
 float NavCrowd::remainingDistance(NavAgentId id) const {
   const Slot* s = slot(id);
   if (!s || s->index < 0 || !s->hasTarget || pathPending(id)) return kNavNoDistance;
-  const dtCrowdAgent* ag = crowd_->getAgent(s->index);
+  if (s->remainingStamp != stamp_) {
+    s->remaining = walkRemaining(*s);
+    s->remainingStamp = stamp_;
+  }
+  return s->remaining;
+}
+
+float NavCrowd::walkRemaining(const Slot& s) const {
+  const dtCrowdAgent* ag = crowd_->getAgent(s.index);
   if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return kNavNoDistance;
 
   const dtPathCorridor& corridor = ag->corridor;
@@ -294,6 +312,7 @@ float NavCrowd::stoppingDistance(NavAgentId id) const {
 }
 
 void NavCrowd::setStoppingDistance(NavAgentId id, float units) {
+  ++stamp_;
   if (Slot* s = slot(id, "setStoppingDistance")) s->params.stoppingDistance = std::max(0.0f, units);
 }
 
@@ -303,6 +322,7 @@ bool NavCrowd::enabled(NavAgentId id) const {
 }
 
 void NavCrowd::setEnabled(NavAgentId id, bool on) {
+  ++stamp_;
   Slot* s = slot(id, "setEnabled");
   if (!s || s->enabled == on) return;
   if (!on) {

@@ -38,6 +38,7 @@
 //
 // Deterministic: the same calls in the same order give the same motion.
 // Main thread only.
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -114,11 +115,14 @@ class NavCrowd {
   void request(Slot& s, unsigned int ref, NavPoint target);
   void applyParams(Slot& s);
   void haltIfArrived(Slot& s);
+  float walkRemaining(const Slot& s) const;
 
   const NavMesh& mesh_;
   NavCrowdDef def_;
   dtCrowd* crowd_ = nullptr;
   std::vector<Slot> slots_;
+  uint64_t stamp_ = 1;  // bumped by every change to the crowd: remainingDistance answers cached within one
+
 };
 
 }  // namespace engine
