@@ -260,6 +260,18 @@ float NavCrowd::remainingDistance(NavAgentId id) const {
   return s->remaining;
 }
 
+bool NavCrowd::remainingWithin(NavAgentId id, float units) const {
+  const Slot* s = slot(id);
+  if (s && s->index >= 0 && s->hasTarget && s->remainingStamp != stamp_ && !pathPending(id)) {
+    const dtCrowdAgent* ag = crowd_->getAgent(s->index);
+    // Every answer of the walk is at least the nearer of these two lines.
+    const NavPoint at = toPoint(ag->npos);
+    const float line = std::min(distance(at, toPoint(ag->corridor.getTarget())), distance(at, toPoint(ag->targetPos)));
+    if (line > units + 1e-3f + line * 1e-4f) return false;
+  }
+  return remainingDistance(id) <= units;
+}
+
 float NavCrowd::walkRemaining(const Slot& s) const {
   const dtCrowdAgent* ag = crowd_->getAgent(s.index);
   if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return kNavNoDistance;

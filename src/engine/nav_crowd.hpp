@@ -22,6 +22,10 @@
 // straight path through the corridor's corners plus, for a partial path, the
 // straight line from its end to the destination; 0 at the destination.
 //
+// remainingWithin answers as remainingDistance would, but a path at least
+// as long as the straight line to the destination is not walked while that
+// line is longer than the distance asked about (with a margin for rounding).
+//
 // Arrival (the crowd has no stopping distance): a valid destination, no
 // path pending, a complete path (its last poly is the destination's) and a
 // remaining distance at most max(stoppingDistance, kNavArriveTolerance). An
@@ -94,6 +98,7 @@ class NavCrowd {
   NavPoint velocity(NavAgentId id) const;      // zero while disabled
   std::optional<NavPoint> destination(NavAgentId id) const;  // latest accepted, snapped
   float remainingDistance(NavAgentId id) const;
+  bool remainingWithin(NavAgentId id, float units) const;  // remainingDistance(id) <= units, cheaply while far
   bool pathPending(NavAgentId id) const;
   bool hasArrived(NavAgentId id) const;
 

@@ -242,6 +242,39 @@ TEST_F(Crowd, AgentsReachSampledDestinationsReportingPendingAndDistanceTruthfull
   }
 }
 
+// remainingWithin skips the path walk while the straight line is longer than
+// the distance asked about; its answers must be those of remainingDistance,
+// frame by frame along a walk (asked before the walk is cached, and after).
+TEST_F(Crowd, RemainingWithinAnswersAsTheWalkedDistanceDoes) {
+  NavCrowd crowd(*land_);
+  std::mt19937 rng(5);
+  NavAgentParams params;
+  params.speed = 16;
+  const NavAgentId id = crowd.addAgent(*land_->randomPoint(rng), params);
+  ASSERT_NE(id, kNoNavAgent);
+  EXPECT_FALSE(crowd.remainingWithin(id, 1e6f)) << "no destination: infinitely far";
+  std::optional<NavPoint> goal;
+  while (!goal || distance(*goal, crowd.meshPosition(id)) < 60) goal = land_->sampleAround(crowd.position(id), 1000, rng);
+  ASSERT_TRUE(crowd.setDestination(id, *goal));
+  const float asked[] = {0, 0.5f, 2, 8, 30, 120, 1000, kNavNoDistance};
+  int near = 0, far = 0;
+  for (int frame = 0; frame < 60 * 30 && !crowd.hasArrived(id); ++frame) {
+    crowd.update(1.0f / 60);
+    std::vector<bool> within;
+    for (float d : asked) within.push_back(crowd.remainingWithin(id, d));
+    const float remaining = crowd.remainingDistance(id);
+    for (size_t k = 0; k < std::size(asked); ++k) {
+      ASSERT_EQ(within[k], remaining <= asked[k]) << "frame " << frame << ", within " << asked[k] << " of " << remaining;
+      ASSERT_EQ(crowd.remainingWithin(id, asked[k]), remaining <= asked[k]) << "cached, frame " << frame;
+      (within[k] ? near : far) += 1;
+    }
+  }
+  EXPECT_TRUE(crowd.hasArrived(id));
+  EXPECT_TRUE(crowd.remainingWithin(id, crowd.stoppingDistance(id)));
+  EXPECT_GT(near, 100);
+  EXPECT_GT(far, 100);
+}
+
 TEST_F(Crowd, PositionStandsOnTheTerrainAndOffMeshAgentsAreSnappedFirst) {
   NavCrowd crowd(*land_);
   ScopedLogCapture capture;
