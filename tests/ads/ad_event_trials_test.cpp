@@ -47,9 +47,9 @@ TEST(AdEventTrials, RewardsArePaidExactlyWhenEarnedCancelledAtMostOnceAndNothing
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "ad-event trials: seeds " << first << ".." << first + f.trials - 1 << ", " << f.trials << " trials in "
-            << seconds << " s; failures " << f.failures << "; earned " << f.earned << ", paid " << f.paid
-            << ", cancelled " << f.cancelled << " (then paid late " << f.cancelledThenPaid << "), nothing earned "
-            << f.unpaid << "; ads shown " << f.shownAds << ", rewards after the close " << f.lateRewards
+            << seconds << " s; failures " << f.failures << "; trials with a reward earned " << f.earned
+            << ", rewards paid " << f.paid << ", cancels " << f.cancelled << " (trials cancelled then paid late "
+            << f.cancelledThenPaid << "), trials with nothing earned " << f.unpaid << "; ads shown " << f.shownAds << ", rewards after the close " << f.lateRewards
             << ", second taps " << f.extraTaps << ", scene changes " << f.sceneChanges << ", destroys during loads "
             << f.destroyed << "\n";
   // The range must reach the paths it is there for, or it proves nothing.

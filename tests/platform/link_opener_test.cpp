@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <chrono>
+#include <thread>
 
 #include "engine/log.hpp"
 #include "platform/link_opener.hpp"
@@ -177,6 +178,13 @@ TEST(LinkOpener, ManyOpensShareOneReaperThreadAndEveryLauncherIsReaped) {
   const auto script = dir / "slow.sh";
   std::ofstream(script) << "#!/bin/sh\nsleep 0.3\n";
   chmod(script.c_str(), 0755);
+  {
+    // One launch first, so that threads a runtime starts once on its first fork
+    // (ThreadSanitizer's own) are counted in the baseline, not against the opener.
+    LinkOpener warmUp(LinkMode::Desktop, script.string());
+    ASSERT_TRUE(warmUp.open("https://example.test/warm-up"));
+    warmUp.waitForLaunches();
+  }
   const size_t before = threadCount();
   {
     LinkOpener links(LinkMode::Desktop, script.string());
