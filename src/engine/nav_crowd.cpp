@@ -36,7 +36,9 @@ namespace {
 
 constexpr int kMaxStraightPath = 256;
 
-dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted) {
+constexpr unsigned char kFineAvoidance = 0, kCoarseAvoidance = 1;
+
+dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted, unsigned char avoidance) {
   dtCrowdAgentParams d{};
   d.radius = p.radius;
   d.height = p.height;
@@ -47,7 +49,7 @@ dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted) {
   d.separationWeight = p.separationWeight;
   d.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                   DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  d.obstacleAvoidanceType = 0;
+  d.obstacleAvoidanceType = avoidance;
   d.queryFilterType = 0;
   return d;
 }
@@ -64,6 +66,10 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdDef& def)
     crowd_ = nullptr;
     return;
   }
+  // Type 0 keeps Detour's defaults; type 1 is the same weighting, refined twice.
+  dtObstacleAvoidanceParams coarse = *crowd_->getObstacleAvoidanceParams(kFineAvoidance);
+  coarse.adaptiveDepth = 2;
+  crowd_->setObstacleAvoidanceParams(kCoarseAvoidance, &coarse);
   // Islands are off limits to paths as they are to sampling.
   *crowd_->getEditableFilter(0) = mesh_.walkFilter();
 }
@@ -100,7 +106,7 @@ NavAgentId NavCrowd::addAgent(NavPoint position, const NavAgentParams& params) {
   }
   NavAgentParams p = params;
   p.radius = std::min(p.radius, def_.maxAgentRadius);
-  const dtCrowdAgentParams d = detourParams(p, false);
+  const dtCrowdAgentParams d = detourParams(p, false, avoidance_);
   const int index = crowd_->addAgent(&snapped->x, &d);
   if (index < 0) return kNoNavAgent;
   if (crowd_->getAgent(index)->state == DT_CROWDAGENT_STATE_INVALID) {
@@ -192,10 +198,18 @@ void NavCrowd::resetPath(NavAgentId id) {
 void NavCrowd::update(float dt) {
   ++stamp_;
   if (!crowd_ || !(dt > 0)) return;
+  int simulated = 0;
   for (Slot& s : slots_) {
     if (!s.used || s.index < 0) continue;
+    ++simulated;
     s.sinceRequest += dt;
     if (s.deferred && canRequestNow(s)) request(s, s.deferredRef, s.deferredTarget);
+  }
+  const unsigned char avoidance = simulated > def_.fineAvoidanceAgents ? kCoarseAvoidance : kFineAvoidance;
+  if (avoidance != avoidance_) {
+    avoidance_ = avoidance;
+    for (Slot& s : slots_)
+      if (s.used) applyParams(s);
   }
   crowd_->update(dt, nullptr);
   for (Slot& s : slots_)
@@ -215,7 +229,7 @@ void NavCrowd::haltIfArrived(Slot& s) {
 void NavCrowd::applyParams(Slot& s) {
   ++stamp_;
   if (s.index < 0) return;
-  const dtCrowdAgentParams d = detourParams(s.params, s.halted);
+  const dtCrowdAgentParams d = detourParams(s.params, s.halted, avoidance_);
   crowd_->updateAgentParameters(s.index, &d);
 }
 
@@ -347,7 +361,7 @@ void NavCrowd::setEnabled(NavAgentId id, bool on) {
     s->enabled = false;
     return;
   }
-  const dtCrowdAgentParams d = detourParams(s->params, false);
+  const dtCrowdAgentParams d = detourParams(s->params, false, avoidance_);
   const int index = crowd_->addAgent(&s->parked.x, &d);
   if (index < 0) {
     log().warning("NavCrowd::setEnabled: the crowd has no room to re-enable agent " + std::to_string(id));

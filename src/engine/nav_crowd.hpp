@@ -40,6 +40,13 @@
 // def.retargetInterval has passed since the last request (pathPending()
 // reads true meanwhile).
 //
+// Avoidance: each agent picks its velocity among sampled candidates that
+// keep clear of its neighbours (at most six, within 12 radii). A level's few
+// dragons get Detour's full adaptive pattern (7 directions, 2 rings, 5
+// refinements); a crowd of more than def.fineAvoidanceAgents agents in the
+// simulation refines twice instead of five times, so its cost per agent stays
+// flat while the crowd grows. The switch happens at update(), for all agents.
+//
 // Deterministic: the same calls in the same order give the same motion.
 // Main thread only.
 #include <cstdint>
@@ -67,6 +74,9 @@ struct NavCrowdDef {
   NavPoint targetSnapExtents{4, 12, 4};     // units: half-size of the box a destination snaps within
   float retargetDistance = 1.0f;            // units: smaller destination changes are ignored
   float retargetInterval = 0.25f;           // seconds between path requests of a moving destination
+  int fineAvoidanceAgents = 32;             // agents in the simulation up to which avoidance samples
+                                            // Detour's full pattern (75 velocities); more share a
+                                            // coarser one (30): see "Avoidance" above
 };
 
 struct NavAgentParams {
@@ -126,6 +136,7 @@ class NavCrowd {
   NavCrowdDef def_;
   dtCrowd* crowd_ = nullptr;
   std::vector<Slot> slots_;
+  unsigned char avoidance_ = 0;  // Detour's avoidance settings in use: 0 fine, 1 coarse
   uint64_t stamp_ = 1;  // bumped by every change to the crowd: remainingDistance answers cached within one
 
 };

@@ -275,6 +275,45 @@ TEST_F(Crowd, RemainingWithinAnswersAsTheWalkedDistanceDoes) {
   EXPECT_GT(far, 100);
 }
 
+// Forty agents on a ring cross to the opposite side through its middle, with
+// the full avoidance pattern and with the coarse one a big crowd gets: every
+// one arrives, and pairs pressed closer than one radius stay rare (the jam in
+// the middle squeezes some: 300-400 of 1.9 million; without avoidance 4,900).
+TEST_F(Crowd, AgentsCrossingACrowdKeepApartAtEitherAvoidanceQuality) {
+  struct Case { const char* name; int fineAvoidanceAgents; };
+  for (const Case c : {Case{"fine", 64}, Case{"coarse", 8}}) {
+    SCOPED_TRACE(c.name);
+    NavCrowdDef def;
+    def.maxAgents = 40;
+    def.fineAvoidanceAgents = c.fineAvoidanceAgents;
+    NavCrowd crowd(*land_, def);
+    NavAgentParams params;
+    params.speed = 8;
+    params.stoppingDistance = 1;
+    const NavPoint centre = *land_->findNearest({0, 0, 0}, 50);
+    std::vector<NavAgentId> agents;
+    for (int i = 0; i < 40; ++i) {
+      const float a = static_cast<float>(i) * 6.2831853f / 40;
+      const NavAgentId id = crowd.addAgent({centre.x + 25 * std::cos(a), centre.y, centre.z + 25 * std::sin(a)}, params);
+      ASSERT_NE(id, kNoNavAgent);
+      agents.push_back(id);
+    }
+    for (size_t i = 0; i < agents.size(); ++i)
+      ASSERT_TRUE(crowd.setDestination(agents[i], crowd.meshPosition(agents[(i + 20) % 40])));
+    int pressed = 0;  // pair-frames closer than one radius
+    for (int frame = 0; frame < 60 * 40; ++frame) {
+      crowd.update(kStep);
+      for (size_t i = 0; i < agents.size(); ++i)
+        for (size_t j = i + 1; j < agents.size(); ++j)
+          pressed += distanceXZ(crowd.meshPosition(agents[i]), crowd.meshPosition(agents[j])) < params.radius ? 1 : 0;
+    }
+    int arrived = 0;
+    for (const NavAgentId id : agents) arrived += crowd.hasArrived(id) ? 1 : 0;
+    EXPECT_EQ(arrived, 40);
+    EXPECT_LT(pressed, 800) << "pair-frames closer than one radius (about 5,000 without avoidance)";
+  }
+}
+
 TEST_F(Crowd, PositionStandsOnTheTerrainAndOffMeshAgentsAreSnappedFirst) {
   NavCrowd crowd(*land_);
   ScopedLogCapture capture;
