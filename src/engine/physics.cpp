@@ -286,6 +286,9 @@ struct PhysicsWorld::Impl {
     groundShape = std::make_unique<btHeightfieldTerrainShape>(terrain->columns() + 1, terrain->rows() + 1,
                                                               terrain->heights().data(), b.minY, b.maxY, 1, false);
     groundShape->setLocalScaling(btVector3(terrain->cellSize(), 1, terrain->cellSize()));
+    // Height ranges per chunk of cells: a ray skips the chunks it passes over
+    // (the bot's and the gun's long sight lines cross most of a land).
+    groundShape->buildAccelerator();
     ground = std::make_unique<btCollisionObject>();
     ground->setCollisionShape(groundShape.get());
     // Bullet centres the field on its bounds: the middle of the x/z extent, halfway up.
