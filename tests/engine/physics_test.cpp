@@ -428,6 +428,47 @@ TEST(Raycast, GroundHitsLandOnTheTerrainOrTheFloorAroundIt) {
   }
 }
 
+// Long sight lines over a whole land (a hilly one): each ground hit lies on the
+// terrain, and marching the ray in small steps finds no point under the ground
+// before it, so no hill on the way is passed over.
+TEST(Raycast, LongGroundRaysOverALandStopAtTheFirstHillTheyMeet) {
+  Engine e;
+  auto terrain = Terrain::shared(terrainDefForLand(1));
+  e.createObject("ground")->addComponentWith<World>([&](World& w) {
+    w.terrain = terrain;
+    w.buildNavMesh = false;
+  });
+  e.step();
+  const TerrainBounds b = terrain->bounds();
+  uint32_t seed = 777;
+  const auto uniform = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  int hits = 0;
+  for (int i = 0; i < 150; ++i) {
+    const float x = uniform(b.minX, b.maxX), z = uniform(b.minZ, b.maxZ);
+    const Vec3 origin{x, terrain->heightAt(x, z) + uniform(2, 40), z};
+    const float a = uniform(0, 6.2831853f);
+    const Vec3 dir = Vec3{std::cos(a), -uniform(0.01f, 0.3f), std::sin(a)}.normalized();
+    RayQuery q;
+    q.hitGround = true;
+    const auto hit = PhysicsWorld::of(e).raycast(origin, dir, q);
+    ASSERT_TRUE(hit) << "a ray going down meets the terrain or the floor, ray " << i;
+    SCOPED_TRACE("ray " + std::to_string(i) + " hit at " + std::to_string(hit->distance));
+    if (terrain->contains(hit->point.x, hit->point.z)) {
+      EXPECT_NEAR(hit->point.y, terrain->heightAt(hit->point.x, hit->point.z), 0.05f);
+      ++hits;
+    }
+    for (float t = 0; t < hit->distance - 0.5f; t += 0.25f) {
+      const Vec3 p = origin + dir * t;
+      if (!terrain->contains(p.x, p.z)) break;
+      ASSERT_GT(p.y, terrain->heightAt(p.x, p.z) - 0.05f) << "under the ground at " << t << " before the hit";
+    }
+  }
+  EXPECT_GT(hits, 100);
+}
+
 TEST(Raycast, AllHitsComeNearestFirstWithTheGroundLast) {
   Engine e;
   addGround(e, false);
