@@ -48,10 +48,10 @@ class ZelkOpenController : public engine::Behaviour<ZelkOpenController, ZelkAd>,
 
  private:
   void post(std::function<void(ZelkOpenController&)> work);  // any thread
-  static bool consumeSkip();
+  static bool consumeSkip();  // the facade's one-shot flag: true (and cleared) when it was set
   // A full-screen or app-open ad is on screen, an interstitial or static show
   // is in its wait, or a full-screen house ad is up.
-  bool isFullScreenAdOfOursUp();  // the facade's one-shot flag: true (and cleared) when it was set
+  bool isFullScreenAdOfOursUp();
 
   engine::MainThreadExecutor* executor_ = nullptr;
 };
