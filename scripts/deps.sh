@@ -5,7 +5,7 @@ set -euo pipefail
 want=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
       libsqlite3-dev librecast-dev nlohmann-json3-dev libcli11-dev
       libsdl2-dev libimgui-dev libstb-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-      libbullet-dev libutfcpp-dev xvfb xauth xdotool appstream desktop-file-utils
+      libbullet-dev libutfcpp-dev fonts-dejavu-core xvfb xauth xdotool appstream desktop-file-utils
       clang-14 libclang-rt-14-dev chromium python3 sqlite3 openbox imagemagick)
 missing=()
 for p in "${want[@]}"; do

@@ -214,8 +214,12 @@ void Bot::aimAndFire(GameController& gc) {
   // what is there after a while without one.
   constexpr double kPatience = 90;  // seconds of play since the last shot
   const bool patient = gc.IsTime || gc.IsFireLevel || e_.time().time - lastShotTime_ < kPatience;
-  // With fewer spears than dragons, wait for a line that kills two or more.
-  const bool take = canFire && (spare && patient ? best.kills >= 2 : true);
+  // With fewer spears than dragons, wait for a line that kills two or more;
+  // with no spear to spare, for one that kills. Without a spear count, any
+  // hit helps.
+  const bool noSlack = gc.IsSpear && gc.spearCount <= left;
+  const int wanted = !patient ? 0 : spare ? 2 : noSlack ? 1 : 0;
+  const bool take = canFire && (wanted == 0 || best.kills >= wanted);
 
   // Turn the look onto the line as a mouse does (look deltas, applied next
   // frame), leading the targets by one frame of their motion.

@@ -7,7 +7,9 @@
 //   assert; a write from another thread is a programming error).
 // - Reads and writes work on memory. flush() commits every key changed since
 //   the last flush (written or deleted) in one durable SQLite transaction;
-//   scene loads and a normal quit flush too (the engine calls flush()).
+//   scene loads and a normal quit flush too (the engine calls flush()). A
+//   flush that fails keeps its changes pending for the next one and says so
+//   on the log once, until a flush succeeds again.
 // - A key is used with one type. Reading it with the other type returns the
 //   default and writes a warning to the engine log; writing it with the
 //   other type replaces the value and warns too. Writing the value a key

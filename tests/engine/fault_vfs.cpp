@@ -6,7 +6,7 @@
 namespace testing_vfs {
 namespace {
 
-FullDisk* active = nullptr;
+FaultyDisk* active = nullptr;
 sqlite3_vfs* real = nullptr;
 sqlite3_vfs vfs{};
 int lastInjectedErrno = 0;
@@ -44,7 +44,13 @@ int xWrite(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return inner(f)->pMethods->xTruncate(inner(f), size); }
 int xSync(sqlite3_file* f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return inner(f)->pMethods->xFileSize(inner(f), size); }
-int xLock(sqlite3_file* f, int level) { return inner(f)->pMethods->xLock(inner(f), level); }
+int xLock(sqlite3_file* f, int level) {
+  if (active && active->lockedByOther) {
+    ++active->refused;
+    return SQLITE_BUSY;
+  }
+  return inner(f)->pMethods->xLock(inner(f), level);
+}
 int xUnlock(sqlite3_file* f, int level) { return inner(f)->pMethods->xUnlock(inner(f), level); }
 int xCheckReservedLock(sqlite3_file* f, int* out) { return inner(f)->pMethods->xCheckReservedLock(inner(f), out); }
 int xFileControl(sqlite3_file* f, int op, void* arg) { return inner(f)->pMethods->xFileControl(inner(f), op, arg); }
@@ -91,7 +97,10 @@ void xDlError(sqlite3_vfs*, int n, char* msg) { real->xDlError(real, n, msg); }
 void (*xDlSym(sqlite3_vfs*, void* h, const char* sym))(void) { return real->xDlSym(real, h, sym); }
 void xDlClose(sqlite3_vfs*, void* h) { real->xDlClose(real, h); }
 int xRandomness(sqlite3_vfs*, int n, char* out) { return real->xRandomness(real, n, out); }
-int xSleep(sqlite3_vfs*, int us) { return real->xSleep(real, us); }
+int xSleep(sqlite3_vfs*, int us) {
+  if (active && active->lockedByOther) return us;  // the busy handler counts the time it asked for
+  return real->xSleep(real, us);
+}
 int xCurrentTime(sqlite3_vfs*, double* t) { return real->xCurrentTime(real, t); }
 int xGetLastError(sqlite3_vfs*, int n, char* msg) {
   // The errno a full disk would have left, so that messages name it.
@@ -106,14 +115,14 @@ int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* t) { return real->xCurrentTim
 
 }  // namespace
 
-FullDisk::FullDisk() {
+FaultyDisk::FaultyDisk() {
   if (active) std::abort();  // one at a time
   sqlite3_initialize();
   real = sqlite3_vfs_find(nullptr);
   vfs = *real;
   vfs.iVersion = 2;  // no system-call overrides
   vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
-  vfs.zName = "full-disk";
+  vfs.zName = "faulty-disk";
   vfs.pNext = nullptr;
   vfs.xOpen = xOpen;
   vfs.xDelete = xDelete;
@@ -132,7 +141,7 @@ FullDisk::FullDisk() {
   sqlite3_vfs_register(&vfs, 1);
 }
 
-FullDisk::~FullDisk() {
+FaultyDisk::~FaultyDisk() {
   sqlite3_vfs_unregister(&vfs);
   active = nullptr;
   lastInjectedErrno = 0;

@@ -72,6 +72,8 @@ TEST(PrefsUntouched, AFileThatCannotBeReadOrWrittenIsLeftAsItIsAndTheRunGoesOnWi
     // As root every mode is readable and writable: check as "nobody".
     std::string report = inChild(
         [&] {
+          if (::access(dir.path().c_str(), X_OK) != 0)
+            return std::string(kSkip) + "the test folder cannot be reached as nobody (TMPDIR closed?)";
           Checks check;
           engine::ScopedLogCapture capture;
           auto prefs = Prefs::open(path);
@@ -111,7 +113,7 @@ TEST(PrefsFullDisk, AFullDiskNeverMovesTheStoreAsideAndSavesOnceThereIsRoomAgain
   const std::string path = dir.file("prefs.sqlite3");
   saveStore(path);
   const std::string before = readBytes(path);
-  testing_vfs::FullDisk disk;
+  testing_vfs::FaultyDisk disk;
 
   {  // The disk fills up while the game runs: flushes fail, then work again.
     auto prefs = Prefs::open(path);
@@ -293,4 +295,32 @@ TEST(PrefsTwoProcesses, TwoProcessesOpeningANewStoreAtOnceBothKeepIt) {
     EXPECT_EQ(asideCount(dir.path()), 0u) << "round " << round;
   }
   EXPECT_EQ(failures, 0) << "children that found the other's new store bad, of " << 2 * kRounds;
+}
+
+TEST(PrefsUntouched, AStoreLockedByAnotherProcessIsReadButNeitherWrittenNorMovedAside) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  saveStore(path);
+  const std::string before = readBytes(path);
+  const auto namesBefore = namesIn(dir.path());
+  testing_vfs::FaultyDisk disk;
+  disk.lockedByOther = true;
+  {
+    engine::ScopedLogCapture capture;
+    auto prefs = Prefs::open(path);
+    EXPECT_TRUE(has(prefs->openMessage(), "is locked by another process")) << prefs->openMessage();
+    EXPECT_TRUE(has(prefs->openMessage(), "left untouched: its saved values are used")) << prefs->openMessage();
+    EXPECT_EQ(capture->count(prefs->openMessage()), 1u);
+    EXPECT_FALSE(prefs->saving());
+    EXPECT_EQ(prefs->all(), kSaved);
+    prefs->setInt("Reward_Coins", 650);
+    EXPECT_FALSE(prefs->flush());
+  }
+  EXPECT_GT(disk.writesRefused(), 0);
+  EXPECT_EQ(namesIn(dir.path()), namesBefore);
+  EXPECT_EQ(readBytes(path), before);
+  disk.lockedByOther = false;
+  auto prefs = Prefs::open(path);
+  EXPECT_EQ(prefs->openMessage(), "");
+  EXPECT_EQ(prefs->all(), kSaved);
 }

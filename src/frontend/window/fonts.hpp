@@ -7,6 +7,11 @@
 
 namespace frontend {
 
+// Rasterises the window's fonts into `atlas` (no ImGui context needed): ImGui's default,
+// then the scalable face at each size, smallest first, into `fonts`; the text sizes carry
+// Latin, Greek and Cyrillic glyphs.
+void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts);
+
 inline ImFont* nearestFont(const std::vector<ImFont*>& fonts, float pixels) {
     if (fonts.empty()) return ImGui::GetFont();
     for (ImFont* f : fonts)

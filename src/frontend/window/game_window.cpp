@@ -16,6 +16,7 @@
 #include "frontend/window/app_focus.hpp"
 #include "frontend/window/audio_out.hpp"
 #include "frontend/window/covered_step.hpp"
+#include "frontend/window/fonts.hpp"
 #include "frontend/window/frame_stats.hpp"
 #include "frontend/window/gamepad.hpp"
 #include "frontend/window/gui_areas.hpp"
@@ -39,6 +40,8 @@ const char* const kFontFiles[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-B
                                   "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
 // Rasterised sizes: each text takes the nearest at or above its own, so titles stay sharp.
 const float kFontSizes[] = {16, 24, 36, 56, 96};
+// Basic Latin to Latin Extended-A, Greek and Coptic, Cyrillic and its supplement.
+const ImWchar kTextGlyphs[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2010, 0x205E, 0xFFFD, 0xFFFD, 0};
 
 bool overlayName(const std::string& n) { return n.rfind("Ad", 0) == 0 || n.rfind("Review", 0) == 0; }
 }  // namespace
@@ -60,8 +63,6 @@ struct GameWindow::Impl {
     std::unique_ptr<FrameCounters> counters;  // --bench-frames only
 };
 
-namespace {
-
 // The widgets' fonts: ImGui's own bitmap font stays the default, then the scalable font at
 // each size. Touches only `atlas` (no ImGui context), so it may run on another thread.
 void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts) {
@@ -75,15 +76,16 @@ void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts) {
                 // made the atlas 2048 x 2048, slow to build and 16 MiB as a texture.
                 ImFontConfig config;
                 config.OversampleH = size >= 36 ? 1 : 2;
-                if (ImFont* font = atlas.AddFontFromFileTTF(file, size, &config)) fonts.push_back(font);
+                // Players' names and typed text may be in any European script: the sizes
+                // that show them carry Latin, Greek and Cyrillic; the title sizes Latin only.
+                const ImWchar* glyphs = size <= 36 ? kTextGlyphs : nullptr;
+                if (ImFont* font = atlas.AddFontFromFileTTF(file, size, &config, glyphs)) fonts.push_back(font);
             }
             break;
         }
     }
     atlas.Build();
 }
-
-}  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::string* error) {
     // Touches are handled as touches (drag to look, tap to fire), not as a second mouse.
