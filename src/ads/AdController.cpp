@@ -170,6 +170,14 @@ void AdController::recordAndHideBanner() {
   }
 }
 
+bool AdController::isFullScreenHouseAdUp() const {
+  const ZelkAd* formats[] = {staticController.get(), intersitialController.get(), rewardController.get(),
+                             rewardIntersitialController.get()};
+  for (const ZelkAd* format : formats)
+    if (format && format->isLocalAdShowing()) return true;
+  return false;
+}
+
 void AdController::reviveBanners() {
   const bool banner = wasBannerShowing;
   const bool native = wasNativeBannerShowing;

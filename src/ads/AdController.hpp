@@ -89,6 +89,10 @@ class AdController : public engine::Behaviour<AdController>, public AdFacadeAcce
   void recordAndHideBanner();    // note which banners are up (a note not yet revived is kept) and hide them
   void reviveBanners();          // bring the noted banners back, clear the notes
 
+  // The house ad of a full-screen format (static, interstitial, rewarded,
+  // rewarded interstitial) is up: a full-screen ad of ours the adapter does not know of.
+  bool isFullScreenHouseAdUp() const;
+
   // ---- [shows] (posted)
   void showStaticAd(bool shouldUpdateAdController);
   void requestStaticAd();

@@ -41,6 +41,13 @@ void ZelkOpenController::OnAppStateChanged(platform::ads::AppState state) {
   });
 }
 
+bool ZelkOpenController::isFullScreenAdOfOursUp() {
+  GoogleAdMobController* adapter = googleAdMobController.get();
+  if (adapter && adapter->isFullScreenAdOnScreen()) return true;
+  AdController* facade = AdController::instance();
+  return facade && facade->isFullScreenHouseAdUp();
+}
+
 bool ZelkOpenController::isAdLoaded() {
   GoogleAdMobController* adapter = googleAdMobController.get();
   return adapter && adapter->IsAppOpenAdAvailable();
@@ -49,6 +56,13 @@ bool ZelkOpenController::isAdLoaded() {
 void ZelkOpenController::showAd() {
   post([](ZelkOpenController& self) {
     if (consumeSkip()) return;
+    // One full-screen ad at a time: a return while one of ours is up, or
+    // while an interstitial waits its second in the adapter (the player left
+    // during that wait), would put the app-open ad over it or under it.
+    if (self.isFullScreenAdOfOursUp()) {
+      ZelkAdsDebuger::Log("Open AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN");
+      return;
+    }
     if (self.isAdLoaded()) {
       ZelkAdsDebuger::Log("Open AD SHOW CALL");
       if (GoogleAdMobController* adapter = self.googleAdMobController.get()) adapter->ShowAppOpenAd();

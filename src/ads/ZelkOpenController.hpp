@@ -7,7 +7,10 @@
 // No failure limit, no internet test, no house ad: failures are never
 // counted, so the delayed re-request is always allowed. The facade's
 // shouldSkipOpenAd suppresses exactly one return (or one showAd), whichever
-// comes first, and is cleared by it.
+// comes first, and is cleared by it. A show (a return or the facade's call)
+// while a full-screen ad of ours is up or about to be shows nothing and logs
+// "Open AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"; the held
+// ad stays for the next return.
 //
 // Posting: all operations but isAdLoaded and OnUserEarnedReward post their
 // work (next frame's executor step). A foreground return reaches showAd's
@@ -46,6 +49,9 @@ class ZelkOpenController : public engine::Behaviour<ZelkOpenController, ZelkAd>,
  private:
   void post(std::function<void(ZelkOpenController&)> work);  // any thread
   static bool consumeSkip();  // the facade's one-shot flag: true (and cleared) when it was set
+  // A full-screen or app-open ad is on screen, an interstitial or static show
+  // is in its wait, or a full-screen house ad is up.
+  bool isFullScreenAdOfOursUp();
 
   engine::MainThreadExecutor* executor_ = nullptr;
 };

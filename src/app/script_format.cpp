@@ -1,5 +1,6 @@
 // The text form of input scripts (parseScript, toScriptLine): plain data in
 // and out, no engine, so that the parser can be fuzzed on its own.
+#include <cmath>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +8,10 @@
 #include "app/input_script.hpp"
 
 namespace app {
+
+namespace {
+constexpr double kMaxLookDegrees = 1e6;
+}  // namespace
 
 ParsedScript parseScript(const std::string& text) {
   ParsedScript out;
@@ -39,8 +44,13 @@ ParsedScript parseScript(const std::string& text) {
       auto& l = j["look"];
       if (!l.is_array() || l.size() != 2 || !l[0].is_number() || !l[1].is_number())
         return fail("\"look\" takes [horizontal, vertical] degrees");
+      // A turn past a million degrees is no look a player makes; beyond float's range it
+      // became infinity, which writes back as null and turns the view into NaN.
+      const double h = l[0].get<double>(), v = l[1].get<double>();
+      if (!(std::fabs(h) <= kMaxLookDegrees) || !(std::fabs(v) <= kMaxLookDegrees))
+        return fail("\"look\" turns at most " + std::to_string(static_cast<long>(kMaxLookDegrees)) + " degrees");
       a.kind = ScriptAction::Kind::Look;
-      a.look = {l[0].get<float>(), l[1].get<float>()};
+      a.look = {static_cast<float>(h), static_cast<float>(v)};
       ++actions;
     }
     auto textField = [&](const char* key, ScriptAction::Kind kind) -> bool {

@@ -1,6 +1,7 @@
 #include "engine/data_dir.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,6 +79,18 @@ struct flock wholeFile(short type) {
   return l;
 }
 
+// The holder writes its id just after it takes the lock, so a run refused in
+// that moment reads nothing yet, or the id of a holder that has since died: it
+// waits a little for a living id.
+long holderPid(int fd) {
+  for (int tries = 0; tries < 50; ++tries) {
+    const long pid = pidIn(fd);
+    if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) return pid;
+    ::usleep(5000);
+  }
+  return 0;
+}
+
 std::string inUseMessage(const std::string& dir, long pid) {
   return "the data folder " + dir + " is in use by " +
          (pid > 0 ? "process " + std::to_string(pid) : std::string("another process")) +
@@ -125,7 +138,7 @@ DataDirLock DataDirLock::acquire(const std::string& dataDir) {
     int err = errno;
     if (err == EAGAIN || err == EACCES) {
       lock.inUse_ = true;
-      lock.error_ = inUseMessage(dataDir, pidIn(fd));
+      lock.error_ = inUseMessage(dataDir, holderPid(fd));
     } else {
       lock.error_ = "cannot lock the data folder " + dataDir + ": " + file + ": " + std::strerror(err);
     }
@@ -133,8 +146,10 @@ DataDirLock DataDirLock::acquire(const std::string& dataDir) {
     return lock;
   }
   // Ours now: say who holds it, for the next one that asks.
+  // Written over the old id, then cut to length: a reader never sees an empty file.
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+  if (::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()) ||
+      ::ftruncate(fd, static_cast<off_t>(pid.size())) != 0) {
     // The lock holds all the same; only the id in the message is lost.
   }
   lock.fd_ = fd;

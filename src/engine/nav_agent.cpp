@@ -105,6 +105,12 @@ float NavMeshAgent::remainingDistance() const {
   return c->remainingDistance(id_);
 }
 
+bool NavMeshAgent::remainingWithin(float units) const {
+  NavCrowd* c = crowd();
+  if (!c || !hasDestination_) return 0 <= units;
+  return c->remainingWithin(id_, units);
+}
+
 bool NavMeshAgent::pathPending() const {
   NavCrowd* c = crowd();
   return c && hasDestination_ && c->pathPending(id_);

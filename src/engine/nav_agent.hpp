@@ -12,6 +12,8 @@
 //   remainingDistance()   along the path; +infinity while a path is pending or
 //                         failed; 0 with no destination (never set, refused, or
 //                         cleared by disabling) so "arrived" checks move on
+//   remainingWithin(d)    remainingDistance() <= d, without walking the path while the
+//                         straight line to the destination is already longer than d
 //   pathPending()         a path search for the latest destination is running
 //   hasArrived()          within stoppingDistance of the destination
 //   speed, stoppingDistance   applied at the next physics step (acceleration,
@@ -52,6 +54,7 @@ class NavMeshAgent : public Behaviour<NavMeshAgent> {
   std::optional<Vec3> destination() const;
   void resetPath();
   float remainingDistance() const;
+  bool remainingWithin(float units) const;
   bool pathPending() const;
   bool hasArrived() const;
   Vec3 velocity() const;

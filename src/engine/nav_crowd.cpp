@@ -26,13 +26,19 @@ struct NavCrowd::Slot {
   float sinceRequest = 0;         // seconds since the last request
   bool halted = false;            // arrived: speed limit held at 0
   int requests = 0;
+  // remainingDistance walks the corridor; a game asks it every frame, the
+  // crowd's own arrival check too. The answer holds until the crowd changes.
+  mutable uint64_t remainingStamp = 0;
+  mutable float remaining = 0;
 };
 
 namespace {
 
 constexpr int kMaxStraightPath = 256;
 
-dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted) {
+constexpr unsigned char kFineAvoidance = 0, kCoarseAvoidance = 1;
+
+dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted, unsigned char avoidance) {
   dtCrowdAgentParams d{};
   d.radius = p.radius;
   d.height = p.height;
@@ -43,7 +49,7 @@ dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted) {
   d.separationWeight = p.separationWeight;
   d.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                   DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  d.obstacleAvoidanceType = 0;
+  d.obstacleAvoidanceType = avoidance;
   d.queryFilterType = 0;
   return d;
 }
@@ -60,6 +66,10 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdDef& def)
     crowd_ = nullptr;
     return;
   }
+  // Type 0 keeps Detour's defaults; type 1 is the same weighting, refined twice.
+  dtObstacleAvoidanceParams coarse = *crowd_->getObstacleAvoidanceParams(kFineAvoidance);
+  coarse.adaptiveDepth = 2;
+  crowd_->setObstacleAvoidanceParams(kCoarseAvoidance, &coarse);
   // Islands are off limits to paths as they are to sampling.
   *crowd_->getEditableFilter(0) = mesh_.walkFilter();
 }
@@ -81,6 +91,7 @@ const NavCrowd::Slot* NavCrowd::slot(NavAgentId id) const {
 bool NavCrowd::valid(NavAgentId id) const { return slot(id) != nullptr; }
 
 NavAgentId NavCrowd::addAgent(NavPoint position, const NavAgentParams& params) {
+  ++stamp_;
   if (!crowd_) return kNoNavAgent;
   const auto free = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.used; });
   if (free == slots_.end()) {
@@ -95,7 +106,7 @@ NavAgentId NavCrowd::addAgent(NavPoint position, const NavAgentParams& params) {
   }
   NavAgentParams p = params;
   p.radius = std::min(p.radius, def_.maxAgentRadius);
-  const dtCrowdAgentParams d = detourParams(p, false);
+  const dtCrowdAgentParams d = detourParams(p, false, avoidance_);
   const int index = crowd_->addAgent(&snapped->x, &d);
   if (index < 0) return kNoNavAgent;
   if (crowd_->getAgent(index)->state == DT_CROWDAGENT_STATE_INVALID) {
@@ -110,6 +121,7 @@ NavAgentId NavCrowd::addAgent(NavPoint position, const NavAgentParams& params) {
 }
 
 void NavCrowd::removeAgent(NavAgentId id) {
+  ++stamp_;
   Slot* s = slot(id, "removeAgent");
   if (!s) return;
   if (s->index >= 0) crowd_->removeAgent(s->index);
@@ -131,6 +143,7 @@ bool NavCrowd::canRequestNow(const Slot& s) const {
 }
 
 void NavCrowd::request(Slot& s, dtPolyRef ref, NavPoint target) {
+  ++stamp_;
   if (s.halted) {
     s.halted = false;
     applyParams(s);
@@ -171,6 +184,7 @@ bool NavCrowd::setDestination(NavAgentId id, NavPoint target) {
 }
 
 void NavCrowd::resetPath(NavAgentId id) {
+  ++stamp_;
   Slot* s = slot(id, "resetPath");
   if (!s || s->index < 0) return;
   crowd_->resetMoveTarget(s->index);
@@ -182,11 +196,20 @@ void NavCrowd::resetPath(NavAgentId id) {
 }
 
 void NavCrowd::update(float dt) {
+  ++stamp_;
   if (!crowd_ || !(dt > 0)) return;
+  int simulated = 0;
   for (Slot& s : slots_) {
     if (!s.used || s.index < 0) continue;
+    ++simulated;
     s.sinceRequest += dt;
     if (s.deferred && canRequestNow(s)) request(s, s.deferredRef, s.deferredTarget);
+  }
+  const unsigned char avoidance = simulated > def_.fineAvoidanceAgents ? kCoarseAvoidance : kFineAvoidance;
+  if (avoidance != avoidance_) {
+    avoidance_ = avoidance;
+    for (Slot& s : slots_)
+      if (s.used) applyParams(s);
   }
   crowd_->update(dt, nullptr);
   for (Slot& s : slots_)
@@ -204,8 +227,9 @@ void NavCrowd::haltIfArrived(Slot& s) {
 }
 
 void NavCrowd::applyParams(Slot& s) {
+  ++stamp_;
   if (s.index < 0) return;
-  const dtCrowdAgentParams d = detourParams(s.params, s.halted);
+  const dtCrowdAgentParams d = detourParams(s.params, s.halted, avoidance_);
   crowd_->updateAgentParameters(s.index, &d);
 }
 
@@ -243,7 +267,27 @@ bool NavCrowd::pathPending(NavAgentId id) const {
 float NavCrowd::remainingDistance(NavAgentId id) const {
   const Slot* s = slot(id);
   if (!s || s->index < 0 || !s->hasTarget || pathPending(id)) return kNavNoDistance;
-  const dtCrowdAgent* ag = crowd_->getAgent(s->index);
+  if (s->remainingStamp != stamp_) {
+    s->remaining = walkRemaining(*s);
+    s->remainingStamp = stamp_;
+  }
+  return s->remaining;
+}
+
+bool NavCrowd::remainingWithin(NavAgentId id, float units) const {
+  const Slot* s = slot(id);
+  if (s && s->index >= 0 && s->hasTarget && s->remainingStamp != stamp_ && !pathPending(id)) {
+    const dtCrowdAgent* ag = crowd_->getAgent(s->index);
+    // Every answer of the walk is at least the nearer of these two lines.
+    const NavPoint at = toPoint(ag->npos);
+    const float line = std::min(distance(at, toPoint(ag->corridor.getTarget())), distance(at, toPoint(ag->targetPos)));
+    if (line > units + 1e-3f + line * 1e-4f) return false;
+  }
+  return remainingDistance(id) <= units;
+}
+
+float NavCrowd::walkRemaining(const Slot& s) const {
+  const dtCrowdAgent* ag = crowd_->getAgent(s.index);
   if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return kNavNoDistance;
 
   const dtPathCorridor& corridor = ag->corridor;
@@ -294,6 +338,7 @@ float NavCrowd::stoppingDistance(NavAgentId id) const {
 }
 
 void NavCrowd::setStoppingDistance(NavAgentId id, float units) {
+  ++stamp_;
   if (Slot* s = slot(id, "setStoppingDistance")) s->params.stoppingDistance = std::max(0.0f, units);
 }
 
@@ -303,6 +348,7 @@ bool NavCrowd::enabled(NavAgentId id) const {
 }
 
 void NavCrowd::setEnabled(NavAgentId id, bool on) {
+  ++stamp_;
   Slot* s = slot(id, "setEnabled");
   if (!s || s->enabled == on) return;
   if (!on) {
@@ -315,7 +361,7 @@ void NavCrowd::setEnabled(NavAgentId id, bool on) {
     s->enabled = false;
     return;
   }
-  const dtCrowdAgentParams d = detourParams(s->params, false);
+  const dtCrowdAgentParams d = detourParams(s->params, false, avoidance_);
   const int index = crowd_->addAgent(&s->parked.x, &d);
   if (index < 0) {
     log().warning("NavCrowd::setEnabled: the crowd has no room to re-enable agent " + std::to_string(id));

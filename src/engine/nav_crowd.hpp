@@ -22,6 +22,10 @@
 // straight path through the corridor's corners plus, for a partial path, the
 // straight line from its end to the destination; 0 at the destination.
 //
+// remainingWithin answers as remainingDistance would, but a path at least
+// as long as the straight line to the destination is not walked while that
+// line is longer than the distance asked about (with a margin for rounding).
+//
 // Arrival (the crowd has no stopping distance): a valid destination, no
 // path pending, a complete path (its last poly is the destination's) and a
 // remaining distance at most max(stoppingDistance, kNavArriveTolerance). An
@@ -36,8 +40,16 @@
 // def.retargetInterval has passed since the last request (pathPending()
 // reads true meanwhile).
 //
+// Avoidance: each agent picks its velocity among sampled candidates that
+// keep clear of its neighbours (at most six, within 12 radii). A level's few
+// dragons get Detour's full adaptive pattern (7 directions, 2 rings, 5
+// refinements); a crowd of more than def.fineAvoidanceAgents agents in the
+// simulation refines twice instead of five times, so its cost per agent stays
+// flat while the crowd grows. The switch happens at update(), for all agents.
+//
 // Deterministic: the same calls in the same order give the same motion.
 // Main thread only.
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -62,6 +74,9 @@ struct NavCrowdDef {
   NavPoint targetSnapExtents{4, 12, 4};     // units: half-size of the box a destination snaps within
   float retargetDistance = 1.0f;            // units: smaller destination changes are ignored
   float retargetInterval = 0.25f;           // seconds between path requests of a moving destination
+  int fineAvoidanceAgents = 32;             // agents in the simulation up to which avoidance samples
+                                            // Detour's full pattern (75 velocities); more share a
+                                            // coarser one (30): see "Avoidance" above
 };
 
 struct NavAgentParams {
@@ -93,6 +108,7 @@ class NavCrowd {
   NavPoint velocity(NavAgentId id) const;      // zero while disabled
   std::optional<NavPoint> destination(NavAgentId id) const;  // latest accepted, snapped
   float remainingDistance(NavAgentId id) const;
+  bool remainingWithin(NavAgentId id, float units) const;  // remainingDistance(id) <= units, cheaply while far
   bool pathPending(NavAgentId id) const;
   bool hasArrived(NavAgentId id) const;
 
@@ -114,11 +130,15 @@ class NavCrowd {
   void request(Slot& s, unsigned int ref, NavPoint target);
   void applyParams(Slot& s);
   void haltIfArrived(Slot& s);
+  float walkRemaining(const Slot& s) const;
 
   const NavMesh& mesh_;
   NavCrowdDef def_;
   dtCrowd* crowd_ = nullptr;
   std::vector<Slot> slots_;
+  unsigned char avoidance_ = 0;  // Detour's avoidance settings in use: 0 fine, 1 coarse
+  uint64_t stamp_ = 1;  // bumped by every change to the crowd: remainingDistance answers cached within one
+
 };
 
 }  // namespace engine

@@ -78,26 +78,35 @@ void axesOf(const Quat& q, Vec3 out[3]) {
   out[2] = q.rotate(Vec3::forward());
 }
 
-// Separating axes: three face normals of each box and the nine edge crosses.
-// Touching (a gap of exactly zero) counts as apart, as for Bounds.
+// Separating axes: three face normals of each box and the nine edge crosses,
+// worked in p's frame from the nine axis cosines (Gottschalk's OBB test), so a
+// pair costs a fraction of projecting every corner axis anew. Touching (a gap
+// of exactly zero) counts as apart, as for Bounds.
 bool separatingAxesOverlap(const OrientedBox& p, const Vec3 a[3], const OrientedBox& q, const Vec3 b[3]) {
   const float ha[3] = {p.halfExtents.x, p.halfExtents.y, p.halfExtents.z};
   const float hb[3] = {q.halfExtents.x, q.halfExtents.y, q.halfExtents.z};
-  const Vec3 t = q.center - p.center;
-  const auto separated = [&](Vec3 axis) {
-    if (axis.lengthSquared() < 1e-10f) return false;  // parallel edges: covered by the face axes
-    float ra = 0, rb = 0;
-    for (int i = 0; i < 3; ++i) {
-      ra += ha[i] * std::abs(dot(a[i], axis));
-      rb += hb[i] * std::abs(dot(b[i], axis));
+  const Vec3 d = q.center - p.center;
+  float r[3][3], absR[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      r[i][j] = dot(a[i], b[j]);
+      absR[i][j] = std::abs(r[i][j]);
     }
-    return std::abs(dot(t, axis)) >= ra + rb;
-  };
+  const float t[3] = {dot(d, a[0]), dot(d, a[1]), dot(d, a[2])};
   for (int i = 0; i < 3; ++i)
-    if (separated(a[i]) || separated(b[i])) return false;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      if (separated(cross(a[i], b[j]))) return false;
+    if (std::abs(t[i]) >= ha[i] + hb[0] * absR[i][0] + hb[1] * absR[i][1] + hb[2] * absR[i][2]) return false;
+  for (int j = 0; j < 3; ++j)
+    if (std::abs(dot(d, b[j])) >= ha[0] * absR[0][j] + ha[1] * absR[1][j] + ha[2] * absR[2][j] + hb[j]) return false;
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      if (cross(a[i], b[j]).lengthSquared() < 1e-10f) continue;  // parallel edges: covered by the face axes
+      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const float ra = ha[i1] * absR[i2][j] + ha[i2] * absR[i1][j];
+      const float rb = hb[j1] * absR[i][j2] + hb[j2] * absR[i][j1];
+      if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) >= ra + rb) return false;
+    }
+  }
   return true;
 }
 }  // namespace
@@ -277,6 +286,9 @@ struct PhysicsWorld::Impl {
     groundShape = std::make_unique<btHeightfieldTerrainShape>(terrain->columns() + 1, terrain->rows() + 1,
                                                               terrain->heights().data(), b.minY, b.maxY, 1, false);
     groundShape->setLocalScaling(btVector3(terrain->cellSize(), 1, terrain->cellSize()));
+    // Height ranges per chunk of cells: a ray skips the chunks it passes over
+    // (the bot's and the gun's long sight lines cross most of a land).
+    groundShape->buildAccelerator();
     ground = std::make_unique<btCollisionObject>();
     ground->setCollisionShape(groundShape.get());
     // Bullet centres the field on its bounds: the middle of the x/z extent, halfway up.
@@ -599,12 +611,14 @@ void PhysicsWorld::findContacts() {
     Collider* a = pa->collider;
     Collider* b = pb->collider;
     if (&a->gameObject() == &b->gameObject()) continue;
+    // Parts of one body never touch: ruled out before the exact test (a
+    // dragon's body, head and zones share their padded bounds every frame).
+    Rigidbody* ra = w.bodyOf(*pa);
+    if (ra && ra == w.bodyOf(*pb)) continue;
     ++w.pairTests;
     if (!pa->bounds.overlaps(pb->bounds)) continue;
     if (!(pa->box.axisAligned() && pb->box.axisAligned()) && !separatingAxesOverlap(pa->box, pa->axes, pb->box, pb->axes))
       continue;
-    Rigidbody* ra = w.bodyOf(*pa);
-    if (ra && ra == w.bodyOf(*pb)) continue;
     // The pair remembers the last pass it touched in: a pair that left the
     // cache (its padded bounds parted, or a collider left) starts afresh.
     const bool wasTouching = pairs[i].m_internalTmpValue == static_cast<int>(w.contactPass - 1);

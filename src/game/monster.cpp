@@ -48,7 +48,7 @@ void monster::update() {
 
   if (State == "Walk") {
     // A refused destination reads as distance 0, not pending: the walk ends at once.
-    if (Nav && Nav->remainingDistance() <= Nav->stoppingDistance && !Nav->pathPending()) {
+    if (Nav && Nav->remainingWithin(Nav->stoppingDistance) && !Nav->pathPending()) {
       if (IsAttacking) {
         wait = kSearchSeconds;
         State = "Search";

@@ -360,6 +360,8 @@ TEST_F(AdapterTest, TheStaticShowWaitsOneRealSecondWithoutHoldingTheFrameAndShow
     engine.step();  // 8 frames of 0.125 s
     EXPECT_EQ(script->ad(second)->showCount, 1);
     EXPECT_EQ(script->ad(first)->showCount, 0);
+    script->close(second);  // off screen, or the next show would wait for it
+    engine.runFrames(2);
   }
 }
 

@@ -473,6 +473,48 @@ INSTANTIATE_TEST_SUITE_P(
                      "INTERSITIAL AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"}),
     [](const ::testing::TestParamInfo<DoubleTapRow>& info) { return std::string(info.param.name); });
 
+TEST_F(FullScreenWorld, AShowInItsWaitFollowsAnAppOpenAdThatCameUpMeanwhileAndItsCloseStillPaysTheSkip) {
+  const struct {
+    const char* name;
+    T shown;  // the one ready format: a rewarded skip falls down to it
+    const char* waits;
+  } rows[] = {{"interstitial", T::INTERSITIAL, "INTERSITIAL AD SHOW WAITS: A FULL SCREEN AD IS ALREADY ON SCREEN"},
+              {"static", T::STATIC, "STATIC AD SHOW WAITS: A FULL SCREEN AD IS ALREADY ON SCREEN"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    build();
+    loadNow(row.shown);
+    loadNow(T::OPEN);
+    forgetLines();
+    const int shown = showsOf(row.shown), appOpenShown = showsOf(T::OPEN);  // earlier rows' ads count too
+    Counter reward, cancel;
+    adFacade()->showRewardedAd(true, reward.action(), cancel.action());
+    for (int i = 0; i < 12 && !adapter().isFullScreenAdOnScreen(); ++i) step();
+    ASSERT_TRUE(adapter().isFullScreenAdOnScreen()) << "the show did not reach its wait";
+    ASSERT_EQ(showsOf(row.shown), shown);
+
+    // An app-open ad put up straight through the adapter during the wait.
+    adapter().ShowAppOpenAd();
+    ASSERT_EQ(showsOf(T::OPEN), appOpenShown + 1);
+    const AdId appOpen = lastAd(T::OPEN)->id;
+    steps(kTwoSeconds);
+    EXPECT_EQ(showsOf(row.shown), shown) << "shown over the app-open ad";
+    EXPECT_EQ(countOf(row.waits), 1u);
+
+    script->close(appOpen);
+    const AdId id = runUntilShown(row.shown, 5);
+    ASSERT_NE(id, 0u) << "dropped instead of shown once the app-open ad had gone";
+    script->open(id);
+    script->close(id);
+    steps(3);
+    EXPECT_EQ(*reward, 1);
+    EXPECT_EQ(*cancel, 0);
+    EXPECT_EQ(showsOf(row.shown), shown + 1);
+    engine.destroy(root);
+    engine.step();
+  }
+}
+
 TEST_F(FullScreenWorld, AnAdOnScreenKeepsItsCallbacksWhenItsSlotIsReplacedSoALateRewardIsPaid) {
   build();
   loadNow(T::REWARDED);

@@ -2,6 +2,8 @@
 // the one-shot skip flag and who sets it, the reload after each dismissal.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ads/AdsConstants.hpp"
 #include "mediation_world.hpp"
 
@@ -79,6 +81,82 @@ TEST_F(OpenTest, ReturningFromAnAdThatLeftTheAppShowsNoAppOpenAdOnceAndTheFlagIs
       leaveAndReturn();
       EXPECT_EQ(appOpenShows() - before, 1);
     }
+  }
+}
+
+// What is up when the player comes back, and how it goes away again.
+struct UpRow {
+  const char* name;
+  std::function<void(OpenTest&)> putUp;
+  std::function<void(OpenTest&)> takeDown;
+};
+
+// The interstitial family's show, caught in the adapter's one-second wait.
+void showInItsWait(OpenTest& w, T t) {
+  w.loadNow(t);
+  w.controller(t).showAd();
+  for (int i = 0; i < 4 && !w.adapter().isFullScreenAdOnScreen(); ++i) w.step();
+  ASSERT_TRUE(w.adapter().isFullScreenAdOnScreen());
+  ASSERT_EQ(w.showsOf(t), 0);
+}
+void closeOnceShown(OpenTest& w, T t) {
+  const AdId id = w.runUntilShown(t);
+  ASSERT_NE(id, 0u);
+  w.script->close(id);
+  w.steps(3);
+}
+
+TEST_F(OpenTest, AReturnWhileAFullScreenAdOfOursIsUpOrAboutToBeShowsNoAppOpenAdAndKeepsItForTheNext) {
+  const UpRow rows[] = {
+      {"interstitial in its wait", [](OpenTest& w) { showInItsWait(w, T::INTERSITIAL); },
+       [](OpenTest& w) { closeOnceShown(w, T::INTERSITIAL); }},
+      {"static in its wait", [](OpenTest& w) { showInItsWait(w, T::STATIC); },
+       [](OpenTest& w) { closeOnceShown(w, T::STATIC); }},
+      {"rewarded on screen, not yet opened",
+       [](OpenTest& w) {
+         w.loadNow(T::REWARDED);
+         w.controller(T::REWARDED).showAd();
+         ASSERT_NE(w.runUntilShown(T::REWARDED), 0u);
+       },
+       [](OpenTest& w) {
+         w.script->close(w.lastAd(T::REWARDED)->id);
+         w.steps(3);
+       }},
+      {"full-screen house ad",
+       [](OpenTest& w) {
+         w.controller(T::STATIC).showAd();  // nothing loaded: the house ad
+         w.steps(3);
+         ASSERT_TRUE(w.controller(T::STATIC).isLocalAdShowing());
+       },
+       [](OpenTest& w) {
+         w.controller(T::STATIC).destroyLocalAd();
+         w.steps(2);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (facade) {
+      engine.destroy(root);
+      engine.step();
+    }
+    rootConfig.ads.houseAds[T::STATIC] = {true, 0};
+    rootConfig.houseAdTemplates[T::STATIC] = engine.createTemplate("HouseAd");
+    build();
+    loadNow(T::OPEN);
+    forgetLines();
+    const int shown = appOpenShows(), loads = loadsOf(T::OPEN);  // the network remembers earlier rows' ads
+    row.putUp(*this);
+    ASSERT_FALSE(facade->shouldSkipOpenAd);
+    leaveAndReturn();
+    EXPECT_EQ(appOpenShows() - shown, 0) << "an app-open ad came up with one of ours";
+    EXPECT_EQ(countOf("Open AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"), 1u);
+    EXPECT_TRUE(open().isAdLoaded());  // kept for the next return, no new load
+    EXPECT_EQ(loadsOf(T::OPEN) - loads, 0);
+
+    row.takeDown(*this);
+    EXPECT_EQ(appOpenShows() - shown, 0);
+    leaveAndReturn();
+    EXPECT_EQ(appOpenShows() - shown, 1);
   }
 }
 

@@ -48,7 +48,9 @@ TEST(ScriptFormat, ParsesEveryActionAndRefusesMalformedLinesByNumber) {
   for (auto b : {Bad{"{\"frame\":1}", "exactly one action"}, Bad{"not json", "not a JSON object"},
                  Bad{"{\"frame\":-1,\"fire\":true}", "frame"}, Bad{"{\"frame\":1,\"look\":[1]}", "look"},
                  Bad{"{\"frame\":5,\"fire\":true}\n{\"frame\":4,\"fire\":true}", "go back"},
-                 Bad{"{\"frame\":1,\"fire\":true,\"zoom\":true}", "exactly one action"}}) {
+                 Bad{"{\"frame\":1,\"fire\":true,\"zoom\":true}", "exactly one action"},
+                 // Past float's range: read as infinity, written back as null, a NaN view.
+                 Bad{"{\"frame\":1,\"look\":[-67,3e103]}", "look"}, Bad{"{\"frame\":1,\"look\":[2e6,0]}", "look"}}) {
     auto r = app::parseScript(b.text);
     EXPECT_FALSE(r.ok()) << b.text;
     EXPECT_NE(r.error.find(b.why), std::string::npos) << r.error;

@@ -116,6 +116,18 @@ TEST(SimulateAds, PlantedRewardFaultsFailTheirSessionsByTheirSeeds) {
   }
 }
 
+// Sessions of the shipped defaults in which a player left the game and came
+// back to an app-open ad over one of ours: an interstitial or static ad
+// waiting its second in the adapter, or a house ad.
+TEST(SimulateAds, ComingBackDuringAWaitingInterstitialOrAHouseAdPutsNoAdOverAnother) {
+  const SimConfig c = shipped();
+  for (const std::uint64_t seed : {53u, 977u, 416u}) {
+    SCOPED_TRACE(seed);
+    const SessionFigures s = runSession(c, seed, SessionOptions{});
+    EXPECT_TRUE(s.violations.empty()) << s.violations.front().what;
+  }
+}
+
 // Offline periods and network faults on, so that the rare paths are crossed too.
 SimConfig eventful() {
   SimConfig c = shipped();

@@ -242,6 +242,78 @@ TEST_F(Crowd, AgentsReachSampledDestinationsReportingPendingAndDistanceTruthfull
   }
 }
 
+// remainingWithin skips the path walk while the straight line is longer than
+// the distance asked about; its answers must be those of remainingDistance,
+// frame by frame along a walk (asked before the walk is cached, and after).
+TEST_F(Crowd, RemainingWithinAnswersAsTheWalkedDistanceDoes) {
+  NavCrowd crowd(*land_);
+  std::mt19937 rng(5);
+  NavAgentParams params;
+  params.speed = 16;
+  const NavAgentId id = crowd.addAgent(*land_->randomPoint(rng), params);
+  ASSERT_NE(id, kNoNavAgent);
+  EXPECT_FALSE(crowd.remainingWithin(id, 1e6f)) << "no destination: infinitely far";
+  std::optional<NavPoint> goal;
+  while (!goal || distance(*goal, crowd.meshPosition(id)) < 60) goal = land_->sampleAround(crowd.position(id), 1000, rng);
+  ASSERT_TRUE(crowd.setDestination(id, *goal));
+  const float asked[] = {0, 0.5f, 2, 8, 30, 120, 1000, kNavNoDistance};
+  int near = 0, far = 0;
+  for (int frame = 0; frame < 60 * 30 && !crowd.hasArrived(id); ++frame) {
+    crowd.update(1.0f / 60);
+    std::vector<bool> within;
+    for (float d : asked) within.push_back(crowd.remainingWithin(id, d));
+    const float remaining = crowd.remainingDistance(id);
+    for (size_t k = 0; k < std::size(asked); ++k) {
+      ASSERT_EQ(within[k], remaining <= asked[k]) << "frame " << frame << ", within " << asked[k] << " of " << remaining;
+      ASSERT_EQ(crowd.remainingWithin(id, asked[k]), remaining <= asked[k]) << "cached, frame " << frame;
+      (within[k] ? near : far) += 1;
+    }
+  }
+  EXPECT_TRUE(crowd.hasArrived(id));
+  EXPECT_TRUE(crowd.remainingWithin(id, crowd.stoppingDistance(id)));
+  EXPECT_GT(near, 100);
+  EXPECT_GT(far, 100);
+}
+
+// Forty agents on a ring cross to the opposite side through its middle, with
+// the full avoidance pattern and with the coarse one a big crowd gets: every
+// one arrives, and pairs pressed closer than one radius stay rare (the jam in
+// the middle squeezes some: 300-400 of 1.9 million; without avoidance 4,900).
+TEST_F(Crowd, AgentsCrossingACrowdKeepApartAtEitherAvoidanceQuality) {
+  struct Case { const char* name; int fineAvoidanceAgents; };
+  for (const Case c : {Case{"fine", 64}, Case{"coarse", 8}}) {
+    SCOPED_TRACE(c.name);
+    NavCrowdDef def;
+    def.maxAgents = 40;
+    def.fineAvoidanceAgents = c.fineAvoidanceAgents;
+    NavCrowd crowd(*land_, def);
+    NavAgentParams params;
+    params.speed = 8;
+    params.stoppingDistance = 1;
+    const NavPoint centre = *land_->findNearest({0, 0, 0}, 50);
+    std::vector<NavAgentId> agents;
+    for (int i = 0; i < 40; ++i) {
+      const float a = static_cast<float>(i) * 6.2831853f / 40;
+      const NavAgentId id = crowd.addAgent({centre.x + 25 * std::cos(a), centre.y, centre.z + 25 * std::sin(a)}, params);
+      ASSERT_NE(id, kNoNavAgent);
+      agents.push_back(id);
+    }
+    for (size_t i = 0; i < agents.size(); ++i)
+      ASSERT_TRUE(crowd.setDestination(agents[i], crowd.meshPosition(agents[(i + 20) % 40])));
+    int pressed = 0;  // pair-frames closer than one radius
+    for (int frame = 0; frame < 60 * 40; ++frame) {
+      crowd.update(kStep);
+      for (size_t i = 0; i < agents.size(); ++i)
+        for (size_t j = i + 1; j < agents.size(); ++j)
+          pressed += distanceXZ(crowd.meshPosition(agents[i]), crowd.meshPosition(agents[j])) < params.radius ? 1 : 0;
+    }
+    int arrived = 0;
+    for (const NavAgentId id : agents) arrived += crowd.hasArrived(id) ? 1 : 0;
+    EXPECT_EQ(arrived, 40);
+    EXPECT_LT(pressed, 800) << "pair-frames closer than one radius (about 5,000 without avoidance)";
+  }
+}
+
 TEST_F(Crowd, PositionStandsOnTheTerrainAndOffMeshAgentsAreSnappedFirst) {
   NavCrowd crowd(*land_);
   ScopedLogCapture capture;

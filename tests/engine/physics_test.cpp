@@ -2,7 +2,9 @@
 // manual clock (1/60 s) so every contact and landing is asserted to the frame.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,6 +166,75 @@ TEST(Triggers, TurnedZonesTouchWhatTheirDrawnVolumeTouches) {
   p.zone->transform().localRotation = Quat::angleAxis(45, Vec3::up());
   p.e.step();
   EXPECT_EQ(p.log->size(), 4u) << "touching again is a new contact";
+}
+
+// Turned boxes against a plain reference: the fifteen separating axes
+// normalised and projected corner by corner in double precision. Pairs whose
+// widest gap or deepest overlap is within a hair of zero are left out (there
+// float rounding decides either way); every other pair must agree.
+TEST(Triggers, TurnedBoxesOverlapExactlyWhenNoAxisSeparatesThem) {
+  uint32_t seed = 12345;
+  const auto uniform = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  const auto turn = [&]() {
+    switch (static_cast<int>(uniform(0, 3))) {
+      case 0: return Quat::euler(0, uniform(-180, 180), 0);  // a walker's yaw
+      case 1: return Quat::euler(uniform(-40, 40), uniform(-180, 180), 0);  // a flyer's pitch and yaw
+      default: return Quat::euler(uniform(-180, 180), uniform(-180, 180), uniform(-180, 180));
+    }
+  };
+  // The signed gap along the most separating axis: > 0 apart, < 0 overlapping.
+  const auto gap = [](const OrientedBox& p, const OrientedBox& q) {
+    const auto axes = [](const OrientedBox& b, std::array<std::array<double, 3>, 3>& out) {
+      const Vec3 v[3] = {b.rotation.rotate(Vec3::right()), b.rotation.rotate(Vec3::up()),
+                         b.rotation.rotate(Vec3::forward())};
+      for (int i = 0; i < 3; ++i) out[i] = {v[i].x, v[i].y, v[i].z};
+    };
+    std::array<std::array<double, 3>, 3> a, b;
+    axes(p, a);
+    axes(q, b);
+    std::vector<std::array<double, 3>> candidates(a.begin(), a.end());
+    candidates.insert(candidates.end(), b.begin(), b.end());
+    for (auto& x : a)
+      for (auto& y : b) candidates.push_back({x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]});
+    const auto extent = [](const OrientedBox& box, const std::array<std::array<double, 3>, 3>& ax,
+                           const std::array<double, 3>& n, double& lo, double& hi) {
+      const double h[3] = {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z};
+      const double c = box.center.x * n[0] + box.center.y * n[1] + box.center.z * n[2];
+      double r = 0;
+      for (int i = 0; i < 3; ++i) r += h[i] * std::abs(ax[i][0] * n[0] + ax[i][1] * n[1] + ax[i][2] * n[2]);
+      lo = c - r;
+      hi = c + r;
+    };
+    double widest = -1e30;
+    for (auto n : candidates) {
+      const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (len < 1e-6) continue;
+      for (auto& k : n) k /= len;
+      double plo, phi, qlo, qhi;
+      extent(p, a, n, plo, phi);
+      extent(q, b, n, qlo, qhi);
+      widest = std::max(widest, std::max(qlo - phi, plo - qhi));
+    }
+    return widest;
+  };
+  int overlapping = 0, apart = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const OrientedBox p{{0, 0, 0}, turn(), {uniform(0.2f, 6), uniform(0.2f, 3), uniform(0.2f, 8)}};
+    const OrientedBox q{{uniform(-12, 12), uniform(-8, 8), uniform(-12, 12)}, turn(),
+                        {uniform(0.2f, 6), uniform(0.2f, 3), uniform(0.2f, 8)}};
+    const double g = gap(p, q);
+    if (std::abs(g) < 1e-3) continue;
+    SCOPED_TRACE("case " + std::to_string(i) + ", gap " + std::to_string(g));
+    EXPECT_EQ(p.overlaps(q), g < 0);
+    EXPECT_EQ(q.overlaps(p), g < 0);
+    (g < 0 ? overlapping : apart) += 1;
+  }
+  // Both answers are well represented, near misses among the apart ones.
+  EXPECT_GT(overlapping, 500);
+  EXPECT_GT(apart, 500);
 }
 
 // Contacts come from the broad phase: a thousand zones spread over a field,
@@ -355,6 +426,47 @@ TEST(Raycast, GroundHitsLandOnTheTerrainOrTheFloorAroundIt) {
     EXPECT_NEAR(hit->distance, distance(c.origin, hit->point), 1e-3) << c.what;
     EXPECT_GT(hit->normal.y, 0.9f) << c.what << ": the ground faces up";
   }
+}
+
+// Long sight lines over a whole land (a hilly one): each ground hit lies on the
+// terrain, and marching the ray in small steps finds no point under the ground
+// before it, so no hill on the way is passed over.
+TEST(Raycast, LongGroundRaysOverALandStopAtTheFirstHillTheyMeet) {
+  Engine e;
+  auto terrain = Terrain::shared(terrainDefForLand(1));
+  e.createObject("ground")->addComponentWith<World>([&](World& w) {
+    w.terrain = terrain;
+    w.buildNavMesh = false;
+  });
+  e.step();
+  const TerrainBounds b = terrain->bounds();
+  uint32_t seed = 777;
+  const auto uniform = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  int hits = 0;
+  for (int i = 0; i < 150; ++i) {
+    const float x = uniform(b.minX, b.maxX), z = uniform(b.minZ, b.maxZ);
+    const Vec3 origin{x, terrain->heightAt(x, z) + uniform(2, 40), z};
+    const float a = uniform(0, 6.2831853f);
+    const Vec3 dir = Vec3{std::cos(a), -uniform(0.01f, 0.3f), std::sin(a)}.normalized();
+    RayQuery q;
+    q.hitGround = true;
+    const auto hit = PhysicsWorld::of(e).raycast(origin, dir, q);
+    ASSERT_TRUE(hit) << "a ray going down meets the terrain or the floor, ray " << i;
+    SCOPED_TRACE("ray " + std::to_string(i) + " hit at " + std::to_string(hit->distance));
+    if (terrain->contains(hit->point.x, hit->point.z)) {
+      EXPECT_NEAR(hit->point.y, terrain->heightAt(hit->point.x, hit->point.z), 0.05f);
+      ++hits;
+    }
+    for (float t = 0; t < hit->distance - 0.5f; t += 0.25f) {
+      const Vec3 p = origin + dir * t;
+      if (!terrain->contains(p.x, p.z)) break;
+      ASSERT_GT(p.y, terrain->heightAt(p.x, p.z) - 0.05f) << "under the ground at " << t << " before the hit";
+    }
+  }
+  EXPECT_GT(hits, 100);
 }
 
 TEST(Raycast, AllHitsComeNearestFirstWithTheGroundLast) {

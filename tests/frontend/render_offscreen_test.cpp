@@ -105,5 +105,36 @@ TEST_F(Offscreen, CuttingTheSkyUnderTheTerrainKeepsThePictureAndShadesLess) {
     }
 }
 
+TEST_F(Offscreen, ClippingTheSkyAtTheSilhouetteKeepsThePictureAndShadesLess) {
+    RendererOptions whole;
+    whole.clipSkyAtFloor = false;
+    std::string error;
+    auto reference = Renderer::create(whole, &error);
+    ASSERT_TRUE(reference) << error;
+    FrameCounters counters;
+    if (!counters.available()) GTEST_SKIP() << "no fragment counter";
+    for (int land = 0; land < 3; ++land) {
+        SampleScene scene = makeSampleScene(land);
+        for (float t : {0.0f, 4.0f, 9.0f}) {
+            RenderFrame f = sampleFrame(scene, t, false);
+            counters.begin();
+            reference->draw(f, 320, 180);
+            counters.end();
+            const uint64_t quadFragments = counters.fragments();
+            Image expected = reference->readPixels(320, 180);
+            counters.begin();
+            renderer_->draw(f, 320, 180);
+            counters.end();
+            const uint64_t clippedFragments = counters.fragments();
+            Image got = renderer_->readPixels(320, 180);
+            int differing = 0;
+            for (size_t i = 0; i < got.rgba.size(); ++i)
+                if (std::abs(int(got.rgba[i]) - int(expected.rgba[i])) > 2) ++differing;
+            EXPECT_EQ(differing, 0) << "land " << land << " t " << t;
+            EXPECT_LT(clippedFragments, quadFragments) << "land " << land << " t " << t;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace frontend

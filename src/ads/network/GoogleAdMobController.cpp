@@ -1,6 +1,7 @@
 #include "ads/network/GoogleAdMobController.hpp"
 
 #include "ads/AppStateReceiver.hpp"
+#include "ads/network/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/culture.hpp"
 #include "engine/engine.hpp"
@@ -38,13 +39,16 @@ struct GoogleAdMobController::InterstitialFamily {
   std::string ZelkAdsIdsManager::*unitId;
   const char* paidText;         // upper-cased at run time
   bool destroyThroughOwnCall;   // static: the destroy operation (with its handler call) runs before a new load
+  const char* showWaits;        // debug line: the show after the wait is held back by an ad on screen
 };
 
 const GoogleAdMobController::InterstitialFamily& GoogleAdMobController::family(Slot slot) {
   static const InterstitialFamily kStatic{Slot::Static, &GoogleAdMobController::staticController,
-                                          &ZelkAdsIdsManager::ANDROID_Static, "STATIC", true};
+                                          &ZelkAdsIdsManager::ANDROID_Static, "STATIC", true,
+                                          "STATIC AD SHOW WAITS: A FULL SCREEN AD IS ALREADY ON SCREEN"};
   static const InterstitialFamily kInterstitial{Slot::Interstitial, &GoogleAdMobController::intersitialController,
-                                                &ZelkAdsIdsManager::ANDROID_Interstitial, "Interstitial", false};
+                                                &ZelkAdsIdsManager::ANDROID_Interstitial, "Interstitial", false,
+                                                "INTERSITIAL AD SHOW WAITS: A FULL SCREEN AD IS ALREADY ON SCREEN"};
   return slot == Slot::Static ? kStatic : kInterstitial;
 }
 
@@ -279,8 +283,9 @@ std::optional<engine::DateTime> GoogleAdMobController::appOpenExpireTime() const
 }
 size_t GoogleAdMobController::retiredAdCount() const { return retired_.size(); }
 
-bool GoogleAdMobController::isFullScreenAdOnScreen() const {
-  if (pendingShows_ > 0) return true;
+bool GoogleAdMobController::isFullScreenAdOnScreen() const { return pendingShows_ > 0 || isFullScreenAdPresenting(); }
+
+bool GoogleAdMobController::isFullScreenAdPresenting() const {
   std::vector<std::shared_ptr<AdObject>> held;
   {
     std::lock_guard lock(slots_);
@@ -417,6 +422,13 @@ engine::Routine GoogleAdMobController::showAfterWait(Slot slot) {
     ~Pending() { --count; }
   } pending{pendingShows_};
   co_await engine::realSeconds(1.0);  // 1000 ms, also while the game is paused
+  // Another of ours came up during the wait (an app-open ad shown straight
+  // through the adapter): this one follows once that one has gone, rather
+  // than being dropped, so a reward promised on its close is still paid.
+  if (isFullScreenAdPresenting()) {
+    ZelkAdsDebuger::Log(std::string(family(slot).showWaits));
+    co_await engine::until([this] { return !isFullScreenAdPresenting(); });
+  }
   // Whatever the slot holds now: a load during the wait replaced the object.
   auto ad = std::static_pointer_cast<InterstitialAd>(slotObject(slot));
   if (ad) ad->show();

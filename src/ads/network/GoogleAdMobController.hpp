@@ -115,7 +115,8 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   // ---- [full screen] (main thread)
   void RequestAndLoadStaticAd();   // DestroyStaticAd (handler runs), create, attach, load
   bool isStaticAdReady() const;    // an object is held and reports itself loaded
-  void ShowStaticAd();             // returns at once; shows the object held 1000 ms later (real time)
+  void ShowStaticAd();             // returns at once; shows the object held 1000 ms later (real time),
+                                   // or once an ad of ours that came up meanwhile has gone
   void DestroyStaticAd();          // destroys the held object (slot kept), then OnAdDestroyEvent
   void RequestAndLoadInterstitialAd();  // the old object is destroyed without a handler call
   bool isIntersitialAdReady() const;
@@ -148,6 +149,8 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   // Main thread: a full-screen or app-open object is on screen, or a static or
   // interstitial show is in its 1000 ms wait. The controllers show nothing then.
   bool isFullScreenAdOnScreen() const;
+  // Main thread: a full-screen or app-open object is on screen (the wait left out).
+  bool isFullScreenAdPresenting() const;
 
  private:
   // A copy of a slot field, taken under the slots' lock (slots are read from network threads).

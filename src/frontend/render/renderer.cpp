@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -128,6 +129,8 @@ struct Renderer::Impl {
     RendererOptions options;
     GLuint lit = 0, sky = 0, flame = 0, overlay = 0;
     LitUniforms litU{};
+    GLint skyFloorSin = -1, skyRingInside = -1;
+    std::vector<float> ringInside;  // per ring of dome quads: the least |p| of their triangles
     GLint skyRotProj = -1, skyZenith = -1, skyHorizon = -1, skySun = -1, skySunColor = -1, skySunDisc = -1;
     GLsizei skyVertices = 0;
     GLuint sunVao = 0, sunVbo = 0;
@@ -182,6 +185,8 @@ bool Renderer::Impl::init(std::string* error) {
             glGetUniformLocation(lit, "uFogColor")};
     skyRotProj = glGetUniformLocation(sky, "uRotProj");
     skySunDisc = glGetUniformLocation(sky, "uSunDisc");
+    skyFloorSin = glGetUniformLocation(sky, "uFloorSin");
+    skyRingInside = glGetUniformLocation(sky, "uRingInside");
     skyZenith = glGetUniformLocation(sky, "uZenith");
     skyHorizon = glGetUniformLocation(sky, "uHorizon");
     skySun = glGetUniformLocation(sky, "uSunDir");
@@ -195,6 +200,14 @@ bool Renderer::Impl::init(std::string* error) {
 
     std::vector<Vec3> dome = buildSkyDome();
     skyVertices = static_cast<GLsizei>(dome.size());
+    static_assert(kSkyDomeSegments == 32, "the sky shader's floor array has one entry per segment");
+    ringInside.assign(skyDomeRingsDeg().size() - 1, 1.0f);
+    for (size_t t = 0; t + 2 < dome.size(); t += 3) {
+        // The plane through a triangle is the nearest any of its points comes to the centre.
+        Vec3 n = normalize(cross(dome[t + 1] - dome[t], dome[t + 2] - dome[t]));
+        float& inside = ringInside[t / 6 / kSkyDomeSegments];
+        inside = std::min(inside, std::abs(dot(n, dome[t])));
+    }
     glGenVertexArrays(1, &skyVao);
     glGenBuffers(1, &skyVbo);
     glBindVertexArray(skyVao);
@@ -395,6 +408,14 @@ void Renderer::Impl::drawSky(const RenderFrame& f, const Mat4& proj) {
             const float width = 360.0f / static_cast<float>(segments);
             floors.push_back(horizon.skyFloorDeg(static_cast<float>(k) * width, static_cast<float>(k + 1) * width));
         }
+    // Quads that reach above their floor are cut at it by the clip distance: the part under
+    // it is never rasterised.
+    float floorSin[kSkyDomeSegments];
+    for (int s = 0; s < segments; ++s)
+        floorSin[s] = floors.empty() || !options.clipSkyAtFloor ? -1.0f : std::sin(degToRad(std::clamp(floors[static_cast<size_t>(s)], -90.0f, 90.0f)));
+    glUniform1fv(skyFloorSin, segments, floorSin);
+    glUniform1fv(skyRingInside, static_cast<GLsizei>(ringInside.size()), ringInside.data());
+    glEnable(GL_CLIP_DISTANCE0);
     skyFirsts.clear();
     skyCounts.clear();
     for (size_t r = 0; r + 1 < rings.size(); ++r)
@@ -413,6 +434,7 @@ void Renderer::Impl::drawSky(const RenderFrame& f, const Mat4& proj) {
         glMultiDrawArrays(GL_TRIANGLES, skyFirsts.data(), skyCounts.data(), static_cast<GLsizei>(skyFirsts.size()));
         ++stats.drawCalls;
     }
+    glDisable(GL_CLIP_DISTANCE0);
     std::vector<Vec3> disc = buildSunDisc(sun, 1.6f);
     glUniform1f(skySunDisc, 1.0f);
     glBindVertexArray(sunVao);
@@ -583,6 +605,17 @@ void Renderer::draw(const RenderFrame& f, int width, int height) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDepthRange(0.0, 1.0);
+}
+
+void Renderer::clearOnly(const RenderFrame& f, int width, int height) {
+    Impl& d = *impl_;
+    d.stats = RenderStats{.terrainBuilds = d.stats.terrainBuilds};
+    if (width <= 0 || height <= 0) return;
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(f.look.horizon.r, f.look.horizon.g, f.look.horizon.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 Image Renderer::readPixels(int width, int height) const {

@@ -38,6 +38,9 @@ struct RendererOptions {
     // Leave out the sky dome's quads under the terrain's silhouette (terrain_horizon.hpp).
     // Off: the whole dome, behind the depth test.
     bool cutSkyUnderTerrain = true;
+    // ... and cut the quads that cross the silhouette at it (a clip distance), rather than
+    // drawing them whole.
+    bool clipSkyAtFloor = true;
 };
 
 class Renderer {
@@ -50,6 +53,9 @@ public:
 
     // Draws the frame into the default framebuffer's back buffer, viewport width x height.
     void draw(const RenderFrame& frame, int width, int height);
+    // For a frame whose UI paints over every pixel: the buffers cleared, nothing drawn
+    // (stats all zero but terrainBuilds).
+    void clearOnly(const RenderFrame& frame, int width, int height);
     // The back buffer's pixels, top row first, alpha 255. Call before Window::swap().
     Image readPixels(int width, int height) const;
     const RenderStats& stats() const;

@@ -48,8 +48,19 @@ uniform vec3 uHorizon;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform float uSunDisc;  // 1 while drawing the sun's disc
+// Per dome segment, the sine of the elevation under which the terrain hides the sky;
+// per ring of quads, how far inside the unit sphere its flat triangles dip at most.
+uniform float uFloorSin[32];
+uniform float uRingInside[13];
 out vec3 vColor;
+out float gl_ClipDistance[1];
 void main() {
+    // Cut each quad off below its segment's floor: only what is certainly under it goes
+    // (a point p of a triangle lies below the floor's sine f when p.y < f * min |p|).
+    int quad = gl_VertexID / 6;
+    float f = uFloorSin[quad % 32];
+    float cut = f > 0.0 ? f * uRingInside[min(quad / 32, 12)] : f;
+    gl_ClipDistance[0] = uSunDisc > 0.5 ? 1.0 : aDir.y - cut;
     float e = max(aDir.y, 0.0);
     vec3 c = mix(uHorizon, uZenith, sqrt(e));
     float s = max(dot(aDir, uSunDir), 0.0);

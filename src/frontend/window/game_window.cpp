@@ -122,6 +122,8 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
     return g;
 }
 
+const RenderStats& GameWindow::lastRenderStats() const { return impl_->renderer->stats(); }
+
 GameWindow::~GameWindow() {
     impl_.reset();  // GL objects go before the context
     window_.reset();
@@ -221,7 +223,10 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         m.feedback.frameHook(e, f, [&](const std::string& cue) { m.audio.playCue(cue); });
         window_->beginUi();
         if (bench) m.counters->begin();
-        m.renderer->draw(f, w, h);
+        if (o.skipCoveredWorld && m.ui.coversScreen(e, canvas))
+            m.renderer->clearOnly(f, w, h);
+        else
+            m.renderer->draw(f, w, h);
         m.ui.setFocused(m.input.focus().focused(e));
         m.ui.draw(e, canvas);
         e.drawGui();

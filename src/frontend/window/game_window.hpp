@@ -22,6 +22,7 @@
 #include "engine/engine.hpp"
 #include "frontend/render/image.hpp"
 #include "frontend/render/render_frame.hpp"
+#include "frontend/render/renderer.hpp"
 #include "frontend/render/window.hpp"
 
 namespace platform::ads { class SimulatedNetwork; }
@@ -49,6 +50,9 @@ struct LoopOptions {
     std::function<void(double seconds)> whileCovered;  // runs instead of a held step
     // Rewrites the camera after the scene was read (the benchmark's fixed path).
     std::function<void(RenderFrame&, uint64_t drawnFrame)> cameraOverride;
+    // Frames whose UI paints over the whole window (a menu's opaque backdrop) leave the
+    // 3D world and sky undrawn; off only to compare against the full path.
+    bool skipCoveredWorld = true;
 };
 
 class GameWindow {
@@ -61,6 +65,7 @@ public:
     int run(engine::Engine& engine, const std::function<void()>& step, const LoopOptions& options,
             std::ostream& out, std::ostream& err);
     const Image& lastScreenshot() const { return shot_; }  // the PNG's pixels (tests)
+    const RenderStats& lastRenderStats() const;             // the last drawn frame's world (tests)
     Window& window() { return *window_; }
 
 private:

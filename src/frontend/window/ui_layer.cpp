@@ -285,6 +285,31 @@ void UiLayer::endEdit() {
     events_.push_back({UiEvent::Kind::Text, field->name(), text});
 }
 
+bool UiLayer::coversScreen(engine::Engine& e, const Canvas& canvas) const {
+    for (auto& op : e.objects()) {
+        const engine::GameObject& o = *op;
+        if (o.isDestroyed() || !o.activeInHierarchy() || o.name == "BloodOnScreen") continue;
+        const auto* rect = o.getComponent<engine::Rect>();
+        const auto* img = o.getComponent<engine::Image>();
+        if (!rect || !img || !img->isActiveAndEnabled() || img->fillAmount() < 1.0f || scrollViewOf(o)) continue;
+        // What draw() paints opaquely: the built-in backdrop (its own colours, whatever
+        // the tint), or a plain rectangle of a fully opaque colour. Pictures from files
+        // may hold transparency and never count.
+        const auto* button = o.getComponent<engine::Button>();
+        const float dim = button && !button->interactable ? 0.55f : 1.0f;
+        const bool plain = img->sprite.empty() || !sprites_;
+        const bool opaque = plain ? ((rgba(img->color, dim) >> IM_COL32_A_SHIFT) & 0xFF) == 0xFF
+                                  : img->sprite == "menu_background";
+        if (!opaque) continue;
+        const PixelRect r = scaledRect(o, *rect, canvas);
+        // Every pixel centre inside (a letterboxed window shows the world at its sides).
+        if (r.min.x <= 0.25f && r.min.y <= 0.25f && r.max.x >= canvas.pixelsWidth - 0.25f &&
+            r.max.y >= canvas.pixelsHeight - 0.25f)
+            return true;
+    }
+    return false;
+}
+
 bool UiLayer::overUi(engine::Engine& e, const Canvas& canvas, engine::Vec2 pixel) const {
     return pickAt(e, canvas.toCanvas(pixel)).overUi();
 }

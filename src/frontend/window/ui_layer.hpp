@@ -50,6 +50,9 @@ public:
     void pointerUp(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
     bool editing() const { return editing_.get() != nullptr; }  // an InputField has the keyboard
     bool overUi(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel) const;
+    // An opaque widget that draw() would paint over every pixel of the window (a menu's
+    // backdrop): nothing under the UI can show, so the 3D world need not be drawn.
+    bool coversScreen(engine::Engine& engine, const Canvas& canvas) const;
     std::vector<UiEvent> takeEvents();
 
 private:

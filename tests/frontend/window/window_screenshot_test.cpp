@@ -87,5 +87,48 @@ TEST_F(WindowScreenshot, ALevelInPlayShowsSkyTerrainAndADragon) {
     EXPECT_GT(light, 20);
 }
 
+// A level under a menu's full-window backdrop: drawn over every pixel, the world and the sky
+// beneath it are not drawn at all, and the picture is the one the full path gives.
+struct CoveredRun {
+    Image picture;
+    RenderStats stats;
+};
+CoveredRun runUnderBackdrop(GameWindow& window, const std::string& sprite, engine::Color colour, bool skip) {
+    engine::Engine e;
+    e.registerScene("test", [&](engine::Engine& en) {
+        test::buildTestLevel(en);
+        auto* back = en.createObject("Background", en.find("Canvas"));
+        back->addComponent<engine::Rect>()->size = {1280, 720};
+        auto* img = back->addComponent<engine::Image>();
+        img->sprite = sprite;
+        img->color = colour;
+        auto* title = en.createObject("Title", back);
+        title->addComponent<engine::Rect>()->size = {600, 100};
+        title->addComponent<engine::Text>()->text = "Skyreach";
+    });
+    e.loadSceneNow("test");
+    LoopOptions o;
+    o.screenshotFile = (std::filesystem::temp_directory_path() / "skyreach_window_covered.png").string();
+    o.afterFrames = 3;
+    o.audio = false;
+    o.skipCoveredWorld = skip;
+    std::ostringstream out, err;
+    EXPECT_EQ(window.run(e, [&] { e.step(); }, o, out, err), 0) << err.str();
+    return {window.lastScreenshot(), window.lastRenderStats()};
+}
+
+TEST_F(WindowScreenshot, AnOpaqueFullWindowBackdropLeavesTheWorldUndrawnAndThePictureAsItWas) {
+    const CoveredRun full = runUnderBackdrop(*window_, "menu_background", {1, 1, 1, 1}, false);
+    EXPECT_GT(full.stats.triangles, 0u);
+    const CoveredRun skipped = runUnderBackdrop(*window_, "menu_background", {1, 1, 1, 1}, true);
+    EXPECT_EQ(skipped.stats.drawCalls, 0u);
+    EXPECT_EQ(skipped.stats.triangles, 0u);
+    ASSERT_EQ(skipped.picture.rgba.size(), full.picture.rgba.size());
+    EXPECT_TRUE(skipped.picture.rgba == full.picture.rgba);
+    // A plain opaque colour covers as well; one the world shows through does not.
+    EXPECT_EQ(runUnderBackdrop(*window_, "", {0.1f, 0.1f, 0.2f, 1}, true).stats.triangles, 0u);
+    EXPECT_GT(runUnderBackdrop(*window_, "", {0.1f, 0.1f, 0.2f, 0.9f}, true).stats.triangles, 0u);
+}
+
 }  // namespace
 }  // namespace frontend
