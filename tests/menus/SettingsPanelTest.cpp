@@ -1,4 +1,4 @@
-// The settings panel as a player uses it: switches that store the spec's keys, the
+// The settings panel as a player uses it: switches that store the game's own keys ("Music", "Fx"), the
 // desktop settings kept under their own keys, and the panel's cards stepping aside.
 #include <gtest/gtest.h>
 
