@@ -36,6 +36,7 @@ class TempDir {
     fs::remove_all(path_, ec);
   }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& rel) const { return file(rel); }
   const fs::path& path() const { return path_; }
 
  private:

@@ -23,40 +23,16 @@
 #include "engine/log.hpp"
 #include "engine/thread.hpp"
 #include "menus/PrefsKeys.hpp"
+#include "prefs_support.hpp"
 
 namespace fs = std::filesystem;
 using engine::Prefs;
 
 namespace {
 
-// A fresh folder per test, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using prefs_support::TempDir;
+using prefs_support::readBytes;
+using prefs_support::writeBytes;
 
 // Names in `dir` that start with `prefix`, sorted.
 std::vector<std::string> namesStartingWith(const fs::path& dir, const std::string& prefix) {

@@ -93,15 +93,9 @@ struct Mesh {
         glVertexAttribDivisor(7, 1);
         glBindVertexArray(0);
         indexCount = static_cast<GLsizei>(m.indices.size());
-        // The same bounding sphere as the Renderer's, so both cull alike.
-        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-        for (const Vertex& v : m.vertices) {
-            lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
-            hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
-        }
-        center = (lo + hi) * 0.5f;
-        radius = 0;
-        for (const Vertex& v : m.vertices) radius = std::max(radius, length(v.position - center));
+        const BoundingSphere sphere = boundingSphere(m);  // the culling both renderers share
+        center = sphere.center;
+        radius = sphere.radius;
     }
     void release() {
         if (!vao) return;

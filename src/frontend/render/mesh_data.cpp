@@ -1,6 +1,20 @@
 #include "frontend/render/mesh_data.hpp"
 
+#include <algorithm>
+
 namespace frontend {
+
+BoundingSphere boundingSphere(const MeshData& mesh) {
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (const Vertex& v : mesh.vertices) {
+        lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
+        hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+    }
+    BoundingSphere s;
+    s.center = (lo + hi) * 0.5f;
+    for (const Vertex& v : mesh.vertices) s.radius = std::max(s.radius, length(v.position - s.center));
+    return s;
+}
 
 void MeshBuilder::emit(Vec3 a, Vec3 b, Vec3 c, Vec3 n, Rgb color) {
     auto base = static_cast<uint32_t>(mesh_.vertices.size());

@@ -27,6 +27,14 @@ struct MeshData {
     size_t triangleCount() const { return indices.size() / 3; }
 };
 
+// A sphere round every vertex, centred on the box that holds them: what the renderers
+// cull a model's instances by (the picture's and the id render's alike).
+struct BoundingSphere {
+    Vec3 center;
+    float radius = 0;
+};
+BoundingSphere boundingSphere(const MeshData& mesh);
+
 // Appends flat-shaded triangles (each with its own three vertices and face normal).
 class MeshBuilder {
 public:

@@ -77,14 +77,9 @@ struct GpuMesh {
         glBindVertexArray(0);
         indexCount = static_cast<GLsizei>(m.indices.size());
         triangles = m.triangleCount();
-        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-        for (const Vertex& v : m.vertices) {
-            lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
-            hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
-        }
-        center = (lo + hi) * 0.5f;
-        radius = 0;
-        for (const Vertex& v : m.vertices) radius = std::max(radius, length(v.position - center));
+        const BoundingSphere sphere = boundingSphere(m);  // the culling both renderers share
+        center = sphere.center;
+        radius = sphere.radius;
     }
     void release() {
         if (!vao) return;
