@@ -131,6 +131,16 @@ key Escape
 waitfor 10 "Escape paused the level" eval 'orange 570 305 && ! orange 1195 40'
 key Escape
 waitfor 10 "Escape resumed it (the pause button is back)" orange 1195 40
+# Looking: a click on the view captures the mouse; a long turn to the right keeps the
+# pointer at the window's centre (a pointer left to run into the screen's edge stops
+# turning the view). Tab lets the mouse go again.
+click 640 200
+for _ in $(seq 1 60); do xdotool mousemove_relative -- 25 0; sleep 0.01; done
+sleep 0.3
+px=$(xdotool getmouselocation | sed -E 's/^x:([0-9]+).*/\1/')
+[ $((px - ox)) -gt 540 ] && [ $((px - ox)) -lt 740 ] || fail "the pointer ran to x=$px while looking (window at $ox)"
+echo "ok: a long look keeps the pointer at the window's centre"
+key Tab
 # F11: full screen (the window takes the whole 1600 x 900 screen), and back.
 key F11
 waitfor 10 "F11 made the window full screen" eval '[ "$(size)" = 1600x900 ]'

@@ -90,6 +90,10 @@ void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts) {
 std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::string* error) {
     // Touches are handled as touches (drag to look, tap to fire), not as a second mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // Captured looking keeps the pointer at the window's centre: without the warp a pointer
+    // that reaches the screen's edge stops turning the view for input that arrives as
+    // pointer motion (remote desktops, XTest clients, some tablets).
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
     std::unique_ptr<GameWindow> g(new GameWindow());
     // The font atlas is rasterised while SDL and the GL driver start (tens of milliseconds
     // each); ImGui's context takes it once both are done.
