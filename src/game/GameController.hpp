@@ -186,6 +186,7 @@ class GameController : public engine::Behaviour<GameController>, public kit::Lev
   void hideGunAndControls();
   engine::GameObject* healthPanel() const;
   kit::PlayerInput* inputController() const;  // on Player or below
+  void lookAtTutorialDragon();                 // the view onto the tutorial's dragon
 
   Obj tutorialDragon_;     // tagged "EnemyTag", found when the tutorial ends
   bool timerRunning_ = false;

@@ -1,6 +1,8 @@
 // GameController: the level-1 tutorial. Swipe (look left, right, up, down
 // while the hand shows the way), shoot and zoom panels, then a scripted shot
 // drops the tutorial dragon and play starts 3 s after EndTutorial.
+#include <cmath>
+
 #include "engine/animation.hpp"
 #include "engine/prefs.hpp"
 #include "engine/tween.hpp"
@@ -107,14 +109,28 @@ void GameController::StartZoomTutorial() {
 }
 
 void GameController::EndTutorial() {
+  tutorialDragon_ = engine().findWithTag("EnemyTag");
+  lookAtTutorialDragon();
   gun->fireOneShot();
   setShown(TargetUI, true);
-  tutorialDragon_ = engine().findWithTag("EnemyTag");
   tutorialDragon_->getComponent<engine::Animation>()->play("fly death 2");
   invoke("doDeath", kDeathDelay);
   for (auto* hidden : {&zoomimage, &shootimage, &NextTut1, &NextTut2, &NextTut3, &SwipeFinger, &ShootFinger,
                        &ZoomFinger})
     setShown(*hidden, false);
+}
+
+// The tutorial's shot is its own: the view turns onto its dragon first, so the player
+// sees what was shot fall, wherever they happened to be looking.
+void GameController::lookAtTutorialDragon() {
+  kit::PlayerInput* in = inputController();
+  if (!in || !tutorialDragon_) return;
+  engine::GameObject* cam = in->cameraObject.get();
+  const engine::Vec3 eye = (cam ? cam : &in->gameObject())->transform().position();
+  const engine::Vec3 local =
+      in->transform().rotation().inverse().rotate(tutorialDragon_->transform().position() - eye);
+  in->setLook(std::atan2(local.x, local.z) * engine::kRad2Deg,
+              std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg);
 }
 
 void GameController::doDeath() {

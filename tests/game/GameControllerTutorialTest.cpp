@@ -82,6 +82,13 @@ TEST_F(GameSceneTest, ZoomStepTypesItsCaptionAndEndTutorialRunsItsTimeline) {
   int shots = c.gun->currentGun()->shotsFired();
   obj("EndTutorial")->getComponent<engine::Button>()->click();
   EXPECT_EQ(c.gun->currentGun()->shotsFired(), shots + 1);
+  {
+    // The view turned onto the tutorial's dragon for its shot (the player last looked down).
+    auto* cam = e.find("Camera");
+    ASSERT_NE(cam, nullptr);
+    const engine::Vec3 to = (dragon->transform().position() - cam->transform().position()).normalized();
+    EXPECT_GT(engine::dot(cam->transform().forward(), to), std::cos(1.0f * engine::kDeg2Rad));
+  }
   EXPECT_TRUE(shown(c.TargetUI));
   EXPECT_EQ(dragon->getComponent<engine::Animation>()->currentClip(), "fly death 2");
   EXPECT_FALSE(shown(c.zoomimage));
