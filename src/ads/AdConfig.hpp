@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "ads/ZelkAdType.hpp"
+#include "shared/ZelkAdType.hpp"
 #include "ads/network/GoogleAdMobController.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "platform/adnet/types.hpp"

@@ -25,12 +25,12 @@
 // Main thread only.
 #include <functional>
 
-#include "ads/AdFacadeAccess.hpp"
-#include "ads/ZelkAdType.hpp"
+#include "shared/AdFacadeAccess.hpp"
+#include "shared/ZelkAdType.hpp"
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
 #include "engine/routine.hpp"
-#include "game/AdFacadeSeam.hpp"
+#include "shared/AdFacadeSeam.hpp"
 
 namespace ZelkPlugin {
 

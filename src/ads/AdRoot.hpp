@@ -23,7 +23,7 @@
 #include <memory>
 
 #include "ads/AdConfig.hpp"
-#include "ads/ZelkAdType.hpp"
+#include "shared/ZelkAdType.hpp"
 #include "engine/engine.hpp"
 #include "engine/game_object.hpp"
 #include "platform/adnet/network.hpp"

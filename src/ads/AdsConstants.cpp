@@ -3,7 +3,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "platform/reachability.hpp"
 
 namespace ZelkPlugin {

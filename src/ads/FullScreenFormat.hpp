@@ -8,7 +8,7 @@
 //   kIntersitialFormat     showStaticAd(false)                     pay, when REWARDED is current
 //   kRewardFormat          showRewardedIntersitialAd(false)        cancel, unless this controller paid
 //   kRewardIntersitialFormat showIntersiialAd(false)               cancel, unless this controller paid
-#include "ads/ZelkAdType.hpp"
+#include "shared/ZelkAdType.hpp"
 
 namespace ZelkPlugin {
 

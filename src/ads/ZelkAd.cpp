@@ -1,10 +1,10 @@
 #include "ads/ZelkAd.hpp"
 
-#include "ads/AdFacadeAccess.hpp"
+#include "shared/AdFacadeAccess.hpp"
 #include "ads/AdsConstants.hpp"
 #include "ads/LocalFullScreenAdScreen.hpp"
 #include "ads/network/GoogleAdMobController.hpp"  // complete type for the adapter ref
-#include "ads/network/ZelkAdsDebuger.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 #include "engine/engine.hpp"
 
 namespace ZelkPlugin {

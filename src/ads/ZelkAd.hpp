@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ads/ZelkAdType.hpp"
+#include "shared/ZelkAdType.hpp"
 #include "engine/component.hpp"
 #include "engine/game_object.hpp"
 #include "engine/ref.hpp"

@@ -4,7 +4,7 @@
 
 #include "ads/AdController.hpp"
 #include "ads/network/GoogleAdMobController.hpp"
-#include "ads/network/ZelkAdsDebuger.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/culture.hpp"
 #include "engine/engine.hpp"

@@ -3,7 +3,7 @@
 #include "ads/AdController.hpp"
 #include "ads/AdsConstants.hpp"
 #include "ads/network/GoogleAdMobController.hpp"
-#include "ads/network/ZelkAdsDebuger.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"

@@ -2,13 +2,13 @@
 
 #include <exception>
 
-#include "ads/AdFacadeAccess.hpp"
-#include "ads/network/ZelkAdsDebuger.hpp"
+#include "shared/AdFacadeAccess.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 #include "engine/culture.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "platform/services.hpp"
 
 namespace ZelkPlugin {

@@ -26,7 +26,7 @@
 #include "kit/gun_handler.hpp"
 #include "kit/health.hpp"
 #include "kit/player_input.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "platform/adnet/simulated_network.hpp"
 
 namespace app {

@@ -10,7 +10,7 @@
 
 #include "engine/data_dir.hpp"
 #include "engine/prefs.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "platform/event_log.hpp"
 
 namespace app {

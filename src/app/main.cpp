@@ -15,7 +15,7 @@
 #include "app/window_loader.hpp"
 #include "engine/data_dir.hpp"
 #ifdef SKYREACH_HAS_WINDOW
-#include "frontend/window_main.hpp"
+#include "app/window_options.hpp"
 #endif
 
 namespace {
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   }
 #ifdef SKYREACH_HAS_WINDOW
   if (window) {
-    frontend::WindowOptions w;
+    app::WindowOptions w;
     w.run = run;
     w.recordFile = recordFile;
     w.screenshotFile = screenshotFile;

@@ -17,8 +17,8 @@ std::vector<std::string> windowModuleCandidates(const std::string& exePath) {
           (dir / ".." / "lib" / "skyreach" / kWindowModuleName).lexically_normal().string()};
 }
 
-int runWindowModule(const frontend::WindowOptions& options, std::ostream& err) {
-  using Entry = int (*)(const frontend::WindowOptions*);
+int runWindowModule(const WindowOptions& options, std::ostream& err) {
+  using Entry = int (*)(const WindowOptions*);
   const std::string exe = executablePath();
   std::string failures;
   for (const auto& path : windowModuleCandidates(exe)) {

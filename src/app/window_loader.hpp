@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-namespace frontend { struct WindowOptions; }
-
 namespace app {
+
+struct WindowOptions;
 
 inline constexpr const char* kWindowModuleName = "skyreach-window.so";
 
 std::vector<std::string> windowModuleCandidates(const std::string& exePath);
-int runWindowModule(const frontend::WindowOptions& options, std::ostream& err);
+int runWindowModule(const WindowOptions& options, std::ostream& err);
 
 }  // namespace app

@@ -7,7 +7,7 @@
 #include "game/monster.hpp"
 #include "game/waypointmove.hpp"
 #include "kit/health.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 void dragonDeath(kit::Health& body, int /*deadIndex*/) {
   engine::Prefs& prefs = body.engine().prefs();

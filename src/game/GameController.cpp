@@ -9,7 +9,7 @@
 #include "kit/player_input.hpp"
 #include "menus/BgMusicManager.hpp"
 #include "menus/headerPanel.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace {
 constexpr float kStandHeight = 5;          // units above the vantage point, every level

@@ -8,7 +8,7 @@
 #include "kit/health.hpp"
 #include "kit/player_input.hpp"
 #include "menus/BgMusicManager.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace {
 constexpr float kOutcomeDelay = 2.0f;   // seconds from detection to GameOver / GameComplete

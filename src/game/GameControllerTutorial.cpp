@@ -9,7 +9,7 @@
 #include "game/GameController.hpp"
 #include "kit/gun_handler.hpp"
 #include "kit/player_input.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "menus/Typer.hpp"
 
 namespace {

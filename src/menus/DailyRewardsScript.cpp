@@ -6,7 +6,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace {
 constexpr int64_t kSecondsPerDay = 24 * 60 * 60;

@@ -1,6 +1,6 @@
 #include "menus/DebugCode.hpp"
 
-#include "ads/network/DebugCodeSetting.hpp"
+#include "shared/DebugCodeSetting.hpp"
 
 // The plugin already owns the environment lookup; the menus share it rather
 // than read the variable a second time.

@@ -5,7 +5,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/prefs.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace k = prefs_keys;
 

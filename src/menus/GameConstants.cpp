@@ -2,7 +2,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/prefs.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 int GameConstants::GetLastOpenedScene() {
   auto* e = engine::Engine::current();

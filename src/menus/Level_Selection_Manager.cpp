@@ -7,7 +7,7 @@
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "menus/BgMusicManager.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "platform/services.hpp"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "game/AdFacadeSeam.hpp"
+#include "shared/AdFacadeSeam.hpp"
 #include "menus/BgMusicManager.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "platform/services.hpp"
 
 namespace {

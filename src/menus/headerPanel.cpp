@@ -4,7 +4,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/prefs.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 void headerPanel::start() {
   auto& prefs = engine().prefs();

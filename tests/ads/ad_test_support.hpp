@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "ads/AdFacadeAccess.hpp"
+#include "shared/AdFacadeAccess.hpp"
 #include "ads/AppStateReceiver.hpp"
 #include "ads/LocalFullScreenAdScreen.hpp"
 #include "ads/ZelkAd.hpp"
-#include "ads/network/ZelkAdsDebuger.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "engine/thread.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/adnet/scripted_network.hpp"
 #include "platform/reachability.hpp"

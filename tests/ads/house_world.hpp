@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ads/AdController.hpp"
-#include "ads/AdFacadeAccess.hpp"
+#include "shared/AdFacadeAccess.hpp"
 #include "ads/ZelkBannerController.hpp"
 #include "ads/ZelkNativeBannerController.hpp"
 #include "ads/ZelkIntersitialController.hpp"
@@ -24,12 +24,12 @@
 #include "ads/network/ZelkInGameReviewController.hpp"  // the facade's refs need complete types
 #include "ads/house/CrossPromoCreater.hpp"
 #include "ads/house/HouseAdAssets.hpp"
-#include "ads/network/ZelkAdsDebuger.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "platform/reachability.hpp"
 #include "platform/services.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "ad_test_support.hpp"
-#include "ads/network/DebugCodeSetting.hpp"
+#include "shared/DebugCodeSetting.hpp"
 #include "ads/network/ZelkAdsIdsManager.hpp"
 #include "ads/network/ZelkInGameReviewController.hpp"
 

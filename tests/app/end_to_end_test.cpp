@@ -13,7 +13,7 @@
 #include "engine/ui.hpp"
 #include "engine/log.hpp"
 #include "game/GameController.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/adnet/scripted_network.hpp"
 #include "platform/services.hpp"

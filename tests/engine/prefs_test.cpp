@@ -22,7 +22,7 @@
 
 #include "engine/log.hpp"
 #include "engine/thread.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "prefs_support.hpp"
 
 namespace fs = std::filesystem;

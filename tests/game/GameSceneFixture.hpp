@@ -12,11 +12,11 @@
 #include "analytics/SkyreachAnalyticsManager.hpp"
 #include "engine/engine.hpp"
 #include "engine/prefs.hpp"
-#include "game/AdFacadeSeam.hpp"
+#include "shared/AdFacadeSeam.hpp"
 #include "game/GameController.hpp"
 #include "game/scene/GameScene.hpp"
 #include "menus/BgMusicManager.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "platform/services.hpp"
 
 // Pays or cancels a rewarded ad at once; counts review prompts.

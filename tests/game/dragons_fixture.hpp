@@ -24,7 +24,7 @@
 #include "kit/health.hpp"
 #include "kit/level_hooks.hpp"
 #include "menus/BgMusicManager.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "menus/headerPanel.hpp"
 
 namespace dragons_test {

@@ -7,7 +7,7 @@
 #include "engine/log.hpp"
 #include "menu_rig.hpp"
 #include "menus/DailyRewardsScript.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "menus/headerPanel.hpp"
 
 namespace k = prefs_keys;

@@ -8,7 +8,7 @@
 #include "engine/log.hpp"
 #include "menu_rig.hpp"
 #include "menus/Level_Selection_Manager.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "menus/ScrollReactSnap.hpp"
 
 namespace k = prefs_keys;

@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "engine/log.hpp"
-#include "game/AdFacadeSeam.hpp"
+#include "shared/AdFacadeSeam.hpp"
 #include "menu_rig.hpp"
 #include "menus/MainMenuController.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace k = prefs_keys;
 

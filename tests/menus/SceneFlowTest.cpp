@@ -4,7 +4,7 @@
 #include "engine/log.hpp"
 #include "menu_rig.hpp"
 #include "menus/DataHolder.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace k = prefs_keys;
 

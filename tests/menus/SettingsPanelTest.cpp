@@ -6,7 +6,7 @@
 #include "menus/DesktopSettings.hpp"
 #include "menus/MainMenuController.hpp"
 #include "menus/ModalPanel.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "menus/ToggleSwitch.hpp"
 
 namespace k = prefs_keys;

@@ -20,7 +20,7 @@
 #include "menus/HowTo.hpp"
 #include "menus/NoVideoAlertDialogManager.hpp"
 #include "menus/PlatformChecker.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "menus/Singleton.hpp"
 #include "menus/StorePageOpenerPlugin.hpp"
 #include "menus/TestingLiscenseChecker.hpp"

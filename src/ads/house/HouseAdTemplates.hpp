@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/ZelkAdType.hpp"
+#include "shared/ZelkAdType.hpp"
 #include "ads/house/CrossPromoCreater.hpp"
 #include "ads/house/CustomCrossPromotionType.hpp"
 #include "engine/math.hpp"

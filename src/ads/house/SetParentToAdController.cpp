@@ -1,6 +1,6 @@
 #include "ads/house/SetParentToAdController.hpp"
 
-#include "ads/AdFacadeAccess.hpp"
+#include "shared/AdFacadeAccess.hpp"
 #include "engine/game_object.hpp"
 
 namespace ZelkPlugin {

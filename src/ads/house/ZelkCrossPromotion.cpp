@@ -9,7 +9,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "platform/link_opener.hpp"
 #include "platform/reachability.hpp"
 #include "platform/services.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ads/AdController.hpp"
-#include "ads/network/ZelkAdsDebuger.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/engine.hpp"
 

@@ -28,7 +28,7 @@
 //   onDestroy  let the time scale go; pay a pending reward once; revive banners
 // Main thread only.
 #include "ads/LocalFullScreenAdScreen.hpp"
-#include "ads/ZelkAdType.hpp"
+#include "shared/ZelkAdType.hpp"
 #include "engine/component.hpp"
 #include "engine/game_object.hpp"
 #include "engine/ref.hpp"

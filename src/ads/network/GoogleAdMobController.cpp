@@ -1,7 +1,7 @@
 #include "ads/network/GoogleAdMobController.hpp"
 
 #include "ads/AppStateReceiver.hpp"
-#include "ads/network/ZelkAdsDebuger.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/culture.hpp"
 #include "engine/engine.hpp"

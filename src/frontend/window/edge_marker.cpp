@@ -8,7 +8,7 @@
 #include "engine/prefs.hpp"
 #include "frontend/render/overlay_geometry.hpp"
 #include "kit/health.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace frontend {
 

@@ -28,7 +28,7 @@
 #include "frontend/window/sprites.hpp"
 #include "frontend/window/ui_layer.hpp"
 #include "engine/prefs.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace frontend {
 

@@ -7,7 +7,7 @@
 #include "engine/prefs.hpp"
 #include "frontend/window/menu_keys.hpp"
 #include "menus/DesktopSettings.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace frontend {
 

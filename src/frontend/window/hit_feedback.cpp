@@ -8,7 +8,7 @@
 #include "engine/prefs.hpp"
 #include "engine/ui.hpp"
 #include "frontend/window/edge_marker.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace frontend {
 

@@ -6,7 +6,7 @@
 
 #include "engine/prefs.hpp"
 #include "menus/DesktopSettings.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace frontend {
 

@@ -14,7 +14,7 @@
 #include "menus/LoadSceneManager.hpp"
 #include "menus/MainMenuController.hpp"
 #include "menus/ModalPanel.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "menus/ScrollReactSnap.hpp"
 #include "menus/StartScene.hpp"
 #include "menus/TestingLiscenseChecker.hpp"

@@ -12,7 +12,7 @@
 #include "engine/prefs.hpp"
 #include "frontend/render/math.hpp"
 #include "frontend/window/edge_marker.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "frontend/window/game_window.hpp"
 #include "kit/feedback.hpp"
 #include "test_level_scene.hpp"

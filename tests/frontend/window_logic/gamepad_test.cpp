@@ -10,7 +10,7 @@
 #include "engine/prefs.hpp"
 #include "frontend/window/gamepad.hpp"
 #include "game/GameController.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "menus/ScrollReactSnap.hpp"
 
 namespace frontend {

@@ -10,7 +10,7 @@
 #include "engine/engine.hpp"
 #include "engine/prefs.hpp"
 #include "frontend/window/edge_marker.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/scene_frame.hpp"
 #include "frontend/window/synth.hpp"

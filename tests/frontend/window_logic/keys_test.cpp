@@ -14,7 +14,7 @@
 #include "frontend/window/menu_keys.hpp"
 #include "frontend/window/pointer_pick.hpp"
 #include "game/GameController.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 #include "menus/ScrollReactSnap.hpp"
 
 namespace frontend {

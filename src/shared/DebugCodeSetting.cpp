@@ -1,8 +1,8 @@
-#include "ads/network/DebugCodeSetting.hpp"
+#include "shared/DebugCodeSetting.hpp"
 
 #include <cstdlib>
 
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace ZelkPlugin {
 

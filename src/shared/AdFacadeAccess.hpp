@@ -11,7 +11,7 @@
 //
 // instance() reads empty once the registered facade's component is destroyed,
 // so nobody calls into a dead facade. Main thread only.
-#include "ads/ZelkAdType.hpp"
+#include "shared/ZelkAdType.hpp"
 #include "engine/game_object.hpp"
 #include "engine/ref.hpp"
 

@@ -1,4 +1,4 @@
-#include "ads/ZelkAdType.hpp"
+#include "shared/ZelkAdType.hpp"
 
 namespace ZelkPlugin {
 

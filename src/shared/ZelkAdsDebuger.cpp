@@ -1,11 +1,11 @@
-#include "ads/network/ZelkAdsDebuger.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
-#include "ads/network/DebugCodeSetting.hpp"
+#include "shared/DebugCodeSetting.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "engine/thread.hpp"
-#include "menus/PrefsKeys.hpp"
+#include "shared/PrefsKeys.hpp"
 
 bool ZelkAdsDebuger::shouldShowDebugs() {
   if (firstEvaluation_.load()) {
