@@ -46,7 +46,6 @@ TEST_F(AdapterTest, InitialisationCompleteIsLoggedAlwaysAndRaisesTheEventInTheNe
     raisedInFrames.push_back(engine.frame());
   });
   engine.prefs().setString(prefs_keys::player_name, "You");  // the line is not a debug line
-  ZelkAdsDebuger::resetForTests();
 
   platform::ads::InitializationStatus notReady;  // the status is not looked at
   ASSERT_TRUE(script->completeInitialization(notReady));

@@ -162,7 +162,6 @@ class SingletonTwiceProbe : public Singleton<SingletonTwiceProbe> {};
 class SingletonDestroyedProbe : public Singleton<SingletonDestroyedProbe> {};
 
 TEST(Singleton, CreatesASurvivingHolderWhenTheSceneHasNoneThenReusesIt) {
-  SingletonCreatedProbe::resetForTests();
   engine::Engine e;
   e.registerScene("other", [](engine::Engine&) {});
   engine::ScopedLogCapture log;
@@ -182,7 +181,6 @@ TEST(Singleton, CreatesASurvivingHolderWhenTheSceneHasNoneThenReusesIt) {
 }
 
 TEST(Singleton, UsesTheOneAlreadyInTheScene) {
-  SingletonFoundProbe::resetForTests();
   engine::Engine e;
   auto* placed = e.createObject("StorePlugin")->addComponent<SingletonFoundProbe>();
   engine::ScopedLogCapture log;
@@ -192,7 +190,6 @@ TEST(Singleton, UsesTheOneAlreadyInTheScene) {
 }
 
 TEST(Singleton, TwoInTheSceneIsAnError) {
-  SingletonTwiceProbe::resetForTests();
   engine::Engine e;
   auto* a = e.createObject("A")->addComponent<SingletonTwiceProbe>();
   e.createObject("B")->addComponent<SingletonTwiceProbe>();
@@ -206,7 +203,6 @@ TEST(Singleton, TwoInTheSceneIsAnError) {
 }
 
 TEST(Singleton, ReturnsNoneForTheRestOfTheRunOnceOneWasDestroyed) {
-  SingletonDestroyedProbe::resetForTests();
   engine::Engine e;
   auto* holder = e.createObject("Plugin");
   holder->addComponent<SingletonDestroyedProbe>();
@@ -320,7 +316,6 @@ TEST(NoVideoDialog, OkDestroysTheWholeDialogAtTheEndOfTheFrame) {
 
 TEST(AppstoreTestScene, ViewAppOpensTheStorePageOutsideTheEditorAndOnlyLogsInIt) {
   platform::resetServices();
-  StorePageOpenerPlugin::resetForTests();  // a fresh run: no opener destroyed yet
   engine::Engine e;
   auto* screen = e.createObject("AppstoreTestScene")->addComponentWith<AppstoreTestScene>([](AppstoreTestScene& a) {
     a.m_appID_Android = "com.zelkgames.skyreach";

@@ -336,7 +336,6 @@ class Session {
     platform::Reachability::set(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     ZelkPlugin::AdFacadeAccess::clearInstance();
     clearAdFacade();
-    ZelkAdsDebuger::resetForTests();  // debug mode is worked out again for this session's player name
     if (options_.trace) {
       traceSink_ = std::make_shared<TraceSink>(*options_.trace, traceNow_);
       engine::log().addSink(traceSink_);
