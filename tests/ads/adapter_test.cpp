@@ -57,10 +57,16 @@ TEST_F(AdapterTest, InitialisationCompleteIsLoggedAlwaysAndRaisesTheEventInTheNe
   EXPECT_EQ(raisedInFrames.size(), 1u);
 }
 
+// What the network receives: every load of every format carries the one keyword
+// "game" and nothing else.
 TEST_F(AdapterTest, EveryRequestCarriesTheOneKeyword) {
-  EXPECT_EQ(adapter->CreateAdRequest().keywords, Names{GoogleAdMobController::kRequestKeyword});
-  request(Fmt::Rewarded);
-  EXPECT_EQ(script->lastRequest(), adapter->CreateAdRequest());
+  for (Fmt f : {Fmt::Banner, Fmt::Native, Fmt::Static, Fmt::Interstitial, Fmt::Rewarded, Fmt::RewardedInterstitial,
+                Fmt::AppOpen}) {
+    SCOPED_TRACE(fmtName(f));
+    const auto ad = script->ad(request(f));  // this format's own load
+    ASSERT_TRUE(ad && ad->lastRequest);
+    EXPECT_EQ(ad->lastRequest->keywords, Names{"game"});
+  }
 }
 
 TEST_F(AdapterTest, UnitIdsAreReadAgainAtEveryRequestAndPassedAsStored) {
