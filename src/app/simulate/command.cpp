@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "engine/log.hpp"
 
@@ -23,12 +25,13 @@ class FewErrorsSink final : public engine::LogSink {
  public:
   void write(const engine::LogLine& line) override {
     if (line.level != engine::LogLevel::Error) return;
-    if (++count_ <= 5) std::fprintf(stderr, "[error] %s\n", line.text.c_str());
-    else if (count_ == 6) std::fprintf(stderr, "[error] (further errors not shown)\n");
+    const int n = ++count_;  // sessions on several threads log here at once
+    if (n <= 5) std::fprintf(stderr, "[error] %s\n", line.text.c_str());
+    else if (n == 6) std::fprintf(stderr, "[error] (further errors not shown)\n");
   }
 
  private:
-  int count_ = 0;
+  std::atomic<int> count_{0};
 };
 
 Result runHere(const SimConfig& config, const std::vector<std::uint64_t>& seeds, const SessionOptions& options) {
@@ -80,7 +83,7 @@ int statusOf(const Result& r) { return r.total.violations.empty() ? 0 : 1; }
 }  // namespace
 
 Result runSessions(const SimConfig& config, int first, int last, int jobs, const SessionOptions& options,
-                   std::string* error) {
+                   std::string* error, JobMode mode) {
   std::vector<std::vector<std::uint64_t>> slices(static_cast<size_t>(std::max(1, jobs)));
   for (int i = first; i < last; ++i)
     slices[static_cast<size_t>(i - first) % slices.size()].push_back(config.seed + static_cast<std::uint64_t>(i));
@@ -90,8 +93,22 @@ Result runSessions(const SimConfig& config, int first, int last, int jobs, const
     std::sort(all.begin(), all.end());
     return runHere(config, all, options);
   }
-  // One process per job: the plugin's singletons allow one engine per process.
-  sessionAssets();  // read once, before the fork
+  sessionAssets();  // read once, before the jobs start
+  if (mode == JobMode::Threads) {
+    // One thread per job, each session on its own engine (the engine's slots hold
+    // what the plugin reaches by static names); parts merge in slice order.
+    std::vector<Result> parts(slices.size());
+    std::vector<std::thread> threads;
+    threads.reserve(slices.size());
+    for (size_t i = 0; i < slices.size(); ++i)
+      threads.emplace_back([&, i] { parts[i] = runHere(config, slices[i], options); });
+    for (auto& t : threads) t.join();
+    Result merged;
+    merged.policy = policyName(config.policy);
+    for (auto& part : parts) merged.merge(part);
+    return merged;
+  }
+  // One process per job (--job-processes): the same figures, for comparison.
   std::fflush(nullptr);
   std::vector<std::pair<pid_t, int>> children;
   for (auto& slice : slices) {
@@ -145,6 +162,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     std::optional<double> minutes;
     std::optional<std::uint64_t> seed, session;
     int jobs = 1;
+    bool jobProcesses = false;
     bool json = false, trace = false, frameByFrame = false, compare = false;
     std::vector<std::string> mergeFiles;
     bool mergeJson = false;
@@ -157,7 +175,8 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   sim->add_option("--sessions", o->sessions, "number of sessions")->check(CLI::Range(1, 100000000));
   sim->add_option("--minutes", o->minutes, "length of each session")->check(CLI::Range(0.1, 1440.0));
   sim->add_option("--seed", o->seed, "seed of the first session (then seed+1, ...)");
-  sim->add_option("--jobs", o->jobs, "processes to run sessions on")->check(CLI::Range(1, 256))->capture_default_str();
+  sim->add_option("--jobs", o->jobs, "threads to run sessions on")->check(CLI::Range(1, 256))->capture_default_str();
+  sim->add_flag("--job-processes", o->jobProcesses, "run the --jobs in processes instead of threads (same figures)");
   sim->add_option("--policy", o->policy, "plugin, baseline or backoff");
   sim->add_flag("--json", o->json, "print the result as JSON instead of the table");
   sim->add_option("--csv", o->csv, "write one line per session to FILE");
@@ -274,6 +293,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       last = static_cast<int>(static_cast<std::int64_t>(config->sessions) * k / n);
     }
 
+    const JobMode jobMode = o->jobProcesses ? JobMode::Processes : JobMode::Threads;
     const auto started = std::chrono::steady_clock::now();
     auto costLine = [&](std::int64_t sessions) {
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -301,7 +321,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         SimConfig swept = *config;
         for (auto& f : swept.network) f.fillRate = std::min(1.0, fill);
         std::string error;
-        Result r = runSessions(swept, first, last, o->jobs, options, &error);
+        Result r = runSessions(swept, first, last, o->jobs, options, &error, jobMode);
         if (!error.empty()) {
           err << "simulate-ads: " << error << "\n";
           return 2;
@@ -322,7 +342,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         SimConfig c = *config;
         c.policy = p;
         std::string error;
-        results.push_back(runSessions(c, first, last, o->jobs, options, &error));
+        results.push_back(runSessions(c, first, last, o->jobs, options, &error, jobMode));
         if (!error.empty()) {
           err << "simulate-ads: " << error << "\n";
           return 2;
@@ -334,7 +354,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     }
 
     std::string error;
-    Result r = runSessions(*config, first, last, o->jobs, options, &error);
+    Result r = runSessions(*config, first, last, o->jobs, options, &error, jobMode);
     if (!error.empty()) {
       err << "simulate-ads: " << error << "\n";
       return 2;
