@@ -384,6 +384,12 @@ void buildGameScene(engine::Engine& e) {
     r.mesh = "dragon";
     r.r = 0.4f; r.g = 0.3f; r.b = 0.6f;
   });
+  // Solid and no target (no hit handler, no health): the scripted shot, aimed at its
+  // origin between the feet, stops in it and cannot go on into a level dragon behind.
+  tutorialDragon->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
+    b.center = {0, 3.4f, -1.1f};
+    b.size = {3.2f, 7.2f, 17.6f};  // feet to horns, snout to tail tip
+  });
 
   gc->LoadingUI = panel(e, "LoadingUI", canvas, {0, 0}, {1280, 720}, false, {0, 0, 0, 1});
   label(e, "LoadingText", gc->LoadingUI.get(), {0, 0}, {400, 80}, "Loading...", 40);
