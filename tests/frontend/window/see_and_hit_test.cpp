@@ -3,8 +3,9 @@
 // render: which instance and which part covers each pixel), the look turned onto them
 // by relative mouse motion through the window's input feed, a click fires, and the
 // dragon those pixels belong to takes the hit: three times the damage where its head's
-// pixels were aimed at. Each dragon kind, near and far, body and head, from several
-// vantage points; and a dragon drawn at the farthest distance the renderer draws is in
+// pixels were aimed at, the bullet's damage where a wing's or the body's were. Each
+// dragon kind, near and far, body, head and wing, from several vantage points; every
+// drawn part's pixels (body, head, wings, legs) strike their dragon; and a dragon drawn at the farthest distance the renderer draws is in
 // the gun's range. Skipped where no OpenGL 3.3 context can be made.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -378,7 +379,9 @@ protected:
 };
 
 // Head shots kill (3 × 40 against 100 hit points), so each kind's body comes first.
+// A wing strikes as the body does.
 const std::vector<Shot> kShots = {
+    {Kind::Ground, Range::Nearest, PixelPart::Wing},  {Kind::Flying, Range::Nearest, PixelPart::Wing},
     {Kind::Ground, Range::Nearest, PixelPart::Body},  {Kind::Ground, Range::Nearest, PixelPart::Head},
     {Kind::Ground, Range::Farthest, PixelPart::Body}, {Kind::Ground, Range::Farthest, PixelPart::Head},
     {Kind::Flying, Range::Nearest, PixelPart::Body},  {Kind::Flying, Range::Farthest, PixelPart::Head},
@@ -392,7 +395,7 @@ struct Vantage {
 void PrintTo(const Vantage& v, std::ostream* os) { *os << "level " << v.level << " from vantage point " << v.position; }
 class SeeAndHitFrom : public SeeAndHit, public ::testing::WithParamInterface<Vantage> {};
 
-TEST_P(SeeAndHitFrom, EachKindNearAndFarBodyAndHead) {
+TEST_P(SeeAndHitFrom, EachKindNearAndFarBodyHeadAndWing) {
     ASSERT_EQ(levelRow(GetParam().level)->position, GetParam().position);
     playShots(GetParam().level, kShots);
 }
