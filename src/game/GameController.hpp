@@ -41,6 +41,7 @@ class headerPanel;
 class GameController : public engine::Behaviour<GameController>, public kit::LevelHooks {
  public:
   using Obj = engine::Ref<engine::GameObject>;
+  static constexpr float kStandHeight = 5;  // units the player stands above its vantage point, every level
 
   // The controller of the running game scene; empty once its scene is gone.
   static inline engine::EngineRef<GameController> Instance;

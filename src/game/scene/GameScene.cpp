@@ -13,6 +13,8 @@
 #include "engine/world.hpp"
 #include "game/DragonFactory.hpp"
 #include "game/GameController.hpp"
+#include "game/LevelTable.hpp"
+#include "game/scene/Flights.hpp"
 #include "kit/gun.hpp"
 #include "kit/gun_handler.hpp"
 #include "kit/player_input.hpp"
@@ -20,6 +22,8 @@
 #include "menus/ModalPanel.hpp"
 #include "menus/Typer.hpp"
 #include "menus/headerPanel.hpp"
+#include "engine/prefs.hpp"
+#include "shared/PrefsKeys.hpp"
 
 using engine::GameObject;
 using engine::Vec2;
@@ -199,15 +203,38 @@ void buildGameScene(engine::Engine& e) {
   auto* aimPoint = e.createObject("playerAimPosition", camera);
   gc->playerAimPosition = aimPoint;
 
-  // Eight dragons: the first three walk (the attacking ones), then a mix.
+  // Eight dragons: the first three walk (the attacking ones), then a mix. On a
+  // level with fewer spears than dragons some fly as pairs (Flights.hpp): the
+  // scene is laid out for the level the controller will set up.
+  std::vector<flights::Flight> pairs;
+  std::vector<Vec3> file;  // chasers' starts, when they walk in a file
+  if (const LevelRow* row = levelRow(e.prefs().getInt(prefs_keys::CLevel, prefs_keys::kCLevelDefaultForLevelSetup))) {
+    const auto land = lands.terrain[row->land];
+    const Vec3 eye = gc->PlayerPosition[static_cast<size_t>(row->position)]->transform().position() + Vec3{0, GameController::kStandHeight, 0};
+    const flights::Ground ground = [land](float x, float z) { return land->heightAt(x, z); };
+    pairs = flights::flightsFor(*row, eye, ground);
+    file = flights::chaserFile(*row, eye, ground);
+  }
   auto* enemies = e.createObject("Enemies");
   for (int i = 0; i < 8; ++i) {
     bool ground = i < 3 || i % 2 == 0;
+    const flights::Flight* flight = nullptr;
+    for (const auto& f : pairs)
+      if (f.leader == i || f.follower == i) flight = &f;
     GameObject* dragon;
-    if (ground) {
+    if (flight) {
+      FlyingDragonDef def;
+      def.name = "FlyingDragon" + std::to_string(i);
+      def.waypoints = flight->route.points;
+      def.percentsPerSecond = flight->lapsPerSecond;
+      def.startFraction = flight->leader == i ? flight->leaderStart : flight->followerStart;
+      dragon = makeFlyingDragon(e, def);
+    } else if (ground) {
       GroundDragonDef def;
       def.name = "GroundDragon" + std::to_string(i);
-      def.position = onPlain(lands, 40.0f * static_cast<float>(i), 120.0f + 15.0f * static_cast<float>(i));
+      def.position = i < static_cast<int>(file.size())
+                         ? file[static_cast<size_t>(i)]
+                         : onPlain(lands, 40.0f * static_cast<float>(i), 120.0f + 15.0f * static_cast<float>(i));
       def.IsAttacking = i % 3 == 1;
       dragon = makeGroundDragon(e, def);
     } else {
@@ -371,6 +398,12 @@ void buildGameScene(engine::Engine& e) {
   tutorialDragon->addComponentWith<engine::Renderable>([](engine::Renderable& r) {
     r.mesh = "dragon";
     r.r = 0.4f; r.g = 0.3f; r.b = 0.6f;
+  });
+  // Solid and no target (no hit handler, no health): the scripted shot, aimed at its
+  // origin between the feet, stops in it and cannot go on into a level dragon behind.
+  tutorialDragon->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
+    b.center = {0, 3.4f, -1.1f};
+    b.size = {3.2f, 7.2f, 17.6f};  // feet to horns, snout to tail tip
   });
 
   gc->LoadingUI = panel(e, "LoadingUI", canvas, {0, 0}, {1280, 720}, false, {0, 0, 0, 1});
