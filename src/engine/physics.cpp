@@ -455,11 +455,22 @@ void PhysicsWorld::sync() {
   }
 }
 
+void PhysicsWorld::syncForQuery() {
+  if (batchDepth_ > 0 && batchSynced_) return;
+  sync();
+  batchSynced_ = batchDepth_ > 0;
+}
+
+RayQueryBatch::RayQueryBatch(Engine& engine) : world_(PhysicsWorld::of(engine)) { ++world_.batchDepth_; }
+RayQueryBatch::~RayQueryBatch() {
+  if (--world_.batchDepth_ == 0) world_.batchSynced_ = false;
+}
+
 // ---- rays -----------------------------------------------------------------------
 
 std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 dir, const RayQuery& query) {
   if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return std::nullopt;
-  sync();
+  syncForQuery();
   std::optional<RaycastHit> best;
   Order bestOrder{};
   float limit = query.maxDistance;
@@ -482,7 +493,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 dir, const Ray
 std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, const RayQuery& query) {
   std::vector<RaycastHit> hits;
   if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return hits;
-  sync();
+  syncForQuery();
   float limit = query.maxDistance;
   std::optional<RaycastHit> ground;
   if (query.hitGround) {

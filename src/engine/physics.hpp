@@ -8,6 +8,7 @@
 //   raycast(e, o, d, ...)    nearest enabled collider (and, if asked, the ground) along a ray
 //   raycastAll(e, o, d, q)   every hit along a ray, nearest first, the ground last
 //   PhysicsWorld::of(e)      the engine's physics step (registered for the run on first use)
+//   RayQueryBatch            many rays at a scene that holds still: one collider sync for all
 //
 // Boxes are oriented: the centre is the transformed local centre, the axes
 // are the object's world rotation, the extent is size × lossy scale along
@@ -40,7 +41,8 @@
 //      never touch each other. Only broad-phase pairs with a trigger in them
 //      are tested: two solid boxes never make a pair.
 // Ray queries sync moved colliders first, so they see every change made
-// since the last step. Main thread only.
+// since the last step; inside a RayQueryBatch only the batch's first query
+// does. Main thread only.
 // Cost per step: O(colliders) pose checks, plus O(log n) broad-phase work per
 // moved collider and one exact test per overlapping pair with a trigger.
 #include <cstdint>
@@ -156,6 +158,23 @@ std::optional<float> rayBox(const Bounds& box, Vec3 origin, Vec3 unitDirection, 
 std::optional<float> rayBox(const OrientedBox& box, Vec3 origin, Vec3 unitDirection, float maxDistance,
                             Vec3* normal = nullptr);
 
+class PhysicsWorld;
+
+// While one is held, ray queries sync moved colliders once, at the first of
+// them, instead of at each: for a caller that casts many rays between two
+// changes to the scene (the bot judging its lines). The holder promises that
+// no collider moves, turns, resizes or changes its trigger flag meanwhile
+// (colliders joining or leaving are always seen). Nests; main thread only.
+class RayQueryBatch {
+ public:
+  explicit RayQueryBatch(Engine& engine);
+  ~RayQueryBatch();
+  RayQueryBatch(const RayQueryBatch&) = delete;
+  RayQueryBatch& operator=(const RayQueryBatch&) = delete;
+ private:
+  PhysicsWorld& world_;
+};
+
 class PhysicsWorld {
  public:
   static PhysicsWorld& of(Engine& engine);   // created and registered (for the run) on first use
@@ -181,9 +200,13 @@ class PhysicsWorld {
   struct Impl;
  private:
   friend class Collider;
+  friend class RayQueryBatch;
   void add(Collider& c);
   void remove(Collider& c);
   void sync();                               // moved colliders, trigger flags and the terrain
+  void syncForQuery();                       // sync(), once per batch while one is held
+  int batchDepth_ = 0;
+  bool batchSynced_ = false;
   void moveBodies(float dt);
   void findContacts();
   Engine& engine_;
