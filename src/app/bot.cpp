@@ -174,7 +174,7 @@ void Bot::aimAndFire(GameController& gc) {
   auto worth = [&](engine::Vec3 dir, int& kills) {
     float value = 0;
     kills = 0;
-    for (const auto& s : gun->wouldStrike(eye, dir).strikes) {
+    for (const auto& s : gun->wouldStrike(eye, dir, /*strikesOnly=*/true).strikes) {
       auto* h = s.target->getComponent<kit::Health>();
       if (!h || h->isDead()) continue;
       const int damage = gun->damage * (s.head ? Hit_Head::kDamageFactor : 1);

@@ -30,6 +30,10 @@ std::map<Engine*, std::weak_ptr<PhysicsWorld>>& registry() {
 constexpr int kSolidGroup = 1, kTriggerGroup = 2, kGroundGroup = 4;
 constexpr int kSolidMask = kTriggerGroup, kTriggerMask = kSolidGroup | kTriggerGroup;
 constexpr float kBroadphasePad = 4.0f;  // units of room around a box in the broad phase
+// Cells per side of the ground's height-range chunks: a ray tests the triangles of the
+// chunks whose range it passes through. Small chunks fit the hills closely, so a sight
+// line skimming over the land tests few triangles.
+constexpr int kGroundChunkCells = 4;
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -288,7 +292,7 @@ struct PhysicsWorld::Impl {
     groundShape->setLocalScaling(btVector3(terrain->cellSize(), 1, terrain->cellSize()));
     // Height ranges per chunk of cells: a ray skips the chunks it passes over
     // (the bot's and the gun's long sight lines cross most of a land).
-    groundShape->buildAccelerator();
+    groundShape->buildAccelerator(kGroundChunkCells);
     ground = std::make_unique<btCollisionObject>();
     ground->setCollisionShape(groundShape.get());
     // Bullet centres the field on its bounds: the middle of the x/z extent, halfway up.
@@ -471,6 +475,16 @@ RayQueryBatch::~RayQueryBatch() {
 std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 dir, const RayQuery& query) {
   if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return std::nullopt;
   syncForQuery();
+  if (query.hitGround && query.groundOnlyInFrontOfColliders) {
+    RayQuery boxes = query;
+    boxes.hitGround = false;
+    auto box = raycast(origin, dir, boxes);
+    if (!box) return box;
+    // The ground in front of it, or at its distance (a box exactly at the ground is
+    // in front of it, as below).
+    auto ground = impl_->rayGround(origin, dir, box->distance, floorY);
+    return ground && ground->distance < box->distance ? ground : box;
+  }
   std::optional<RaycastHit> best;
   Order bestOrder{};
   float limit = query.maxDistance;
@@ -496,6 +510,19 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, const Ra
   syncForQuery();
   float limit = query.maxDistance;
   std::optional<RaycastHit> ground;
+  if (query.hitGround && query.groundOnlyInFrontOfColliders) {
+    RayQuery boxes = query;
+    boxes.hitGround = false;
+    hits = raycastAll(origin, dir, boxes);
+    if (hits.empty()) return hits;
+    ground = impl_->rayGround(origin, dir, hits.back().distance, floorY);
+    if (ground) {
+      // Boxes beyond the ground are hidden; one exactly at it is in front of it.
+      std::erase_if(hits, [&](const RaycastHit& h) { return h.distance > ground->distance; });
+      hits.push_back(*ground);
+    }
+    return hits;
+  }
   if (query.hitGround) {
     const float reachGround = std::isfinite(limit) ? limit : std::max(impl_->reach(origin), 20000.0f);
     ground = impl_->rayGround(origin, dir, reachGround, floorY);

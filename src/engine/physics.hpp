@@ -131,6 +131,12 @@ struct RayQuery {
   float maxDistance = std::numeric_limits<float>::infinity();
   bool hitTriggers = false;    // trigger zones count as hits
   bool hitGround = false;      // the World's terrain (or the floor) ends the ray with a ground hit
+  // With hitGround: the ground is looked for only as far as the colliders the ray
+  // meets (the farthest for raycastAll, the nearest for raycast), so a ray that meets
+  // none reports no ground. For a caller asking which colliders the ground hides,
+  // not where the ray lands; a long sight line over empty land then costs no
+  // terrain walk.
+  bool groundOnlyInFrontOfColliders = false;
 };
 
 // Nearest enabled collider on an active object along the ray within
