@@ -125,7 +125,12 @@ bool OrientedBox::overlaps(const OrientedBox& o) const {
 }
 
 Collider::Collider() : id_(nextColliderId++) {}
-Collider::Collider(const Collider& other) : Behaviour<Collider>(other), isTrigger(other.isTrigger), id_(nextColliderId++) {}
+Collider::Collider(const Collider& other)
+    : Behaviour<Collider>(other),
+      isTrigger(other.isTrigger),
+      layers(other.layers),
+      reactsTo(other.reactsTo),
+      id_(nextColliderId++) {}
 
 void Collider::awake() { PhysicsWorld::of(engine()); }
 void Collider::onEnable() { PhysicsWorld::of(engine()).add(*this); }
@@ -207,8 +212,22 @@ struct PhysicsProxy {
   uint64_t bodyPass = 0;
   Order order{};
   bool trigger = false;
+  uint32_t layers = kDefaultLayer, reactsTo = kAllLayers;  // as joined
   bool placed = false;   // box and broad-phase bounds set at least once
   size_t index = 0;      // in Impl::proxies
+};
+
+// Bullet's group and mask test, then the colliders' layers: each must sit in a
+// layer the other reacts to.
+struct LayerFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+      return false;
+    const auto* pa = static_cast<const PhysicsProxy*>(static_cast<btCollisionObject*>(a->m_clientObject)->getUserPointer());
+    const auto* pb = static_cast<const PhysicsProxy*>(static_cast<btCollisionObject*>(b->m_clientObject)->getUserPointer());
+    if (!pa || !pb) return true;
+    return (pa->layers & pb->reactsTo) && (pb->layers & pa->reactsTo);
+  }
 };
 
 struct PhysicsWorld::Impl {
@@ -216,7 +235,10 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
+  LayerFilter layerFilter;
   std::vector<std::unique_ptr<PhysicsProxy>> proxies;
+
+  Impl() { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&layerFilter); }
 
   // The ground: the scene World's terrain as a height field.
   std::shared_ptr<const Terrain> terrain;
@@ -268,6 +290,8 @@ struct PhysicsWorld::Impl {
 
   void join(PhysicsProxy& p) {
     p.trigger = p.collider->isTrigger;
+    p.layers = p.collider->layers;
+    p.reactsTo = p.collider->reactsTo;
     p.placed = false;
     p.fat = {};
     place(p, p.collider->worldBox());  // shape and pose first: the broad phase pairs it at once
@@ -447,7 +471,7 @@ void PhysicsWorld::sync() {
   World* w = World::find(engine_);
   impl_->setTerrain(w ? w->terrain : nullptr);
   for (auto& p : impl_->proxies) {
-    if (p->trigger != p->collider->isTrigger) {
+    if (p->trigger != p->collider->isTrigger || p->layers != p->collider->layers || p->reactsTo != p->collider->reactsTo) {
       impl_->world.removeCollisionObject(&p->object);
       impl_->join(*p);
       continue;

@@ -39,7 +39,8 @@
 //      either collider is disabled, deactivated or destroyed; a later overlap
 //      is a new contact. Colliders of one object, or under one rigid body,
 //      never touch each other. Only broad-phase pairs with a trigger in them
-//      are tested: two solid boxes never make a pair.
+//      are tested: two solid boxes never make a pair, nor two colliders whose
+//      layers do not react to each other.
 // Ray queries sync moved colliders first, so they see every change made
 // since the last step; inside a RayQueryBatch only the batch's first query
 // does. Main thread only.
@@ -79,11 +80,21 @@ struct OrientedBox {
   bool overlaps(const OrientedBox& o) const;  // open boxes (separating axes)
 };
 
+// Collision layers: bits of a 32-bit mask. A collider sits in `layers` and
+// reacts to the colliders in `reactsTo`; two colliders can touch (a trigger
+// contact) only when each sits in a layer the other reacts to, so a pair that
+// neither cares about never reaches the broad phase's pair list. Rays see
+// every layer.
+inline constexpr uint32_t kDefaultLayer = 1;
+inline constexpr uint32_t kAllLayers = ~uint32_t{0};
+
 class Collider : public Behaviour<Collider> {
  public:
   Collider();
   Collider(const Collider& other);
   bool isTrigger = false;                   // a contact zone: reports entries, stops no ray
+  uint32_t layers = kDefaultLayer;          // the layers it sits in
+  uint32_t reactsTo = kAllLayers;           // the layers it touches (see "Collision layers")
 
   virtual OrientedBox worldBox() const = 0; // see "Boxes" above
   Bounds worldBounds() const { return worldBox().bounds(); }

@@ -6,6 +6,7 @@
 #include "engine/nav_agent.hpp"
 #include "engine/physics.hpp"
 #include "game/AttackDetector.hpp"
+#include "game/CollisionLayers.hpp"
 #include "game/Enemy.hpp"
 #include "game/Hit_Head.hpp"
 #include "game/monster.hpp"
@@ -111,6 +112,7 @@ engine::GameObject* makeGroundDragon(engine::Engine& e, const GroundDragonDef& d
     b.isTrigger = true;
     b.center = kZoneCentre;
     b.size = kZoneSize;
+    collision_layers::makeDragonAttackZone(b);
   });
   zone->addComponent<AttackDetector>();
   return dragon;
