@@ -57,6 +57,10 @@ std::optional<std::string>& folderSetting() {
   static std::optional<std::string> folder;
   return folder;
 }
+std::optional<std::string>& shippedSetting() {
+  static std::optional<std::string> folder;
+  return folder;
+}
 NavMeshCacheStats& stats() {
   static NavMeshCacheStats s;
   return s;
@@ -253,6 +257,16 @@ std::optional<std::string> navMeshCacheFolder() {
   return folderSetting();
 }
 
+void setNavMeshShippedFolder(std::optional<std::string> folder) {
+  std::lock_guard lock(cacheMutex());
+  shippedSetting() = std::move(folder);
+}
+
+std::optional<std::string> navMeshShippedFolder() {
+  std::lock_guard lock(cacheMutex());
+  return shippedSetting();
+}
+
 NavMeshCacheStats navMeshCacheStats() {
   std::lock_guard lock(cacheMutex());
   return stats();
@@ -273,31 +287,31 @@ std::shared_ptr<const NavMesh> sharedNavMesh(const Terrain& terrain, const NavMe
       ++stats().memoryHits;
       return e.mesh;
     }
-  std::shared_ptr<const NavMesh> mesh;
+  // A file of this key in `dir`, checked; a refused one is named on the log.
+  const auto load = [&](const std::string& dir, const char* what, const char* then) -> std::shared_ptr<const NavMesh> {
+    const std::string file = navMeshCachePath(dir, key);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return nullptr;
+    std::string why;
+    auto bytes = readFile(file);
+    if (!bytes) why = std::string("cannot be read: ") + std::strerror(errno);
+    auto tiles = bytes ? parse(*bytes, key, why) : std::nullopt;
+    if (tiles) {
+      auto loaded = NavMesh::assemble(terrain, def, *tiles);
+      if (loaded && loaded->complete()) return loaded;
+      why = "Detour refused its tiles";
+    }
+    ++stats().diskRejected;
+    log().warning(std::string(what) + " " + file + " is " + why + "; " + then);
+    return nullptr;
+  };
   const auto folder = folderSetting();
   const std::string path = folder ? navMeshCachePath(*folder, key) : std::string();
-  if (folder) {
-    std::error_code ec;
-    if (fs::exists(path, ec)) {
-      std::string why;
-      auto bytes = readFile(path);
-      if (!bytes) why = std::string("cannot be read: ") + std::strerror(errno);
-      auto tiles = bytes ? parse(*bytes, key, why) : std::nullopt;
-      if (tiles) {
-        auto loaded = NavMesh::assemble(terrain, def, *tiles);
-        if (loaded && loaded->complete()) {
-          mesh = std::move(loaded);
-          ++stats().diskHits;
-        } else {
-          why = "Detour refused its tiles";
-        }
-      }
-      if (!mesh) {
-        ++stats().diskRejected;
-        log().warning("navigation mesh cache " + path + " is " + why + "; building the mesh anew");
-      }
-    }
-  }
+  std::shared_ptr<const NavMesh> mesh;
+  if (const auto& shipped = shippedSetting();
+      shipped && (mesh = load(*shipped, "shipped navigation mesh", folder ? "trying the cache" : "building the mesh anew")))
+    ++stats().shippedHits;
+  if (!mesh && folder && (mesh = load(*folder, "navigation mesh cache", "building the mesh anew"))) ++stats().diskHits;
   if (!mesh) {
     auto built = NavMesh::build(terrain, def);
     if (!built) return nullptr;

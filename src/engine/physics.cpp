@@ -30,6 +30,10 @@ std::map<Engine*, std::weak_ptr<PhysicsWorld>>& registry() {
 constexpr int kSolidGroup = 1, kTriggerGroup = 2, kGroundGroup = 4;
 constexpr int kSolidMask = kTriggerGroup, kTriggerMask = kSolidGroup | kTriggerGroup;
 constexpr float kBroadphasePad = 4.0f;  // units of room around a box in the broad phase
+// Cells per side of the ground's height-range chunks: a ray tests the triangles of the
+// chunks whose range it passes through. Small chunks fit the hills closely, so a sight
+// line skimming over the land tests few triangles.
+constexpr int kGroundChunkCells = 4;
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -121,7 +125,12 @@ bool OrientedBox::overlaps(const OrientedBox& o) const {
 }
 
 Collider::Collider() : id_(nextColliderId++) {}
-Collider::Collider(const Collider& other) : Behaviour<Collider>(other), isTrigger(other.isTrigger), id_(nextColliderId++) {}
+Collider::Collider(const Collider& other)
+    : Behaviour<Collider>(other),
+      isTrigger(other.isTrigger),
+      layers(other.layers),
+      reactsTo(other.reactsTo),
+      id_(nextColliderId++) {}
 
 void Collider::awake() { PhysicsWorld::of(engine()); }
 void Collider::onEnable() { PhysicsWorld::of(engine()).add(*this); }
@@ -203,8 +212,22 @@ struct PhysicsProxy {
   uint64_t bodyPass = 0;
   Order order{};
   bool trigger = false;
+  uint32_t layers = kDefaultLayer, reactsTo = kAllLayers;  // as joined
   bool placed = false;   // box and broad-phase bounds set at least once
   size_t index = 0;      // in Impl::proxies
+};
+
+// Bullet's group and mask test, then the colliders' layers: each must sit in a
+// layer the other reacts to.
+struct LayerFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+      return false;
+    const auto* pa = static_cast<const PhysicsProxy*>(static_cast<btCollisionObject*>(a->m_clientObject)->getUserPointer());
+    const auto* pb = static_cast<const PhysicsProxy*>(static_cast<btCollisionObject*>(b->m_clientObject)->getUserPointer());
+    if (!pa || !pb) return true;
+    return (pa->layers & pb->reactsTo) && (pb->layers & pa->reactsTo);
+  }
 };
 
 struct PhysicsWorld::Impl {
@@ -212,7 +235,10 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
+  LayerFilter layerFilter;
   std::vector<std::unique_ptr<PhysicsProxy>> proxies;
+
+  Impl() { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&layerFilter); }
 
   // The ground: the scene World's terrain as a height field.
   std::shared_ptr<const Terrain> terrain;
@@ -264,6 +290,8 @@ struct PhysicsWorld::Impl {
 
   void join(PhysicsProxy& p) {
     p.trigger = p.collider->isTrigger;
+    p.layers = p.collider->layers;
+    p.reactsTo = p.collider->reactsTo;
     p.placed = false;
     p.fat = {};
     place(p, p.collider->worldBox());  // shape and pose first: the broad phase pairs it at once
@@ -288,7 +316,7 @@ struct PhysicsWorld::Impl {
     groundShape->setLocalScaling(btVector3(terrain->cellSize(), 1, terrain->cellSize()));
     // Height ranges per chunk of cells: a ray skips the chunks it passes over
     // (the bot's and the gun's long sight lines cross most of a land).
-    groundShape->buildAccelerator();
+    groundShape->buildAccelerator(kGroundChunkCells);
     ground = std::make_unique<btCollisionObject>();
     ground->setCollisionShape(groundShape.get());
     // Bullet centres the field on its bounds: the middle of the x/z extent, halfway up.
@@ -443,7 +471,7 @@ void PhysicsWorld::sync() {
   World* w = World::find(engine_);
   impl_->setTerrain(w ? w->terrain : nullptr);
   for (auto& p : impl_->proxies) {
-    if (p->trigger != p->collider->isTrigger) {
+    if (p->trigger != p->collider->isTrigger || p->layers != p->collider->layers || p->reactsTo != p->collider->reactsTo) {
       impl_->world.removeCollisionObject(&p->object);
       impl_->join(*p);
       continue;
@@ -455,11 +483,32 @@ void PhysicsWorld::sync() {
   }
 }
 
+void PhysicsWorld::syncForQuery() {
+  if (batchDepth_ > 0 && batchSynced_) return;
+  sync();
+  batchSynced_ = batchDepth_ > 0;
+}
+
+RayQueryBatch::RayQueryBatch(Engine& engine) : world_(PhysicsWorld::of(engine)) { ++world_.batchDepth_; }
+RayQueryBatch::~RayQueryBatch() {
+  if (--world_.batchDepth_ == 0) world_.batchSynced_ = false;
+}
+
 // ---- rays -----------------------------------------------------------------------
 
 std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 dir, const RayQuery& query) {
   if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return std::nullopt;
-  sync();
+  syncForQuery();
+  if (query.hitGround && query.groundOnlyInFrontOfColliders) {
+    RayQuery boxes = query;
+    boxes.hitGround = false;
+    auto box = raycast(origin, dir, boxes);
+    if (!box) return box;
+    // The ground in front of it, or at its distance (a box exactly at the ground is
+    // in front of it, as below).
+    auto ground = impl_->rayGround(origin, dir, box->distance, floorY);
+    return ground && ground->distance < box->distance ? ground : box;
+  }
   std::optional<RaycastHit> best;
   Order bestOrder{};
   float limit = query.maxDistance;
@@ -482,9 +531,22 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 dir, const Ray
 std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, const RayQuery& query) {
   std::vector<RaycastHit> hits;
   if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return hits;
-  sync();
+  syncForQuery();
   float limit = query.maxDistance;
   std::optional<RaycastHit> ground;
+  if (query.hitGround && query.groundOnlyInFrontOfColliders) {
+    RayQuery boxes = query;
+    boxes.hitGround = false;
+    hits = raycastAll(origin, dir, boxes);
+    if (hits.empty()) return hits;
+    ground = impl_->rayGround(origin, dir, hits.back().distance, floorY);
+    if (ground) {
+      // Boxes beyond the ground are hidden; one exactly at it is in front of it.
+      std::erase_if(hits, [&](const RaycastHit& h) { return h.distance > ground->distance; });
+      hits.push_back(*ground);
+    }
+    return hits;
+  }
   if (query.hitGround) {
     const float reachGround = std::isfinite(limit) ? limit : std::max(impl_->reach(origin), 20000.0f);
     ground = impl_->rayGround(origin, dir, reachGround, floorY);

@@ -469,6 +469,76 @@ TEST(Raycast, LongGroundRaysOverALandStopAtTheFirstHillTheyMeet) {
   EXPECT_GT(hits, 100);
 }
 
+// Asking only which colliders the ground hides (the ground looked for only as
+// far as the colliders met): sight lines over a hilly land with boxes on and
+// above it meet the same colliders as when the ground is walked to its end;
+// a line that meets no collider reports nothing.
+TEST(Raycast, GroundOnlyInFrontOfCollidersHidesTheSameColliders) {
+  Engine e;
+  auto terrain = Terrain::shared(terrainDefForLand(1));
+  e.createObject("ground")->addComponentWith<World>([&](World& w) {
+    w.terrain = terrain;
+    w.buildNavMesh = false;
+  });
+  uint32_t seed = 4242;
+  const auto uniform = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  const TerrainBounds b = terrain->bounds();
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < 60; ++i) {
+    const float x = uniform(b.minX, b.maxX) * 0.8f, z = uniform(b.minZ, b.maxZ) * 0.8f;
+    auto* o = boxes.emplace_back(e.createObject("box" + std::to_string(i)));
+    o->transform().localPosition = {x, terrain->heightAt(x, z) + uniform(0, 30), z};
+    addBox(o, {uniform(4, 12), uniform(4, 12), uniform(4, 12)}, false);
+  }
+  e.step();
+  const auto colliders = [](const std::vector<RaycastHit>& hits) {
+    std::vector<const Collider*> out;
+    for (auto& h : hits)
+      if (!h.ground()) out.push_back(h.collider);
+    return out;
+  };
+  int struck = 0, hidden = 0, empty = 0;
+  for (int i = 0; i < 400; ++i) {
+    const float x = uniform(b.minX, b.maxX), z = uniform(b.minZ, b.maxZ);
+    const Vec3 origin{x, terrain->heightAt(x, z) + uniform(5, 60), z};
+    // Aimed at a box, near it or anywhere.
+    const Vec3 target = i % 3 == 2 ? Vec3{uniform(b.minX, b.maxX), 0, uniform(b.minZ, b.maxZ)}
+                                   : boxes[static_cast<size_t>(i % 60)]->transform().position() +
+                                         Vec3{uniform(-6, 6), uniform(-6, 6), uniform(-6, 6)};
+    const Vec3 dir = (target - origin).normalized();
+    RayQuery full;
+    full.hitGround = true;
+    full.maxDistance = 900;
+    RayQuery front = full;
+    front.groundOnlyInFrontOfColliders = true;
+    SCOPED_TRACE("ray " + std::to_string(i));
+    const auto all = raycastAll(e, origin, dir, full);
+    EXPECT_EQ(colliders(raycastAll(e, origin, dir, front)), colliders(all));
+    const auto nearest = raycast(e, origin, dir, full), judged = raycast(e, origin, dir, front);
+    if (nearest && !nearest->ground()) {
+      ASSERT_TRUE(judged);
+      EXPECT_EQ(judged->collider, nearest->collider);
+      EXPECT_EQ(judged->distance, nearest->distance);
+      ++struck;
+    } else {
+      EXPECT_TRUE(!judged || judged->ground()) << "nothing struck: no collider either";
+      if (judged) ++hidden;
+    }
+    RayQuery noGround = full;
+    noGround.hitGround = false;
+    if (raycastAll(e, origin, dir, noGround).empty()) {
+      EXPECT_TRUE(raycastAll(e, origin, dir, front).empty()) << "no collider on the line: no ground either";
+      ++empty;
+    }
+  }
+  EXPECT_GT(struck, 50);
+  EXPECT_GT(hidden, 5) << "some boxes stand behind hills";
+  EXPECT_GT(empty, 20) << "some lines meet nothing";
+}
+
 TEST(Raycast, AllHitsComeNearestFirstWithTheGroundLast) {
   Engine e;
   addGround(e, false);

@@ -235,7 +235,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         if (bench) {
             m.counters->end();
             FrameCost cost{m.renderer->stats().drawCalls, m.renderer->stats().triangles, m.counters->fragments(),
-                           static_cast<uint64_t>(w) * static_cast<uint64_t>(h)};
+                           static_cast<uint64_t>(w) * static_cast<uint64_t>(h), m.counters->samples()};
             if (const ImDrawData* ui = ImGui::GetDrawData()) {
                 for (int i = 0; i < ui->CmdListsCount; ++i) cost.drawCalls += static_cast<size_t>(ui->CmdLists[i]->CmdBuffer.Size);
                 cost.triangles += static_cast<size_t>(ui->TotalIdxCount) / 3;

@@ -1,3 +1,4 @@
+#include "game/CollisionLayers.hpp"
 #include "game/scene/GameScene.hpp"
 
 #include <algorithm>
@@ -196,6 +197,7 @@ void buildGameScene(engine::Engine& e) {
   attackRegion->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
     b.isTrigger = true;
     b.size = {80, 42, 80};
+    collision_layers::makePlayerRegion(b);
   });
   auto* hitAudio = e.createObject("HitAudio", player);
   gc->HitAudioSource = sound(hitAudio, "player_hit", 0.5f);
