@@ -129,6 +129,8 @@ Runtime::~Runtime() {
   if (!engine_) return;  // never opened: no handlers, no services
   engine_->quit();
   engine_.reset();  // scene teardown may still touch the services
+  // A session that saved cleanly leaves a copy to start from should the store go bad.
+  if (prefs_ && prefs_->flush()) prefs_->saveLastGood();
   platform::resetServices();
   removeQuitHandlers();
 }

@@ -15,7 +15,8 @@ using namespace engine;
 
 namespace {
 
-// The seed corpus's terrain: 100 × 100 units of slope with a step in it.
+// The seed corpus's terrain: 100 × 100 units of slope with a step in it
+// (the seeds are real cache files of it and of two other steps).
 const Terrain& field() {
   static const Terrain t = [] {
     std::vector<float> h;
@@ -26,9 +27,8 @@ const Terrain& field() {
   return t;
 }
 
-// The key the cache would give this terrain with the default parameters;
-// the seed files carry it.
-std::uint64_t fieldKey(const std::vector<unsigned char>& seedLike) {
+// The key in the input, whatever it is: the loader is made to accept it.
+std::uint64_t keyIn(const std::vector<unsigned char>& seedLike) {
   std::uint64_t key = 0;
   if (seedLike.size() >= detail::kNavMeshFileKeyOffset + 8)
     std::memcpy(&key, seedLike.data() + detail::kNavMeshFileKeyOffset, 8);
@@ -39,12 +39,13 @@ std::uint64_t fieldKey(const std::vector<unsigned char>& seedLike) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> bytes(data, data + size);
-  const std::uint64_t key = fieldKey(bytes);  // whatever the input says: it is made to match
+  const std::uint64_t key = keyIn(bytes);
   if (bytes.size() >= detail::kNavMeshFileChecksumSize) {
     const std::uint64_t sum = detail::navMeshFileChecksum(bytes.data(), bytes.size() - 8);
     std::memcpy(bytes.data() + bytes.size() - 8, &sum, 8);
   }
-  NavMeshDef def;
+  NavMeshDef def;  // 32-voxel tiles: a 4 × 4 grid, so tiles link to their neighbours
+  def.tileSize = 32;
   def.maxThreads = 1;
   auto loaded = detail::loadNavMeshFile(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), field(), def, key);
