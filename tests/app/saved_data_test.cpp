@@ -1,7 +1,9 @@
 // The saved data from the command line and from the game's own run: typed
 // `prefs set`, read-only `prefs dump`/`get` that never abort, the data
 // folder held by one run, the name field's limit, a win saved at once.
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sqlite3.h>
 
 #include <csignal>
@@ -10,6 +12,7 @@
 #include "app/data_commands.hpp"
 #include "app_fixture.hpp"
 #include "engine/data_dir.hpp"
+#include "engine/prefs_support.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "game/GameController.hpp"
@@ -241,6 +244,85 @@ TEST_F(AppRun, AStoreFoundBadAtStartIsReplacedByTheLastGoodCopyOfTheLastCleanRun
   EXPECT_TRUE(capture->containsSubstring("starting from the last good copy"));
   EXPECT_EQ(asideFiles(dir).size(), 1u);
   EXPECT_EQ(storedValue(dir, "Reward_Coins"), coins);
+}
+
+TEST_F(AppRun, AReadOnlyFolderMountOrLockPlaysWithoutSavingAndStillKeepsASecondGameOut) {
+  using namespace prefs_support;
+  struct Case {
+    const char* name;
+    bool asNobody;   // root writes anywhere: mode cases run as "nobody"
+    bool mountRo;    // a read-only bind mount over the folder
+    bool lockOnly;   // only the lock file is unwritable: the store still saves
+  };
+  const Case cases[] = {
+      {"a read-only folder", true, false, false},
+      {"a read-only mount", false, true, false},
+      {"an unwritable lock file", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+      std::ostringstream err;
+      ASSERT_EQ(app::prefsSet(dir, "Reward_Coins", "700", "", err), 0) << err.str();
+    }
+    const std::string path = engine::prefsFilePath(dir);
+    { std::ofstream(engine::lockFilePath(dir)) << "1\n"; }
+    if (c.lockOnly) {
+      ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+      fs::permissions(engine::lockFilePath(dir), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    } else if (c.asNobody) {
+      fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    const std::string before = readBytes(path);
+    const auto namesBefore = namesIn(dir);
+
+    const std::string report = inChild(
+        [&]() -> std::string {
+          if (c.mountRo) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+              return std::string(kSkip) + "no read-only bind mount here";
+          }
+          if (c.asNobody && ::access(dir.c_str(), X_OK) != 0) return std::string(kSkip) + "the folder cannot be reached";
+          Checks check;
+          engine::ScopedLogCapture capture;
+          {
+            app::Runtime rt(options());
+            check.expect(rt.ok(), "the game starts: " + rt.error());
+            if (!rt.ok()) return check.failures();
+            check.expect(rt.prefs().getInt("Reward_Coins") == 700, "the saved coins are played with");
+            check.expect(rt.prefs().saving() == c.lockOnly, "saving only where the store can be written");
+            auto second = engine::DataDirLock::acquire(dir);
+            check.expect(!second.held() && second.inUse(), "a second game is refused: " + second.error());
+            rt.start();
+            rt.stepFrames(240);
+            rt.prefs().setInt("Reward_Coins", 750);
+          }
+          size_t said = 0;
+          for (auto& line : capture->texts()) said += line.find("will not be saved") != std::string::npos;
+          check.expect(said == (c.lockOnly ? 0u : 1u), "said once that nothing will be saved (" +
+                                                           std::to_string(said) + " times)");
+          return check.failures();
+        },
+        c.asNobody);
+    if (report.rfind(kSkip, 0) == 0) {
+      std::cout << c.name << ": " << report << "\n";
+      continue;
+    }
+    EXPECT_EQ(report, "");
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    if (c.lockOnly) {
+      EXPECT_EQ(storedValue(dir, "Reward_Coins"), engine::Prefs::Value(int32_t{750}));
+    } else {
+      EXPECT_EQ(readBytes(path), before) << "nothing written";
+      EXPECT_EQ(namesIn(dir), namesBefore) << "nothing created";
+    }
+  }
 }
 
 TEST_F(AppRun, AWinIsOnDiskAtTheFrameTheLevelIsWon) {
