@@ -1,6 +1,7 @@
 #include "engine/navmesh_cache_file.hpp"
 
 #include <DetourAlloc.h>
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 
 #include <algorithm>
@@ -113,18 +114,44 @@ const char* checkTile(unsigned char* data, size_t size, const NavTileGrid& grid,
   const auto* details = reinterpret_cast<const dtPolyDetail*>(data + l.detailMeshes);
   const auto* detailVerts = reinterpret_cast<const float*>(data + l.detailVerts);
   const auto* detailTris = data + l.detailTris;
+  // A tile's portal edges lie on its square's sides; Detour links them to the
+  // neighbour tile by position.
+  const float side[8] = {grid.originX + (h.x + 1) * ts, 0, grid.originZ + (h.y + 1) * ts, 0,
+                         grid.originX + h.x * ts,       0, grid.originZ + h.y * ts,       0};
+  const float onSide = ts * 1e-3f;
   for (int i = 0; i < h.polyCount; ++i) {
     dtPoly& poly = polys[i];
     if (poly.getType() != DT_POLYTYPE_GROUND) return "a poly that is not ground";
     if (poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON) return "a poly with a wrong vertex count";
-    for (int k = 0; k < poly.vertCount; ++k) {
+    for (int k = 0; k < poly.vertCount; ++k)
       if (poly.verts[k] >= h.vertCount) return "a poly vertex index out of range";
+    // Convex and wound as Recast winds them (seen from above): Detour's walks
+    // across the mesh (rays, moves) loop for ever through folded polys.
+    for (int k = 0; k < poly.vertCount; ++k) {
+      const float* a = verts + 3 * poly.verts[k];
+      const float* b = verts + 3 * poly.verts[(k + 1) % poly.vertCount];
+      const float* c = verts + 3 * poly.verts[(k + 2) % poly.vertCount];
+      if (dtTriArea2D(a, b, c) < 0) return "a poly that is folded or not convex";
+    }
+    for (int k = 0; k < poly.vertCount; ++k) {
       const unsigned short n = poly.neis[k];
+      const unsigned short va = poly.verts[k], vb = poly.verts[(k + 1) % poly.vertCount];
       if (n & DT_EXT_LINK) {
         // Detour writes the four sides of a tile only: 0, 2, 4, 6.
-        if ((n & 0x7f00) || (n & 0xff) > 6 || (n & 1)) return "a poly's outer neighbour with no side";
+        const int dir = n & 0xff;
+        if ((n & 0x7f00) || dir > 6 || (dir & 1)) return "a poly's outer neighbour with no side";
+        const int axis = (dir == 0 || dir == 4) ? 0 : 2;
+        if (std::abs(verts[3 * va + axis] - side[dir]) > onSide || std::abs(verts[3 * vb + axis] - side[dir]) > onSide)
+          return "a portal edge off its tile's side";
       } else if (n > h.polyCount) {
         return "a poly neighbour index out of range";
+      } else if (n != 0) {
+        // The neighbour shares this edge, the other way round, and names this poly back.
+        const dtPoly& other = polys[n - 1];
+        bool back = false;
+        for (int j = 0; j < other.vertCount && j < DT_VERTS_PER_POLYGON && !back; ++j)
+          back = other.verts[j] == vb && other.verts[(j + 1) % other.vertCount] == va && other.neis[j] == i + 1;
+        if (n - 1 == i || !back) return "a poly neighbour that does not share its edge";
       }
     }
     poly.flags = kNavWalk;  // the flood after loading flags islands, as after a build
@@ -132,11 +159,17 @@ const char* checkTile(unsigned char* data, size_t size, const NavTileGrid& grid,
     if (std::uint64_t{d.vertBase} + d.vertCount > std::uint64_t(h.detailVertCount) ||
         std::uint64_t{d.triBase} + d.triCount > std::uint64_t(h.detailTriCount) || d.triCount < 1)
       return "a detail sub-mesh out of range";
+    // Detour finds a poly's nearest point along the boundary edges of its
+    // detail triangles and reads through a null pointer when there are none.
+    bool boundary = false;
     for (unsigned t = 0; t < d.triCount; ++t) {
       const unsigned char* tri = detailTris + 4 * (size_t{d.triBase} + t);
-      for (int k = 0; k < 3; ++k)
+      for (int k = 0; k < 3; ++k) {
         if (tri[k] >= poly.vertCount + d.vertCount) return "a detail triangle index out of range";
+        boundary |= (tri[3] >> (2 * k)) & DT_DETAIL_EDGE_BOUNDARY;
+      }
     }
+    if (!boundary) return "a detail sub-mesh without a boundary edge";
   }
   for (int v = 0; v < h.detailVertCount; ++v)
     if (!finite3(detailVerts + 3 * v)) return "a detail vertex that is not a number";

@@ -453,6 +453,7 @@ bool copyDatabase(sqlite3* src, const std::string& to, std::string& why) {
     why = "cannot create a file beside " + to + ": " + std::strerror(errno);
     return false;
   }
+  ::fchmod(fd, 0644);  // as the store itself (mkostemp makes it 0600)
   ::close(fd);
   sqlite3* dest = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);

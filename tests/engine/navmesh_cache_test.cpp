@@ -210,6 +210,10 @@ TEST_F(NavMeshCache, AForgedTileIsRefusedBeforeDetourSeesItLoggedOnceAndTheFileR
       {"a detail triangle past its sub-mesh", [](auto& b) {
          partOf<unsigned char>(b, 5)[4 * partOf<dtPolyDetail>(b, 3)[0].triBase] = 250;
        }},
+      {"detail triangles without a boundary edge", [](auto& b) {
+         auto* tris = partOf<unsigned char>(b, 5);
+         for (int t = 0; t < headerOf(b).detailTriCount; ++t) tris[4 * t + 3] = 0;
+       }},
       {"a bounding-volume escape past the tree", [](auto& b) { partOf<dtBVNode>(b, 6)[0].i = -100000; }},
       {"a bounding-volume leaf past the polys", [](auto& b) {
          auto* n = partOf<dtBVNode>(b, 6);

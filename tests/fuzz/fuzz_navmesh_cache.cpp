@@ -2,12 +2,15 @@
 // terrain's and the checksum made right, as someone who knows the format
 // would, so that every input reaches the tile checks. A file is loaded or
 // refused with a reason; a loaded mesh answers queries (Detour walks its
-// tiles) without reading out of bounds.
+// tiles: nearest points, paths, moves, rays, walls) without reading out of
+// bounds.
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <DetourNavMeshQuery.h>
 
 #include "engine/navmesh_cache_file.hpp"
 
@@ -54,10 +57,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   std::mt19937 rng(static_cast<unsigned>(size));
+  const NavMesh& mesh = *loaded.mesh;
+  std::vector<NavPoint> points;
   for (int i = 0; i < 8; ++i) {
-    loaded.mesh->randomPoint(rng);
-    loaded.mesh->sampleAround(NavPoint{0, 2, 0}, 80, rng);
-    loaded.mesh->findNearest(NavPoint{-45.0f + 12 * i, 1, 45.0f - 12 * i}, 30);
+    if (auto p = mesh.randomPoint(rng)) points.push_back(*p);
+    mesh.sampleAround(NavPoint{0, 2, 0}, 80, rng);
+    mesh.findNearest(NavPoint{-45.0f + 12 * i, 1, 45.0f - 12 * i}, 30);
+  }
+  // What the dragons' crowd asks of Detour: paths, moves along the surface,
+  // rays, walls.
+  const dtNavMeshQuery& q = *mesh.detourQuery();
+  const dtQueryFilter& filter = mesh.walkFilter();
+  const float ext[3] = {4, 4, 4};
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    dtPolyRef from = 0, to = 0;
+    float a[3], b[3];
+    q.findNearestPoly(&points[i].x, ext, &filter, &from, a);
+    q.findNearestPoly(&points[i + 1].x, ext, &filter, &to, b);
+    if (!from || !to) continue;
+    dtPolyRef path[64], visited[16], walls[32];
+    int n = 0, nv = 0, nw = 0;
+    q.findPath(from, to, a, b, &filter, path, &n, 64);
+    float straight[3 * 16];
+    int ns = 0;
+    if (n > 0) q.findStraightPath(a, b, path, n, straight, nullptr, nullptr, &ns, 16);
+    float end[3], t = 0, normal[3], hit[3], dist = 0, segs[6 * 32];
+    q.moveAlongSurface(from, a, b, &filter, end, visited, &nv, 16);
+    q.raycast(from, a, b, &filter, &t, normal, path, &n, 64);
+    q.findDistanceToWall(from, a, 10, &filter, &dist, hit, normal);
+    q.getPolyWallSegments(from, &filter, segs, walls, &nw, 32);
   }
   return 0;
 }
