@@ -80,12 +80,16 @@ SimConfig rewardHeavy() {
 }
 
 TEST(SimulateAds, PlantedRewardFaultsFailTheirSessionsByTheirSeeds) {
-  const SimConfig c = rewardHeavy();
   struct Case {
     Plant plant;
     const char* message;
+    double watchRate;  // the rest close the rewarded ad early: unearned
   };
-  for (const Case& k : {Case{Plant::DoublePay, "reward paid 2 times"}, Case{Plant::LostReward, "reward earned and never paid"}}) {
+  for (const Case& k : {Case{Plant::DoublePay, "reward paid 2 times", 1}, Case{Plant::LostReward, "reward earned and never paid", 1},
+                        Case{Plant::PaidUnearned, "rewards paid", 0.5}}) {
+    SCOPED_TRACE(k.message);
+    SimConfig c = rewardHeavy();
+    c.player.rewardedWatchRate = k.watchRate;
     SessionOptions planted;
     planted.plant = k.plant;
     const Result r = runSessions(c, 0, 4, 1, planted);
@@ -95,8 +99,11 @@ TEST(SimulateAds, PlantedRewardFaultsFailTheirSessionsByTheirSeeds) {
       EXPECT_GE(v.seed, c.seed);
       EXPECT_LT(v.seed, c.seed + 4);
     }
-    EXPECT_EQ(k.plant == Plant::DoublePay ? r.total.rewardsPaidTwice : r.total.rewardsLost,
-              static_cast<std::int64_t>(r.total.violations.size()));
+    if (k.plant == Plant::PaidUnearned)  // one violation per session, naming the unearned skips
+      EXPECT_GT(r.total.rewardsPaid, r.total.rewardsEarned);
+    else
+      EXPECT_EQ(k.plant == Plant::DoublePay ? r.total.rewardsPaidTwice : r.total.rewardsLost,
+                static_cast<std::int64_t>(r.total.violations.size()));
 
     // The named session replays alone, with a trace that shows the violation.
     const std::uint64_t seed = r.total.violations.front().seed;
@@ -113,6 +120,30 @@ TEST(SimulateAds, PlantedRewardFaultsFailTheirSessionsByTheirSeeds) {
     const Result clean = runSessions(c, 0, 4, 1, SessionOptions{});
     EXPECT_TRUE(clean.total.violations.empty()) << clean.total.violations.front().what;
     EXPECT_GT(clean.total.rewardsPaid, 0);
+  }
+}
+
+// Sessions that once broke an invariant, each with the config that found it:
+// an app-open ad paying after a failed re-request emptied its slot (its
+// revenue was dropped), a house ad put up over an app-open ad on return, and
+// a skip paid by a static ad that came up 31 s after the request (taken for
+// unearned). Each keeps every invariant, earns what it pays and accounts all
+// that the network paid.
+TEST(SimulateAds, SessionsThatOnceBrokeAnInvariantHoldThemAll) {
+  struct Case {
+    const char* config;
+    std::uint64_t seed;
+  };
+  for (const Case& k : {Case{"app-switches.json", 89}, Case{"app-switches.json", 174},
+                        Case{"house-over-app-open.json", 512417}, Case{"paid-not-earned.json", 557000}}) {
+    SCOPED_TRACE(std::string(k.config) + " session " + std::to_string(k.seed));
+    std::string why;
+    const auto c = loadSimConfig(std::string(SIM_CASES_DIR) + "/" + k.config, &why);
+    ASSERT_TRUE(c) << why;
+    const SessionFigures s = runSession(*c, k.seed, SessionOptions{});
+    EXPECT_TRUE(s.violations.empty()) << s.violations.front().what;
+    EXPECT_EQ(s.rewardsEarned, s.rewardsPaid);
+    for (const FormatFigures& f : s.formats) EXPECT_EQ(f.paidMicros, f.accountedMicros);
   }
 }
 

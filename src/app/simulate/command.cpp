@@ -169,7 +169,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   sim->add_option("--session", o->session, "run the one session with this seed");
   sim->add_flag("--trace", o->trace, "with --session: print what happened, step by step");
   sim->add_flag("--frame-by-frame", o->frameByFrame, "run every frame instead of jumping to the next due moment");
-  sim->add_option("--plant", o->plant, "double-pay or lost-reward: a deliberate fault in the skip's reward action");
+  sim->add_option("--plant", o->plant, "double-pay, lost-reward or paid-unearned: a deliberate fault in the skip's reward action");
   auto* merge = sim->add_subcommand("merge", "add up partial results written with --out");
   merge->add_option("FILES", o->mergeFiles, "results to add")->required();
   merge->add_flag("--json", o->mergeJson, "print the sum as JSON");
@@ -238,8 +238,9 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     options.frameByFrame = o->frameByFrame;
     if (o->plant == "double-pay") options.plant = Plant::DoublePay;
     else if (o->plant == "lost-reward") options.plant = Plant::LostReward;
+    else if (o->plant == "paid-unearned") options.plant = Plant::PaidUnearned;
     else if (!o->plant.empty()) {
-      err << "simulate-ads: --plant takes double-pay or lost-reward\n";
+      err << "simulate-ads: --plant takes double-pay, lost-reward or paid-unearned\n";
       return 2;
     }
     if (o->trace && !o->session) {
