@@ -40,6 +40,7 @@
 #include "engine/ui.hpp"
 #include "shared/AdFacadeSeam.hpp"
 #include "shared/PrefsKeys.hpp"
+#include "shared/StoredText.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/adnet/simulated_network.hpp"
 #include "platform/analytics_service.hpp"
@@ -1020,7 +1021,6 @@ class Session {
   }
 
   void accountRevenue() {
-    const engine::Culture culture = engine::Culture::current();
     for (const auto& e : eventLog_->events()) {
       if (e.name != "paid_ad_impressions_new") continue;
       double value = 0;
@@ -1036,7 +1036,9 @@ class Session {
     for (int i = 0; i < kAdKeys; ++i) {
       const std::string key = prefs_keys::revenueKey(adKeyName(static_cast<AdKey>(i)));
       const std::string text = engine_->prefs().getString(key, std::string(prefs_keys::kRevenueDefault));
-      if (auto stored = ZelkPlugin::RevenueDecimal::parse(text, culture))
+      if (auto stored = StoredText::read<ZelkPlugin::RevenueDecimal>(
+              engine_->prefs(), key, text,
+              [](const engine::Culture& c, std::string_view t) { return ZelkPlugin::RevenueDecimal::parse(t, c); }))
         figures_.formats[i].accountedMicros += std::llround(stored->toDouble() * 1e6);
       else
         violation("stored revenue \"" + text + "\" under " + key + " is not a number");
