@@ -34,6 +34,7 @@ class FewErrorsSink final : public engine::LogSink {
 Result runHere(const SimConfig& config, const std::vector<std::uint64_t>& seeds, const SessionOptions& options) {
   Result r;
   r.policy = policyName(config.policy);
+  r.provenance = provenanceOf(config, plantName(options.plant));
   for (std::uint64_t seed : seeds) r.add(runSession(config, seed, options));
   return r;
 }
@@ -119,6 +120,7 @@ Result runSessions(const SimConfig& config, int first, int last, int jobs, const
   }
   Result merged;
   merged.policy = policyName(config.policy);
+  merged.provenance = provenanceOf(config, plantName(options.plant));
   bool failed = children.size() != slices.size();
   for (auto& [pid, fd] : children) {
     const std::string text = readAll(fd);
@@ -198,6 +200,15 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
               << sum->policy << "\n";
           return 2;
         }
+        if (sum) {
+          const std::string field = provenanceMismatch(sum->provenance, part->provenance);
+          if (!field.empty()) {
+            err << "simulate-ads merge: " << file << " does not belong with " << o->mergeFiles.front()
+                << ": their \"" << field << "\" differs (" << provenanceField(part->provenance, field) << " against "
+                << provenanceField(sum->provenance, field) << ")\n";
+            return 2;
+          }
+        }
         if (!sum) sum = std::move(*part);
         else sum->merge(*part);
       }
@@ -256,6 +267,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       if (o->trace) options.trace = &out;
       Result r;
       r.policy = policyName(config->policy);
+      r.provenance = provenanceOf(*config, plantName(options.plant));
       r.add(runSession(*config, *o->session, options));
       if (o->json) out << toJson(r) << "\n";
       else printTable(r, out);

@@ -73,6 +73,16 @@ const char* shownByName(ShownBy by) {
   return names[static_cast<int>(by)];
 }
 
+const char* plantName(Plant plant) {
+  switch (plant) {
+    case Plant::None: return "";
+    case Plant::DoublePay: return "double-pay";
+    case Plant::LostReward: return "lost-reward";
+    case Plant::PaidUnearned: return "paid-unearned";
+  }
+  return "";
+}
+
 std::int64_t Histogram::count() const {
   std::int64_t n = 0;
   for (auto& [b, c] : buckets) n += c;

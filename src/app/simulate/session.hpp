@@ -102,6 +102,7 @@ struct SessionFigures {
 
 // Deliberate faults in the game's reward action, to prove the checks work.
 enum class Plant { None, DoublePay, LostReward, PaidUnearned };
+const char* plantName(Plant plant);  // "", "double-pay", "lost-reward", "paid-unearned"
 
 struct SessionOptions {
   bool frameByFrame = false;
