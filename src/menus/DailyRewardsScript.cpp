@@ -8,20 +8,25 @@
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "shared/PrefsKeys.hpp"
+#include "shared/StoredText.hpp"
 
 namespace {
 constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 constexpr engine::Color kWaitingTint{0.5f, 0.5f, 0.5f, 1.f};
 constexpr engine::Color kAvailableTint{1.f, 1.f, 1.f, 1.f};
 
-// `text` in the current culture; `fallback` (with a warning naming the key)
-// when it cannot be read, so a foreign or edited date never stops the screen.
-engine::DateTime parseOr(const engine::Culture& culture, const std::string& text, std::string_view key,
+// `text` in the current culture, the invariant one or the one it was written
+// in; `fallback` (with a warning naming the key) when none reads it, so an
+// edited date never stops the screen.
+engine::DateTime parseOr(const engine::Prefs& prefs, const std::string& text, std::string_view key,
                          const engine::DateTime& fallback, const char* fallbackMeaning) {
-  if (auto parsed = culture.parseDateTime(text)) return *parsed;
+  if (auto parsed = StoredText::read<engine::DateTime>(
+          prefs, key, text, [](const engine::Culture& c, std::string_view t) { return c.parseDateTime(t); }))
+    return *parsed;
   engine::log().warning("DailyRewardsScript: \"" + std::string(key) + "\" holds \"" + text +
-                        "\", which is not a date in the current culture (" + culture.dateTimePattern() +
-                        "); using " + fallbackMeaning);
+                        "\", which is not a date in the current culture (" +
+                        engine::Culture::current().dateTimePattern() + "), the invariant one or the one it was written in; using " +
+                        fallbackMeaning);
   return fallback;
 }
 // When a waiting challenge opens, in words: "Opens today at 9:05", "Opens tomorrow at
@@ -55,7 +60,7 @@ void DailyRewardsScript::start() {
   // seen becomes the play date, once, so the challenge opens a day after the first start.
   auto& prefs = engine().prefs();
   if (!prefs.hasKey(prefs_keys::PlayDate))
-    prefs.setString(prefs_keys::PlayDate, engine::Culture::current().formatDateTime(newDate));
+    StoredText::write(prefs, prefs_keys::PlayDate, engine::Culture::current().formatDateTime(newDate));
   dayCheck();
 }
 
@@ -64,9 +69,9 @@ void DailyRewardsScript::dayCheck() {
   const auto culture = engine::Culture::current();
   const auto now = engine::LocalClock::now();
   stringDate = prefs.getString(prefs_keys::PlayDate, culture.formatDateTime(now));
-  oldDate = parseOr(culture, stringDate, prefs_keys::PlayDate, now, "the current moment");
+  oldDate = parseOr(prefs, stringDate, prefs_keys::PlayDate, now, "the current moment");
   stringNextDate = prefs.getString(prefs_keys::NextDate, culture.formatDateTime(oldDate.addDays(1)));
-  nextDate = parseOr(culture, stringNextDate, prefs_keys::NextDate, oldDate.addDays(1), "the play date plus one day");
+  nextDate = parseOr(prefs, stringNextDate, prefs_keys::NextDate, oldDate.addDays(1), "the play date plus one day");
 }
 
 void DailyRewardsScript::lateUpdate() {
@@ -97,14 +102,14 @@ void DailyRewardsScript::lateUpdate() {
 void DailyRewardsScript::playDailyChallengeButton() {
   engine::log().info(std::string("Challenge Accepted : ") + (challengeAccepted ? "True" : "False"));
   challengeAccepted = true;
-  engine().prefs().setString(prefs_keys::PlayDate, engine::Culture::current().formatDateTime(newDate));
+  StoredText::write(engine().prefs(), prefs_keys::PlayDate, engine::Culture::current().formatDateTime(newDate));
   dayCheck();
 }
 
 void DailyRewardsScript::clearAllRewardsData() {
   auto& prefs = engine().prefs();
-  prefs.deleteKey(prefs_keys::PlayDate);
-  prefs.deleteKey(prefs_keys::NextDate);
+  StoredText::erase(prefs, prefs_keys::PlayDate);
+  StoredText::erase(prefs, prefs_keys::NextDate);
   dayCheck();
 }
 

@@ -122,6 +122,32 @@ TEST(DailyChallenge, AcceptedAtTenItOpensAtTenTheNextDayInEveryCulture) {
   }
 }
 
+// Accepted under one culture, the next opening under another: the play date
+// is read as written (never replaced by now), every way round.
+TEST(DailyChallenge, APlayDateSurvivesAChangeOfCultureEitherWay) {
+  const engine::Culture cultures[] = {engine::Culture::invariant(), engine::Culture::enUS(),
+                                      engine::Culture::deDE(), engine::Culture::fromLocaleName("de_CH.UTF-8"),
+                                      engine::Culture::frFR()};
+  for (const auto& writer : cultures)
+    for (const auto& reader : cultures) {
+      SCOPED_TRACE("written in \"" + writer.name() + "\", read in \"" + reader.name() + "\"");
+      Daily d(writer);
+      d.prefs().setString(k::PlayDate, d.text(kTenOClock.addDays(-3)));
+      d.start();
+      ASSERT_TRUE(d.button().click());  // accepted at ten: written in the writer's culture
+      ASSERT_EQ(d.prefs().getString(k::PlayDate), d.text(kTenOClock));
+      engine::Culture::setCurrent(reader);
+      d.clock.set(kTenOClock.addSeconds(3600));
+      engine::ScopedLogCapture log;
+      d.open("MainMenu");
+      d.start();
+      EXPECT_EQ(d.daily->oldDate, kTenOClock);
+      EXPECT_EQ(d.daily->nextDate, kTenOClock.addDays(1));
+      d.expectWaiting("Time : 23 : 0 : 0");
+      for (auto& line : log->lines()) EXPECT_NE(line.level, engine::LogLevel::Warning) << line.text;
+    }
+}
+
 TEST(DailyChallenge, AClockSetBackBeforeThePlayDateWaitsAndHidesTheWholeDays) {
   struct Case {
     DateTime now;
@@ -169,7 +195,7 @@ TEST(DailyChallenge, AStoredNextDateIsReadButNeverWritten) {
 }
 
 TEST(DailyChallenge, AnUnreadablePlayDateCountsAsMissingWithAWarning) {
-  // Written by another culture, edited by hand, or empty.
+  // Written by another culture that was not recorded, edited by hand, or empty.
   for (const char* stored : {"10.03.2026 10:00:00", "3/10/2026 10:00:00 AM", "yesterday", ""}) {
     SCOPED_TRACE(stored);
     Daily d;  // invariant culture: "MM/dd/yyyy HH:mm:ss"

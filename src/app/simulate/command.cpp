@@ -37,6 +37,7 @@ class FewErrorsSink final : public engine::LogSink {
 Result runHere(const SimConfig& config, const std::vector<std::uint64_t>& seeds, const SessionOptions& options) {
   Result r;
   r.policy = policyName(config.policy);
+  r.provenance = provenanceOf(config, plantName(options.plant));
   for (std::uint64_t seed : seeds) r.add(runSession(config, seed, options));
   return r;
 }
@@ -136,6 +137,7 @@ Result runSessions(const SimConfig& config, int first, int last, int jobs, const
   }
   Result merged;
   merged.policy = policyName(config.policy);
+  merged.provenance = provenanceOf(config, plantName(options.plant));
   bool failed = children.size() != slices.size();
   for (auto& [pid, fd] : children) {
     const std::string text = readAll(fd);
@@ -188,7 +190,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   sim->add_option("--session", o->session, "run the one session with this seed");
   sim->add_flag("--trace", o->trace, "with --session: print what happened, step by step");
   sim->add_flag("--frame-by-frame", o->frameByFrame, "run every frame instead of jumping to the next due moment");
-  sim->add_option("--plant", o->plant, "double-pay or lost-reward: a deliberate fault in the skip's reward action");
+  sim->add_option("--plant", o->plant, "double-pay, lost-reward or paid-unearned: a deliberate fault in the skip's reward action");
   auto* merge = sim->add_subcommand("merge", "add up partial results written with --out");
   merge->add_option("FILES", o->mergeFiles, "results to add")->required();
   merge->add_flag("--json", o->mergeJson, "print the sum as JSON");
@@ -216,6 +218,15 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
           err << "simulate-ads merge: " << file << " holds policy " << part->policy << ", the others "
               << sum->policy << "\n";
           return 2;
+        }
+        if (sum) {
+          const std::string field = provenanceMismatch(sum->provenance, part->provenance);
+          if (!field.empty()) {
+            err << "simulate-ads merge: " << file << " does not belong with " << o->mergeFiles.front()
+                << ": their \"" << field << "\" differs (" << provenanceField(part->provenance, field) << " against "
+                << provenanceField(sum->provenance, field) << ")\n";
+            return 2;
+          }
         }
         if (!sum) sum = std::move(*part);
         else sum->merge(*part);
@@ -257,8 +268,9 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     options.frameByFrame = o->frameByFrame;
     if (o->plant == "double-pay") options.plant = Plant::DoublePay;
     else if (o->plant == "lost-reward") options.plant = Plant::LostReward;
+    else if (o->plant == "paid-unearned") options.plant = Plant::PaidUnearned;
     else if (!o->plant.empty()) {
-      err << "simulate-ads: --plant takes double-pay or lost-reward\n";
+      err << "simulate-ads: --plant takes double-pay, lost-reward or paid-unearned\n";
       return 2;
     }
     if (o->trace && !o->session) {
@@ -274,6 +286,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       if (o->trace) options.trace = &out;
       Result r;
       r.policy = policyName(config->policy);
+      r.provenance = provenanceOf(*config, plantName(options.plant));
       r.add(runSession(*config, *o->session, options));
       if (o->json) out << toJson(r) << "\n";
       else printTable(r, out);
