@@ -106,6 +106,7 @@ Result runSessions(const SimConfig& config, int first, int last, int jobs, const
     for (auto& t : threads) t.join();
     Result merged;
     merged.policy = policyName(config.policy);
+    merged.provenance = provenanceOf(config, plantName(options.plant));
     for (auto& part : parts) merged.merge(part);
     return merged;
   }
