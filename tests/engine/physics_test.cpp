@@ -117,6 +117,49 @@ TEST(Triggers, OnlyTouchesWithATriggerBetweenSeparateBodiesCount) {
   EXPECT_EQ(PhysicsWorld::of(e).contacts(), 0u);
 }
 
+// Layers: a zone that reacts to one layer touches only colliders sitting in
+// it (and reacting to the zone's); a layer changed in play counts from the next
+// step, and a trigger that comes to react to the default layer makes the solid
+// boxes already there touchable.
+TEST(Triggers, CollidersTouchOnlyTheLayersTheyReactTo) {
+  constexpr uint32_t kZones = 1u << 1, kRegion = 1u << 2;
+  Engine e;
+  auto log = std::make_shared<Lines>();
+  auto make = [&](const char* name, float x, bool trigger, uint32_t layers, uint32_t reactsTo) {
+    auto* o = e.createObject(name);
+    o->transform().localPosition = {x, 0, 0};
+    auto* box = addBox(o, {4, 4, 4}, trigger);
+    box->layers = layers;
+    box->reactsTo = reactsTo;
+    o->addComponentWith<TriggerLog>([&](TriggerLog& t) { t.out = log; });
+    return box;
+  };
+  make("zone", 0, true, kZones, kRegion);
+  make("otherZone", 1, true, kZones, kRegion);           // zones ignore each other
+  make("body", 2, false, kDefaultLayer, kAllLayers);     // the zone does not react to it
+  auto* region = make("region", -2, true, kRegion, kZones);
+  auto* deaf = make("deaf", 20, true, kRegion, 0);       // reacts to nothing
+  e.step();
+  EXPECT_EQ(*log, (Lines{"1:zone<-region", "1:region<-zone", "1:otherZone<-region", "1:region<-otherZone"}));
+  EXPECT_EQ(PhysicsWorld::of(e).pairTests(), 2u) << "no pair outside the layers reaches the exact test";
+
+  log->clear();
+  region->reactsTo = kDefaultLayer;  // the region now reacts to the body instead of the zones
+  region->transform().localPosition = {3, 0, 0};
+  deaf->transform().localPosition = {0, 0, 0};
+  e.step();
+  EXPECT_EQ(*log, (Lines{"2:body<-region", "2:region<-body"}));
+
+  log->clear();
+  make("late", 22, false, kDefaultLayer, kAllLayers);  // a solid box beside the deaf zone's old place
+  auto* catcher = make("catcher", 40, true, kDefaultLayer, kAllLayers);
+  e.step();
+  EXPECT_TRUE(log->empty());
+  catcher->transform().localPosition = {22, 0, 0};
+  e.step();
+  EXPECT_EQ(*log, (Lines{"4:late<-catcher", "4:catcher<-late"}));
+}
+
 TEST(Triggers, WorldBoxesFollowPositionRotationAndLossyScale) {
   Engine e;
   auto* parent = e.createObject("parent");
