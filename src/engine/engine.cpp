@@ -1,3 +1,14 @@
+// The engine runtime (engine.hpp has the frame order and the contracts).
+//
+// Index:
+//   the current engine     per thread; slots for state reached by static names
+//   objects                create, attach, awaken, enable, activate, batches, clone, find
+//   scenes                 register, load (next frame or now), physics steps, quit
+//   destruction            pending destroys at the end of the frame, compaction
+//   delayed calls          invoke scheduling, due order, nextDue for frame skipping
+//   routines               start, wait, stop, resume (timed and end of frame)
+//   lists by kind and hook live lists; changes during a pass deferred to its end
+//   the frame              the passes, starts, step() in the documented order
 #include "engine/engine.hpp"
 
 #include <algorithm>
@@ -9,6 +20,9 @@
 #include "engine/thread.hpp"
 
 namespace engine {
+
+// ---- the current engine ------------------------------------------------------------
+
 namespace {
 thread_local Engine* currentEngine = nullptr;
 // A thread's own slots while no engine is current on it, and a worker's binding.
@@ -619,8 +633,6 @@ void Engine::resumeRoutines(bool endOfFrameStep) {
     if (r->stopped || r->handle.done()) r->destroyFrame();
   }
 }
-
-// ---- the frame ----------------------------------------------------------------------
 
 // ---- lists by kind and by hook ---------------------------------------------------------
 
