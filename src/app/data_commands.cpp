@@ -33,7 +33,7 @@ std::optional<prefs_keys::KeyType> tableType(std::string_view key) {
   for (auto& fixed : prefs_keys::kFixedKeys)
     if (fixed.key == key) return fixed.type;
   for (auto ad : prefs_keys::kAdStrings)
-    if (key == prefs_keys::revenueKey(ad)) return prefs_keys::KeyType::Text;
+    if (key == prefs_keys::revenueKey(ad) || key == prefs_keys::revenueKey(ad) + "Culture") return prefs_keys::KeyType::Text;
   for (auto desktop : prefs_keys::kDesktopKeys)  // the window's settings: all integers
     if (key == desktop) return prefs_keys::KeyType::Integer;
   return std::nullopt;

@@ -93,7 +93,12 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
     return;
   }
   installQuitHandlers();
-  // Navigation meshes of the three lands are built once and kept here between runs.
+  // Navigation meshes of the three lands come with the game (made at build time, beside
+  // the assets); a terrain that differs from the shipped ones has its mesh built once and
+  // kept here between runs.
+  std::filesystem::path assets(assetsDir());
+  if (!assets.has_filename()) assets = assets.parent_path();  // "…/assets/"
+  engine::setNavMeshShippedFolder((assets.parent_path() / "navmesh").string());
   engine::setNavMeshCacheFolder((std::filesystem::path(dataDir_) / "cache").string());
   prefs_ = engine::Prefs::open(engine::prefsFilePath(dataDir_));
   std::unique_ptr<engine::Clock> clock;

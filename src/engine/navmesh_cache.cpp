@@ -56,6 +56,10 @@ std::optional<std::string>& folderSetting() {
   static std::optional<std::string> folder;
   return folder;
 }
+std::optional<std::string>& shippedSetting() {
+  static std::optional<std::string> folder;
+  return folder;
+}
 NavMeshCacheStats& stats() {
   static NavMeshCacheStats s;
   return s;
@@ -147,6 +151,16 @@ std::optional<std::string> navMeshCacheFolder() {
   return folderSetting();
 }
 
+void setNavMeshShippedFolder(std::optional<std::string> folder) {
+  std::lock_guard lock(cacheMutex());
+  shippedSetting() = std::move(folder);
+}
+
+std::optional<std::string> navMeshShippedFolder() {
+  std::lock_guard lock(cacheMutex());
+  return shippedSetting();
+}
+
 NavMeshCacheStats navMeshCacheStats() {
   std::lock_guard lock(cacheMutex());
   return stats();
@@ -167,32 +181,36 @@ std::shared_ptr<const NavMesh> sharedNavMesh(const Terrain& terrain, const NavMe
       ++stats().memoryHits;
       return e.mesh;
     }
-  std::shared_ptr<const NavMesh> mesh;
+  // A file of this key in `dir`, read as untrusted: a regular file (no fifo,
+  // device or folder), of a bounded size, checked through before Detour sees it;
+  // a refused one is named on the log. Links are refused where the file is ours
+  // to write (the cache), followed where it is installed (the shipped folder).
+  const auto load = [&](const std::string& dir, Links links, const char* what,
+                        const char* then) -> std::shared_ptr<const NavMesh> {
+    const std::string file = navMeshCachePath(dir, key);
+    auto read = readDataFile(file, kMaxFileBytes, links);
+    if (read.missing) return nullptr;
+    std::string why;
+    if (read.ok()) {
+      auto loaded = detail::loadNavMeshFile(*read.bytes, terrain, def, key);
+      if (loaded.mesh) return std::move(loaded.mesh);
+      why = file + " " + loaded.why;
+    } else {
+      why = read.error;
+    }
+    ++stats().diskRejected;
+    log().warning(std::string(what) + " " + why + "; " + then);
+    return nullptr;
+  };
   const auto folder = folderSetting();
   const std::string path = folder ? navMeshCachePath(*folder, key) : std::string();
-  if (folder) {
-    // Read as untrusted: a regular file of ours (no link, fifo, device or
-    // folder), of a bounded size, checked through before Detour sees it.
-    auto read = readDataFile(path, kMaxFileBytes, Links::Refuse);
-    if (!read.missing) {
-      std::string why;
-      if (read.ok()) {
-        auto loaded = detail::loadNavMeshFile(*read.bytes, terrain, def, key);
-        if (loaded.mesh) {
-          mesh = std::move(loaded.mesh);
-          ++stats().diskHits;
-        } else {
-          why = path + " " + loaded.why;
-        }
-      } else {
-        why = read.error;
-      }
-      if (!mesh) {
-        ++stats().diskRejected;
-        log().warning("navigation mesh cache " + why + "; building the mesh anew");
-      }
-    }
-  }
+  std::shared_ptr<const NavMesh> mesh;
+  if (const auto& shipped = shippedSetting();
+      shipped && (mesh = load(*shipped, Links::Follow, "shipped navigation mesh",
+                              folder ? "trying the cache" : "building the mesh anew")))
+    ++stats().shippedHits;
+  if (!mesh && folder && (mesh = load(*folder, Links::Refuse, "navigation mesh cache", "building the mesh anew")))
+    ++stats().diskHits;
   if (!mesh) {
     auto built = NavMesh::build(terrain, def);
     if (!built) return nullptr;

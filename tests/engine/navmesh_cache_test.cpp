@@ -56,6 +56,7 @@ class NavMeshCache : public ::testing::Test {
   }
   void TearDown() override {
     setNavMeshCacheFolder(std::nullopt);
+    setNavMeshShippedFolder(std::nullopt);
     clearNavMeshMemory();
     fs::remove_all(dir_);
   }
@@ -63,7 +64,7 @@ class NavMeshCache : public ::testing::Test {
   static NavMeshCacheStats since(const NavMeshCacheStats& before) {
     const NavMeshCacheStats now = navMeshCacheStats();
     return {now.builds - before.builds, now.memoryHits - before.memoryHits, now.diskHits - before.diskHits,
-            now.diskRejected - before.diskRejected};
+            now.diskRejected - before.diskRejected, now.shippedHits - before.shippedHits};
   }
   std::string dir_, folder_;
 };
@@ -157,6 +158,55 @@ TEST_F(NavMeshCache, AnUnreadableOrStaleFileIsRebuiltAndWrittenAnew) {
     EXPECT_EQ(s.builds, 1) << c.what;
     EXPECT_TRUE(capture->containsSubstring("building the mesh anew")) << c.what;
     EXPECT_EQ(bytesOf(path(t)), good) << c.what << ": the file is written again, whole";
+  }
+}
+
+TEST_F(NavMeshCache, ShippedFilesAreReadFirstCheckedAsTheCacheIsAndNeverWritten) {
+  const Terrain shippedLand = smallField(), otherLand = smallField(6);
+  const std::string shipped = dir_ + "/shipped";
+  // What the build does: the cache's own writer fills the shipped folder.
+  setNavMeshCacheFolder(shipped);
+  auto built = sharedNavMesh(shippedLand, {});
+  ASSERT_TRUE(built);
+  const std::string shippedFile = navMeshCachePath(shipped, navMeshKey(shippedLand, {}));
+  const auto good = bytesOf(shippedFile);
+  setNavMeshCacheFolder(folder_);
+  setNavMeshShippedFolder(shipped);
+  clearNavMeshMemory();
+
+  auto before = navMeshCacheStats();
+  auto loaded = sharedNavMesh(shippedLand, {});
+  ASSERT_TRUE(loaded);
+  expectSameMesh(*built, *loaded);
+  ASSERT_TRUE(sharedNavMesh(otherLand, {})) << "a terrain that differs is built";
+  auto s = since(before);
+  EXPECT_EQ(s.shippedHits, 1);
+  EXPECT_EQ(s.builds, 1);
+  EXPECT_EQ(s.diskRejected, 0);
+  EXPECT_FALSE(fs::exists(path(shippedLand))) << "a shipped mesh is not copied into the cache";
+  EXPECT_TRUE(fs::exists(path(otherLand))) << "the cache keeps the terrain that differs";
+  EXPECT_FALSE(fs::exists(navMeshCachePath(shipped, navMeshKey(otherLand, {})))) << "the shipped folder is never written";
+
+  // A damaged shipped file is refused and named; the cache takes over (a build the
+  // first time, the cached file after), and the shipped file is left as it is.
+  auto spoiled = good;
+  spoiled[spoiled.size() / 2] ^= 0x10;
+  writeBytes(shippedFile, spoiled);
+  for (int run = 0; run < 2; ++run) {
+    clearNavMeshMemory();
+    before = navMeshCacheStats();
+    ScopedLogCapture capture;
+    auto mesh = sharedNavMesh(shippedLand, {});
+    ASSERT_TRUE(mesh);
+    expectSameMesh(*built, *mesh);
+    s = since(before);
+    EXPECT_EQ(s.diskRejected, 1) << run;
+    EXPECT_EQ(s.shippedHits, 0) << run;
+    EXPECT_EQ(s.builds, run == 0 ? 1 : 0) << run;
+    EXPECT_EQ(s.diskHits, run == 0 ? 0 : 1) << run;
+    EXPECT_TRUE(capture->containsSubstring("shipped navigation mesh " + shippedFile)) << run;
+    EXPECT_TRUE(capture->containsSubstring("trying the cache")) << run;
+    EXPECT_EQ(bytesOf(shippedFile), spoiled) << run;
   }
 }
 
