@@ -7,7 +7,7 @@
 //                                 written there). Null only when building fails (logged)
 //   navMeshKey(terrain, def)      64-bit hash of the terrain (size, cells, every height) and
 //                                 of every build parameter that shapes the mesh (not maxThreads)
-//   setNavMeshCacheFolder(dir)    where the files go ("<data folder>/cache"); none: memory only
+//   setNavMeshCacheFolder(dir)    where the files go (the game gives engine::navMeshCacheDir()); none: memory only
 //   navMeshCacheStats()           builds, memory hits, disk hits and rejected files so far
 //
 // The file "navmesh-<key in hex>.bin" holds a header (magic, format and Detour
