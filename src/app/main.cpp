@@ -58,7 +58,8 @@ std::string dataDirOrExit(const std::optional<std::string>& override, Folder fol
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Skyreach: hunt dragons from your vantage point. Without options: the game in a window."};
+  // Named, not taken from argv[0]: the manual page is made from this help at build time.
+  CLI::App cli{"Skyreach: hunt dragons from your vantage point. Without options: the game in a window.", "skyreach"};
   cli.require_subcommand(0, 1);
   app::RunOptions run;
   std::string dataDirText, levels = "1-30", scriptFile, recordFile, screenshotFile;
