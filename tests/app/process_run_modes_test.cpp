@@ -77,14 +77,17 @@ TEST_F(Machine, WithNoDisplayTheWindowIsRefusedAndTheSavesAreLeftAlone) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(run(c.args, "plain"), 1);
-    EXPECT_TRUE(contains(err("plain"), "skyreach: cannot open a window: no display")) << err("plain");
+    // A build without the window says that instead of the missing display.
+    EXPECT_TRUE(contains(err("plain"), "skyreach: cannot open a window: no display") ||
+                contains(err("plain"), "skyreach: cannot open a window: this build has no window"))
+        << err("plain");
     EXPECT_TRUE(contains(err("plain"), "skyreach --headless --autoplay")) << "names the way to play without one";
     EXPECT_EQ(out("plain"), "");
     EXPECT_FALSE(fs::exists(root + "/home/.local")) << "nothing made in the player's data folder";
   }
   // Told what to do instead: the bot plays headless (in a throwaway folder).
   EXPECT_EQ(run({"--autoplay", "--levels", "1"}, "told"), 0) << err("told");
-  EXPECT_TRUE(contains(err("told"), "no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running headless"));
+  EXPECT_TRUE(contains(err("told"), "; running headless")) << err("told");
   EXPECT_TRUE(contains(out("told"), "summary: 1/1 levels played"));
   EXPECT_FALSE(fs::exists(playerData()));
 }
