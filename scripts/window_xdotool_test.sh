@@ -201,6 +201,7 @@ waitfor 15 "the return from minimised showed a full-screen ad" adUp
 waitfor 20 "Escape closed the ad once it could be closed" eval 'key Escape; sleep 0.3; shot; ! adUp'
 waitfor 10 "the ad shown on the return was an app-open ad" eval '[ "$(opens)" = 1 ]'
 waitfor 5 "under it the level stayed paused" orange 570 305
+kill "$other" 2> /dev/null; wait "$other" 2> /dev/null; other=""
 
 # The four overlays after the first win of level 2.
 kill "$game" 2> /dev/null; wait "$game" 2> /dev/null
