@@ -118,6 +118,10 @@ TEST_F(Machine, TheBotPlaysInAThrowawayFolderUnlessADataFolderIsNamedOrThePlayer
       {"--data-dir", {"--data-dir", root + "/mine", "--assets", root + "/bare/assets"}, root + "/mine"},
       {"--use-player-data", {"--use-player-data"}, playerData()},
   };
+  // Meshes a former version kept among the saves go; anything else there stays.
+  fs::create_directories(root + "/mine/cache");
+  std::ofstream(root + "/mine/cache/navmesh-00000000000000aa.bin") << "old mesh";
+  std::ofstream(root + "/mine/cache/notes.txt") << "the player's own";
   for (auto& c : kept) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = {"--headless", "--autoplay", "--levels", "1"};
@@ -128,7 +132,12 @@ TEST_F(Machine, TheBotPlaysInAThrowawayFolderUnlessADataFolderIsNamedOrThePlayer
     EXPECT_EQ(prefs->getInt("Reward_Coins"), lastRowCoins(out("kept"))) << out("kept");
     EXPECT_GE(prefs->getInt("Reward_Coins"), 50);
     // Navigation meshes live in the cache folder, never among the saves.
-    EXPECT_FALSE(fs::exists(c.folder + "/cache"));
+    EXPECT_FALSE(fs::exists(c.folder + "/cache/navmesh-00000000000000aa.bin"));
+    if (c.folder == root + "/mine") {
+      EXPECT_TRUE(fs::exists(c.folder + "/cache/notes.txt"));
+    } else {
+      EXPECT_FALSE(fs::exists(c.folder + "/cache"));
+    }
   }
   bool mesh = false;
   for (auto& f : fs::directory_iterator(root + "/cache/skyreach"))
