@@ -481,7 +481,9 @@ int Bot::run() {
        << " skipped; coins " << e_.prefs().getInt(prefs_keys::Reward_Coins, 0) << "; LevelRequested "
        << e_.prefs().getInt(prefs_keys::LevelRequested, 0) << "; " << e_.frame() << " frames, "
        << std::fixed << std::setprecision(1) << e_.time().realTime << " s simulated" << std::endl;
-  if (!done_ && !failed_) err_ << "the bot ran out of its frame budget\n";
+  // Stopped by a quit signal, the run says so itself; only a run that went on to its
+  // last frame ran out of budget.
+  if (!done_ && !failed_ && !rt_.quitSignal()) err_ << "the bot ran out of its frame budget\n";
   return played == wanted && !failed_ ? 0 : 1;
 }
 

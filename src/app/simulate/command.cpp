@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/console.hpp"
 #include "engine/log.hpp"
 
 namespace app::sim {
@@ -68,15 +69,12 @@ std::optional<std::string> readFile(const std::string& path) {
   return s.str();
 }
 
+// "-" is standard output.
 bool writeFile(const std::string& path, const std::string& text, std::ostream& err) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.flush();
-  if (!out) {
-    err << "simulate-ads: cannot write " << path << "\n";
-    return false;
-  }
-  return true;
+  std::string why;
+  if (app::writeOutputFile(path, text, &why)) return true;
+  err << "simulate-ads: " << why << "\n";
+  return false;
 }
 
 int statusOf(const Result& r) { return r.total.violations.empty() ? 0 : 1; }
@@ -182,11 +180,11 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   sim->add_flag("--job-processes", o->jobProcesses, "run the --jobs in processes instead of threads (same figures)");
   sim->add_option("--policy", o->policy, "plugin, baseline or backoff");
   sim->add_flag("--json", o->json, "print the result as JSON instead of the table");
-  sim->add_option("--csv", o->csv, "write one line per session to FILE");
-  sim->add_option("--out", o->out, "write the result (JSON) to FILE, for simulate-ads merge");
+  sim->add_option("--csv", o->csv, "write one line per session to FILE (- for standard output)");
+  sim->add_option("--out", o->out, "write the result (JSON) to FILE (- for standard output), for simulate-ads merge");
   sim->add_option("--shard", o->shard, "K/N: run only the K-th of N equal parts of the sessions");
   sim->add_flag("--compare", o->compare, "run the plugin, the baseline and the back-off policy side by side");
-  sim->add_option("--report", o->report, "write an HTML page of figures against fill rate to FILE");
+  sim->add_option("--report", o->report, "write an HTML page of figures against fill rate to FILE (- for standard output)");
   sim->add_option("--fill-sweep", o->fillSweep, "fill rates for --report, FROM:TO:STEP")->capture_default_str();
   sim->add_option("--session", o->session, "run the one session with this seed");
   sim->add_flag("--trace", o->trace, "with --session: print what happened, step by step");
@@ -195,7 +193,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   auto* merge = sim->add_subcommand("merge", "add up partial results written with --out");
   merge->add_option("FILES", o->mergeFiles, "results to add")->required();
   merge->add_flag("--json", o->mergeJson, "print the sum as JSON");
-  merge->add_option("--csv", o->mergeCsv, "write one line per session to FILE");
+  merge->add_option("--csv", o->mergeCsv, "write one line per session to FILE (- for standard output)");
 
   return [o, sim, merge]() -> std::optional<int> {
     if (!sim->parsed()) return std::nullopt;
@@ -242,8 +240,9 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         printCsv(*sum, csv);
         if (!writeFile(o->mergeCsv, csv.str(), err)) return 2;
       }
+      // A file written to standard output is the output: no table after it.
       if (o->mergeJson) out << toJson(*sum) << "\n";
-      else printTable(*sum, out);
+      else if (!app::isStandardOutput(o->mergeCsv)) printTable(*sum, out);
       return statusOf(*sum);
     }
 
@@ -345,7 +344,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         byFill.emplace_back(std::round(fill * 1000) / 1000, std::move(r));
       }
       if (!writeFile(o->report, htmlReport(byFill), err)) return 2;
-      out << "simulate-ads: wrote " << o->report << " (" << byFill.size() << " fill rates)\n";
+      (app::isStandardOutput(o->report) ? err : out) << "simulate-ads: wrote " << o->report << " (" << byFill.size() << " fill rates)\n";
       costLine(total);
       return status;
     }
@@ -379,8 +378,12 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       printCsv(r, csv);
       if (!writeFile(o->csv, csv.str(), err)) return 2;
     }
-    if (o->json) out << toJson(r) << "\n";
-    else if (o->out.empty() || o->shard.empty()) printTable(r, out);
+    const bool fileOnStdout = app::isStandardOutput(o->out) || app::isStandardOutput(o->csv);
+    if (o->json) {
+      if (!fileOnStdout) out << toJson(r) << "\n";
+    } else if ((o->out.empty() || o->shard.empty()) && !fileOnStdout) {
+      printTable(r, out);
+    }
     costLine(r.sessions());
     return statusOf(r);
   };

@@ -73,6 +73,13 @@ bool InputFeed::back(const InputContext& c) {
     return false;
 }
 
+bool InputFeed::pauseLevelInPlay(const InputContext& c) {
+    if (backStep(*c.engine).kind != BackStep::Kind::Pause) return false;
+    c.engine->input().tap("Pause");
+    record(c, app::ScriptAction::Kind::Press, "Pause");
+    return true;
+}
+
 void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
     engine::Engine& e = *c.engine;
     engine::Input& in = e.input();
