@@ -96,7 +96,6 @@ engine::GameObject* zone(engine::Engine& e, const std::string& name, engine::Gam
     o->addComponentWith<engine::BoxCollider>([&](engine::BoxCollider& b) {
       b.center = mirrored(box.centre, side);
       b.size = box.size;
-      b.raysOnly = true;  // shots find it; trigger zones (attack zones, the player's region) need not
     });
   o->addComponentWith<kit::HitHandler>([&](kit::HitHandler& h) {
     h.rootObject = dragon;
