@@ -27,8 +27,8 @@ std::map<Engine*, std::weak_ptr<PhysicsWorld>>& registry() {
 
 // Collision filter groups: a broad-phase pair needs a trigger in it; the
 // ground makes no pairs at all (rays test it on their own).
-constexpr int kSolidGroup = 1, kTriggerGroup = 2, kGroundGroup = 4, kRaysOnlyGroup = 8;
-constexpr int kSolidMask = kTriggerGroup, kTriggerMask = kSolidGroup | kTriggerGroup, kRaysOnlyMask = 0;
+constexpr int kSolidGroup = 1, kTriggerGroup = 2, kGroundGroup = 4;
+constexpr int kSolidMask = kTriggerGroup, kTriggerMask = kSolidGroup | kTriggerGroup;
 constexpr float kBroadphasePad = 4.0f;  // units of room around a box in the broad phase
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
@@ -121,8 +121,7 @@ bool OrientedBox::overlaps(const OrientedBox& o) const {
 }
 
 Collider::Collider() : id_(nextColliderId++) {}
-Collider::Collider(const Collider& other)
-    : Behaviour<Collider>(other), isTrigger(other.isTrigger), raysOnly(other.raysOnly), id_(nextColliderId++) {}
+Collider::Collider(const Collider& other) : Behaviour<Collider>(other), isTrigger(other.isTrigger), id_(nextColliderId++) {}
 
 void Collider::awake() { PhysicsWorld::of(engine()); }
 void Collider::onEnable() { PhysicsWorld::of(engine()).add(*this); }
@@ -204,7 +203,6 @@ struct PhysicsProxy {
   uint64_t bodyPass = 0;
   Order order{};
   bool trigger = false;
-  bool raysOnly = false;  // in no broad-phase pair: only rays find it
   bool placed = false;   // box and broad-phase bounds set at least once
   size_t index = 0;      // in Impl::proxies
 };
@@ -266,13 +264,10 @@ struct PhysicsWorld::Impl {
 
   void join(PhysicsProxy& p) {
     p.trigger = p.collider->isTrigger;
-    p.raysOnly = p.collider->raysOnly && !p.trigger;
     p.placed = false;
     p.fat = {};
     place(p, p.collider->worldBox());  // shape and pose first: the broad phase pairs it at once
-    const int group = p.trigger ? kTriggerGroup : (p.raysOnly ? kRaysOnlyGroup : kSolidGroup);
-    const int mask = p.trigger ? kTriggerMask : (p.raysOnly ? kRaysOnlyMask : kSolidMask);
-    world.addCollisionObject(&p.object, group, mask);
+    world.addCollisionObject(&p.object, p.trigger ? kTriggerGroup : kSolidGroup, p.trigger ? kTriggerMask : kSolidMask);
     place(p, p.box);
   }
 
@@ -404,7 +399,7 @@ struct PhysicsWorld::Impl {
     cb.triggers = hitTriggers;
     cb.onHit = &onHit;
     cb.m_collisionFilterGroup = kSolidGroup | kTriggerGroup | kGroundGroup;
-    cb.m_collisionFilterMask = kSolidGroup | kTriggerGroup | kRaysOnlyGroup;
+    cb.m_collisionFilterMask = kSolidGroup | kTriggerGroup;
     const float length = std::min(maxDistance, reach(origin));
     world.rayTest(bt(origin), bt(origin + dir * length), cb);
   }
@@ -448,7 +443,7 @@ void PhysicsWorld::sync() {
   World* w = World::find(engine_);
   impl_->setTerrain(w ? w->terrain : nullptr);
   for (auto& p : impl_->proxies) {
-    if (p->trigger != p->collider->isTrigger || p->raysOnly != (p->collider->raysOnly && !p->trigger)) {
+    if (p->trigger != p->collider->isTrigger) {
       impl_->world.removeCollisionObject(&p->object);
       impl_->join(*p);
       continue;

@@ -38,7 +38,7 @@
 //      either collider is disabled, deactivated or destroyed; a later overlap
 //      is a new contact. Colliders of one object, or under one rigid body,
 //      never touch each other. Only broad-phase pairs with a trigger in them
-//      are tested: two solid boxes never make a pair, nor does a raysOnly box.
+//      are tested: two solid boxes never make a pair.
 // Ray queries sync moved colliders first, so they see every change made
 // since the last step. Main thread only.
 // Cost per step: O(colliders) pose checks, plus O(log n) broad-phase work per
@@ -82,7 +82,6 @@ class Collider : public Behaviour<Collider> {
   Collider();
   Collider(const Collider& other);
   bool isTrigger = false;                   // a contact zone: reports entries, stops no ray
-  bool raysOnly = false;                    // a target for rays alone (a hit zone): no trigger contact reports it
 
   virtual OrientedBox worldBox() const = 0; // see "Boxes" above
   Bounds worldBounds() const { return worldBox().bounds(); }

@@ -117,24 +117,6 @@ TEST(Triggers, OnlyTouchesWithATriggerBetweenSeparateBodiesCount) {
   EXPECT_EQ(PhysicsWorld::of(e).contacts(), 0u);
 }
 
-// A hit zone that only rays need: inside a trigger it makes no contact and no pair
-// to test, yet a ray strikes it; switched back it touches again.
-TEST(Triggers, ARaysOnlyBoxIsStruckByRaysAndTouchesNoTrigger) {
-  Pair p;
-  p.bodyBox->raysOnly = true;
-  p.body->transform().localPosition = {0.5f, 0, 0};
-  p.e.runFrames(3);
-  EXPECT_TRUE(p.log->empty());
-  EXPECT_EQ(PhysicsWorld::of(p.e).contacts(), 0u);
-  EXPECT_EQ(PhysicsWorld::of(p.e).pairTests(), 0u);
-  auto hit = raycast(p.e, {0.5f, 10, 0}, {0, -1, 0}, 100);
-  ASSERT_TRUE(hit.has_value());
-  EXPECT_EQ(hit->collider, p.bodyBox);
-  p.bodyBox->raysOnly = false;
-  p.e.step();
-  EXPECT_EQ(*p.log, (Lines{"4:zone<-body", "4:body<-zone"}));
-}
-
 TEST(Triggers, WorldBoxesFollowPositionRotationAndLossyScale) {
   Engine e;
   auto* parent = e.createObject("parent");
