@@ -7,6 +7,7 @@
 #include "engine/physics.hpp"
 #include "engine/tween.hpp"
 #include "game/AttackDetector.hpp"
+#include "game/CollisionLayers.hpp"
 #include "game/DragonLimbs.hpp"
 #include "game/Enemy.hpp"
 #include "game/Hit_Head.hpp"
@@ -115,6 +116,7 @@ engine::GameObject* makeGroundDragon(engine::Engine& e, const GroundDragonDef& d
     b.isTrigger = true;
     b.center = kZoneCentre;
     b.size = kZoneSize;
+    collision_layers::makeDragonAttackZone(b);
   });
   zone->addComponent<AttackDetector>();
   return dragon;

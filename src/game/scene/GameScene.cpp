@@ -1,3 +1,4 @@
+#include "game/CollisionLayers.hpp"
 #include "game/scene/GameScene.hpp"
 
 #include <algorithm>
@@ -196,6 +197,7 @@ void buildGameScene(engine::Engine& e) {
   attackRegion->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
     b.isTrigger = true;
     b.size = {80, 42, 80};
+    collision_layers::makePlayerRegion(b);
   });
   auto* hitAudio = e.createObject("HitAudio", player);
   gc->HitAudioSource = sound(hitAudio, "player_hit", 0.5f);
@@ -323,8 +325,13 @@ void buildGameScene(engine::Engine& e) {
   button(e, "MainMenu", content, {220, -130}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
   button(e, "promo1BtnClick", content, {-120, -40}, {200, 70}, gc, "promo1BtnClick", {}, "Dragon Sniper");
   button(e, "promo2BtnClick", content, {120, -40}, {200, 70}, gc, "promo2BtnClick", {}, "Sky Archer");
-  gc->RateusDialog = panel(e, "RateusDialog", gc->GameCompleteUI.get(), {0, 0}, {600, 360}, true, {0.1f, 0.1f, 0.1f, 0.95f});
-  gc->RateusDialog->addComponent<ModalPanel>();  // shown on purpose over the panel's content
+  // Over the whole panel, so that none of the content's buttons shows beside it; a dialog:
+  // while it is up nothing else takes a press and the back key is its "Later".
+  gc->RateusDialog = panel(e, "RateusDialog", gc->GameCompleteUI.get(), {0, 0}, {700, 420}, true, {0.1f, 0.1f, 0.1f, 0.97f});
+  gc->RateusDialog->addComponentWith<ModalPanel>([](ModalPanel& m) {
+    m.dialog = true;
+    m.alongside = {"headerPanel"};
+  });
   label(e, "RateTitle", gc->RateusDialog.get(), {0, 120}, {500, 60}, "Rate Us");
   for (int i = 1; i <= 5; ++i) {
     Vec2 at{-200.0f + 100.0f * static_cast<float>(i - 1), 10};
@@ -332,14 +339,24 @@ void buildGameScene(engine::Engine& e) {
     gc->Starsfilled.emplace_back(picture(e, "StarFilled" + std::to_string(i), gc->RateusDialog.get(), at, {80, 80},
                                          "star_filled", false));
   }
-  button(e, "afterRateUsDialog", gc->RateusDialog.get(), {0, -120}, {200, 70}, gc, "afterRateUsDialog", {}, "Later");
+  // "Later" puts the dialog away, then the controller shows the panel's content.
+  auto* later = button(e, "afterRateUsDialog", gc->RateusDialog.get(), {0, -120}, {200, 70}, gc, "afterRateUsDialog", {},
+                       "Later");
+  engine::Ref<GameObject> rateDialog(gc->RateusDialog.get());
+  later->getComponent<engine::Button>()->onClick.addListener([rateDialog](const engine::InvokeArg&) {
+    if (auto* d = rateDialog.get()) d->setActive(false);
+  });
 
   // Pause.
   // Pause: a column in the middle, clear of the help text (top left), the medium
   // rectangle (top right) and the banner (bottom); the tutorial is not drawn under it
   // (its typing, tweens and dragon run on).
   gc->PauseUI = panel(e, "PauseUI", canvas, {16, -50}, {280, 440}, false);
-  gc->PauseUI->addComponentWith<ModalPanel>([](ModalPanel& m) { m.mutes = {"Tutorial"}; });
+  gc->PauseUI->addComponentWith<ModalPanel>([](ModalPanel& m) {
+    m.mutes = {"Tutorial"};
+    m.dialog = true;
+    m.alongside = {"headerPanel"};
+  });
   label(e, "PauseTitle", gc->PauseUI.get(), {0, 180}, {260, 60}, "Paused", 40);
   button(e, "Resume", gc->PauseUI.get(), {0, 95}, {220, 70}, gc, "Resume");
   button(e, "Restart", gc->PauseUI.get(), {0, 10}, {220, 70}, gc, "Restart");
