@@ -220,10 +220,9 @@ void Bot::aimAndFire(GameController& gc) {
       if (j == i) continue;
       const Target& b = targets[j];
       // Head on head (once per pair), and head on the other's body.
-      std::vector<engine::Vec3> points = b.body;
-      if (j > i) points.push_back(b.head);
-      for (const engine::Vec3& p : points) {
-        const engine::Vec3 dj = towards(p);
+      const size_t points = b.body.size() + (j > i ? 1 : 0);
+      for (size_t k = 0; k < points; ++k) {
+        const engine::Vec3 dj = towards(k < b.body.size() ? b.body[k] : b.head);
         if (dot(di, dj) < kLineUp) continue;
         for (float w : {0.5f, 0.2f, 0.8f, 0.35f, 0.65f}) consider(di * w + dj * (1 - w));
       }
