@@ -7,11 +7,16 @@
 namespace engine {
 namespace {
 std::atomic<std::thread::id> mainId{};
+thread_local int foreignDepth = 0;
 }
 
 void markMainThread() { mainId.store(std::this_thread::get_id()); }
 
+ForeignThreadScope::ForeignThreadScope() { ++foreignDepth; }
+ForeignThreadScope::~ForeignThreadScope() { --foreignDepth; }
+
 bool isMainThread() {
+  if (foreignDepth > 0) return false;
   auto id = mainId.load();
   return id == std::thread::id{} || id == std::this_thread::get_id();
 }
