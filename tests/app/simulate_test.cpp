@@ -197,6 +197,19 @@ TEST(SimulateAds, SkippingIdleFramesGivesTheSameFiguresAsFrameByFrame) {
   EXPECT_GT(jumped.total.offlinePeriods, 0);
 }
 
+// The network's work run inline on the session's thread gives every figure
+// of the network on its own thread (whose callbacks really come from
+// another thread), frame for frame.
+TEST(SimulateAds, TheNetworkInlineGivesTheSameFiguresAsOnItsOwnThread) {
+  const SimConfig c = eventful();
+  SessionOptions threaded;
+  threaded.networkThread = true;
+  const Result inlined = runSessions(c, 0, 12, 1, SessionOptions{});
+  const Result own = runSessions(c, 0, 12, 1, threaded);
+  EXPECT_EQ(toJson(inlined), toJson(own));
+  EXPECT_GT(inlined.total.fullScreenShows, 0);
+}
+
 TEST(SimulateAds, TheResultDoesNotDependOnJobsOrShards) {
   const SimConfig c = eventful();
   const Result one = runSessions(c, 0, 9, 1, SessionOptions{});

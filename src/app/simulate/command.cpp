@@ -147,7 +147,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     std::optional<double> minutes;
     std::optional<std::uint64_t> seed, session;
     int jobs = 1;
-    bool json = false, trace = false, frameByFrame = false, compare = false;
+    bool json = false, trace = false, frameByFrame = false, compare = false, networkThread = false;
     std::vector<std::string> mergeFiles;
     bool mergeJson = false;
     std::string mergeCsv;
@@ -171,6 +171,8 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   sim->add_option("--session", o->session, "run the one session with this seed");
   sim->add_flag("--trace", o->trace, "with --session: print what happened, step by step");
   sim->add_flag("--frame-by-frame", o->frameByFrame, "run every frame instead of jumping to the next due moment");
+  sim->add_flag("--network-thread", o->networkThread,
+                "run the simulated network on its own thread (else inline on the session's; same figures)");
   sim->add_option("--plant", o->plant, "double-pay, lost-reward or paid-unearned: a deliberate fault in the skip's reward action");
   auto* merge = sim->add_subcommand("merge", "add up partial results written with --out");
   merge->add_option("FILES", o->mergeFiles, "results to add")->required();
@@ -247,6 +249,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     }
     SessionOptions options;
     options.frameByFrame = o->frameByFrame;
+    options.networkThread = o->networkThread;
     if (o->plant == "double-pay") options.plant = Plant::DoublePay;
     else if (o->plant == "lost-reward") options.plant = Plant::LostReward;
     else if (o->plant == "paid-unearned") options.plant = Plant::PaidUnearned;

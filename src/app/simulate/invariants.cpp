@@ -196,10 +196,12 @@ int Invariants::liveHouses() const {
 bool Invariants::busy() const { return fullScreenUp_ > 0 || liveHouses() > 0 || loadingUp_; }
 
 // House ads live under the ad root (the format controllers put them there)
-// and the loading screen at the scene root: looking there alone keeps the
+// and the facade holds the loading screen: looking there alone keeps the
 // check per frame cheap.
 void Invariants::observeScene() {
-  loadingUp_ = s_.engine->find("InAppLoadingMenu") != nullptr;
+  // The facade creates the one loading screen (a new one replaces the last).
+  engine::GameObject* loading = s_.facade ? s_.facade->loadingUiHolder() : nullptr;
+  loadingUp_ = loading && !loading->isDestroyed() && loading->activeInHierarchy();
   size_t banners = 0;
   std::vector<ZelkPlugin::ZelkLocalFullScreenAdController*> screens;
   if (s_.facade)

@@ -200,6 +200,7 @@ class Session {
     platform::ads::SimulationConfig net;
     net.seed = s_.seed;
     net.clock = platform::ads::ClockMode::Manual;
+    net.threading = s_.options.networkThread ? platform::ads::Threading::OwnThread : platform::ads::Threading::Inline;
     net.formats = config.network;
     net.initLatencyMs = config.initLatencyMs;
     for (int i = 0; i < kAdKeys; ++i) net.adapterClassNameByUnit[kUnits[i]] = adapterNameOf(static_cast<AdKey>(i));
@@ -359,13 +360,14 @@ class Session {
 
   // ---- what the network did
   bool processNotes() {
-    std::vector<NetworkNote> notes;
     {
       std::lock_guard lock(notesMutex_);
-      notes.swap(notes_);
+      if (notes_.empty()) return false;
+      handling_.swap(notes_);  // both keep their capacity: no allocation per frame
     }
-    for (const NetworkNote& n : notes) checks_.note(n);
-    return !notes.empty();
+    for (const NetworkNote& n : handling_) checks_.note(n);
+    handling_.clear();
+    return true;
   }
 
   SessionState s_;
@@ -375,6 +377,7 @@ class Session {
   std::shared_ptr<PlayerPresenter> presenter_;
   std::mutex notesMutex_;
   std::vector<NetworkNote> notes_;
+  std::vector<NetworkNote> handling_;
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // One simulated player session: the real ad plugin (facade, format
 // controllers, adapter, house ads, ad analytics, the scene ad triggers)
 // built by buildAdRoot on a fresh engine with a manual clock, the simulated
-// ad network on its own thread, and a player model that goes through the
+// ad network (inline, or on its own thread), and a player model that goes through the
 // game's screens as the scenes do (start-up, menu banner, levels won and
 // lost, the level-end interstitial, the rewarded skip after a loss, pauses,
 // app switches, offline periods) and watches or closes the ads.
@@ -106,6 +106,10 @@ const char* plantName(Plant plant);  // "", "double-pay", "lost-reward", "paid-u
 
 struct SessionOptions {
   bool frameByFrame = false;
+  // The simulated network on a thread of its own, as the real SDK's callbacks
+  // come; by default its work runs inline on the session's thread (still
+  // counted as off the main thread), which gives the same figures faster.
+  bool networkThread = false;
   std::ostream* trace = nullptr;  // when set: the player's steps, the network's deliveries and the plugin's debug log
   Plant plant = Plant::None;
 };

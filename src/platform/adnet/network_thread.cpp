@@ -3,11 +3,16 @@
 #include <future>
 
 #include "engine/log.hpp"
+#include "engine/thread.hpp"
 
 namespace platform::ads {
 
-NetworkThread::NetworkThread(ClockMode mode)
-    : mode_(mode), start_(std::chrono::steady_clock::now()), thread_([this] { loop(); }) {}
+NetworkThread::NetworkThread(ClockMode mode, Threading threading)
+    : mode_(mode),
+      threading_(mode == ClockMode::Manual ? threading : Threading::OwnThread),
+      start_(std::chrono::steady_clock::now()) {
+  if (threading_ == Threading::OwnThread) thread_ = std::thread([this] { loop(); });
+}
 
 NetworkThread::~NetworkThread() { stop(); }
 
@@ -72,9 +77,29 @@ void NetworkThread::advance(std::int64_t ms) {
     return;
   }
   ++wakeups_;
+  if (threading_ == Threading::Inline) {
+    runInline(lock);
+    return;
+  }
   advancing_ = true;
   wake_.notify_all();
   idle_.wait(lock, [&] { return stopping_ || !advancing_; });
+}
+
+// The worker's loop for one advance, on the caller's thread.
+void NetworkThread::runInline(std::unique_lock<std::mutex>& lock) {
+  runner_.store(std::this_thread::get_id());
+  engine::ForeignThreadScope offMain;
+  while (!stopping_ && !queue_.empty() && queue_.begin()->first.first <= target_) {
+    auto node = queue_.extract(queue_.begin());
+    if (node.key().first > now_) now_ = node.key().first;
+    lock.unlock();
+    node.mapped()();
+    node = {};  // release what the work held before taking the lock again
+    lock.lock();
+  }
+  if (!stopping_) now_ = target_;
+  runner_.store(std::thread::id{});
 }
 
 std::size_t NetworkThread::pending() const {
