@@ -210,6 +210,42 @@ TEST(SimulateAds, TheNetworkInlineGivesTheSameFiguresAsOnItsOwnThread) {
   EXPECT_GT(inlined.total.fullScreenShows, 0);
 }
 
+// The dashboard's figures add up: every game request was shown or has one
+// reason for nothing; impressions and revenue by placement are the formats'.
+TEST(SimulateAds, EveryRequestShownOrWithOneReasonAndPlacementsAddUpToFormats) {
+  SimConfig c = eventful();
+  c.player.appSwitchesPerMinute = 2;
+  const Result r = runSessions(c, 0, 12, 1, SessionOptions{});
+  const SessionFigures& t = r.total;
+  std::int64_t placedMicros = 0, fullScreenMicros = 0;
+  for (int k = 0; k < kRequestKinds; ++k) {
+    const RequestFigures& q = t.requests[k];
+    std::int64_t why = 0;
+    for (auto n : q.nothingWhy) why += n;
+    EXPECT_EQ(why, q.shownBy[static_cast<int>(ShownBy::Nothing)]) << requestKindName(static_cast<RequestKind>(k));
+    placedMicros += q.paidMicros;
+  }
+  const auto& appOpen = t.requests[static_cast<int>(RequestKind::AppOpen)];
+  EXPECT_GT(appOpen.nothingWhy[static_cast<int>(Nothing::SkipFlag)], 0);
+  EXPECT_GT(appOpen.nothingWhy[static_cast<int>(Nothing::NotLoaded)] +
+                appOpen.nothingWhy[static_cast<int>(Nothing::Offline)],
+            0);
+  for (AdKey k : {AdKey::Static, AdKey::Interstitial, AdKey::Rewarded, AdKey::RewardedInterstitial, AdKey::AppOpen}) {
+    const FormatFigures& f = t.formats[static_cast<int>(k)];
+    fullScreenMicros += f.paidMicros;
+    EXPECT_EQ(f.loadMs.count(), f.fills + f.noFills) << adKeyName(k);  // every answered load timed
+  }
+  EXPECT_LE(placedMicros, fullScreenMicros);  // what no request claims: shows answering none
+  EXPECT_GT(placedMicros, fullScreenMicros * 9 / 10);
+  const std::int64_t bannerImpressions = t.formats[static_cast<int>(AdKey::Banner)].impressions +
+                                         t.formats[static_cast<int>(AdKey::Native)].impressions;
+  std::int64_t placed = 0;
+  for (const PlacementFigures& p : t.placements) placed += p.impressions;
+  EXPECT_GT(placed, 0);
+  EXPECT_LE(placed, bannerImpressions);
+  EXPECT_GT(t.placements[static_cast<int>(BannerPlacement::Menus)].shown, 0);
+}
+
 TEST(SimulateAds, TheResultDoesNotDependOnJobsOrShards) {
   const SimConfig c = eventful();
   const Result one = runSessions(c, 0, 9, 1, SessionOptions{});

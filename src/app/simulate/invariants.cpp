@@ -78,6 +78,7 @@ void Invariants::note(const NetworkNote& n) {
         break;
       case platform::ads::AdCallKind::Load:
         if (f) ++f->requests;
+        ad.loadAtMs = n.atMs;
         break;
       default: break;
     }
@@ -92,6 +93,10 @@ void Invariants::note(const NetworkNote& n) {
     s_.violation(std::string(adEventName(n.signal.event)) + " raised by " + adFormatName(n.format) + "#" +
                  std::to_string(n.adId) + " after its destroy");
   if (!f) return;
+  if ((n.signal.event == AdEvent::Loaded || n.signal.event == AdEvent::FailedToLoad) && ad.loadAtMs >= 0) {
+    f->loadMs.add(std::max<std::int64_t>(0, n.atMs - ad.loadAtMs));
+    ad.loadAtMs = -1;
+  }
   switch (n.signal.event) {
     case AdEvent::Loaded: ++f->fills; break;
     case AdEvent::FailedToLoad:
@@ -99,10 +104,26 @@ void Invariants::note(const NetworkNote& n) {
       // A callback-loaded format hands out no object on a failure: the network drops it.
       if (n.format == AdFormat::RewardedInterstitial || n.format == AdFormat::AppOpen) --live_;
       break;
-    case AdEvent::FailedToShow: ++f->showFailures; break;
+    case AdEvent::FailedToShow:
+      ++f->showFailures;
+      if (auto by = shownByOf(*ad.key)) markShowFailed(*by);
+      break;
     case AdEvent::Paid:
       f->paidMicros += n.signal.value.valueMicros;
+      ++f->impressions;
+      if (fullScreen && ad.request >= 0) {
+        RequestFigures& rf = s_.figures.requests[static_cast<int>(requests_[ad.request].kind)];
+        ++rf.impressions;
+        rf.paidMicros += n.signal.value.valueMicros;
+      }
       if (!fullScreen) {
+        const bool paused = s_.pause && s_.pause->activeSelf();
+        if (paused || (s_.menu && s_.menu->activeSelf())) {
+          PlacementFigures& p =
+              s_.figures.placements[static_cast<int>(paused ? BannerPlacement::Pause : BannerPlacement::Menus)];
+          ++p.impressions;
+          p.paidMicros += n.signal.value.valueMicros;
+        }
         ++f->shows;  // a banner pays once per time on screen
         if (ad.bannerSince < 0 && s_.now() < s_.sessionEnd) ad.bannerSince = at;
       }
@@ -178,8 +199,23 @@ int Invariants::attribute(ShownBy by, double at) {
   return -1;
 }
 
+// A show that failed stands in the way of the newest request still waiting for its format.
+void Invariants::markShowFailed(ShownBy by) {
+  for (int i = static_cast<int>(requests_.size()) - 1; i >= 0; --i) {
+    Request& r = requests_[i];
+    const auto& chain = chainOf(r.kind);
+    if (r.shown || std::find(chain.begin(), chain.end(), by) == chain.end()) continue;
+    r.showFailed = true;
+    return;
+  }
+}
+
 int Invariants::openRequest(RequestKind kind) {
-  requests_.push_back(Request{kind, s_.clockSeconds()});
+  Request r{kind, s_.clockSeconds()};
+  r.offline = s_.sim->offline();
+  r.gate = busy();
+  r.skipFlag = kind == RequestKind::AppOpen && s_.facade && s_.facade->shouldSkipOpenAd;
+  requests_.push_back(r);
   ++s_.figures.requests[static_cast<int>(kind)].count;
   s_.trace(std::string("request: ") + requestKindName(kind));
   return static_cast<int>(requests_.size()) - 1;
@@ -250,7 +286,17 @@ void Invariants::account() {
   } before{fig.rewardsPaid, fig.rewardsEarned};
   std::string unearned;
   for (auto& r : requests_) {
-    if (!r.shown || r.late) ++fig.requests[static_cast<int>(r.kind)].shownBy[static_cast<int>(ShownBy::Nothing)];
+    if (!r.shown || r.late) {
+      RequestFigures& rf = fig.requests[static_cast<int>(r.kind)];
+      ++rf.shownBy[static_cast<int>(ShownBy::Nothing)];
+      const Nothing why = r.late ? Nothing::TimedOut
+                          : r.skipFlag ? Nothing::SkipFlag
+                          : r.gate     ? Nothing::OneAtATime
+                          : r.offline  ? Nothing::Offline
+                          : r.showFailed ? Nothing::ShowFailed
+                                         : Nothing::NotLoaded;
+      ++rf.nothingWhy[static_cast<int>(why)];
+    }
     if (r.kind != RequestKind::Skip) continue;
     fig.rewardsEarned += r.earned;
     fig.rewardsPaid += std::min(*r.paid, 1);

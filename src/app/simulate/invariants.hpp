@@ -32,6 +32,8 @@ class Invariants {
     bool shown = false;
     bool late = false;  // answered after kAttributionSeconds: counted as answered by nothing
     bool earned = false;
+    // What stood in the way at the request, for the ones nothing answered.
+    bool offline = false, gate = false, skipFlag = false, showFailed = false;
     std::shared_ptr<int> paid = std::make_shared<int>(0);
     std::shared_ptr<int> cancels = std::make_shared<int>(0);
   };
@@ -60,6 +62,7 @@ class Invariants {
     bool destroyed = false;
     bool fullScreenUp = false;
     double bannerSince = -1;
+    std::int64_t loadAtMs = -1;  // the load in progress, on the network's clock
     int request = -1;  // the request its show answered
   };
 
@@ -67,6 +70,7 @@ class Invariants {
   std::string whatIsUp() const;
   void fullScreenOn(AdInfo& ad, double at);
   int attribute(ShownBy by, double at);
+  void markShowFailed(ShownBy by);
   int liveHouses() const;
   void accountRevenue();
 

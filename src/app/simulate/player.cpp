@@ -143,6 +143,7 @@ bool Player::act(bool draining) {
       pauseStart_ = t;
       pauseEnd_ = t + uniform(s_.random, p.pauseSecondsMin, p.pauseSecondsMax);
       s_.pause->setActive(true);
+      ++s_.figures.placements[static_cast<int>(BannerPlacement::Pause)].shown;
       s_.trace("player: pauses");
       return true;
     }
@@ -167,6 +168,7 @@ const LevelRow& Player::row() const {
 void Player::showMenu() {
   stage_ = Stage::Menu;
   s_.menu->setActive(true);
+  ++s_.figures.placements[static_cast<int>(BannerPlacement::Menus)].shown;
   nextAct_ = s_.now() + uniform(s_.random, s_.config.player.menuSecondsMin, s_.config.player.menuSecondsMax);
   s_.trace("player: main menu");
 }

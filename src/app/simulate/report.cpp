@@ -191,6 +191,7 @@ void forFormatFields(F& fm, G&& g) {
   g("showFailures", fm.showFailures);
   g("paidMicros", fm.paidMicros);
   g("accountedMicros", fm.accountedMicros);
+  g("impressions", fm.impressions);
 }
 
 }  // namespace
@@ -207,9 +208,17 @@ std::string toJson(const Result& r) {
   for (int i = 0; i < kAdKeys; ++i) {
     json f;
     forFormatFields(t.formats[i], [&](const char* k, const std::int64_t& v) { f[k] = v; });
+    f["loadMs"] = histogramJson(t.formats[i].loadMs);
     formats[adKeyName(static_cast<AdKey>(i))] = f;
   }
   o["formats"] = formats;
+  json placements = json::object();
+  for (int i = 0; i < kBannerPlacements; ++i) {
+    const PlacementFigures& p = t.placements[i];
+    placements[bannerPlacementName(static_cast<BannerPlacement>(i))] = {
+        {"shown", p.shown}, {"impressions", p.impressions}, {"paidMicros", p.paidMicros}};
+  }
+  o["placements"] = placements;
   json requests = json::object();
   for (int i = 0; i < kRequestKinds; ++i) {
     const RequestFigures& q = t.requests[i];
@@ -220,6 +229,11 @@ std::string toJson(const Result& r) {
     j["shownBy"] = by;
     j["depthSum"] = q.depthSum;
     j["toShowMs"] = histogramJson(q.toShowMs);
+    json why = json::object();
+    for (int w = 0; w < kNothingReasons; ++w) why[nothingName(static_cast<Nothing>(w))] = q.nothingWhy[w];
+    j["nothingWhy"] = why;
+    j["impressions"] = q.impressions;
+    j["paidMicros"] = q.paidMicros;
     requests[requestKindName(static_cast<RequestKind>(i))] = j;
   }
   o["requests"] = requests;
@@ -258,6 +272,12 @@ std::optional<Result> resultFromJson(const std::string& text, std::string* why) 
     for (int i = 0; i < kAdKeys; ++i) {
       const json& f = o.at("formats").at(adKeyName(static_cast<AdKey>(i)));
       forFormatFields(t.formats[i], [&](const char* k, std::int64_t& v) { v = f.at(k).get<std::int64_t>(); });
+      t.formats[i].loadMs = histogramFrom(f.at("loadMs"));
+    }
+    for (int i = 0; i < kBannerPlacements; ++i) {
+      const json& p = o.at("placements").at(bannerPlacementName(static_cast<BannerPlacement>(i)));
+      t.placements[i] = {p.at("shown").get<std::int64_t>(), p.at("impressions").get<std::int64_t>(),
+                         p.at("paidMicros").get<std::int64_t>()};
     }
     for (int i = 0; i < kRequestKinds; ++i) {
       const json& j = o.at("requests").at(requestKindName(static_cast<RequestKind>(i)));
@@ -266,6 +286,10 @@ std::optional<Result> resultFromJson(const std::string& text, std::string* why) 
       for (int b = 0; b < kShownBy; ++b) q.shownBy[b] = j.at("shownBy").at(shownByName(static_cast<ShownBy>(b))).get<std::int64_t>();
       q.depthSum = j.at("depthSum").get<std::int64_t>();
       q.toShowMs = histogramFrom(j.at("toShowMs"));
+      for (int w = 0; w < kNothingReasons; ++w)
+        q.nothingWhy[w] = j.at("nothingWhy").at(nothingName(static_cast<Nothing>(w))).get<std::int64_t>();
+      q.impressions = j.at("impressions").get<std::int64_t>();
+      q.paidMicros = j.at("paidMicros").get<std::int64_t>();
     }
     for (auto& v : o.at("violations"))
       t.violations.push_back({v.at("seed").get<std::uint64_t>(), v.at("at").get<double>(), v.at("what").get<std::string>()});
@@ -317,6 +341,64 @@ std::string fixed(double v, int digits) {
 
 }  // namespace
 
+// eCPM: revenue per thousand impressions.
+std::string ecpm(std::int64_t micros, std::int64_t impressions) {
+  if (impressions == 0) return "-";
+  return fixed(static_cast<double>(micros) / 1e3 / static_cast<double>(impressions), 3);
+}
+
+std::string ms(const Histogram& h, double p) {
+  const double v = h.percentileMs(p);
+  return v < 0 ? "-" : fixed(v, 0);
+}
+
+void printDashboard(const Result& r, std::ostream& out) {
+  const SessionFigures& t = r.total;
+  out << "\n" << std::left << std::setw(24) << "format" << std::right << std::setw(9) << "requests" << std::setw(9)
+      << "fills" << std::setw(9) << "shows" << std::setw(10) << "show/fill" << std::setw(9) << "impr." << std::setw(10)
+      << "eCPM" << std::setw(13) << "revenue" << std::setw(9) << "p50 ms" << std::setw(9) << "p95 ms" << std::setw(9)
+      << "p99 ms" << "   (load latency)\n";
+  for (int i = 0; i < kAdKeys; ++i) {
+    const FormatFigures& f = t.formats[i];
+    out << std::left << std::setw(24) << adKeyName(static_cast<AdKey>(i)) << std::right << std::setw(9) << f.requests
+        << std::setw(9) << f.fills << std::setw(9) << f.shows << std::setw(10) << pct(f.shows, f.fills) << std::setw(9)
+        << f.impressions << std::setw(10) << ecpm(f.paidMicros, f.impressions) << std::setw(13) << money(f.paidMicros)
+        << std::setw(9) << ms(f.loadMs, 0.5) << std::setw(9) << ms(f.loadMs, 0.95) << std::setw(9) << ms(f.loadMs, 0.99)
+        << "\n";
+  }
+  out << "\n" << std::left << std::setw(24) << "placement" << std::right << std::setw(9) << "requests" << std::setw(9)
+      << "shows" << std::setw(10) << "show %" << std::setw(9) << "impr." << std::setw(10) << "eCPM" << std::setw(13)
+      << "revenue" << std::setw(9) << "p50 ms" << std::setw(9) << "p95 ms" << std::setw(9) << "p99 ms"
+      << "   (request to show)\n";
+  static const char* placementOf[] = {"skip", "level end", "app-open return"};
+  for (int k = 0; k < kRequestKinds; ++k) {
+    const RequestFigures& q = t.requests[k];
+    const std::int64_t shown = q.count - q.shownBy[static_cast<int>(ShownBy::Nothing)];
+    out << std::left << std::setw(24) << placementOf[k] << std::right << std::setw(9) << q.count << std::setw(9) << shown
+        << std::setw(10) << pct(shown, q.count) << std::setw(9) << q.impressions << std::setw(10)
+        << ecpm(q.paidMicros, q.impressions) << std::setw(13) << money(q.paidMicros) << std::setw(9) << ms(q.toShowMs, 0.5)
+        << std::setw(9) << ms(q.toShowMs, 0.95) << std::setw(9) << ms(q.toShowMs, 0.99) << "\n";
+  }
+  for (int b = 0; b < kBannerPlacements; ++b) {
+    const PlacementFigures& p = t.placements[b];
+    out << std::left << std::setw(24) << bannerPlacementName(static_cast<BannerPlacement>(b)) << std::right
+        << std::setw(9) << p.shown << std::setw(9) << "-" << std::setw(10) << "-" << std::setw(9) << p.impressions
+        << std::setw(10) << ecpm(p.paidMicros, p.impressions) << std::setw(13) << money(p.paidMicros) << "\n";
+  }
+  out << "\n" << std::left << std::setw(24) << "shown nothing, why" << std::right << std::setw(9) << "requests"
+      << std::setw(9) << "shown";
+  static const char* whyShort[] = {"not loaded", "show fail", "skip flag", "1-at-a-time", "offline", "timed out"};
+  for (int w = 0; w < kNothingReasons; ++w) out << std::setw(12) << whyShort[w];
+  out << "\n";
+  for (int k = 0; k < kRequestKinds; ++k) {
+    const RequestFigures& q = t.requests[k];
+    out << std::left << std::setw(24) << placementOf[k] << std::right << std::setw(9) << q.count << std::setw(9)
+        << q.count - q.shownBy[static_cast<int>(ShownBy::Nothing)];
+    for (int w = 0; w < kNothingReasons; ++w) out << std::setw(12) << q.nothingWhy[w];
+    out << "\n";
+  }
+}
+
 void printTable(const Result& r, std::ostream& out) {
   const SessionFigures& t = r.total;
   const auto n = r.sessions();
@@ -356,6 +438,7 @@ void printTable(const Result& r, std::ostream& out) {
     out << std::setw(8) << (shown ? fixed(static_cast<double>(q.depthSum) / static_cast<double>(shown), 2) : "-")
         << std::setw(9) << q.toShowMs.percentileMs(0.5) << std::setw(9) << q.toShowMs.percentileMs(0.95) << "\n";
   }
+  printDashboard(r, out);
   out << "\nrewards: earned " << t.rewardsEarned << ", paid " << t.rewardsPaid << ", lost " << t.rewardsLost
       << ", paid twice " << t.rewardsPaidTwice << ", cancels " << t.cancels << "\n";
   const double minutes = std::max(t.minutes, 1e-9);

@@ -58,6 +58,16 @@ const char* shownByName(ShownBy by) {
   return names[static_cast<int>(by)];
 }
 
+const char* nothingName(Nothing why) {
+  static const char* names[] = {"not loaded", "show failed", "skip flag", "one-at-a-time gate", "offline", "timed out"};
+  return names[static_cast<int>(why)];
+}
+
+const char* bannerPlacementName(BannerPlacement p) {
+  static const char* names[] = {"menus", "pause banners"};
+  return names[static_cast<int>(p)];
+}
+
 const char* plantName(Plant plant) {
   switch (plant) {
     case Plant::None: return "";
@@ -94,6 +104,8 @@ void FormatFigures::add(const FormatFigures& o) {
   showFailures += o.showFailures;
   paidMicros += o.paidMicros;
   accountedMicros += o.accountedMicros;
+  impressions += o.impressions;
+  loadMs.merge(o.loadMs);
 }
 
 void RequestFigures::add(const RequestFigures& o) {
@@ -101,6 +113,9 @@ void RequestFigures::add(const RequestFigures& o) {
   for (int i = 0; i < kShownBy; ++i) shownBy[i] += o.shownBy[i];
   depthSum += o.depthSum;
   toShowMs.merge(o.toShowMs);
+  for (int i = 0; i < kNothingReasons; ++i) nothingWhy[i] += o.nothingWhy[i];
+  impressions += o.impressions;
+  paidMicros += o.paidMicros;
 }
 
 void SessionFigures::add(const SessionFigures& o) {
@@ -108,6 +123,7 @@ void SessionFigures::add(const SessionFigures& o) {
   levels += o.levels;
   for (int i = 0; i < kAdKeys; ++i) formats[i].add(o.formats[i]);
   for (int i = 0; i < kRequestKinds; ++i) requests[i].add(o.requests[i]);
+  for (int i = 0; i < kBannerPlacements; ++i) placements[i].add(o.placements[i]);
   rewardsEarned += o.rewardsEarned;
   rewardsPaid += o.rewardsPaid;
   rewardsLost += o.rewardsLost;

@@ -48,6 +48,14 @@ const char* requestKindName(RequestKind kind);  // "rewarded skip", "level-end i
 enum class ShownBy { Rewarded, RewardedInterstitial, Interstitial, Static, AppOpen, House, Nothing };
 inline constexpr int kShownBy = 7;
 const char* shownByName(ShownBy by);  // "rewarded", ..., "house ad", "nothing"
+// Why a game request showed nothing (each such request has one reason).
+enum class Nothing { NotLoaded, ShowFailed, SkipFlag, OneAtATime, Offline, TimedOut };
+inline constexpr int kNothingReasons = 6;
+const char* nothingName(Nothing why);  // "not loaded", "show failed", "skip flag", "one-at-a-time gate", "offline", "timed out"
+// The banner placements: the screens that show banners.
+enum class BannerPlacement { Menus, Pause };
+inline constexpr int kBannerPlacements = 2;
+const char* bannerPlacementName(BannerPlacement p);  // "menus", "pause banners"
 
 // Milliseconds in 10 ms buckets (mergeable; percentiles to 10 ms).
 struct Histogram {
@@ -66,6 +74,8 @@ struct FormatFigures {
   std::int64_t showFailures = 0;  // failed to show / present
   std::int64_t paidMicros = 0;    // what the network paid for this format's impressions
   std::int64_t accountedMicros = 0;  // what the plugin accounted: revenue events + stored "tROAS" total
+  std::int64_t impressions = 0;   // paid impressions
+  Histogram loadMs;               // load asked to answered (filled or not)
   void add(const FormatFigures& o);
 };
 
@@ -74,7 +84,20 @@ struct RequestFigures {
   std::array<std::int64_t, kShownBy> shownBy{};  // first ad on screen for the request
   std::int64_t depthSum = 0;                     // fallback steps down the chain, over the shown ones
   Histogram toShowMs;                            // request to on screen
+  std::array<std::int64_t, kNothingReasons> nothingWhy{};  // the requests shown by nothing, by reason
+  std::int64_t impressions = 0, paidMicros = 0;  // of the ads that answered
   void add(const RequestFigures& o);
+};
+
+// A screen that shows banners: how often it came up, and the banners'
+// impressions and revenue while it was up.
+struct PlacementFigures {
+  std::int64_t shown = 0, impressions = 0, paidMicros = 0;
+  void add(const PlacementFigures& o) {
+    shown += o.shown;
+    impressions += o.impressions;
+    paidMicros += o.paidMicros;
+  }
 };
 
 struct Violation {
@@ -89,6 +112,7 @@ struct SessionFigures {
   std::int64_t levels = 0;  // level attempts started
   std::array<FormatFigures, kAdKeys> formats{};
   std::array<RequestFigures, kRequestKinds> requests{};
+  std::array<PlacementFigures, kBannerPlacements> placements{};
   std::int64_t rewardsEarned = 0, rewardsPaid = 0, rewardsLost = 0, rewardsPaidTwice = 0, cancels = 0;
   std::int64_t bannerMs = 0, nativeBannerMs = 0;  // network banners on screen
   std::int64_t houseBannerShows = 0;
