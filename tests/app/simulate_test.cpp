@@ -13,7 +13,9 @@
 #include <sstream>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
+#include "app/simulate/ab.hpp"
 #include "app/simulate/command.hpp"
 #include "app/simulate/config.hpp"
 #include "app/simulate/report.hpp"
@@ -476,6 +478,48 @@ TEST_F(SimulateAdsCommand, ExitStatusShardsAndMerge) {
   EXPECT_EQ(run({"simulate-ads", "--config", file("skips.json"), "--sessions", "3", "--plant", "double-pay"}), 1);
   EXPECT_NE(out.find("reward paid 2 times"), std::string::npos) << out;
   EXPECT_NE(out.find("replay one with --session SEED --trace"), std::string::npos);
+}
+
+// A/B: two configs over the same seeds. A config against itself differs by
+// exactly nothing; a config without app-open ads shows none, a clear change.
+TEST_F(SimulateAdsCommand, AbPairsTwoConfigsBySeed) {
+  auto shippedText = [] {
+    std::ifstream in(defaultSimConfigPath());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  std::ofstream(file("a.json")) << shippedText();
+  nlohmann::json b = nlohmann::json::parse(shippedText(), nullptr, true, true);
+  b["plugin"] = {{"canShowAdOnApplicationPause", false}};
+  b["player"]["appSwitchesPerMinute"] = 2;
+  nlohmann::json a = nlohmann::json::parse(shippedText(), nullptr, true, true);
+  a["player"]["appSwitchesPerMinute"] = 2;
+  std::ofstream(file("a.json")) << a.dump();
+  std::ofstream(file("b.json")) << b.dump();
+  EXPECT_EQ(run({"simulate-ads", "--ab", file("a.json"), file("b.json"), "--sessions", "6", "--minutes", "4", "--report",
+                 file("ab.html")}),
+            0)
+      << err;
+  EXPECT_NE(out.find("paired by seed"), std::string::npos) << out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(APP_OPEN shows\s+(\S+) ± \S+\s+(\S+) ± \S+\s+(\S+) ± \S+)")))
+      << out;
+  EXPECT_GT(std::stod(m[1]), 0);
+  EXPECT_EQ(std::stod(m[2]), 0);
+  std::ifstream html(file("ab.html"));
+  std::stringstream page;
+  page << html.rdbuf();
+  EXPECT_NE(page.str().find("id=\"ab-chart\""), std::string::npos);
+  EXPECT_NE(page.str().find("id=\"provenance\""), std::string::npos);
+
+  SimConfig c = shipped();
+  c.sessionMinutes = 3;
+  const Result r = runSessions(c, 0, 5, 1, SessionOptions{});
+  for (const AbFigure& f : abFigures(r, r)) {
+    EXPECT_EQ(f.difference.mean, 0) << f.name;
+    EXPECT_EQ(f.difference.half, 0) << f.name;
+  }
 }
 
 }  // namespace

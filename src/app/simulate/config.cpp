@@ -181,6 +181,14 @@ SimConfig read(const json& root) {
             else perFormat.emplace_back(name, profile);
           }
         }},
+       {"plugin",
+        [&](const json& v, const std::string& k) {
+          if (!v.is_object()) throw BadKey("\"" + k + "\" must be an object of ad_config.json's keys");
+          json clean = v;
+          for (auto it = clean.begin(); it != clean.end();)
+            it = it.key().rfind("//", 0) == 0 ? clean.erase(it) : std::next(it);
+          c.plugin = clean.empty() ? "" : clean.dump();
+        }},
        {"levels", [&](const json& v, const std::string& k) {
           if (!v.is_array() || v.empty()) throw BadKey("\"" + k + "\" must be a list of level rows");
           c.levels.clear();
@@ -310,6 +318,7 @@ std::string configJson(const SimConfig& c) {
   json levels = json::array();
   for (const LevelRow& row : c.levels) levels.push_back({{"winRate", row.winRate}, {"seconds", row.seconds}});
   o["levels"] = levels;
+  if (!c.plugin.empty()) o["plugin"] = json::parse(c.plugin);
   return o.dump();  // keys sorted: the same config always gives the same text
 }
 

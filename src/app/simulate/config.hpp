@@ -77,6 +77,9 @@ struct SimConfig {
   std::array<platform::ads::FormatProfile, platform::ads::kAdFormatCount> network{};  // by AdFormat
   std::int64_t initLatencyMs = 300;
   std::vector<LevelRow> levels = std::vector<LevelRow>(30);  // levels 1..N; after the last, the last again
+  // The plugin's own settings: keys of assets/ads/ad_config.json laid over the
+  // shipped file (a JSON object as text; empty: the shipped file as it is).
+  std::string plugin;
 };
 
 // Errors: none returned, `why` names the key and what is wrong.

@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <cmath>
 #include <iomanip>
 #include <mutex>
@@ -159,6 +163,31 @@ const SessionAssets& sessionAssets() {
   return assets;
 }
 
+const ZelkPlugin::AdConfig& pluginConfigFor(const SimConfig& config) {
+  if (config.plugin.empty()) return sessionAssets().ads;
+  static std::mutex lock;
+  static std::map<std::string, ZelkPlugin::AdConfig> byText;
+  std::lock_guard guard(lock);
+  auto it = byText.find(config.plugin);
+  if (it != byText.end()) return it->second;
+  std::ifstream in(ZelkPlugin::defaultAdConfigPath(assetsDir()), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  nlohmann::json merged = nlohmann::json::parse(text.str(), nullptr, false);
+  if (!merged.is_object()) merged = nlohmann::json::object();
+  merged.merge_patch(nlohmann::json::parse(config.plugin));
+  ZelkPlugin::AdConfig ads = ZelkPlugin::parseAdConfig(merged.dump(), "the config's \"plugin\"");
+  const ZelkPlugin::AdConfig& units = sessionAssets().ads;
+  ads.ANDROID_Banner = units.ANDROID_Banner;
+  ads.ANDROID_NativeBanner = units.ANDROID_NativeBanner;
+  ads.ANDROID_Static = units.ANDROID_Static;
+  ads.ANDROID_Interstitial = units.ANDROID_Interstitial;
+  ads.ANDROID_Rewarded = units.ANDROID_Rewarded;
+  ads.ANDROID_Rewarded_Interstitial = units.ANDROID_Rewarded_Interstitial;
+  ads.ANDROID_OPEN_ADS = units.ANDROID_OPEN_ADS;
+  return byText.emplace(config.plugin, std::move(ads)).first->second;
+}
+
 namespace {
 
 constexpr std::int64_t kMaxJump = 64 * 60;  // at most a minute per frame
@@ -239,7 +268,7 @@ class Session {
       s_.baseline = std::make_unique<BaselineIntegration>(e, *s_.network, kUnits[4], kUnits[3]);
     } else {
       ZelkPlugin::AdRootConfig root;
-      root.ads = assets.ads;
+      root.ads = pluginConfigFor(config);
       root.network = s_.network;
       root.loadingMenuUI = buildLoadingScreenTemplate(e);
       ZelkPlugin::HouseAdTemplateSet templates{};

@@ -39,6 +39,11 @@ struct SessionAssets {
   std::string houseError;
 };
 
+// The plugin's settings for a config: the shipped ad_config.json with the
+// config's "plugin" keys laid over it, and the simulator's unit ids. Read
+// once per distinct config and kept for the process.
+const ZelkPlugin::AdConfig& pluginConfigFor(const SimConfig& config);
+
 // Unit ids of their own per format, so that every network object and every
 // revenue event names the plugin format it belongs to.
 inline const std::array<std::string, kAdKeys> kUnits = {"sim/BANNER",       "sim/NATIVE",   "sim/STATIC",
