@@ -108,7 +108,15 @@ def figures(result):
         q = req[kind]
         return (q["count"] - q["shownBy"]["nothing"]) / q["count"] if q["count"] else 0.0
 
+    players = r.get("players", {})
+    extra = {}
+    if players.get("players", 0) > 0:
+        days = max(players["playerDays"], 1)
+        extra = {"ARPDAU (USD)": paid / 1e6 / days,
+                 "day-1 retention": players["retainedDay1"] / players["players"],
+                 "day-7 retention": players["retainedDay7"] / players["players"]}
     return {
+        **extra,
         "sessions": r["sessions"],
         "revenue per session (USD)": paid / 1e6 / n,
         "level-end show rate": rate("level-end interstitial"),
@@ -138,7 +146,8 @@ def report(grid, rows, provenance):
            "<h1>Mediation sweep</h1><p>%d grid points, %s sessions each, over %s.</p>" % (
                len(rows), rows[0]["figures"]["sessions"] if rows else 0,
                html.escape(" × ".join(a["key"] for a in axes)))]
-    for name in FIGURES:
+    names = FIGURES + [n for n in ("ARPDAU (USD)", "day-1 retention", "day-7 retention") if rows and n in rows[0]["figures"]]
+    for name in names:
         vals = [r["figures"][name] for r in rows]
         lo, hi = min(vals), max(vals)
         if len(axes) == 2:

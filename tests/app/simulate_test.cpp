@@ -248,6 +248,38 @@ TEST(SimulateAds, EveryRequestShownOrWithOneReasonAndPlacementsAddUpToFormats) {
   EXPECT_GT(t.placements[static_cast<int>(BannerPlacement::Menus)].shown, 0);
 }
 
+// Players over days: the days played make the retention; churn trades
+// revenue against it; the result does not depend on the jobs.
+TEST(SimulateAds, PlayersOverDaysGiveRetentionAndChurnCostsIt) {
+  SimConfig c = shipped();
+  c.days.on = true;
+  c.days.daysMin = 1;
+  c.days.daysMax = 10;
+  c.days.sessionMinutesMin = 2;
+  c.days.sessionMinutesMax = 4;
+  const Result one = runSessions(c, 0, 8, 1, SessionOptions{});
+  std::string error;
+  const Result two = runSessions(c, 0, 8, 2, SessionOptions{}, &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(toJson(one), toJson(two));
+  const PlayerTotals& p = one.players;
+  EXPECT_EQ(p.players, 8);
+  EXPECT_GE(p.playerDays, 8);
+  EXPECT_LE(p.playerDays, 80);
+  EXPECT_GE(one.sessions(), p.playerDays);  // at least one session a day
+  EXPECT_GE(p.retainedDay1, p.retainedDay7);
+  EXPECT_TRUE(one.total.violations.empty()) << one.total.violations.front().what;
+
+  SimConfig churn = c;
+  churn.days.sessionEndPerAd = 0.3;
+  churn.days.quitPerAd = 0.2;
+  const Result churned = runSessions(churn, 0, 8, 1, SessionOptions{});
+  EXPECT_LT(churned.players.playerDays, p.playerDays);
+  EXPECT_GT(churned.players.quitAfterAds, 0);
+  EXPECT_GT(churned.players.sessionsEndedByAds, 0);
+  EXPECT_TRUE(churned.total.violations.empty()) << churned.total.violations.front().what;
+}
+
 TEST(SimulateAds, TheResultDoesNotDependOnJobsOrShards) {
   const SimConfig c = eventful();
   const Result one = runSessions(c, 0, 9, 1, SessionOptions{});

@@ -37,6 +37,14 @@ Result runHere(const SimConfig& config, const std::vector<std::uint64_t>& seeds,
   Result r;
   r.policy = policyName(config.policy);
   r.provenance = provenanceOf(config, plantName(options.plant));
+  if (config.days.on) {  // each seed is a player, who plays sessions over days
+    for (std::uint64_t seed : seeds) {
+      std::vector<SessionFigures> sessions;
+      r.players.add(runPlayer(config, seed, options, sessions));
+      for (const SessionFigures& s : sessions) r.add(s);
+    }
+    return r;
+  }
   for (std::uint64_t seed : seeds) r.add(runSession(config, seed, options));
   return r;
 }

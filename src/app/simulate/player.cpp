@@ -61,6 +61,16 @@ double Player::nextDue() const {
 }
 
 void Player::observe() {
+  // Churn: each full-screen ad shown may make the player end the session there.
+  if (s_.config.days.sessionEndPerAd > 0 && s_.figures.fullScreenShows > adsSeen_ && stage_ != Stage::Done) {
+    for (; adsSeen_ < s_.figures.fullScreenShows; ++adsSeen_)
+      if (s_.now() < s_.sessionEnd && s_.random.chance(s_.config.days.sessionEndPerAd)) {
+        s_.trace("player: had enough ads, ends the session");
+        s_.sessionEnd = s_.now();
+        s_.figures.minutes = std::floor(s_.now() / 60.0 * 64) / 64;  // in 1/64 minutes: sums exact in any order
+        s_.figures.endedByAd = 1;
+      }
+  }
   for (auto& h : checks_.houses()) {
     if (std::isfinite(h.clickAt)) continue;
     auto screen = std::static_pointer_cast<ZelkPlugin::ZelkLocalFullScreenAdController>(h.screen.lock());

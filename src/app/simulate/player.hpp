@@ -64,6 +64,7 @@ class Player {
   double nextAct_ = kNever, nextPause_ = kNever, pauseEnd_ = kNever, pauseStart_ = 0;
   double nextSwitch_ = kNever, switchEnd_ = kNever, switchStart_ = 0;
   double nextOffline_ = kNever, offlineEnd_ = kNever;
+  std::int64_t adsSeen_ = 0;  // full-screen ads the churn draw has seen
 };
 
 }  // namespace app::sim

@@ -51,7 +51,15 @@ Provenance provenanceOf(const SimConfig& config, const std::string& plant) {
   p.firstSeed = config.seed;
   p.sessions = config.sessions;
   std::ostringstream model;
-  model << "independent sessions of " << config.sessionMinutes << " min";
+  if (config.days.on) {
+    const DaysModel& d = config.days;
+    model << "players over " << d.daysMin << ".." << d.daysMax << " days, " << d.sessionsPerDay
+          << " sessions a day of " << d.sessionMinutesMin << ".." << d.sessionMinutesMax << " min";
+    if (d.sessionEndPerAd > 0 || d.quitPerAd > 0)
+      model << ", churn " << d.sessionEndPerAd << " / " << d.quitPerAd << " per ad";
+  } else {
+    model << "independent sessions of " << config.sessionMinutes << " min";
+  }
   p.sessionModel = model.str();
   p.plant = plant;
   return p;
@@ -91,6 +99,7 @@ void Result::add(const SessionFigures& session) {
 
 void Result::merge(const Result& other) {
   total.add(other.total);
+  players.add(other.players);
   std::stable_sort(total.violations.begin(), total.violations.end(),
                    [](const Violation& a, const Violation& b) { return a.seed < b.seed; });
   std::vector<SessionRow> all;
@@ -256,6 +265,10 @@ std::string toJson(const Result& r) {
     rows.push_back(j);
   }
   o["perSession"] = rows;
+  const PlayerTotals& p = r.players;
+  o["players"] = {{"players", p.players},           {"playerDays", p.playerDays},
+                  {"retainedDay1", p.retainedDay1}, {"retainedDay7", p.retainedDay7},
+                  {"quitAfterAds", p.quitAfterAds}, {"sessionsEndedByAds", p.sessionsEndedByAds}};
   return o.dump();
 }
 
@@ -304,6 +317,10 @@ std::optional<Result> resultFromJson(const std::string& text, std::string* why) 
       }
       r.rows.push_back(row);
     }
+    const json& p = o.at("players");
+    r.players = {p.at("players").get<std::int64_t>(),      p.at("playerDays").get<std::int64_t>(),
+                 p.at("retainedDay1").get<std::int64_t>(), p.at("retainedDay7").get<std::int64_t>(),
+                 p.at("quitAfterAds").get<std::int64_t>(), p.at("sessionsEndedByAds").get<std::int64_t>()};
     if (static_cast<std::int64_t>(r.rows.size()) != o.at("sessions").get<std::int64_t>())
       throw std::runtime_error("\"sessions\" does not match the rows in \"perSession\"");
     if (!std::is_sorted(r.rows.begin(), r.rows.end(),
@@ -450,6 +467,17 @@ void printTable(const Result& r, std::ostream& out) {
       << t.levels << "; offline periods " << t.offlinePeriods << "; most live ad objects " << t.maxLiveAds << "\n";
   out << "revenue: " << money(all.paidMicros) << " USD, "
       << money(n ? all.paidMicros / n : 0) << " per session\n";
+  if (const PlayerTotals& p = r.players; p.players > 0) {
+    std::int64_t impressions = 0;
+    for (auto& f : t.formats) impressions += f.impressions;
+    const double dau = static_cast<double>(std::max<std::int64_t>(p.playerDays, 1));
+    out << "players over days: " << p.players << " players, " << p.playerDays << " player-days; ARPDAU "
+        << fixed(static_cast<double>(all.paidMicros) / 1e6 / dau, 6) << " USD, impressions per DAU "
+        << fixed(static_cast<double>(impressions) / dau, 2) << ", sessions per DAU "
+        << fixed(static_cast<double>(n) / dau, 2) << "; retention day 1 " << pct(p.retainedDay1, p.players)
+        << ", day 7 " << pct(p.retainedDay7, p.players) << "; stopped playing after ads " << p.quitAfterAds
+        << ", sessions ended by an ad " << p.sessionsEndedByAds << "\n";
+  }
   if (t.violations.empty()) {
     out << "invariants: all held in every session\n";
   } else {

@@ -140,6 +140,7 @@ void SessionFigures::add(const SessionFigures& o) {
   offlinePeriods += o.offlinePeriods;
   maxLiveAds = std::max(maxLiveAds, o.maxLiveAds);
   framesRun += o.framesRun;
+  endedByAd += o.endedByAd;
   violations.insert(violations.end(), o.violations.begin(), o.violations.end());
 }
 

@@ -120,6 +120,7 @@ struct SessionFigures {
   std::int64_t offlinePeriods = 0;
   std::int64_t maxLiveAds = 0;
   std::int64_t framesRun = 0;        // engine frames stepped (a jump counts one)
+  std::int64_t endedByAd = 0;        // the player ended the session after an ad (churn, players over days)
   std::vector<Violation> violations;
   void add(const SessionFigures& o);  // sums; violations appended
 };
