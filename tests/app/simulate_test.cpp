@@ -2,6 +2,10 @@
 // simulated network. Its checks must catch planted faults, its shortcuts
 // (skipping idle frames, several processes, shards) must not change a single
 // figure, and its show rate must match the probability theory predicts.
+// Index: the config and its record; planted faults and the sessions that once
+// broke an invariant; the shortcuts (idle frames, the network inline, jobs,
+// shards); the dashboard's sums; players over days; theory; the HTML report;
+// the command line (exit status, merge's refusals, provenance, CSV, A/B).
 #include <gtest/gtest.h>
 
 #include <cmath>

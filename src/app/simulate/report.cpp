@@ -1,3 +1,11 @@
+// The simulator's results and how they are shown.
+// Index
+//   [rows and provenance]  rowOf, provenanceOf / provenanceMismatch, Result::add / merge
+//   [JSON]                 toJson / resultFromJson (field tables shared by both directions)
+//   [the table]            printTable with the dashboard (formats, placements, why nothing)
+//   [CSV]                  printCsv: a line per session per format
+//   [--compare]            printComparison: policies side by side, paired by seed
+//   [--report FILE.html]   htmlReport: figures against fill rate (inline SVG)
 #include "app/simulate/report.hpp"
 
 #include "app/version.hpp"
