@@ -5,13 +5,18 @@
 # polling, never sleeping a fixed time.
 #   scripts/window_xdotool_test.sh [BUILD]     exit 0 when every step was seen
 #   XDOTOOL_SHOTS=DIR ...                      also keeps the window's picture of each step
-# Steps: the main menu's play button; the level list, scrolled with the wheel to a
-# locked level, which shows that it is locked when clicked; level 2; Escape pauses and
-# Escape resumes; F11 makes the window full screen and F11 again brings it back.
+# Steps: the window's class and icon (xprop) as the desktop entry names them; the main
+# menu's play button; the level list, scrolled with the wheel to a locked level, which
+# shows that it is locked when clicked; level 2; Escape pauses and Escape resumes; F11
+# makes the window full screen and F11 again brings it back; alt-tab to another window
+# pauses the level and alt-tab back shows no ad; minimising and restoring the window is
+# leaving the app and coming back: an app-open ad; then, in a second run, the four
+# overlays after the first win of level 2.
 set -uo pipefail
 build=${1:-build}
 exe="$build/src/app/skyreach"
-for tool in Xvfb xdotool import convert openbox; do
+desktop_entry="$(dirname "$0")/../packaging/com.zelkgames.skyreach.desktop"
+for tool in Xvfb xdotool import convert openbox xprop xwininfo xev; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 [ -x "$exe" ] || { echo "no $exe"; exit 1; }
@@ -36,8 +41,10 @@ export DISPLAY=$display
 openbox > "$work/wm.log" 2>&1 &
 wm=$!
 game=""
+other=""
 cleanup() {
   [ -n "$game" ] && kill "$game" 2> /dev/null
+  [ -n "$other" ] && kill "$other" 2> /dev/null
   kill "$wm" "$xvfb" 2> /dev/null
   wait 2> /dev/null
   rm -rf "$work"
@@ -47,7 +54,8 @@ trap cleanup EXIT
 # Level 2 open (level 1 completed), level 3 and on locked.
 "$exe" prefs set Level 1 --int --data-dir "$work/data" > /dev/null
 "$exe" prefs set LevelRequested 1 --int --data-dir "$work/data" > /dev/null
-SDL_AUDIODRIVER=dummy "$exe" --data-dir "$work/data" --window-size 1280x720 > "$work/game.log" 2>&1 &
+# Every ad fills, so that an app-open ad is ready whenever the app comes back.
+SDL_AUDIODRIVER=dummy "$exe" --data-dir "$work/data" --window-size 1280x720 --ad-fill 1 > "$work/game.log" 2>&1 &
 game=$!
 
 fail() {
@@ -60,6 +68,16 @@ fail() {
 
 wid=$(xdotool search --sync --onlyvisible --name '^Skyreach' | head -1)
 [ -n "$wid" ] || fail "no window"
+# The desktop knows the window: its class is the desktop id, which the entry names too,
+# and it carries the icon.
+class=$(xprop -id "$wid" WM_CLASS)
+echo "$class"
+[ "$class" = 'WM_CLASS(STRING) = "com.zelkgames.skyreach", "com.zelkgames.skyreach"' ] || fail "the window's class: $class"
+grep -qx 'StartupWMClass=com.zelkgames.skyreach' "$desktop_entry" || fail "the desktop entry names no StartupWMClass"
+icon=$(xprop -id "$wid" -len 8 _NET_WM_ICON | head -2 | tr -s '\t\n' '  ')
+echo "$icon"
+grep -q 'Icon (256 x 256)' <<< "$icon" || fail "no 256 x 256 icon on the window: $icon"
+echo "ok: WM_CLASS and the icon"
 # Window pixels -> screen pixels: where the window manager put the window's content,
 # once it has placed it (the same place twice running).
 where() { xdotool getwindowgeometry "$wid" | awk -F'[ ,]+' '/Position/ {print $3, $4}'; }
@@ -148,4 +166,70 @@ key F11
 waitfor 10 "F11 again brought the window back" eval '[ "$(size)" = 1280x720 ]'
 stored=$("$exe" prefs get Fullscreen --data-dir "$work/data" 2> /dev/null | tr -d '[:space:]')
 [ "$stored" = 0 ] || fail "Fullscreen stored as '$stored' after toggling back"
+
+# App-open ads shown so far, from the game's event log.
+opens() { "$exe" events --data-dir "$work/data" 2> /dev/null | grep -c 'Ads=OPEN_AD'; }
+mapped() { xwininfo -id "$wid" | grep -q 'Map State: IsViewable'; }
+# A network ad over the whole window: its pale page round a blue card.
+pale() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 230 ] && [ "$g" -gt 230 ] && [ "$b" -gt 230 ]; }
+blue() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$b" -gt 170 ] && [ "$r" -lt 120 ]; }
+adUp() { pale 100 620 && pale 1180 620 && blue 300 300; }
+shot
+{ [ "$(opens)" = 0 ] && ! adUp; } || fail "an ad came up without the app ever leaving (the first focus, F11)"
+# Another program's window, clear of the game's: alt-tab there and back is no app switch.
+xev -name skyreach-elsewhere -geometry 200x100+1380+780 > /dev/null 2>&1 &
+other=$!
+away=$(xdotool search --sync --name '^skyreach-elsewhere$' | head -1)
+[ -n "$away" ] || fail "no second window"
+xdotool windowactivate --sync "$wid" 2> /dev/null
+xdotool key alt+Tab
+waitfor 10 "alt-tab gave the focus to the other window" eval '[ "$(xdotool getactivewindow)" = "$away" ]'
+waitfor 10 "losing the focus paused the level" eval 'orange 570 305 && ! orange 1195 40'
+sleep 3
+xdotool key alt+Tab
+waitfor 10 "alt-tab brought the focus back" eval '[ "$(xdotool getactivewindow)" = "$wid" ]'
+sleep 2  # a return goes through the ad network in two frames; give it plenty
+waitfor 5 "back from alt-tab: the pause panel, no ad over it" eval 'orange 570 305 && ! adUp'
+# Minimised is the app in the background; restored, it comes back to an app-open ad.
+xdotool windowminimize --sync "$wid"
+waitfor 10 "the window is minimised" eval '! mapped'
+sleep 1
+xdotool windowactivate --sync "$wid" 2> /dev/null || xdotool windowmap --sync "$wid"
+waitfor 10 "the window is restored" mapped
+waitfor 15 "the return from minimised showed a full-screen ad" adUp
+# The game waits under the ad; once it is closed, its log names the ad: an app-open one.
+waitfor 20 "Escape closed the ad once it could be closed" eval 'key Escape; sleep 0.3; shot; ! adUp'
+waitfor 10 "the ad shown on the return was an app-open ad" eval '[ "$(opens)" = 1 ]'
+waitfor 5 "under it the level stayed paused" orange 570 305
+kill "$other" 2> /dev/null; wait "$other" 2> /dev/null; other=""
+
+# The four overlays after the first win of level 2.
+kill "$game" 2> /dev/null; wait "$game" 2> /dev/null
+"$exe" prefs set RateDialog 0 --int --data-dir "$work/data2" > /dev/null
+SDL_AUDIODRIVER=dummy "$exe" --data-dir "$work/data2" --window-size 1280x720 \
+  --script "$(dirname "$0")/../docs/scripts/level2_first_win.jsonl" > "$work/game.log" 2>&1 &
+game=$!
+wid=$(xdotool search --sync --onlyvisible --name '^Skyreach' | head -1)
+[ -n "$wid" ] || fail "no window for the first win of level 2"
+xdotool windowmove --sync "$wid" 0 0 > /dev/null 2>&1
+sleep 0.5
+read -r ox oy <<< "$(where)"
+white() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 240 ] && [ "$g" -gt 240 ] && [ "$b" -gt 240 ]; }
+dark() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -lt 80 ] && [ "$g" -lt 80 ] && [ "$b" -lt 80 ]; }
+grey() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 180 ] && [ "$r" -lt 235 ] && [ "$g" -gt 180 ] && [ "$b" -gt 180 ]; }
+# The store's card (its top left, clear of its texts), then its "Not now".
+waitfor 120 "the review prompt after the win" white 360 230
+click 490 477
+# The interstitial's close button (top right), once it shows.
+waitfor 30 "the interstitial with its close button" eval 'dark 1235 44 && white 640 660'
+key Escape
+# The after-level dialog's "No thanks" (light grey, below the "MORE GAMES" card).
+waitfor 20 "the MORE GAMES panel" grey 545 610
+key Escape
+# The rating dialog: its first star (gold) over the level-complete panel.
+waitfor 20 "the rating dialog" orange 405 370
+click 100 650
+click 640 535
+# "Later": the dialog goes and the panel's "Next" (canvas (-220, -185)) shows.
+waitfor 10 "the rating dialog took its Later (Next shows)" eval 'orange 340 545 && ! orange 405 370'
 echo "PASS"

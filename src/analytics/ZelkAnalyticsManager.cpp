@@ -16,17 +16,17 @@ namespace ZelkPlugin {
 
 std::shared_ptr<ZelkAnalyticsManager> ZelkAnalyticsManager::instance() {
   std::lock_guard guard(instanceLock_);
-  return instance_.lock();
+  return instance_->lock();
 }
 
 void ZelkAnalyticsManager::awake() {
   std::lock_guard guard(instanceLock_);
-  instance_ = std::static_pointer_cast<ZelkAnalyticsManager>(shared_from_this());
+  *instance_ = std::static_pointer_cast<ZelkAnalyticsManager>(shared_from_this());
 }
 
 void ZelkAnalyticsManager::onDestroy() {
   std::lock_guard guard(instanceLock_);
-  if (instance_.lock().get() == this) instance_.reset();
+  if (instance_->lock().get() == this) instance_->reset();
 }
 
 bool ZelkAnalyticsManager::sendsToFirebase() const {

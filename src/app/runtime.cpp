@@ -12,6 +12,7 @@
 
 #include "app/assets_dir.hpp"
 #include "app/scenes.hpp"
+#include "engine/cache_dir.hpp"
 #include "engine/data_dir.hpp"
 #include "engine/log.hpp"
 #include "engine/navmesh_cache.hpp"
@@ -43,15 +44,6 @@ std::mutex handlersLock;
 int runsAlive = 0;
 struct sigaction previous[std::size(kQuitSignals)];
 
-const char* signalName(int sig) {
-  switch (sig) {
-    case SIGTERM: return "SIGTERM";
-    case SIGINT: return "SIGINT";
-    case SIGHUP: return "SIGHUP";
-  }
-  return "a signal";
-}
-
 void installQuitHandlers() {
   std::lock_guard g(handlersLock);
   if (runsAlive++ > 0) return;
@@ -68,7 +60,30 @@ void removeQuitHandlers() {
   for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &previous[i], nullptr);
 }
 
+// Meshes were once kept in "<data folder>/cache": those files go, and the folder with
+// them when nothing else is in it.
+void forgetOldCacheIn(const std::string& dataDir) {
+  namespace fs = std::filesystem;
+  const fs::path old = fs::path(dataDir) / "cache";
+  std::error_code ec;
+  if (!fs::is_directory(old, ec)) return;
+  for (auto it = fs::directory_iterator(old, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("navmesh-", 0) == 0 && it->is_regular_file(ec)) fs::remove(it->path(), ec);
+  }
+  fs::remove(old, ec);  // only when empty
+}
+
 }  // namespace
+
+const char* signalName(int sig) {
+  switch (sig) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+  }
+  return "a signal";
+}
 
 Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   // The scenes read ad unit ids and house ads from the assets: without them nothing runs.
@@ -83,15 +98,25 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
     return;
   }
   dataDir_ = dir.path;
-  lock_ = engine::DataDirLock::acquire(dataDir_);
-  if (!lock_.held()) {
+  // A folder that could not even be made holds nothing to guard: the run plays without saving.
+  std::error_code ec;
+  const bool folderThere = std::filesystem::is_directory(dataDir_, ec);
+  if (folderThere) lock_ = engine::DataDirLock::acquire(dataDir_);
+  if (folderThere && !lock_.held()) {
     error_ = lock_.error();
     failureStatus_ = lock_.inUse() ? 2 : 1;
     return;
   }
   installQuitHandlers();
-  // Navigation meshes of the three lands are built once and kept here between runs.
-  engine::setNavMeshCacheFolder((std::filesystem::path(dataDir_) / "cache").string());
+  // Navigation meshes of the three lands come with the game (made at build time, beside
+  // the assets); a terrain that differs from the shipped ones has its mesh built once and
+  // kept in the user's cache folder between runs (shared by every data folder: a mesh
+  // depends on the land only).
+  std::filesystem::path assets(assetsDir());
+  if (!assets.has_filename()) assets = assets.parent_path();  // "…/assets/"
+  engine::setNavMeshShippedFolder((assets.parent_path() / "navmesh").string());
+  engine::setNavMeshCacheFolder(engine::navMeshCacheDir());
+  forgetOldCacheIn(dataDir_);
   prefs_ = engine::Prefs::open(engine::prefsFilePath(dataDir_));
   std::unique_ptr<engine::Clock> clock;
   const bool manual = options_.headless || options_.fixedStepInWindow;
@@ -103,7 +128,10 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   engine_->setPrefs(prefs_.get());
 
   platform::Services s;
-  s.eventLog = std::make_shared<platform::EventLog>(platform::EventLog::pathIn(dataDir_));
+  // A read-only folder: the store says once that nothing will be saved; the
+  // event log keeps its events in memory without a second complaint.
+  s.eventLog = std::make_shared<platform::EventLog>(dir.writable ? platform::EventLog::pathIn(dataDir_)
+                                                                 : std::filesystem::path());
   s.links = std::make_shared<platform::LinkOpener>(options_.headless ? platform::LinkMode::Record
                                                                      : platform::LinkMode::Desktop);
   s.notifications = std::make_shared<platform::LocalNotifications>(platform::LocalNotifications::pathIn(dataDir_));
@@ -129,6 +157,8 @@ Runtime::~Runtime() {
   if (!engine_) return;  // never opened: no handlers, no services
   engine_->quit();
   engine_.reset();  // scene teardown may still touch the services
+  // A session that saved cleanly leaves a copy to start from should the store go bad.
+  if (prefs_ && prefs_->flush()) prefs_->saveLastGood();
   platform::resetServices();
   removeQuitHandlers();
 }

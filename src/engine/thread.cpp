@@ -6,19 +6,22 @@
 
 namespace engine {
 namespace {
-std::atomic<std::thread::id> mainId{};
+std::atomic<bool> anyMarked{false};
+thread_local bool markedHere = false;
 thread_local int foreignDepth = 0;
-}
+}  // namespace
 
-void markMainThread() { mainId.store(std::this_thread::get_id()); }
+void markMainThread() {
+  markedHere = true;
+  anyMarked.store(true);
+}
 
 ForeignThreadScope::ForeignThreadScope() { ++foreignDepth; }
 ForeignThreadScope::~ForeignThreadScope() { --foreignDepth; }
 
 bool isMainThread() {
   if (foreignDepth > 0) return false;
-  auto id = mainId.load();
-  return id == std::thread::id{} || id == std::this_thread::get_id();
+  return markedHere || !anyMarked.load();
 }
 
 void failMainThread(const char* where) {

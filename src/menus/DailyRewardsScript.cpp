@@ -1,5 +1,6 @@
 #include "menus/DailyRewardsScript.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "engine/culture.hpp"
@@ -27,6 +28,20 @@ engine::DateTime parseOr(const engine::Prefs& prefs, const std::string& text, st
                         engine::Culture::current().dateTimePattern() + "), the invariant one or the one it was written in; using " +
                         fallbackMeaning);
   return fallback;
+}
+// When a waiting challenge opens, in words: "Opens today at 9:05", "Opens tomorrow at
+// 10:00", else its date ("Opens on 2026-03-12 at 10:00").
+std::string opensAtWords(const engine::DateTime& now, const engine::DateTime& opens) {
+  auto sameDay = [](const engine::DateTime& a, const engine::DateTime& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+  };
+  char clock[8];
+  std::snprintf(clock, sizeof clock, "%d:%02d", opens.hour, opens.minute);
+  if (sameDay(now, opens)) return std::string("Opens today at ") + clock;
+  if (sameDay(now.addDays(1), opens)) return std::string("Opens tomorrow at ") + clock;
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", opens.year, opens.month, opens.day);
+  return std::string("Opens on ") + date + " at " + clock;
 }
 }  // namespace
 
@@ -68,14 +83,19 @@ void DailyRewardsScript::lateUpdate() {
     setButtonEnabled(false);
     if (image) image->color = kWaitingTint;
     // Only the hours, minutes and seconds parts are shown; whole days are not.
-    auto left = engine::TimeSpanParts::fromSeconds(nextDate.secondsSince(newDate));
+    const int64_t secondsLeft = nextDate.secondsSince(newDate);
+    auto left = engine::TimeSpanParts::fromSeconds(secondsLeft);
+    // Whole days left show as 24 hours: a waiting button never reads as no time left.
+    if (secondsLeft > 0 && left.hours == 0 && left.minutes == 0 && left.seconds == 0) left.hours = 24;
     if (remainingTime)
       remainingTime->text = "Time : " + std::to_string(left.hours) + " : " + std::to_string(left.minutes) + " : " +
                             std::to_string(left.seconds);
+    if (opensAt) opensAt->text = opensAtWords(newDate, nextDate);
   } else {
     setButtonEnabled(true);
     if (image) image->color = kAvailableTint;
     if (remainingTime) remainingTime->text = "Reward Available";
+    if (opensAt) opensAt->text.clear();
   }
 }
 

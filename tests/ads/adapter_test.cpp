@@ -46,7 +46,6 @@ TEST_F(AdapterTest, InitialisationCompleteIsLoggedAlwaysAndRaisesTheEventInTheNe
     raisedInFrames.push_back(engine.frame());
   });
   engine.prefs().setString(prefs_keys::player_name, "You");  // the line is not a debug line
-  ZelkAdsDebuger::resetForTests();
 
   platform::ads::InitializationStatus notReady;  // the status is not looked at
   ASSERT_TRUE(script->completeInitialization(notReady));
@@ -58,10 +57,16 @@ TEST_F(AdapterTest, InitialisationCompleteIsLoggedAlwaysAndRaisesTheEventInTheNe
   EXPECT_EQ(raisedInFrames.size(), 1u);
 }
 
+// What the network receives: every load of every format carries the one keyword
+// "game" and nothing else.
 TEST_F(AdapterTest, EveryRequestCarriesTheOneKeyword) {
-  EXPECT_EQ(adapter->CreateAdRequest().keywords, Names{GoogleAdMobController::kRequestKeyword});
-  request(Fmt::Rewarded);
-  EXPECT_EQ(script->lastRequest(), adapter->CreateAdRequest());
+  for (Fmt f : {Fmt::Banner, Fmt::Native, Fmt::Static, Fmt::Interstitial, Fmt::Rewarded, Fmt::RewardedInterstitial,
+                Fmt::AppOpen}) {
+    SCOPED_TRACE(fmtName(f));
+    const auto ad = script->ad(request(f));  // this format's own load
+    ASSERT_TRUE(ad && ad->lastRequest);
+    EXPECT_EQ(ad->lastRequest->keywords, Names{"game"});
+  }
 }
 
 TEST_F(AdapterTest, UnitIdsAreReadAgainAtEveryRequestAndPassedAsStored) {

@@ -288,9 +288,12 @@ TEST(SimulateAds, TheResultDoesNotDependOnJobsOrShards) {
   const SimConfig c = eventful();
   const Result one = runSessions(c, 0, 9, 1, SessionOptions{});
   std::string error;
-  const Result three = runSessions(c, 0, 9, 3, SessionOptions{}, &error);
+  const Result three = runSessions(c, 0, 9, 3, SessionOptions{}, &error);  // three threads, an engine each
   EXPECT_EQ(error, "");
   EXPECT_EQ(toJson(one), toJson(three));
+  const Result forked = runSessions(c, 0, 9, 3, SessionOptions{}, &error, JobMode::Processes);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(toJson(one), toJson(forked));
 
   // Two shards written out, read back and merged: the single run again.
   std::string why;

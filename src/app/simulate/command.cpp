@@ -6,13 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
+#include "app/console.hpp"
 #include "engine/log.hpp"
 
 namespace app::sim {
@@ -25,12 +28,13 @@ class FewErrorsSink final : public engine::LogSink {
  public:
   void write(const engine::LogLine& line) override {
     if (line.level != engine::LogLevel::Error) return;
-    if (++count_ <= 5) std::fprintf(stderr, "[error] %s\n", line.text.c_str());
-    else if (count_ == 6) std::fprintf(stderr, "[error] (further errors not shown)\n");
+    const int n = ++count_;  // sessions on several threads log here at once
+    if (n <= 5) std::fprintf(stderr, "[error] %s\n", line.text.c_str());
+    else if (n == 6) std::fprintf(stderr, "[error] (further errors not shown)\n");
   }
 
  private:
-  int count_ = 0;
+  std::atomic<int> count_{0};
 };
 
 Result runHere(const SimConfig& config, const std::vector<std::uint64_t>& seeds, const SessionOptions& options) {
@@ -75,15 +79,12 @@ std::optional<std::string> readFile(const std::string& path) {
   return s.str();
 }
 
+// "-" is standard output.
 bool writeFile(const std::string& path, const std::string& text, std::ostream& err) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.flush();
-  if (!out) {
-    err << "simulate-ads: cannot write " << path << "\n";
-    return false;
-  }
-  return true;
+  std::string why;
+  if (app::writeOutputFile(path, text, &why)) return true;
+  err << "simulate-ads: " << why << "\n";
+  return false;
 }
 
 int statusOf(const Result& r) { return r.total.violations.empty() ? 0 : 1; }
@@ -91,7 +92,7 @@ int statusOf(const Result& r) { return r.total.violations.empty() ? 0 : 1; }
 }  // namespace
 
 Result runSessions(const SimConfig& config, int first, int last, int jobs, const SessionOptions& options,
-                   std::string* error) {
+                   std::string* error, JobMode mode) {
   std::vector<std::vector<std::uint64_t>> slices(static_cast<size_t>(std::max(1, jobs)));
   for (int i = first; i < last; ++i)
     slices[static_cast<size_t>(i - first) % slices.size()].push_back(config.seed + static_cast<std::uint64_t>(i));
@@ -101,8 +102,23 @@ Result runSessions(const SimConfig& config, int first, int last, int jobs, const
     std::sort(all.begin(), all.end());
     return runHere(config, all, options);
   }
-  // One process per job: the plugin's singletons allow one engine per process.
-  sessionAssets();  // read once, before the fork
+  sessionAssets();  // read once, before the jobs start
+  if (mode == JobMode::Threads) {
+    // One thread per job, each session on its own engine (the engine's slots hold
+    // what the plugin reaches by static names); parts merge in slice order.
+    std::vector<Result> parts(slices.size());
+    std::vector<std::thread> threads;
+    threads.reserve(slices.size());
+    for (size_t i = 0; i < slices.size(); ++i)
+      threads.emplace_back([&, i] { parts[i] = runHere(config, slices[i], options); });
+    for (auto& t : threads) t.join();
+    Result merged;
+    merged.policy = policyName(config.policy);
+    merged.provenance = provenanceOf(config, plantName(options.plant));
+    for (auto& part : parts) merged.merge(part);
+    return merged;
+  }
+  // One process per job (--job-processes): the same figures, for comparison.
   std::fflush(nullptr);
   std::vector<std::pair<pid_t, int>> children;
   for (auto& slice : slices) {
@@ -157,6 +173,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     std::optional<double> minutes;
     std::optional<std::uint64_t> seed, session;
     int jobs = 1;
+    bool jobProcesses = false;
     bool json = false, trace = false, frameByFrame = false, compare = false, networkThread = false;
     std::vector<std::string> mergeFiles, ab;
     bool mergeJson = false;
@@ -169,14 +186,15 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   sim->add_option("--sessions", o->sessions, "number of sessions")->check(CLI::Range(1, 100000000));
   sim->add_option("--minutes", o->minutes, "length of each session")->check(CLI::Range(0.1, 1440.0));
   sim->add_option("--seed", o->seed, "seed of the first session (then seed+1, ...)");
-  sim->add_option("--jobs", o->jobs, "processes to run sessions on")->check(CLI::Range(1, 256))->capture_default_str();
+  sim->add_option("--jobs", o->jobs, "threads to run sessions on")->check(CLI::Range(1, 256))->capture_default_str();
+  sim->add_flag("--job-processes", o->jobProcesses, "run the --jobs in processes instead of threads (same figures)");
   sim->add_option("--policy", o->policy, "plugin, baseline or backoff");
   sim->add_flag("--json", o->json, "print the result as JSON instead of the table");
-  sim->add_option("--csv", o->csv, "write one line per session to FILE");
-  sim->add_option("--out", o->out, "write the result (JSON) to FILE, for simulate-ads merge");
+  sim->add_option("--csv", o->csv, "write one line per session to FILE (- for standard output)");
+  sim->add_option("--out", o->out, "write the result (JSON) to FILE (- for standard output), for simulate-ads merge");
   sim->add_option("--shard", o->shard, "K/N: run only the K-th of N equal parts of the sessions");
   sim->add_flag("--compare", o->compare, "run the plugin, the baseline and the back-off policy side by side");
-  sim->add_option("--report", o->report, "write an HTML page of figures against fill rate to FILE");
+  sim->add_option("--report", o->report, "write an HTML page of figures against fill rate to FILE (- for standard output)");
   sim->add_option("--fill-sweep", o->fillSweep, "fill rates for --report, FROM:TO:STEP")->capture_default_str();
   sim->add_option("--ab", o->ab, "A.json B.json: two configs over the same seeds, every figure with B - A and its 95 % interval (with --report FILE: the HTML view)")
       ->expected(2);
@@ -189,7 +207,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   auto* merge = sim->add_subcommand("merge", "add up partial results written with --out");
   merge->add_option("FILES", o->mergeFiles, "results to add")->required();
   merge->add_flag("--json", o->mergeJson, "print the sum as JSON");
-  merge->add_option("--csv", o->mergeCsv, "write one line per session to FILE");
+  merge->add_option("--csv", o->mergeCsv, "write one line per session to FILE (- for standard output)");
 
   return [o, sim, merge]() -> std::optional<int> {
     if (!sim->parsed()) return std::nullopt;
@@ -236,8 +254,9 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         printCsv(*sum, csv);
         if (!writeFile(o->mergeCsv, csv.str(), err)) return 2;
       }
+      // A file written to standard output is the output: no table after it.
       if (o->mergeJson) out << toJson(*sum) << "\n";
-      else printTable(*sum, out);
+      else if (!app::isStandardOutput(o->mergeCsv)) printTable(*sum, out);
       return statusOf(*sum);
     }
 
@@ -307,6 +326,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       last = static_cast<int>(static_cast<std::int64_t>(config->sessions) * k / n);
     }
 
+    const JobMode jobMode = o->jobProcesses ? JobMode::Processes : JobMode::Threads;
     const auto started = std::chrono::steady_clock::now();
     auto costLine = [&](std::int64_t sessions) {
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -326,8 +346,8 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       b->seed = config->seed;  // the same sessions, so that each of A has its twin in B
       b->sessions = config->sessions;
       std::string error;
-      const Result ra = runSessions(*config, first, last, o->jobs, options, &error);
-      const Result rb = error.empty() ? runSessions(*b, first, last, o->jobs, options, &error) : Result{};
+      const Result ra = runSessions(*config, first, last, o->jobs, options, &error, jobMode);
+      const Result rb = error.empty() ? runSessions(*b, first, last, o->jobs, options, &error, jobMode) : Result{};
       if (!error.empty()) {
         err << "simulate-ads: " << error << "\n";
         return 2;
@@ -359,7 +379,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         SimConfig swept = *config;
         for (auto& f : swept.network) f.fillRate = std::min(1.0, fill);
         std::string error;
-        Result r = runSessions(swept, first, last, o->jobs, options, &error);
+        Result r = runSessions(swept, first, last, o->jobs, options, &error, jobMode);
         if (!error.empty()) {
           err << "simulate-ads: " << error << "\n";
           return 2;
@@ -369,7 +389,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         byFill.emplace_back(std::round(fill * 1000) / 1000, std::move(r));
       }
       if (!writeFile(o->report, htmlReport(byFill), err)) return 2;
-      out << "simulate-ads: wrote " << o->report << " (" << byFill.size() << " fill rates)\n";
+      (app::isStandardOutput(o->report) ? err : out) << "simulate-ads: wrote " << o->report << " (" << byFill.size() << " fill rates)\n";
       costLine(total);
       return status;
     }
@@ -380,7 +400,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         SimConfig c = *config;
         c.policy = p;
         std::string error;
-        results.push_back(runSessions(c, first, last, o->jobs, options, &error));
+        results.push_back(runSessions(c, first, last, o->jobs, options, &error, jobMode));
         if (!error.empty()) {
           err << "simulate-ads: " << error << "\n";
           return 2;
@@ -392,7 +412,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     }
 
     std::string error;
-    Result r = runSessions(*config, first, last, o->jobs, options, &error);
+    Result r = runSessions(*config, first, last, o->jobs, options, &error, jobMode);
     if (!error.empty()) {
       err << "simulate-ads: " << error << "\n";
       return 2;
@@ -403,8 +423,12 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       printCsv(r, csv);
       if (!writeFile(o->csv, csv.str(), err)) return 2;
     }
-    if (o->json) out << toJson(r) << "\n";
-    else if (o->out.empty() || o->shard.empty()) printTable(r, out);
+    const bool fileOnStdout = app::isStandardOutput(o->out) || app::isStandardOutput(o->csv);
+    if (o->json) {
+      if (!fileOnStdout) out << toJson(r) << "\n";
+    } else if ((o->out.empty() || o->shard.empty()) && !fileOnStdout) {
+      printTable(r, out);
+    }
     costLine(r.sessions());
     return statusOf(r);
   };

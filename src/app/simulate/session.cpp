@@ -233,7 +233,6 @@ class Session {
     platform::Reachability::set(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     ZelkPlugin::AdFacadeAccess::clearInstance();
     clearAdFacade();
-    ZelkAdsDebuger::resetForTests();  // debug mode is worked out again for this session's player name
     if (s_.options.trace) {
       traceSink_ = std::make_shared<TraceSink>(*s_.options.trace, s_.traceNow);
       engine::log().addSink(traceSink_);

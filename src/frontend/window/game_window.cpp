@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <stb_image.h>
 
 #include <chrono>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "app/assets_dir.hpp"
+#include "app/console.hpp"
 #include "frontend/render/gl.hpp"
 #include "frontend/render/gpu_counters.hpp"
 #include "frontend/render/renderer.hpp"
@@ -22,6 +24,7 @@
 #include "frontend/window/gui_areas.hpp"
 #include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/input_feed.hpp"
+#include "frontend/window/modal_stack.hpp"
 #include "frontend/window/notice_toast.hpp"
 #include "frontend/window/review_dialog.hpp"
 #include "frontend/window/scene_frame.hpp"
@@ -31,6 +34,9 @@
 #include "shared/PrefsKeys.hpp"
 
 namespace frontend {
+
+extern const unsigned char kWindowIconPng[];
+extern const std::size_t kWindowIconPngSize;
 
 namespace {
 constexpr double kStep = 1.0 / 60.0;  // seconds per game step
@@ -44,6 +50,18 @@ const float kFontSizes[] = {16, 24, 36, 56, 96};
 const ImWchar kTextGlyphs[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2010, 0x205E, 0xFFFD, 0xFFFD, 0};
 
 bool overlayName(const std::string& n) { return n.rfind("Ad", 0) == 0 || n.rfind("Review", 0) == 0; }
+
+// The shipped icon's pixels, carried in the module (made at build time from
+// packaging/skyreach.png); null when it does not decode.
+struct WindowIcon {
+    int width = 0, height = 0;
+    unsigned char* rgba = nullptr;
+    WindowIcon() {
+        int channels = 0;
+        rgba = stbi_load_from_memory(kWindowIconPng, static_cast<int>(kWindowIconPngSize), &width, &height, &channels, 4);
+    }
+    ~WindowIcon() { stbi_image_free(rgba); }
+};
 }  // namespace
 
 struct GameWindow::Impl {
@@ -101,6 +119,12 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
     std::vector<ImFont*> fonts;
     std::jthread builder;
     WindowSetup s = setup;
+    WindowIcon icon;
+    if (!s.iconRgba && icon.rgba) {
+        s.iconRgba = icon.rgba;
+        s.iconWidth = icon.width;
+        s.iconHeight = icon.height;
+    }
     if (setup.imgui) {
         builder = std::jthread([a = atlas.get(), &fonts] { buildFonts(*a, fonts); });
         s.fontAtlas = [&] {
@@ -137,13 +161,19 @@ GameWindow::~GameWindow() {
 int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const LoopOptions& o, std::ostream& out,
                     std::ostream& err) {
     Impl& m = *impl_;
-    if (o.audio && !m.audio.open()) out << "no audio device (" << SDL_GetError() << "); playing silently\n";
-    std::ofstream record;
+    if (o.audio && !m.audio.open()) app::notice(std::string("no audio device (") + SDL_GetError() + "); playing silently");
+    std::ofstream recordFile;
+    std::ostream* record = nullptr;  // "-": standard output
     if (!o.recordFile.empty()) {
-        record.open(o.recordFile);
-        if (!record) {
-            err << "cannot write " << o.recordFile << "\n";
-            return 1;
+        if (app::isStandardOutput(o.recordFile)) {
+            record = &out;
+        } else {
+            recordFile.open(o.recordFile);
+            if (!recordFile) {
+                err << "cannot write " << o.recordFile << "\n";
+                return 1;
+            }
+            record = &recordFile;
         }
     }
 
@@ -170,21 +200,10 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
     m.ads.setNetwork(o.ads);
     m.ads.setRewardWords(levelSkipRewardWords);
     m.review.attach();
-    // The modal dialog first, then the ads, then the scene's UI.
-    ctx.overlayPointer = [&](engine::Vec2 p, bool down) {
-        if (down) return m.review.pointerDown(ctx.canvas, p) || m.ads.pointerDown(ctx.canvas, p);
-        return m.review.pointerUp(ctx.canvas, p) || m.ads.pointerUp(ctx.canvas, p);
-    };
-    // Escape over the network's ads and the store's dialog: a closable ad closes, one that
-    // is not closable yet keeps the key; the review dialog is dismissed.
-    ctx.overlayBack = [&] {
-        if (m.review.open()) return m.review.act("ReviewLater") || true;
-        if (m.ads.fullScreenUp()) {
-            if (m.ads.closableFullScreen()) m.ads.act("AdClose");
-            return true;
-        }
-        return false;
-    };
+    // Ads and dialogs: only the one on top takes the pointer and the back key.
+    ModalStack modals(m.ads, m.review);
+    ctx.overlayPointer = [&](engine::Vec2 p, bool down) { return modals.pointer(e, ctx.canvas, p, down); };
+    ctx.overlayBack = [&] { return modals.back(e); };
     // Full screen follows the saved setting (F11, Alt+Enter, the settings switch).
     bool fullscreen = false;
     auto applyFullscreen = [&] {
@@ -245,7 +264,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         if (bench) {
             m.counters->end();
             FrameCost cost{m.renderer->stats().drawCalls, m.renderer->stats().triangles, m.counters->fragments(),
-                           static_cast<uint64_t>(w) * static_cast<uint64_t>(h)};
+                           static_cast<uint64_t>(w) * static_cast<uint64_t>(h), m.counters->samples()};
             if (const ImDrawData* ui = ImGui::GetDrawData()) {
                 for (int i = 0; i < ui->CmdListsCount; ++i) cost.drawCalls += static_cast<size_t>(ui->CmdLists[i]->CmdBuffer.Size);
                 cost.triangles += static_cast<size_t>(ui->TotalIdxCount) / 3;
@@ -263,13 +282,17 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         window_->drawableSize(w, h);
         ctx.canvas = Canvas{static_cast<float>(w), static_cast<float>(h)};
         const PlayerView& pv = m.frames.player();
-        const bool covered = m.ads.fullScreenUp() || m.review.open();
-        ctx.playerInPlay = pv.found && e.timeScale() > 0 && !covered;
+        ctx.playerInPlay = modals.inPlay(e, pv.found);
         ctx.look = {pv.yaw, pv.pitch};
         ctx.zoomed = pv.zoomed;
         if (o.followFullscreen) applyFullscreen();
         running = window_->pollEvents([&](const SDL_Event& ev) {
-            if (o.followFocus) m.focus.handle(ev);
+            if (o.followFocus) {
+                // Leaving the window, by focus or by minimising, pauses a level in play.
+                const AppFocus::Change change = m.focus.handle(ev);
+                if (change == AppFocus::Change::FocusLost || change == AppFocus::Change::Background)
+                    m.input.pauseLevelInPlay(ctx);
+            }
             m.input.handle(ev, ctx);
             m.pad.handle(ev, ctx, m.input);
         });
@@ -303,8 +326,8 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
                 }
             }
             if (record) {
-                for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
-                for (auto& a : overlayActions()) record << app::toScriptLine(a) << "\n";
+                for (auto& a : m.input.takeRecorded()) *record << app::toScriptLine(a) << "\n";
+                for (auto& a : overlayActions()) *record << app::toScriptLine(a) << "\n";
             }
             m.ads.update();
             drawInStep = i + 1 == steps;
@@ -329,7 +352,8 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
                 err << "cannot write " << file << "\n";
                 exitCode = 1;
             } else {
-                out << "wrote " << file << " (" << w << "x" << h << ", frame " << e.frame() << ", scene '"
+                // A picture on standard output leaves it to the picture.
+                (app::isStandardOutput(file) ? err : out) << "wrote " << file << " (" << w << "x" << h << ", frame " << e.frame() << ", scene '"
                     << e.activeScene() << "')\n";
             }
             if (lastShot) running = false;
@@ -357,7 +381,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
     m.review.detach();
     m.ads.setNetwork(nullptr);
     if (record)
-        for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
+        for (auto& a : m.input.takeRecorded()) *record << app::toScriptLine(a) << "\n";
     if (bench) {
         FrameStats s = frameStats(frameMs);
         int w = 0, h = 0;

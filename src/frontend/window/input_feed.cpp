@@ -64,12 +64,20 @@ bool InputFeed::back(const InputContext& c) {
         if (engine::clickAsPointer(*step.button).clicked) record(c, app::ScriptAction::Kind::Click, step.button->name());
         return true;
     }
+    if (step.kind == BackStep::Kind::Held) return true;  // a dialog that cannot be closed yet
     if (step.kind == BackStep::Kind::Pause) {
         c.engine->input().tap("Pause");
         record(c, app::ScriptAction::Kind::Press, "Pause");
         return true;
     }
     return false;
+}
+
+bool InputFeed::pauseLevelInPlay(const InputContext& c) {
+    if (backStep(*c.engine).kind != BackStep::Kind::Pause) return false;
+    c.engine->input().tap("Pause");
+    record(c, app::ScriptAction::Kind::Press, "Pause");
+    return true;
 }
 
 void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {

@@ -61,6 +61,9 @@ public:
     MenuFocus& focus() { return focus_; }
     // The back key (Escape, a gamepad's B): true when something on screen took it.
     bool back(const InputContext& context);
+    // The window lost the player's attention: a level in play pauses, as the back key
+    // would pause it (nothing else on screen is pressed). True when it paused.
+    bool pauseLevelInPlay(const InputContext& context);
     // Hold-to-zoom: a Zoom press once the frame that sees the zoom button's release has run.
     void zoomOutNextFrame(const InputContext& context);
     std::vector<app::ScriptAction> takeRecorded();

@@ -5,14 +5,14 @@
 
 #include "engine/animation.hpp"
 #include "engine/world.hpp"
+#include "frontend/render/dragon_rig.hpp"
+#include "game/DragonLimbs.hpp"
 #include "kit/gun.hpp"
 
 namespace frontend {
 
 namespace {
 
-Vec3 v3(engine::Vec3 v) { return {v.x, v.y, v.z}; }
-Quat q4(engine::Quat q) { return {q.x, q.y, q.z, q.w}; }  // same convention: +90 yaw turns +z to +x
 
 bool isBelow(const engine::GameObject* o, const engine::GameObject* ancestor) {
     for (; o && ancestor; o = o->parent())
@@ -80,8 +80,14 @@ DragonPose dragonPose(engine::GameObject& dragon, double time, float seed) {
     p.flying = nameHas(clip, "fly");
     p.dead = nameHas(clip, "death") || nameHas(clip, "die");
     p.breathingFire = !p.dead && (nameHas(clip, "fire") || anyParticlesPlaying(dragon));
-    p.wingPhase = t * (p.flying ? 1.3f : 0.4f) + seed;
-    p.wingAmplitude = p.flying ? 1.0f : 0.08f;
+    // A dragon whose wings are hit zones beats them as its zones do.
+    if (auto* limbs = dragon.getComponent<DragonLimbs>()) {
+        p.wingPhase = limbs->wingPhase(time);
+        p.wingAmplitude = limbs->wingAmplitude();
+    } else {
+        p.wingPhase = t * (p.flying ? dragon_rig::kFlyingBeatsPerSecond : dragon_rig::kGroundBeatsPerSecond) + seed;
+        p.wingAmplitude = p.flying ? dragon_rig::kFlyingAmplitude : dragon_rig::kGroundAmplitude;
+    }
     p.walkPhase = nameHas(clip, "run") ? t * 2.2f + seed : (nameHas(clip, "walk") ? t * 1.2f + seed : 0.0f);
     p.deathProgress = p.dead ? std::clamp(static_cast<float>(time - started) / 1.2f, 0.0f, 1.0f) : 0.0f;
     return p;
@@ -119,7 +125,7 @@ RenderFrame SceneFrameBuilder::build(engine::Engine& e) {
 
     player_ = readPlayerView(e);
     if (player_.found) {
-        f.camera.position = v3(player_.position);
+        f.camera.position = player_.position;
         f.camera.yaw = player_.yaw;
         f.camera.pitch = player_.pitch;
         f.camera.fovY = player_.fovY;
@@ -155,11 +161,11 @@ RenderFrame SceneFrameBuilder::build(engine::Engine& e) {
         if (!r) known = true;
         if (!known) continue;
         auto& tr = o.transform();
-        m.position = v3(tr.position());
-        m.rotation = q4(tr.rotation());
+        m.position = tr.position();
+        m.rotation = tr.rotation();
         engine::Vec3 s = tr.lossyScale();
         if (r) s = engine::scale(s, r->size);
-        m.scale = v3(s);
+        m.scale = s;
         if (r) m.tint = {r->r, r->g, r->b};
         m.seed = seed;
         if (m.kind == MeshKind::Dragon) m.dragon = dragonPose(o, now, seed);

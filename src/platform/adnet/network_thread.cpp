@@ -1,5 +1,7 @@
 #include "platform/adnet/network_thread.hpp"
 
+#include "engine/engine_slots.hpp"
+
 #include <future>
 
 #include "engine/log.hpp"
@@ -11,7 +13,13 @@ NetworkThread::NetworkThread(ClockMode mode, Threading threading)
     : mode_(mode),
       threading_(mode == ClockMode::Manual ? threading : Threading::OwnThread),
       start_(std::chrono::steady_clock::now()) {
-  if (threading_ == Threading::OwnThread) thread_ = std::thread([this] { loop(); });
+  // The worker reads the slots of the engine it serves (the ad analytics it
+  // reports to); inline, the work runs on a thread bound to that engine already.
+  if (threading_ == Threading::OwnThread)
+    thread_ = std::thread([this, slots = engine::currentSlotsShared()]() mutable {
+      engine::bindThreadSlots(std::move(slots));
+      loop();
+    });
 }
 
 NetworkThread::~NetworkThread() { stop(); }
