@@ -260,8 +260,17 @@ void HitFeedback::drawHudNow(engine::Engine& e, const RenderFrame& frame, const 
     std::vector<HudShape> shapes = hud(frame, canvas);
     if (playing && edgeMarkerOn(e)) {
         const int w = static_cast<int>(canvas.pixelsWidth), h = static_cast<int>(canvas.pixelsHeight);
-        if (auto arrow = edgeMarker(frame.camera, w, h, zoomed, livingDragons(e))) {
+        const auto dragons = livingDragons(e);
+        const auto keepOut = hudKeepOut(e, canvas);
+        const float unit = static_cast<float>(h) / 720.0f;
+        if (auto arrow = edgeMarker(frame.camera, w, h, zoomed, dragons)) {
+            arrow->tip = keepClear(arrow->tip, 38 * unit, keepOut, w, h);  // the arrow's reach from its tip
             auto more = edgeMarkerShapes(*arrow, h, frame.time);
+            shapes.insert(shapes.end(), more.begin(), more.end());
+        }
+        for (FarMark m : farMarkers(frame.camera, w, h, zoomed, dragons)) {
+            m.at = keepClear(m.at, 18 * unit, keepOut, w, h);
+            auto more = farMarkerShapes(m, h);
             shapes.insert(shapes.end(), more.begin(), more.end());
         }
     }
