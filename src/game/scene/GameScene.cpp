@@ -13,6 +13,7 @@
 #include "engine/world.hpp"
 #include "game/ControlHint.hpp"
 #include "game/DragonFactory.hpp"
+#include "game/ShotTally.hpp"
 #include "game/SwipeMarks.hpp"
 #include "game/GameController.hpp"
 #include "kit/gun.hpp"
@@ -293,6 +294,9 @@ void buildGameScene(engine::Engine& e) {
   auto* content = uiObject(e, "GameCompleteContent", gc->GameCompleteUI.get(), {0, 0}, {700, 420}, false);
   label(e, "GameCompleteTitle", content, {0, 150}, {600, 80}, "Level Complete", 48);
   label(e, "RewardText", content, {0, 75}, {600, 60}, "+50 Coins");
+  // The level's shots, under the reward.
+  auto* resultLine = label(e, "ResultLine", content, {0, 22}, {660, 34}, "", 20);
+  controllerObject->addComponentWith<ShotTally>([&](ShotTally& t) { t.line = resultLine; });
   button(e, "Next", content, {-220, -130}, {200, 80}, gc, "Next");
   button(e, "Restart", content, {0, -130}, {200, 80}, gc, "Restart");
   button(e, "MainMenu", content, {220, -130}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
