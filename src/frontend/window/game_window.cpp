@@ -26,6 +26,7 @@
 #include "frontend/window/notice_toast.hpp"
 #include "frontend/window/review_dialog.hpp"
 #include "frontend/window/scene_frame.hpp"
+#include "frontend/window/sniper_hud.hpp"
 #include "frontend/window/sprites.hpp"
 #include "frontend/window/ui_layer.hpp"
 #include "engine/prefs.hpp"
@@ -228,6 +229,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         ImDrawList* top = ImGui::GetForegroundDrawList();
         const PlayerView& view = m.frames.player();
         m.feedback.drawHudNow(e, f, canvas, view.crosshair || view.zoomed, view.zoomed, top);
+        if (auto readout = sniperReadout(e)) sniperHudDraw(*readout, top, canvas, m.fonts);
         m.ads.draw(top, canvas, m.fonts);
         m.review.draw(top, canvas, m.fonts);
         m.toast.draw(top, canvas, m.fonts, windowSeconds());
