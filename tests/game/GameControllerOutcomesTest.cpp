@@ -279,3 +279,25 @@ TEST_F(GameSceneTest, TheResultLineCountsThePlayersShotsOfTheLevel) {
   e.step();
   EXPECT_EQ(e.find("ResultLine")->getComponent<engine::Text>()->text, tally->text());
 }
+
+TEST_F(GameSceneTest, ResumeGoesBackIntoTheScopeAtTheZoomThePauseFound) {
+  auto& c = play(3);
+  for (int i = 0; i < 5; ++i) e.step();
+  kit::Gun* g = c.gun->currentGun();
+  ASSERT_NE(g, nullptr);
+  for (bool zoomed : {true, false}) {
+    SCOPED_TRACE(zoomed ? "zoomed" : "not zoomed");
+    if (zoomed) {
+      g->zoomIn();
+      g->scaleZoom(2);  // narrower than the scope's own
+    }
+    const float fov = g->fieldOfView();
+    c.PauseMenu();
+    EXPECT_FALSE(g->zoomed()) << "the pause leaves zoom";
+    c.Resume();
+    EXPECT_EQ(g->zoomed(), zoomed);
+    EXPECT_FLOAT_EQ(g->fieldOfView(), fov);
+    for (int i = 0; i < 40; ++i) e.step();
+    g->zoomOut();
+  }
+}
