@@ -56,9 +56,11 @@ bool hasActiveTextChild(const engine::GameObject& o) {
     return false;
 }
 
-void centredText(ImDrawList* dl, ImFont* font, float size, const PixelRect& r, ImU32 colour, const std::string& s) {
+// `oneLine`: never wrapped (a typed name): shrunk until the line fits the box.
+void centredText(ImDrawList* dl, ImFont* font, float size, const PixelRect& r, ImU32 colour, const std::string& s,
+                 bool oneLine = false) {
     if (s.empty()) return;
-    const float wrap = std::max(r.width(), size);
+    const float wrap = oneLine ? 0.0f : std::max(r.width(), size);
     ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, wrap, s.c_str());
     // Text wider than its box (a long word) shrinks rather than spilling over its neighbours.
     if (ts.x > r.width() * 1.02f && ts.x > 0) {
@@ -193,7 +195,10 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
                         rounding, 0, 2.0f);
             if (editing_.get() != field) {
                 float px = fieldTextPixels(r.height(), s);
-                centredText(dl, fontFor(px), px, r, IM_COL32(20, 20, 20, 255), field->text);
+                // Inside the field's frame, on one line.
+                const float inset = 6.0f * s;
+                const PixelRect in{{r.min.x + inset, r.min.y}, {r.max.x - inset, r.max.y}};
+                centredText(dl, fontFor(px), px, in, IM_COL32(20, 20, 20, 255), field->text, true);
             }
         }
         if (auto* video = o.getComponent<engine::VideoPlayer>(); video && video->isActiveAndEnabled()) {
