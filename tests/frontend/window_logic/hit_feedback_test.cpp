@@ -84,6 +84,41 @@ TEST(HitFeedback, EachOutcomeShowsAndSoundsItsOwnWay) {
     EXPECT_FALSE(body.ring);
 }
 
+TEST(HitFeedback, AShotThroughAHeadHasAShapeOfItsOwnKillOrNot) {
+    // Lines of the marker: four ticks (each outlined) for every hit; the ring of a kill;
+    // a diamond (outlined) for a head, also when the head shot killed.
+    struct Row {
+        ShotOutcome outcome;
+        bool head;
+        size_t lines, rings;
+    };
+    const Row rows[] = {
+        {ShotOutcome::Body, false, 8, 0},
+        {ShotOutcome::Head, true, 16, 0},
+        {ShotOutcome::Kill, false, 8, 2},
+        {ShotOutcome::Kill, true, 16, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(row.outcome) << " head " << row.head);
+        engine::Engine e;
+        HitFeedback fb;
+        kit::ShotEvent shot = shotAt(row.outcome, 1.0);
+        shot.head = row.head;
+        kit::Feedback::of(e).shot(shot);
+        fb.update(e, 1.0);
+        RenderFrame f;
+        size_t lines = 0, rings = 0, dark = 0;
+        for (const HudShape& h : fb.hud(f, Canvas{})) {
+            if (h.kind == HudShape::Kind::Line) ++lines;
+            if (h.kind == HudShape::Kind::Ring) ++rings;
+            if (h.r == 0 && h.g == 0 && h.bl == 0) ++dark;
+        }
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(rings, row.rings);
+        EXPECT_EQ(dark * 2, lines + rings) << "every stroke has its dark edge, for sand and snow";
+    }
+}
+
 TEST(HitFeedback, EffectsFadeOutInTheirTimeAndTheHudFollows) {
     engine::Engine e;
     HitFeedback fb;
