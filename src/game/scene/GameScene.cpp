@@ -14,6 +14,7 @@
 #include "game/ControlHint.hpp"
 #include "game/DragonFactory.hpp"
 #include "game/ShotTally.hpp"
+#include "game/ShownWith.hpp"
 #include "game/SwipeMarks.hpp"
 #include "game/GameController.hpp"
 #include "kit/gun.hpp"
@@ -372,9 +373,14 @@ void buildGameScene(engine::Engine& e) {
   hint(gc->NextTut2.get(), "NextTut2Keys", "Left click", "Right trigger");
   button(e, "StartZoomTutorial", gc->NextTut2.get(), {0, -35}, {200, 50}, gc, "StartZoomTutorial", {}, "Next");
   gc->NextTut3 = panel(e, "NextTut3", tut, {0, -200}, {800, 120}, false);
-  // The zoom step's caption is typed into its own panel, above the button.
-  gc->TutorialText = label(e, "TutorialText", gc->NextTut3.get(), {0, 36}, {560, 40}, "", 26);
+  // The zoom step's caption is typed into its own panel, above the button: laid over
+  // the panel and drawn only with it, its object left to the typewriter.
+  gc->TutorialText = label(e, "TutorialText", tut, {0, -164}, {560, 40}, "", 26);
   gc->TutorialText->gameObject().addComponent<Typer>();
+  gc->TutorialText->gameObject().addComponentWith<ShownWith>([&](ShownWith& w) {
+    w.panel = gc->NextTut3.get();
+    w.text = gc->TutorialText.get();
+  });
   hint(gc->NextTut3.get(), "NextTut3Keys", "Right click", "Left trigger");
   button(e, "EndTutorial", gc->NextTut3.get(), {0, -35}, {200, 50}, gc, "EndTutorial", {}, "Shoot");
   gc->NextTut4 = panel(e, "NextTut4", tut, {0, -200}, {800, 120}, false);
