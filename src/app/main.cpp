@@ -9,6 +9,7 @@
 #include "app/assets_dir.hpp"
 #include "app/data_commands.hpp"
 #include "app/headless.hpp"
+#include "app/playtest/command.hpp"
 #include "app/runtime.hpp"
 #include "app/simulate/command.hpp"
 #include "app/version.hpp"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   events->add_flag("--json", json, "the stored JSON lines");
 
   auto simulateAds = app::sim::addSimulateAdsCommand(cli);
+  auto playtest = app::playtest::addPlaytestCommand(cli);
 
   try {
     cli.parse(argc, argv);
@@ -144,6 +146,7 @@ int main(int argc, char** argv) {
     }
     app::setAssetsDir(assets.path);
   }
+  if (auto rc = playtest()) return *rc;
   if (adFill >= 0) run.adFill = adFill;
 
   bool window = !headless;
