@@ -9,6 +9,6 @@ extern "C" __attribute__((visibility("default"))) int skyreach_run_window(const 
 
 // One seed of `skyreach playtest`: the person model in an offscreen window.
 extern "C" __attribute__((visibility("default"))) int skyreach_run_playtest(const app::playtest::SeedJob* job,
-                                                                           std::vector<app::playtest::LevelResult>* out) {
+                                                                           app::playtest::Playtest* out) {
     return frontend::person::playSeed(*job, *out);
 }

@@ -73,7 +73,7 @@ bool writeText(const std::string& path, const std::string& text, std::ostream& e
 }
 
 // Plays one seed in this process, through the window module.
-int playSeed(const SeedJob& job, std::vector<LevelResult>& out, std::ostream& err) {
+int playSeed(const SeedJob& job, Playtest& out, std::ostream& err) {
   auto entry = reinterpret_cast<SeedEntry>(windowModuleSymbol(kPlaytestEntry, err));
   if (!entry) return 1;
   return entry(&job, &out);
@@ -87,7 +87,7 @@ int finish(const Playtest& run, const Options& o, std::ostream& out, std::ostrea
     if (!before) return 2;
   }
   if (o.json) out << toJson(run).dump(1) << "\n";
-  else out << formatTable(summarise(run), run.maxTries);
+  else out << formatTable(summarise(run), run.maxTries) << "\n" << formatContrast(run.contrast);
   bool ok = true;
   if (!o.out.empty()) ok &= writeText(o.out, toJson(run).dump(1) + "\n", err);
   if (!o.csv.empty()) {
@@ -134,7 +134,7 @@ int runPlaytest(const Options& o, std::ostream& out, std::ostream& err) {
   run.width = w;
   run.height = h;
   run.label = o.label;
-  std::map<int, std::vector<LevelResult>> bySeed;
+  std::map<int, Playtest> bySeed;
   std::map<pid_t, int> running;
   bool failed = false;
   const auto started = std::chrono::steady_clock::now();
@@ -148,7 +148,7 @@ int runPlaytest(const Options& o, std::ostream& out, std::ostream& err) {
       failed = true;
       return;
     }
-    bySeed[seed] = part->levels;
+    bySeed[seed] = *part;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     err << "playtest: seed " << seed << " done (" << static_cast<int>(wall) << " s)\n";
   };
@@ -177,7 +177,7 @@ int runPlaytest(const Options& o, std::ostream& out, std::ostream& err) {
       job.dataDir = scratch + "/data" + std::to_string(seed);
       fs::create_directories(job.dataDir);
       Playtest part = run;
-      const int rc = playSeed(job, part.levels, std::cerr);
+      const int rc = playSeed(job, part, std::cerr);
       const bool wrote = writeText(scratch + "/seed" + std::to_string(seed) + ".json", toJson(part).dump() + "\n", std::cerr);
       std::fflush(nullptr);
       ::_exit(rc == 0 && wrote ? 0 : 3);
@@ -190,7 +190,10 @@ int runPlaytest(const Options& o, std::ostream& out, std::ostream& err) {
     if (pid < 0) break;
     if (running.count(pid)) collect(pid, status);
   }
-  for (auto& [seed, levelsOfSeed] : bySeed) run.levels.insert(run.levels.end(), levelsOfSeed.begin(), levelsOfSeed.end());
+  for (auto& [seed, part] : bySeed) {
+    run.levels.insert(run.levels.end(), part.levels.begin(), part.levels.end());
+    run.addContrast(part.contrast);
+  }
   std::error_code ec;
   fs::remove_all(scratch, ec);
   const int rc = finish(run, o, out, err);

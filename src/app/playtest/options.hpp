@@ -19,8 +19,8 @@ struct SeedJob {
 };
 
 // The module's entry: plays the job, appends one LevelResult per level of the range
-// to `out`; 0 when every level was played.
-using SeedEntry = int (*)(const SeedJob* job, std::vector<LevelResult>* out);
+// to out->levels and adds its contrast measurements; 0 when every level was played.
+using SeedEntry = int (*)(const SeedJob* job, Playtest* out);
 inline constexpr const char* kPlaytestEntry = "skyreach_run_playtest";
 
 }  // namespace app::playtest

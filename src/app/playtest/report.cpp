@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 #include <sstream>
 
 namespace app::playtest {
@@ -158,7 +159,46 @@ std::string htmlReport(const Playtest& after, const Playtest* before) {
     }
     s << "<td class=\"loss\">" << lossText(r) << "</td></tr>\n";
   }
-  s << "</tbody></table>\n</body></html>\n";
+  s << "</tbody></table>\n";
+  // How the dragons stood out, by distance, in the naked-eye view.
+  auto band = [](const Playtest* run, int from) -> const ContrastBand* {
+    if (!run) return nullptr;
+    for (const ContrastBand& b : run->contrast)
+      if (b.from == from && b.samples) return &b;
+    return nullptr;
+  };
+  std::vector<int> froms;
+  for (const Playtest* run : {&after, before})
+    if (run)
+      for (const ContrastBand& b : run->contrast)
+        if (b.samples && std::find(froms.begin(), froms.end(), b.from) == froms.end()) froms.push_back(b.from);
+  std::sort(froms.begin(), froms.end());
+  if (!froms.empty()) {
+    s << "<h2 style=\"font-size:16px;margin-top:22px\">Dragons against their surround, by distance (naked eye)</h2>\n";
+    s << "<table id=\"contrast\"><thead><tr><th>distance</th>";
+    for (const char* c : {"mean contrast", "mean pixels", "noticed"}) {
+      if (before) s << "<th>" << c << " before</th><th>" << c << " after</th>";
+      else s << "<th>" << c << "</th>";
+    }
+    s << "</tr></thead><tbody>\n";
+    auto cell = [](const ContrastBand* b, int which) -> std::string {
+      if (!b) return "&ndash;";
+      const double n = static_cast<double>(b->samples);
+      if (which == 0) return num(b->contrastSum / n, 3);
+      if (which == 1) return num(b->pixelSum / n, 1);
+      return num(100.0 * static_cast<double>(b->noticed) / n, 1) + " %";
+    };
+    for (int from : froms) {
+      s << "<tr><td>" << from << "&ndash;" << from + kBandWidth << "</td>";
+      for (int c = 0; c < 3; ++c) {
+        if (before) s << "<td>" << cell(band(before, from), c) << "</td>";
+        s << "<td>" << cell(band(&after, from), c) << "</td>";
+      }
+      s << "</tr>\n";
+    }
+    s << "</tbody></table>\n";
+  }
+  s << "</body></html>\n";
   return s.str();
 }
 

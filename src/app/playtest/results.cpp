@@ -1,5 +1,6 @@
 #include "app/playtest/results.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <iomanip>
 #include <ostream>
@@ -16,8 +17,12 @@ nlohmann::json toJson(const Playtest& p) {
                        {"hits", t.hits}, {"head_hits", t.headHits}, {"first_seen_tenths", t.seenFirstAfter}});
     levels.push_back({{"level", l.level}, {"seed", l.seed}, {"rule", l.rule}, {"tries", tries}});
   }
+  nlohmann::json bands = nlohmann::json::array();
+  for (const ContrastBand& b : p.contrast)
+    bands.push_back({{"from", b.from}, {"samples", b.samples}, {"contrast_sum", b.contrastSum}, {"pixel_sum", b.pixelSum},
+                     {"noticed", b.noticed}});
   return {{"kind", "skyreach-playtest"}, {"version", 1}, {"label", p.label}, {"max_tries", p.maxTries},
-          {"window", {p.width, p.height}}, {"levels", levels}};
+          {"window", {p.width, p.height}}, {"levels", levels}, {"contrast", bands}};
 }
 
 std::optional<Playtest> fromJson(const nlohmann::json& j, std::string* error) {
@@ -51,10 +56,46 @@ std::optional<Playtest> fromJson(const nlohmann::json& j, std::string* error) {
       if (r.level < 1 || r.level > 30) return fail("level " + std::to_string(r.level) + " is outside 1-30");
       p.levels.push_back(std::move(r));
     }
+    if (j.contains("contrast")) {
+      std::vector<ContrastBand> bands;
+      for (const auto& b : j.at("contrast"))
+        bands.push_back({b.at("from").get<int>(), b.at("samples").get<long>(), b.at("contrast_sum").get<double>(),
+                         b.at("pixel_sum").get<double>(), b.at("noticed").get<long>()});
+      p.addContrast(bands);
+    }
     return p;
   } catch (const nlohmann::json::exception& e) {
     return fail(std::string("malformed playtest: ") + e.what());
   }
+}
+
+void Playtest::addContrast(const std::vector<ContrastBand>& bands) {
+  for (const ContrastBand& b : bands) {
+    auto it = std::find_if(contrast.begin(), contrast.end(), [&](const ContrastBand& c) { return c.from == b.from; });
+    if (it == contrast.end()) {
+      contrast.push_back(b);
+      continue;
+    }
+    it->samples += b.samples;
+    it->contrastSum += b.contrastSum;
+    it->pixelSum += b.pixelSum;
+    it->noticed += b.noticed;
+  }
+  std::sort(contrast.begin(), contrast.end(), [](const ContrastBand& a, const ContrastBand& b) { return a.from < b.from; });
+}
+
+std::string formatContrast(const std::vector<ContrastBand>& bands) {
+  std::ostringstream s;
+  char line[160];
+  s << "distance     seen   mean contrast   mean pixels   noticed\n";
+  for (const ContrastBand& b : bands) {
+    if (!b.samples) continue;
+    const double n = static_cast<double>(b.samples);
+    std::snprintf(line, sizeof line, "%4d-%-4d %8ld %15.3f %13.1f %8.1f %%\n", b.from, b.from + kBandWidth, b.samples,
+                  b.contrastSum / n, b.pixelSum / n, 100.0 * static_cast<double>(b.noticed) / n);
+    s << line;
+  }
+  return s.str();
 }
 
 void writeCsv(const Playtest& p, std::ostream& out) {

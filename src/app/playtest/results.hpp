@@ -39,11 +39,24 @@ struct LevelResult {
   int triesToWin() const { return won() ? static_cast<int>(tries.size()) : -1; }
 };
 
+// How dragons stood out in the naked-eye view, by their distance (a measurement of
+// the picture for the report, never known to the person): Weber contrast against the
+// pixels round them, size, and how often they were noticed.
+struct ContrastBand {
+  int from = 0;                 // units from the eye; the band is [from, from + kBandWidth)
+  long samples = 0;             // dragons perceived (one per dragon per percept)
+  double contrastSum = 0, pixelSum = 0;
+  long noticed = 0;
+};
+inline constexpr int kBandWidth = 150;
+
 struct Playtest {
   int maxTries = 3;
   int width = 1280, height = 720;
   std::string label;                  // e.g. the commit measured
   std::vector<LevelResult> levels;    // by seed, then level
+  std::vector<ContrastBand> contrast; // by distance, summed over the seeds
+  void addContrast(const std::vector<ContrastBand>& bands);
 };
 
 nlohmann::json toJson(const Playtest& p);
@@ -65,5 +78,6 @@ struct LevelSummary {
 
 std::vector<LevelSummary> summarise(const Playtest& p);
 std::string formatTable(const std::vector<LevelSummary>& rows, int maxTries);
+std::string formatContrast(const std::vector<ContrastBand>& bands);
 
 }  // namespace app::playtest

@@ -96,13 +96,14 @@ double retinalPerViewDegree(const Percept& p) {
 
 class Person {
 public:
-    Person(const SeedJob& job, std::vector<LevelResult>& out) : job_(job), out_(out), rng_(static_cast<uint32_t>(job.seed) * 7919u + 17u) {}
+    Person(const SeedJob& job, app::playtest::Playtest& out) : job_(job), out_(out.levels), run_(out), rng_(static_cast<uint32_t>(job.seed) * 7919u + 17u) {}
     int run();
 
 private:
     // Eyes
     bool openEyes();
     void look();
+    void measure(const RenderFrame& f, const Percept& p);
     const Percept* delayed() const;
     // Hand
     InputContext context();
@@ -125,6 +126,8 @@ private:
 
     const SeedJob& job_;
     std::vector<LevelResult>& out_;
+    app::playtest::Playtest& run_;
+    std::vector<app::playtest::ContrastBand> bands_;
     std::mt19937 rng_;
     std::unique_ptr<app::Runtime> rt_;
     std::unique_ptr<Window> window_;
@@ -200,6 +203,7 @@ void Person::look() {
     Image colour = renderer_->readPixels(job_.width, job_.height);
     const auto t2 = std::chrono::steady_clock::now();
     percepts_.push_back(perceive(f, ids, colour, zoomed));
+    if (!zoomed) measure(f, percepts_.back());
     const auto t3 = std::chrono::steady_clock::now();
     if (job_.trace && ++traceCount_ % 5 == 0) {
         const Percept& p = percepts_.back();
@@ -214,6 +218,26 @@ void Person::look() {
     }
     percepts_.back().time = e.time().time;
     while (percepts_.size() > 2 && percepts_.front().time < e.time().time - 1.5) percepts_.pop_front();
+}
+
+// The report's measurement of the picture: how each dragon in view stood out, by its
+// distance from the eye (the person never uses the distance).
+void Person::measure(const RenderFrame& f, const Percept& p) {
+    for (const SeenDragon& d : p.dragons) {
+        if (d.dead || d.instance < 0 || d.instance >= static_cast<int>(f.instances.size())) continue;
+        const Vec3 at = f.instances[static_cast<size_t>(d.instance)].position - f.camera.position;
+        const int from = static_cast<int>(length(at) / app::playtest::kBandWidth) * app::playtest::kBandWidth;
+        auto it = std::find_if(bands_.begin(), bands_.end(), [&](const auto& b) { return b.from == from; });
+        if (it == bands_.end()) {
+            bands_.push_back({});
+            it = bands_.end() - 1;
+            it->from = from;
+        }
+        ++it->samples;
+        it->contrastSum += d.contrast;
+        it->pixelSum += d.body.pixels;
+        if (d.noticed) ++it->noticed;
+    }
 }
 
 // What the person sees now: the frame of one visual reaction time ago.
@@ -762,12 +786,13 @@ int Person::run() {
         rt_->step();
     }
     if (haveResult_) out_.push_back(result_);
+    run_.addContrast(bands_);
     return failed_ ? 1 : 0;
 }
 
 }  // namespace
 
-int playSeed(const SeedJob& job, std::vector<LevelResult>& out) {
+int playSeed(const SeedJob& job, app::playtest::Playtest& out) {
     Person p(job, out);
     return p.run();
 }

@@ -11,7 +11,8 @@
 
 namespace frontend::person {
 
-// Plays job's levels; one LevelResult per level reached. 0 when all were played.
-int playSeed(const app::playtest::SeedJob& job, std::vector<app::playtest::LevelResult>& out);
+// Plays job's levels: one LevelResult per level reached into out.levels, and the
+// picture's contrast measurements into out.contrast. 0 when all were played.
+int playSeed(const app::playtest::SeedJob& job, app::playtest::Playtest& out);
 
 }  // namespace frontend::person

@@ -33,11 +33,12 @@ TEST(PersonPlaytest, WinsAnEasyLevelAtTheFirstTry) {
     job.width = 960;
     job.height = 540;
     job.dataDir = dir.string();
-    std::vector<app::playtest::LevelResult> out;
-    EXPECT_EQ(person::playSeed(job, out), 0);
+    app::playtest::Playtest run;
+    EXPECT_EQ(person::playSeed(job, run), 0);
     fs::remove_all(dir);
-    ASSERT_EQ(out.size(), 1u);
-    const auto& r = out[0];
+    ASSERT_EQ(run.levels.size(), 1u);
+    EXPECT_FALSE(run.contrast.empty()) << "the dragons seen were measured";
+    const auto& r = run.levels[0];
     EXPECT_EQ(r.level, 2);
     ASSERT_FALSE(r.tries.empty());
     EXPECT_TRUE(r.wonFirst()) << "first try: " << r.tries[0].outcome << " after " << r.tries[0].seconds << " s";
