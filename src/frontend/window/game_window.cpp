@@ -22,6 +22,7 @@
 #include "frontend/window/gui_areas.hpp"
 #include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/input_feed.hpp"
+#include "frontend/window/modal_stack.hpp"
 #include "frontend/window/notice_toast.hpp"
 #include "frontend/window/review_dialog.hpp"
 #include "frontend/window/scene_frame.hpp"
@@ -170,21 +171,10 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
     m.ads.setNetwork(o.ads);
     m.ads.setRewardWords(levelSkipRewardWords);
     m.review.attach();
-    // The modal dialog first, then the ads, then the scene's UI.
-    ctx.overlayPointer = [&](engine::Vec2 p, bool down) {
-        if (down) return m.review.pointerDown(ctx.canvas, p) || m.ads.pointerDown(ctx.canvas, p);
-        return m.review.pointerUp(ctx.canvas, p) || m.ads.pointerUp(ctx.canvas, p);
-    };
-    // Escape over the network's ads and the store's dialog: a closable ad closes, one that
-    // is not closable yet keeps the key; the review dialog is dismissed.
-    ctx.overlayBack = [&] {
-        if (m.review.open()) return m.review.act("ReviewLater") || true;
-        if (m.ads.fullScreenUp()) {
-            if (m.ads.closableFullScreen()) m.ads.act("AdClose");
-            return true;
-        }
-        return false;
-    };
+    // Ads and dialogs: only the one on top takes the pointer and the back key.
+    ModalStack modals(m.ads, m.review);
+    ctx.overlayPointer = [&](engine::Vec2 p, bool down) { return modals.pointer(e, ctx.canvas, p, down); };
+    ctx.overlayBack = [&] { return modals.back(e); };
     // Full screen follows the saved setting (F11, Alt+Enter, the settings switch).
     bool fullscreen = false;
     auto applyFullscreen = [&] {
@@ -245,7 +235,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         if (bench) {
             m.counters->end();
             FrameCost cost{m.renderer->stats().drawCalls, m.renderer->stats().triangles, m.counters->fragments(),
-                           static_cast<uint64_t>(w) * static_cast<uint64_t>(h)};
+                           static_cast<uint64_t>(w) * static_cast<uint64_t>(h), m.counters->samples()};
             if (const ImDrawData* ui = ImGui::GetDrawData()) {
                 for (int i = 0; i < ui->CmdListsCount; ++i) cost.drawCalls += static_cast<size_t>(ui->CmdLists[i]->CmdBuffer.Size);
                 cost.triangles += static_cast<size_t>(ui->TotalIdxCount) / 3;
@@ -263,8 +253,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         window_->drawableSize(w, h);
         ctx.canvas = Canvas{static_cast<float>(w), static_cast<float>(h)};
         const PlayerView& pv = m.frames.player();
-        const bool covered = m.ads.fullScreenUp() || m.review.open();
-        ctx.playerInPlay = pv.found && e.timeScale() > 0 && !covered;
+        ctx.playerInPlay = modals.inPlay(e, pv.found);
         ctx.look = {pv.yaw, pv.pitch};
         ctx.zoomed = pv.zoomed;
         if (o.followFullscreen) applyFullscreen();

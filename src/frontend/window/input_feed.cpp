@@ -64,6 +64,7 @@ bool InputFeed::back(const InputContext& c) {
         if (engine::clickAsPointer(*step.button).clicked) record(c, app::ScriptAction::Kind::Click, step.button->name());
         return true;
     }
+    if (step.kind == BackStep::Kind::Held) return true;  // a dialog that cannot be closed yet
     if (step.kind == BackStep::Kind::Pause) {
         c.engine->input().tap("Pause");
         record(c, app::ScriptAction::Kind::Press, "Pause");

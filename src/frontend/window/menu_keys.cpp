@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "frontend/window/modal_stack.hpp"
 #include "frontend/window/pointer_pick.hpp"
 #include "game/GameController.hpp"
 #include "menus/ScrollReactSnap.hpp"
@@ -29,6 +30,12 @@ bool pressable(engine::Engine& e, engine::Button& b) {
     return pickAt(e, centreOf(b.gameObject())).button == &b;
 }
 
+bool insideOf(const engine::GameObject* o, const engine::GameObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
 }  // namespace
 
 std::vector<engine::Button*> pressableButtons(engine::Engine& e) {
@@ -50,6 +57,13 @@ std::vector<engine::Button*> pressableButtons(engine::Engine& e) {
 }
 
 BackStep backStep(engine::Engine& e) {
+    // A dialog of the scene on top: its own close button, or nothing until it has one.
+    if (auto dialogs = sceneDialogs(e); !dialogs.empty()) {
+        for (const char* name : kBackButtons)
+            for (engine::Button* b : engine::buttonsNamed(e, name))
+                if (insideOf(&b->gameObject(), dialogs.back()) && pressable(e, *b)) return {BackStep::Kind::Click, b};
+        return {BackStep::Kind::Held, nullptr};
+    }
     for (const char* name : kBackButtons)
         for (engine::Button* b : engine::buttonsNamed(e, name))
             if (pressable(e, *b)) return {BackStep::Kind::Click, b};

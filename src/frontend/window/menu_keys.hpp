@@ -2,10 +2,12 @@
 // The keys (and gamepad buttons) players expect on the scene's screens, decided from
 // scene state alone so that the rules are testable headless:
 //
-//   backStep(engine)        what Escape / B does when no ad or store dialog is up: the
-//                           screen's close / resume / back button (one a pointer could
-//                           press), else pause a level in play, else nothing (the key
-//                           then goes to the game: the main menu quits on it)
+//   backStep(engine)        what Escape / B does when no ad or store dialog is up: with a
+//                           dialog of the scene on top (modal_stack), its close button, or
+//                           the key is held until it has one; else the screen's close /
+//                           resume / back button (one a pointer could press), else pause a
+//                           level in play, else nothing (the key then goes to the game:
+//                           the main menu quits on it)
 //   scrollLevelList(e, n)   moves the snapping level list n buttons on (n < 0: back),
 //                           clamped to its ends; false when no list is shown
 //   MenuFocus               Tab / arrows move a focus over the pressable buttons in
@@ -24,7 +26,7 @@
 namespace frontend {
 
 struct BackStep {
-    enum class Kind { None, Click, Pause } kind = Kind::None;
+    enum class Kind { None, Click, Pause, Held } kind = Kind::None;
     engine::Button* button = nullptr;  // Click
 };
 

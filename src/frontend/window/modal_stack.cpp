@@ -1,0 +1,103 @@
+#include "frontend/window/modal_stack.hpp"
+
+#include "frontend/window/pointer_pick.hpp"
+#include "game/GameController.hpp"
+#include "menus/ModalPanel.hpp"
+
+namespace frontend {
+
+namespace {
+
+bool within(const engine::GameObject* o, const engine::GameObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+bool fullCanvas(const engine::Rect& r) { return r.size.x >= kCanvasWidth && r.size.y >= kCanvasHeight; }
+
+// A shade laid out under a panel (ModalPanel::backdrop) belongs to that panel.
+bool isBackdrop(engine::Engine& e, const engine::GameObject& o) {
+    for (ModalPanel* m : e.findObjectsOfType<ModalPanel>(false))
+        if (m->backdrop.get() == &o) return true;
+    return false;
+}
+
+// Where a press may land while `dialog` is on top.
+bool takesPressFor(engine::Engine& e, const engine::GameObject& dialog, const engine::GameObject* hit) {
+    if (!hit) return false;  // the view beneath
+    if (within(hit, &dialog)) return true;
+    if (auto* m = dialog.getComponent<ModalPanel>(); m && m->dialog)
+        for (const std::string& name : m->alongside)
+            if (engine::GameObject* beside = e.find(name); beside && within(hit, beside)) return true;
+    // Over a full-canvas dialog only what was drawn after it can be hit: it is on top.
+    auto* r = dialog.getComponent<engine::Rect>();
+    return r && fullCanvas(*r);
+}
+
+}  // namespace
+
+std::string ModalTop::name() const {
+    switch (kind) {
+        case Kind::None: return "none";
+        case Kind::Ad: return "network ad";
+        case Kind::Review: return "review dialog";
+        case Kind::Scene: return object ? object->name : "scene dialog";
+    }
+    return {};
+}
+
+std::vector<engine::GameObject*> sceneDialogs(engine::Engine& e) {
+    std::vector<engine::GameObject*> out;
+    for (auto& op : e.objects()) {
+        engine::GameObject& o = *op;
+        if (o.isDestroyed() || !o.activeInHierarchy()) continue;
+        auto* rect = o.getComponent<engine::Rect>();
+        if (!rect) continue;
+        auto* m = o.getComponent<ModalPanel>();
+        const bool flagged = m && m->isActiveAndEnabled() && m->dialog;
+        const bool cover = fullCanvas(*rect) && catchesPointer(o) && o.name != "BloodOnScreen" && !isBackdrop(e, o);
+        if (flagged || cover) out.push_back(&o);
+    }
+    return out;
+}
+
+ModalTop ModalStack::top(engine::Engine& e) const {
+    if (review_.open()) return {ModalTop::Kind::Review, nullptr};
+    if (ads_.fullScreenUp()) return {ModalTop::Kind::Ad, nullptr};
+    auto dialogs = sceneDialogs(e);
+    if (!dialogs.empty()) return {ModalTop::Kind::Scene, dialogs.back()};
+    return {};
+}
+
+bool ModalStack::pointer(engine::Engine& e, const Canvas& canvas, engine::Vec2 p, bool down) {
+    // The store's dialog, then the network's ads (a full-screen one, else a banner under
+    // the pointer), each taking what reaches it.
+    if (down ? review_.pointerDown(canvas, p) : review_.pointerUp(canvas, p)) return true;
+    if (down ? ads_.pointerDown(canvas, p) : ads_.pointerUp(canvas, p)) return true;
+    const ModalTop t = top(e);
+    if (t.kind != ModalTop::Kind::Scene) return false;
+    // A dialog of the scene: the press goes to the UI only where it lands on the dialog
+    // (or what stays live beside it); elsewhere it is swallowed.
+    return !takesPressFor(e, *t.object, pickAt(e, canvas.toCanvas(p)).top);
+}
+
+bool ModalStack::back(engine::Engine&) {
+    // The scene's own dialogs take the back key in the screen's back step (menu_keys).
+    if (review_.open()) return review_.act("ReviewLater") || true;
+    if (ads_.fullScreenUp()) {
+        if (ads_.closableFullScreen()) ads_.act("AdClose");
+        return true;  // one that cannot be closed yet keeps the key
+    }
+    return false;
+}
+
+bool ModalStack::inPlay(engine::Engine& e, bool playerFound) const {
+    if (!playerFound || e.timeScale() <= 0 || top(e).kind != ModalTop::Kind::None) return false;
+    // A level that has ended (its panels up, or 2 s before them) takes no more look or shots.
+    if (GameController* gc = GameController::Instance.get(); gc && gc->isActiveAndEnabled())
+        return !gc->IsEnd && !gc->isGameOverCalled;
+    return true;
+}
+
+}  // namespace frontend
