@@ -199,8 +199,18 @@ void Person::look() {
     const bool zoomed = frames_.player().zoomed;
     IdImage ids = ids_->render(f, job_.width, job_.height);
     const auto t1 = std::chrono::steady_clock::now();
-    renderer_->draw(f, job_.width, job_.height);
-    Image colour = renderer_->readPixels(job_.width, job_.height);
+    // The picture matters only for the contrast of dragons in view.
+    Image colour;
+    bool anyDragon = false;
+    for (size_t i = 0; i < ids.instance.size() && !anyDragon; ++i) {
+        const int id = static_cast<int>(ids.instance[i]) - 1;
+        anyDragon = id >= 0 && id < static_cast<int>(f.instances.size()) &&
+                    f.instances[static_cast<size_t>(id)].kind == MeshKind::Dragon;
+    }
+    if (anyDragon) {
+        renderer_->draw(f, job_.width, job_.height);
+        colour = renderer_->readPixels(job_.width, job_.height);
+    }
     const auto t2 = std::chrono::steady_clock::now();
     percepts_.push_back(perceive(f, ids, colour, zoomed));
     if (!zoomed) measure(f, percepts_.back());
@@ -615,6 +625,8 @@ void Person::levelEnds(GameController& gc) {
     try_.seconds = rt_->engine().time().time - levelStart_;
     try_.kills = gc.EnemiesDied;
     result_.tries.push_back(try_);
+    std::cerr << "playtest: seed " << job_.seed << " level " << result_.level << " try " << result_.tries.size() << ": "
+              << try_.outcome << " in " << static_cast<int>(try_.seconds) << " s\n";
     if (job_.trace)
         std::cerr << "person: level " << result_.level << " try " << result_.tries.size() << ": " << try_.outcome << " in "
                   << try_.seconds << " s, " << try_.shots << " shots, " << try_.hits << " hits\n";
