@@ -141,9 +141,6 @@ TEST_F(Offscreen, ClippingTheSkyAtTheSilhouetteKeepsThePictureAndShadesLess) {
     }
 }
 
-}  // namespace
-}  // namespace frontend
-
 // A dragon far out in the haze keeps part of its own colour, so it stands out of the
 // sky behind it: its pixels differ from the sky round it well beyond a person's
 // threshold for a target of its size.
@@ -169,3 +166,6 @@ TEST_F(Offscreen, AFarDragonStandsOutOfTheHaze) {
         for (int x = 110; x < 210; ++x) most = std::max(most, std::fabs(lum(img.pixel(x, y)) - sky) / sky);
     EXPECT_GT(most, 0.2) << "the dragon's strongest contrast against the sky at " << far << " units";
 }
+
+}  // namespace
+}  // namespace frontend

@@ -484,14 +484,16 @@ void Person::aim(const Percept& p, GameController& gc) {
         breath_ = true;
     }
 
-    // Fire when what was seen under the crosshair was a living dragon, with no aimed
-    // move under way since.
+    // Fire when what was seen under the crosshair was a living dragon (its head, on a
+    // spear level), with no aimed move under way since.
     const bool steady = !(move_ && move_->active(now)) && p.time >= moveEnd_;
     auto* handler = gc.gun.get();
     kit::Gun* gun = handler ? handler->currentGun() : nullptr;
     const bool ready = gun && gun->ready();
     const SeenDragon* under = p.crosshairInstance >= 0 ? p.find(p.crosshairInstance) : nullptr;
-    const bool onTarget = under && !under->dead;
+    // A spear is counted: where a head can be made out, it goes only at a head (a kill).
+    const bool headOnly = gc.IsSpear && under && under->headNoticed;
+    const bool onTarget = under && !under->dead && (!headOnly || p.crosshairPart == PixelPart::Head);
     bool wantLine = false;
     if (gc.IsSpear && gc.spearCount > 0 && gc.spearCount < gc.EnemiesNum - gc.EnemiesDied) {
         // Short of spears: wait for a second dragon on the line, unless time is short.
