@@ -15,6 +15,7 @@
 #include "app/console.hpp"
 #include "app/data_commands.hpp"
 #include "app/headless.hpp"
+#include "app/playtest/command.hpp"
 #include "app/runtime.hpp"
 #include "app/simulate/command.hpp"
 #include "app/version.hpp"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   events->add_flag("--json", json, "the stored JSON lines");
 
   auto simulateAds = app::sim::addSimulateAdsCommand(cli);
+  auto playtest = app::playtest::addPlaytestCommand(cli);
 
   try {
     cli.parse(argc, argv);
@@ -188,6 +190,7 @@ int main(int argc, char** argv) {
     }
     app::setAssetsDir(assets.path);
   }
+  if (auto rc = playtest()) return *rc;
   if (adFill >= 0) run.adFill = adFill;
 
   bool window = !headless;
