@@ -61,6 +61,7 @@ struct GameWindow::Impl {
     HitFeedback feedback;
     Gamepad pad;
     std::unique_ptr<FrameCounters> counters;  // --bench-frames only
+    struct Loop;
 };
 
 // The widgets' fonts: ImGui's own bitmap font stays the default, then the scalable font at
@@ -134,98 +135,196 @@ GameWindow::~GameWindow() {
     fontAtlas_.reset();  // ImGui's context let go of it with the window
 }
 
-int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const LoopOptions& o, std::ostream& out,
-                    std::ostream& err) {
-    Impl& m = *impl_;
-    if (o.audio && !m.audio.open()) out << "no audio device (" << SDL_GetError() << "); playing silently\n";
-    std::ofstream record;
-    if (!o.recordFile.empty()) {
-        record.open(o.recordFile);
-        if (!record) {
-            err << "cannot write " << o.recordFile << "\n";
-            return 1;
-        }
-    }
-
-    const bool bench = o.benchFrames > 0;
-    const uint64_t lastFrame = bench ? o.benchFrames + kBenchWarmup : o.afterFrames;
-    const bool lockStep = o.lockStep || bench || !o.screenshotFile.empty() || !o.script.empty();
+// One run of the window's loop: the state its phases share, and the phases in frame order
+// (poll, feed, step, draw, capture, present). A member of Impl so that it reaches the
+// window's own parts.
+struct GameWindow::Impl::Loop {
     using Clock = std::chrono::steady_clock;
-    auto previous = Clock::now();
-    auto lastEnd = previous;
+
+    Loop(GameWindow& g, engine::Engine& e, const std::function<void()>& step, const LoopOptions& o,
+         std::ostream& out, std::ostream& err)
+        : g(g), m(*g.impl_), e(e), gameStep(step), o(o), out(out), err(err) {}
+
+    GameWindow& g;
+    Impl& m;
+    engine::Engine& e;
+    const std::function<void()>& gameStep;
+    const LoopOptions& o;
+    std::ostream& out;
+    std::ostream& err;
+
+    std::ofstream record;
+    bool bench = false;
+    uint64_t lastFrame = 0;
+    bool lockStep = false;
+    Clock::time_point previous, lastEnd, windowStart;
     double accumulator = 0;
     uint64_t drawn = 0;
     size_t nextAction = 0;
     size_t nextShot = 0;
     std::vector<double> frameMs;
     std::vector<FrameCost> frameCosts;
-    if (bench && !m.counters) m.counters = std::make_unique<FrameCounters>();
     bool drewThisFrame = false, drawInStep = false;
-    int exitCode = 0;
-
-    InputContext ctx;
-    ctx.engine = &e;
-    ctx.ui = &m.ui;
-    ctx.window = window_->sdlWindow();
-    m.ads.setNetwork(o.ads);
-    m.ads.setRewardWords(levelSkipRewardWords);
-    m.review.attach();
-    // The modal dialog first, then the ads, then the scene's UI.
-    ctx.overlayPointer = [&](engine::Vec2 p, bool down) {
-        if (down) return m.review.pointerDown(ctx.canvas, p) || m.ads.pointerDown(ctx.canvas, p);
-        return m.review.pointerUp(ctx.canvas, p) || m.ads.pointerUp(ctx.canvas, p);
-    };
-    // Escape over the network's ads and the store's dialog: a closable ad closes, one that
-    // is not closable yet keeps the key; the review dialog is dismissed.
-    ctx.overlayBack = [&] {
-        if (m.review.open()) return m.review.act("ReviewLater") || true;
-        if (m.ads.fullScreenUp()) {
-            if (m.ads.closableFullScreen()) m.ads.act("AdClose");
-            return true;
-        }
-        return false;
-    };
-    // Full screen follows the saved setting (F11, Alt+Enter, the settings switch).
     bool fullscreen = false;
-    auto applyFullscreen = [&] {
+    int exitCode = 0;
+    int frameW = 0, frameH = 0;  // the drawable's size as the frame began
+    InputContext ctx;
+
+    double windowSeconds() const { return std::chrono::duration<double>(Clock::now() - windowStart).count(); }
+
+    // Opens the record file and wires the input context and the overlays. False: cannot run.
+    bool begin() {
+        if (o.audio && !m.audio.open()) out << "no audio device (" << SDL_GetError() << "); playing silently\n";
+        if (!o.recordFile.empty()) {
+            record.open(o.recordFile);
+            if (!record) {
+                err << "cannot write " << o.recordFile << "\n";
+                return false;
+            }
+        }
+        bench = o.benchFrames > 0;
+        lastFrame = bench ? o.benchFrames + kBenchWarmup : o.afterFrames;
+        lockStep = o.lockStep || bench || !o.screenshotFile.empty() || !o.script.empty();
+        previous = Clock::now();
+        lastEnd = previous;
+        if (bench && !m.counters) m.counters = std::make_unique<FrameCounters>();
+
+        ctx.engine = &e;
+        ctx.ui = &m.ui;
+        ctx.window = g.window_->sdlWindow();
+        m.ads.setNetwork(o.ads);
+        m.ads.setRewardWords(levelSkipRewardWords);
+        m.review.attach();
+        // The modal dialog first, then the ads, then the scene's UI.
+        ctx.overlayPointer = [this](engine::Vec2 p, bool down) {
+            if (down) return m.review.pointerDown(ctx.canvas, p) || m.ads.pointerDown(ctx.canvas, p);
+            return m.review.pointerUp(ctx.canvas, p) || m.ads.pointerUp(ctx.canvas, p);
+        };
+        // Escape over the network's ads and the store's dialog: a closable ad closes, one that
+        // is not closable yet keeps the key; the review dialog is dismissed.
+        ctx.overlayBack = [this] {
+            if (m.review.open()) return m.review.act("ReviewLater") || true;
+            if (m.ads.fullScreenUp()) {
+                if (m.ads.closableFullScreen()) m.ads.act("AdClose");
+                return true;
+            }
+            return false;
+        };
+        // Full screen follows the saved setting (F11, Alt+Enter, the settings switch).
+        ctx.toggleFullscreen = [this] {
+            const int on = e.prefs().getInt(prefs_keys::Fullscreen, prefs_keys::kFullscreenDefault) != 0 ? 0 : 1;
+            e.prefs().setInt(prefs_keys::Fullscreen, on);
+            e.prefs().flush();  // remembered at once, as a setting is
+            applyFullscreen();
+        };
+        if (o.followFullscreen) applyFullscreen();
+        windowStart = Clock::now();
+        e.setGuiDrawer([this] {
+            if (drawInStep) draw();
+        });
+        return true;
+    }
+
+    void applyFullscreen() {
         const bool want = e.prefs().getInt(prefs_keys::Fullscreen, prefs_keys::kFullscreenDefault) != 0;
         if (want == fullscreen) return;
         fullscreen = want;
-        SDL_SetWindowFullscreen(window_->sdlWindow(), want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    };
-    ctx.toggleFullscreen = [&] {
-        const int on = e.prefs().getInt(prefs_keys::Fullscreen, prefs_keys::kFullscreenDefault) != 0 ? 0 : 1;
-        e.prefs().setInt(prefs_keys::Fullscreen, on);
-        e.prefs().flush();  // remembered at once, as a setting is
-        applyFullscreen();
-    };
-    if (o.followFullscreen) applyFullscreen();
-    auto overlayActions = [&] {
-        std::vector<app::ScriptAction> out;
+        SDL_SetWindowFullscreen(g.window_->sdlWindow(), want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+
+    // Phase 1: the window's events into the input feed, read against the frame's player
+    // view. False when the window closed.
+    bool poll() {
+        g.window_->drawableSize(frameW, frameH);
+        ctx.canvas = Canvas{static_cast<float>(frameW), static_cast<float>(frameH)};
+        const PlayerView& pv = m.frames.player();
+        const bool covered = m.ads.fullScreenUp() || m.review.open();
+        ctx.playerInPlay = pv.found && e.timeScale() > 0 && !covered;
+        ctx.look = {pv.yaw, pv.pitch};
+        ctx.zoomed = pv.zoomed;
+        if (o.followFullscreen) applyFullscreen();
+        const bool open = g.window_->pollEvents([this](const SDL_Event& ev) {
+            if (o.followFocus) m.focus.handle(ev);
+            m.input.handle(ev, ctx);
+            m.pad.handle(ev, ctx, m.input);
+        });
+        m.input.endFrame(ctx);
+        return open;
+    }
+
+    // How many game steps this frame runs: one in lock step, else what the clock owes.
+    int stepsDue() {
+        auto now = Clock::now();
+        accumulator += std::chrono::duration<double>(now - previous).count();
+        previous = now;
+        if (lockStep) return 1;
+        int steps = static_cast<int>(accumulator / kStep);
+        if (steps > kMaxStepsPerFrame) {
+            steps = kMaxStepsPerFrame;
+            accumulator = 0;
+        } else {
+            accumulator -= steps * kStep;
+        }
+        return steps;
+    }
+
+    std::vector<app::ScriptAction> overlayActions() {
+        std::vector<app::ScriptAction> actions;
         auto add = [&](std::vector<std::string> names) {
             for (auto& n : names) {
                 app::ScriptAction a;
                 a.frame = e.frame() + 1;
                 a.kind = app::ScriptAction::Kind::Click;
                 a.name = n;
-                out.push_back(std::move(a));
+                actions.push_back(std::move(a));
             }
         };
         add(m.ads.takeActions());
         add(m.review.takeActions());
-        return out;
-    };
-    const auto windowStart = Clock::now();
-    auto windowSeconds = [&] { return std::chrono::duration<double>(Clock::now() - windowStart).count(); };
+        return actions;
+    }
 
-    auto drawFrame = [&] {
+    // Phase 2: script actions of frame N are fed before frame N runs, as the headless
+    // replay does; what the player did goes to the record file.
+    void feed() {
+        while (nextAction < o.script.size() && o.script[nextAction].frame <= e.frame() + 1) {
+            const auto& a = o.script[nextAction++];
+            if (a.kind == app::ScriptAction::Kind::Click && overlayName(a.name)) {
+                if (!m.review.act(a.name) && !m.ads.act(a.name))
+                    err << "script line " << a.line << ": nothing on screen takes '" << a.name << "'\n";
+            } else if (auto problem = app::performAction(e, a)) {
+                err << "script line " << a.line << ": " << *problem << "\n";
+            }
+        }
+        if (record) {
+            for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
+            for (auto& a : overlayActions()) record << app::toScriptLine(a) << "\n";
+        }
+    }
+
+    // Phase 3: the game's steps, each fed first; the last one draws (the engine's GUI hook).
+    void step(int steps) {
+        m.pad.update(ctx, steps * kStep);
+        drewThisFrame = false;
+        for (int i = 0; i < steps; ++i) {
+            feed();
+            m.ads.update();
+            drawInStep = i + 1 == steps;
+            stepUnlessCovered(m.ads, o.holdUnderAds, gameStep, o.whileCovered, kStep);
+            drawInStep = false;
+            if (e.quitRequested()) break;
+        }
+    }
+
+    // Phase 4: the world, then the UI and what lies over it.
+    void draw() {
         int w = 0, h = 0;
-        window_->drawableSize(w, h);
+        g.window_->drawableSize(w, h);
         Canvas canvas{static_cast<float>(w), static_cast<float>(h)};
         RenderFrame f = m.frames.build(e);
         if (o.cameraOverride) o.cameraOverride(f, drawn);
-        m.feedback.frameHook(e, f, [&](const std::string& cue) { m.audio.playCue(cue); });
-        window_->beginUi();
+        m.feedback.frameHook(e, f, [this](const std::string& cue) { m.audio.playCue(cue); });
+        g.window_->beginUi();
         if (bench) m.counters->begin();
         if (o.skipCoveredWorld && m.ui.coversScreen(e, canvas))
             m.renderer->clearOnly(f, w, h);
@@ -241,132 +340,103 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         m.ads.draw(top, canvas, m.fonts);
         m.review.draw(top, canvas, m.fonts);
         m.toast.draw(top, canvas, m.fonts, windowSeconds());
-        window_->renderUi();
-        if (bench) {
-            m.counters->end();
-            FrameCost cost{m.renderer->stats().drawCalls, m.renderer->stats().triangles, m.counters->fragments(),
-                           static_cast<uint64_t>(w) * static_cast<uint64_t>(h)};
-            if (const ImDrawData* ui = ImGui::GetDrawData()) {
-                for (int i = 0; i < ui->CmdListsCount; ++i) cost.drawCalls += static_cast<size_t>(ui->CmdLists[i]->CmdBuffer.Size);
-                cost.triangles += static_cast<size_t>(ui->TotalIdxCount) / 3;
-            }
-            if (drawn >= kBenchWarmup) frameCosts.push_back(cost);
-        }
+        g.window_->renderUi();
+        if (bench) countCost(w, h);
         drewThisFrame = true;
-    };
-    e.setGuiDrawer([&] {
-        if (drawInStep) drawFrame();
-    });
+    }
 
-    for (bool running = true; running;) {
-        int w = 0, h = 0;
-        window_->drawableSize(w, h);
-        ctx.canvas = Canvas{static_cast<float>(w), static_cast<float>(h)};
-        const PlayerView& pv = m.frames.player();
-        const bool covered = m.ads.fullScreenUp() || m.review.open();
-        ctx.playerInPlay = pv.found && e.timeScale() > 0 && !covered;
-        ctx.look = {pv.yaw, pv.pitch};
-        ctx.zoomed = pv.zoomed;
-        if (o.followFullscreen) applyFullscreen();
-        running = window_->pollEvents([&](const SDL_Event& ev) {
-            if (o.followFocus) m.focus.handle(ev);
-            m.input.handle(ev, ctx);
-            m.pad.handle(ev, ctx, m.input);
-        });
-        m.input.endFrame(ctx);
-        if (!running) break;
+    void countCost(int w, int h) {
+        m.counters->end();
+        FrameCost cost{m.renderer->stats().drawCalls, m.renderer->stats().triangles, m.counters->fragments(),
+                       static_cast<uint64_t>(w) * static_cast<uint64_t>(h)};
+        if (const ImDrawData* ui = ImGui::GetDrawData()) {
+            for (int i = 0; i < ui->CmdListsCount; ++i) cost.drawCalls += static_cast<size_t>(ui->CmdLists[i]->CmdBuffer.Size);
+            cost.triangles += static_cast<size_t>(ui->TotalIdxCount) / 3;
+        }
+        if (drawn >= kBenchWarmup) frameCosts.push_back(cost);
+    }
 
-        auto now = Clock::now();
-        accumulator += std::chrono::duration<double>(now - previous).count();
-        previous = now;
-        int steps = 1;
-        if (!lockStep) {
-            steps = static_cast<int>(accumulator / kStep);
-            if (steps > kMaxStepsPerFrame) {
-                steps = kMaxStepsPerFrame;
-                accumulator = 0;
-            } else {
-                accumulator -= steps * kStep;
-            }
-        }
-        m.pad.update(ctx, steps * kStep);
-        drewThisFrame = false;
-        for (int i = 0; i < steps; ++i) {
-            // Script actions of frame N are fed before frame N runs, as the headless replay does.
-            while (nextAction < o.script.size() && o.script[nextAction].frame <= e.frame() + 1) {
-                const auto& a = o.script[nextAction++];
-                if (a.kind == app::ScriptAction::Kind::Click && overlayName(a.name)) {
-                    if (!m.review.act(a.name) && !m.ads.act(a.name))
-                        err << "script line " << a.line << ": nothing on screen takes '" << a.name << "'\n";
-                } else if (auto problem = app::performAction(e, a)) {
-                    err << "script line " << a.line << ": " << *problem << "\n";
-                }
-            }
-            if (record) {
-                for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
-                for (auto& a : overlayActions()) record << app::toScriptLine(a) << "\n";
-            }
-            m.ads.update();
-            drawInStep = i + 1 == steps;
-            stepUnlessCovered(m.ads, o.holdUnderAds, step, o.whileCovered, kStep);
-            drawInStep = false;
-            if (e.quitRequested()) break;
-        }
-        if (!drewThisFrame) drawFrame();
-        ++drawn;
-        // Shots along the way (documentation sessions), then the last one ends the run.
+    // Phase 5: shots along the way (documentation sessions), then the last one ends the
+    // run. False when it does.
+    bool capture() {
         const bool midShot = nextShot < o.shotFrames.size() && drawn >= o.shotFrames[nextShot];
         const bool lastShot = !o.screenshotFile.empty() && drawn >= o.afterFrames;
-        if (midShot || lastShot) {
-            std::string file = o.screenshotFile;
-            if (midShot) {
-                ++nextShot;
-                const size_t dot = file.rfind(".png");
-                file.insert(dot == std::string::npos ? file.size() : dot, "-" + std::to_string(drawn));
-            }
-            shot_ = m.renderer->readPixels(w, h);
-            if (!writePng(shot_, file)) {
-                err << "cannot write " << file << "\n";
-                exitCode = 1;
-            } else {
-                out << "wrote " << file << " (" << w << "x" << h << ", frame " << e.frame() << ", scene '"
-                    << e.activeScene() << "')\n";
-            }
-            if (lastShot) running = false;
+        if (!midShot && !lastShot) return true;
+        std::string file = o.screenshotFile;
+        if (midShot) {
+            ++nextShot;
+            const size_t dot = file.rfind(".png");
+            file.insert(dot == std::string::npos ? file.size() : dot, "-" + std::to_string(drawn));
         }
-        window_->swap();
+        g.shot_ = m.renderer->readPixels(frameW, frameH);
+        if (!writePng(g.shot_, file)) {
+            err << "cannot write " << file << "\n";
+            exitCode = 1;
+        } else {
+            out << "wrote " << file << " (" << frameW << "x" << frameH << ", frame " << e.frame() << ", scene '"
+                << e.activeScene() << "')\n";
+        }
+        return !lastShot;
+    }
+
+    // Phase 6: the picture to the screen, then sound and timings. False when the run's
+    // frames are done or the game quit.
+    bool present() {
+        g.window_->swap();
         // The offscreen driver's swap does not wait for the GPU: finish so that timings count real frames.
         if (bench) glFinish();
         m.audio.update(e);
         m.toast.update(windowSeconds());
+        bool more = true;
         if (bench) {
             auto end = Clock::now();
             if (drawn > kBenchWarmup) frameMs.push_back(std::chrono::duration<double, std::milli>(end - lastEnd).count());
             lastEnd = end;
+            if (drawn >= lastFrame) more = false;
         }
-        if (bench && drawn >= lastFrame) running = false;
         if (o.quitAfterFrames && drawn >= o.quitAfterFrames) {
             glFinish();  // the frame counts once it is drawn, not when it was queued
             // Said before the teardown, so that a timer can stop at the drawn frame.
             out << "drawn " << drawn << " frames\n" << std::flush;
-            running = false;
+            more = false;
         }
-        if (e.quitRequested()) running = false;
+        if (e.quitRequested()) more = false;
+        return more;
     }
-    e.setGuiDrawer({});
-    m.review.detach();
-    m.ads.setNetwork(nullptr);
-    if (record)
-        for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
-    if (bench) {
-        FrameStats s = frameStats(frameMs);
-        int w = 0, h = 0;
-        window_->drawableSize(w, h);
-        out << "bench: " << formatStats(s) << " at " << w << "x" << h << " (" << window_->glRenderer() << ", "
-            << window_->videoDriver() << ")\n";
-        out << "bench: " << formatCosts(frameCosts) << "\n";
+
+    // Lets go of the engine's hook and the overlays; the bench's figures.
+    void end() {
+        e.setGuiDrawer({});
+        m.review.detach();
+        m.ads.setNetwork(nullptr);
+        if (record)
+            for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
+        if (bench) {
+            FrameStats s = frameStats(frameMs);
+            int w = 0, h = 0;
+            g.window_->drawableSize(w, h);
+            out << "bench: " << formatStats(s) << " at " << w << "x" << h << " (" << g.window_->glRenderer() << ", "
+                << g.window_->videoDriver() << ")\n";
+            out << "bench: " << formatCosts(frameCosts) << "\n";
+        }
     }
-    return exitCode;
+};
+
+int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const LoopOptions& o, std::ostream& out,
+                    std::ostream& err) {
+    Impl::Loop loop(*this, e, step, o, out, err);
+    if (!loop.begin()) return 1;
+    for (bool running = true; running;) {
+        if (!loop.poll()) break;
+        loop.step(loop.stepsDue());
+        if (!loop.drewThisFrame) loop.draw();
+        ++loop.drawn;
+        running = loop.capture();
+        // A last shot still swaps and updates as any frame does.
+        running = loop.present() && running;
+    }
+    loop.end();
+    return loop.exitCode;
 }
 
 }  // namespace frontend
