@@ -200,16 +200,10 @@ struct GameWindow::Impl::Loop {
             if (down) return m.review.pointerDown(ctx.canvas, p) || m.ads.pointerDown(ctx.canvas, p);
             return m.review.pointerUp(ctx.canvas, p) || m.ads.pointerUp(ctx.canvas, p);
         };
-        // Escape over the network's ads and the store's dialog: a closable ad closes, one that
-        // is not closable yet keeps the key; the review dialog is dismissed.
-        ctx.overlayBack = [this] {
-            if (m.review.open()) return m.review.act("ReviewLater") || true;
-            if (m.ads.fullScreenUp()) {
-                if (m.ads.closableFullScreen()) m.ads.act("AdClose");
-                return true;
-            }
-            return false;
-        };
+        // The back key over the store's dialog dismisses it; the network's ads follow the
+        // shared rule (a closable ad closes, one not closable yet keeps the key).
+        ctx.overlays.dialog = [this] { return m.review.open() && (m.review.act("ReviewLater") || true); };
+        ctx.overlays.ads = o.ads;
         // Full screen follows the saved setting (F11, Alt+Enter, the settings switch).
         ctx.toggleFullscreen = [this] {
             const int on = e.prefs().getInt(prefs_keys::Fullscreen, prefs_keys::kFullscreenDefault) != 0 ? 0 : 1;
@@ -292,7 +286,7 @@ struct GameWindow::Impl::Loop {
             if (a.kind == app::ScriptAction::Kind::Click && overlayName(a.name)) {
                 if (!m.review.act(a.name) && !m.ads.act(a.name))
                     err << "script line " << a.line << ": nothing on screen takes '" << a.name << "'\n";
-            } else if (auto problem = app::performAction(e, a)) {
+            } else if (auto problem = app::performAction(e, a, ctx.overlays)) {
                 err << "script line " << a.line << ": " << *problem << "\n";
             }
         }

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "app/menu_keys.hpp"
 #include "engine/prefs.hpp"
-#include "frontend/window/menu_keys.hpp"
 #include "menus/DesktopSettings.hpp"
 #include "shared/PrefsKeys.hpp"
 
@@ -100,28 +100,25 @@ void Gamepad::handle(const SDL_Event& ev, const InputContext& c, InputFeed& feed
             switch (ev.cbutton.button) {
                 case SDL_CONTROLLER_BUTTON_A:
                     if (feed.focus().press(e)) break;
-                    if (engine::Button* next = waitingStepButton(e)) {
+                    if (engine::Button* next = app::waitingStepButton(e)) {
                         engine::clickAsPointer(*next);
                         break;
                     }
                     if (!c.playerInPlay) feed.focus().move(e, 1);
                     break;
                 case SDL_CONTROLLER_BUTTON_B:
-                    if (!feed.back(c)) in.tap("Escape");  // nothing on screen took it: the game hears back
+                    feed.back(c);
                     break;
-                case SDL_CONTROLLER_BUTTON_START: {
-                    BackStep step = backStep(e);
-                    if (step.kind == BackStep::Kind::Click && step.button->name() == "Resume") feed.back(c);
-                    else if (step.kind == BackStep::Kind::Pause) in.tap("Pause");
+                case SDL_CONTROLLER_BUTTON_START:
+                    feed.pause(c);
                     break;
-                }
                 case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
                 case SDL_CONTROLLER_BUTTON_DPAD_UP:
-                    if (!scrollLevelList(e, -1)) feed.focus().move(e, -1);
+                    if (!app::scrollLevelList(e, -1)) feed.focus().move(e, -1);
                     break;
                 case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
                 case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-                    if (!scrollLevelList(e, 1)) feed.focus().move(e, 1);
+                    if (!app::scrollLevelList(e, 1)) feed.focus().move(e, 1);
                     break;
                 default: break;
             }

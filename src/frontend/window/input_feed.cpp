@@ -57,19 +57,16 @@ void InputFeed::lookBy(const InputContext& c, float dx, float dy) {
     lookMoved_ = true;
 }
 
-bool InputFeed::back(const InputContext& c) {
-    if (c.overlayBack && c.overlayBack()) return true;
-    BackStep step = backStep(*c.engine);
-    if (step.kind == BackStep::Kind::Click) {
-        if (engine::clickAsPointer(*step.button).clicked) record(c, app::ScriptAction::Kind::Click, step.button->name());
-        return true;
-    }
-    if (step.kind == BackStep::Kind::Pause) {
-        c.engine->input().tap("Pause");
-        record(c, app::ScriptAction::Kind::Press, "Pause");
-        return true;
-    }
-    return false;
+app::BackResult InputFeed::back(const InputContext& c) {
+    app::BackResult r = app::pressBack(*c.engine, c.overlays);
+    // The dialog records what it did itself.
+    if (r.kind != app::BackResult::Kind::Dialog) record(c, app::ScriptAction::Kind::Key, "Escape");
+    return r;
+}
+
+bool InputFeed::pause(const InputContext& c) {
+    record(c, app::ScriptAction::Kind::Key, "P");
+    return app::pressPause(*c.engine);
 }
 
 void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
@@ -93,7 +90,7 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
                 if (c.overlayPointer && c.overlayPointer(p, true)) break;
                 if (c.ui->pointerDown(e, c.canvas, p)) break;
                 // Not while a tutorial button waits for its click: the pointer stays free for it.
-                if (c.playerInPlay && !waitingStepButton(e)) setCaptured(c.window, true);
+                if (c.playerInPlay && !app::waitingStepButton(e)) setCaptured(c.window, true);
             } else if (ev.button.button == SDL_BUTTON_RIGHT && !c.ui->overUi(e, c.canvas, p)) {
                 in.tap("Zoom");
                 record(c, app::ScriptAction::Kind::Zoom);
@@ -124,7 +121,7 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             break;
         case SDL_MOUSEWHEEL:
             // On the level list the wheel moves along it (away from you: back); else it scales the zoom.
-            if (ev.wheel.y != 0 && !scrollLevelList(e, ev.wheel.y > 0 ? -1 : 1)) in.addScroll(static_cast<float>(ev.wheel.y));
+            if (ev.wheel.y != 0 && !app::scrollLevelList(e, ev.wheel.y > 0 ? -1 : 1)) in.addScroll(static_cast<float>(ev.wheel.y));
             break;
         case SDL_FINGERDOWN: {
             engine::Vec2 p{ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight};
@@ -174,18 +171,15 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             }
             if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
                 setCaptured(c.window, false);
-                if (back(c)) break;  // the screen took it; else the game hears Escape
+                back(c);
+                break;
             }
             if (key == SDLK_p) {
-                // P pauses, and from the pause panel resumes.
-                BackStep step = backStep(e);
-                if (step.kind == BackStep::Kind::Click && step.button->name() == "Resume") {
-                    back(c);
-                    break;
-                }
+                pause(c);
+                break;
             }
             if ((key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) && c.playerInPlay)
-                if (engine::Button* next = waitingStepButton(e)) {
+                if (engine::Button* next = app::waitingStepButton(e)) {
                     const std::string name = next->name();
                     if (engine::clickAsPointer(*next).clicked) record(c, app::ScriptAction::Kind::Click, name);
                     break;
@@ -199,7 +193,7 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
                     case SDLK_PAGEDOWN: scroll = 5; break;
                     default: break;
                 }
-                if (scroll && scrollLevelList(e, scroll)) break;
+                if (scroll && app::scrollLevelList(e, scroll)) break;
                 if (move) {
                     focus_.move(e, move);
                     break;
@@ -215,10 +209,6 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             if (!*name) break;
             in.press(name);
             record(c, app::ScriptAction::Kind::Key, name);
-            if (key == SDLK_p) {
-                in.tap("Pause");
-                record(c, app::ScriptAction::Kind::Press, "Pause");
-            }
             break;
         }
         case SDL_KEYUP: {
@@ -246,7 +236,7 @@ void InputFeed::endFrame(const InputContext& c) {
         zoomOutAfter_ = 0;
     }
     // A tutorial button that waits for its click gets the pointer back.
-    if (!c.playerInPlay || c.ui->editing() || (captured_ && waitingStepButton(*c.engine))) setCaptured(c.window, false);
+    if (!c.playerInPlay || c.ui->editing() || (captured_ && app::waitingStepButton(*c.engine))) setCaptured(c.window, false);
     for (auto& ev : c.ui->takeEvents()) {
         app::ScriptAction a;
         a.frame = c.engine->frame() + 1;

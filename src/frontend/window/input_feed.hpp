@@ -8,10 +8,11 @@
 //              0) or a scene without a player releases the capture; Tab toggles it.
 //   touch      a finger on a widget is the UI pointer; elsewhere a drag looks and a short
 //              tap fires.
-//   keys       Escape is the back key: it closes the ad or dialog on top, presses the
-//              screen's close / resume / back button, pauses a level in play (menu_keys),
-//              and only else reaches the game as "Escape" (the main menu quits on it).
-//              P pauses, or resumes from the pause panel. In play, Enter and Space press
+//   keys       Escape is the back key and P the pause key, by the rules every input
+//              shares (app/back_key): Escape closes the ad or dialog on top, presses the
+//              screen's close / resume / back button, pauses a level in play, and only
+//              else reaches the game as "Escape" (the main menu quits on it); P pauses,
+//              or resumes from the pause panel. Both are recorded as the keys they are. In play, Enter and Space press
 //              the tutorial's waiting button (the mouse is let go while one waits). F11 and Alt+Enter toggle full
 //              screen. Outside play Tab / Shift+Tab and the arrows move the menu focus,
 //              Enter and Space press the focused button; on the level list the arrows,
@@ -27,10 +28,11 @@
 #include <functional>
 #include <vector>
 
+#include "app/back_key.hpp"
 #include "app/input_script.hpp"
+#include "app/menu_keys.hpp"
 #include "engine/engine.hpp"
 #include "frontend/window/canvas.hpp"
-#include "frontend/window/menu_keys.hpp"
 #include "frontend/window/ui_layer.hpp"
 
 union SDL_Event;
@@ -47,8 +49,8 @@ struct InputContext {
     engine::Vec2 look;           // the player's look angles (horizontal, vertical), for recorded look lines
     // Ads and dialogs over the UI: true when they took the press (down) or release.
     std::function<bool(engine::Vec2 pixel, bool down)> overlayPointer;
-    // Escape over an ad or dialog: true when one is up (closed, or not closable yet).
-    std::function<bool()> overlayBack;
+    // What lies over the scene for the back key: the store's dialog, the network's ads.
+    app::BackOverlays overlays;
     std::function<void()> toggleFullscreen;
     bool zoomed = false;         // the scope is up (zoomed look speed)
 };
@@ -58,9 +60,11 @@ public:
     void handle(const SDL_Event& event, const InputContext& context);
     void endFrame(const InputContext& context);   // releases the capture when play stops
     bool captured() const { return captured_; }
-    MenuFocus& focus() { return focus_; }
-    // The back key (Escape, a gamepad's B): true when something on screen took it.
-    bool back(const InputContext& context);
+    app::MenuFocus& focus() { return focus_; }
+    // The back key (Escape, a gamepad's B) and the pause key (P, a gamepad's Start), by
+    // the shared rules; each is recorded as the key, so a replay runs the same rule.
+    app::BackResult back(const InputContext& context);
+    bool pause(const InputContext& context);
     // Hold-to-zoom: a Zoom press once the frame that sees the zoom button's release has run.
     void zoomOutNextFrame(const InputContext& context);
     std::vector<app::ScriptAction> takeRecorded();
@@ -72,7 +76,7 @@ private:
     bool captured_ = false;
     bool zoomHeld_ = false;     // hold-to-zoom: the right button went down zooming
     uint64_t zoomOutAfter_ = 0; // hold-to-zoom: press Zoom once this frame has run (0: none)
-    MenuFocus focus_;
+    app::MenuFocus focus_;
     bool fingerOnUi_ = false;
     bool fingerOnOverlay_ = false;
     long long fingerId_ = -1;

@@ -83,6 +83,9 @@ struct Walk {
         std::filesystem::remove_all(dir);
     }
     engine::Engine& e() { return rt->engine(); }
+    app::BackOverlays overlays() {
+        return {[this] { return review.open() && (review.act("ReviewLater") || true); }, rt->simulatedNetwork()};
+    }
 
     std::vector<LayoutItem> screen(const Canvas& c) {
         auto items = sceneLayout(e(), c);
@@ -131,7 +134,7 @@ struct Walk {
                 const bool overlay = a.name.rfind("Ad", 0) == 0 || a.name.rfind("Review", 0) == 0;
                 if (a.kind == app::ScriptAction::Kind::Click && overlay) {
                     if (!review.act(a.name)) ads.act(a.name);
-                } else if (auto problem = app::performAction(e(), a)) {
+                } else if (auto problem = app::performAction(e(), a, overlays())) {
                     ADD_FAILURE() << file << " line " << a.line << ": " << *problem;
                 }
             }

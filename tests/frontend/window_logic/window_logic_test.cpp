@@ -2,11 +2,11 @@
 // pointer reaches, the synthesised sounds and the benchmark's figures.
 #include <gtest/gtest.h>
 
+#include "app/pointer_pick.hpp"
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
 #include "frontend/window/canvas.hpp"
 #include "frontend/window/frame_stats.hpp"
-#include "frontend/window/pointer_pick.hpp"
 #include "frontend/window/synth.hpp"
 
 namespace frontend {
@@ -39,23 +39,23 @@ TEST(PointerPick, LaterWidgetIsOnTopAndEventsBubbleToTheButton) {
     auto* label = widget(e, "Label", {0, 0}, {200, 80}, button);
     label->addComponent<engine::Text>()->raycastTarget = true;
     // Over the label: the label is on top, the click goes to its button.
-    PointerTarget t = pickAt(e, {10, 10});
+    app::PointerTarget t = app::pickAt(e, {10, 10});
     EXPECT_EQ(t.top, label);
     EXPECT_EQ(t.button, button->getComponent<engine::Button>());
     // Outside every widget: the 3D view's.
-    EXPECT_FALSE(pickAt(e, {400, 300}).overUi());
+    EXPECT_FALSE(app::pickAt(e, {400, 300}).overUi());
     // A panel created later covers the button: the pointer reaches no button.
     auto* cover = widget(e, "Cover", {0, 0}, {1280, 720});
     cover->addComponent<engine::Image>();
-    t = pickAt(e, {10, 10});
+    t = app::pickAt(e, {10, 10});
     EXPECT_EQ(t.top, cover);
     EXPECT_EQ(t.button, nullptr);
     // An image that does not catch the pointer lets it through; so does an inactive one.
     cover->getComponent<engine::Image>()->raycastTarget = false;
-    EXPECT_EQ(pickAt(e, {10, 10}).button, button->getComponent<engine::Button>());
+    EXPECT_EQ(app::pickAt(e, {10, 10}).button, button->getComponent<engine::Button>());
     cover->getComponent<engine::Image>()->raycastTarget = true;
     cover->setActive(false);
-    EXPECT_EQ(pickAt(e, {10, 10}).button, button->getComponent<engine::Button>());
+    EXPECT_EQ(app::pickAt(e, {10, 10}).button, button->getComponent<engine::Button>());
 }
 
 TEST(Synth, ClipNamesPickVoicesAndSoundsRepeat) {

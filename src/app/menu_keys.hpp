@@ -21,11 +21,11 @@
 #include "engine/ref.hpp"
 #include "engine/ui.hpp"
 
-namespace frontend {
+namespace app {
 
 struct BackStep {
-    enum class Kind { None, Click, Pause } kind = Kind::None;
-    engine::Button* button = nullptr;  // Click
+  enum class Kind { None, Click, Pause } kind = Kind::None;
+  engine::Button* button = nullptr;  // Click
 };
 
 BackStep backStep(engine::Engine& engine);
@@ -40,13 +40,13 @@ std::vector<engine::Button*> pressableButtons(engine::Engine& engine);
 
 class MenuFocus {
 public:
-    void move(engine::Engine& engine, int by);     // +1 next, -1 previous (wraps)
-    bool press(engine::Engine& engine);            // clicks the focused button; false: none
-    engine::Button* focused(engine::Engine& engine);  // null when it went away or is not pressable
-    void clear() { focused_ = nullptr; }
+  void move(engine::Engine& engine, int by);     // +1 next, -1 previous (wraps)
+  bool press(engine::Engine& engine);            // clicks the focused button; false: none
+  engine::Button* focused(engine::Engine& engine);  // null when it went away or is not pressable
+  void clear() { focused_ = nullptr; }
 
 private:
-    engine::Ref<engine::Button> focused_;
+  engine::Ref<engine::Button> focused_;
 };
 
-}  // namespace frontend
+}  // namespace app
