@@ -219,6 +219,13 @@ struct GameWindow::Impl::Loop {
         return true;
     }
 
+    // The window's canvas; the scene's widgets are placed in its shape from now on.
+    Canvas canvasOf(int w, int h) {
+        Canvas c{static_cast<float>(w), static_cast<float>(h)};
+        e.uiCanvas = c.extent();
+        return c;
+    }
+
     void applyFullscreen() {
         const bool want = e.prefs().getInt(prefs_keys::Fullscreen, prefs_keys::kFullscreenDefault) != 0;
         if (want == fullscreen) return;
@@ -230,7 +237,7 @@ struct GameWindow::Impl::Loop {
     // view. False when the window closed.
     bool poll() {
         g.window_->drawableSize(frameW, frameH);
-        ctx.canvas = Canvas{static_cast<float>(frameW), static_cast<float>(frameH)};
+        ctx.canvas = canvasOf(frameW, frameH);
         const PlayerView& pv = m.frames.player();
         const bool covered = m.ads.fullScreenUp() || m.review.open();
         ctx.playerInPlay = pv.found && e.timeScale() > 0 && !covered;
@@ -314,7 +321,7 @@ struct GameWindow::Impl::Loop {
     void draw() {
         int w = 0, h = 0;
         g.window_->drawableSize(w, h);
-        Canvas canvas{static_cast<float>(w), static_cast<float>(h)};
+        const Canvas canvas = canvasOf(w, h);
         RenderFrame f = m.frames.build(e);
         if (o.cameraOverride) o.cameraOverride(f, drawn);
         m.feedback.frameHook(e, f, [this](const std::string& cue) { m.audio.playCue(cue); });

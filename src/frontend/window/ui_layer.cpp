@@ -35,9 +35,9 @@ struct PixelRect {
 };
 
 PixelRect pixelRect(const engine::Rect& r, const Canvas& c) {
-    engine::Vec2 centre = r.screenCenter();
-    engine::Vec2 a = c.toPixels({centre.x - r.size.x * 0.5f, centre.y + r.size.y * 0.5f});
-    engine::Vec2 b = c.toPixels({centre.x + r.size.x * 0.5f, centre.y - r.size.y * 0.5f});
+    const engine::Rect::Placed at = r.placed();
+    engine::Vec2 a = c.toPixels({at.centre.x - at.size.x * 0.5f, at.centre.y + at.size.y * 0.5f});
+    engine::Vec2 b = c.toPixels({at.centre.x + at.size.x * 0.5f, at.centre.y - at.size.y * 0.5f});
     return {{a.x, a.y}, {b.x, b.y}};
 }
 
@@ -106,7 +106,7 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
         if (o.name == "BloodOnScreen") continue;
         PixelRect r = scaledRect(o, *rect, canvas);
         const bool hovered = r.contains(pointer_);
-        const bool fullCanvas = rect->size.x >= kCanvasWidth && rect->size.y >= kCanvasHeight;
+        const bool fullCanvas = rect->size.x >= kCanvasWidth && rect->size.y >= kCanvasHeight;  // as laid out
         const float round = fullCanvas ? 0.0f : rounding;
         bool clipped = false;
         if (const engine::GameObject* view = scrollViewOf(o)) {

@@ -133,11 +133,17 @@ void buildMainMenuScene(Engine& e) {
   // Header: coins on the left, the player's name on the right.
   auto* headerObject = widget(e, "headerPanel", root, {0, 320}, {1280, 80});
   image(headerObject, kPanel);
-  image(widget(e, "CoinIcon", headerObject, {-580, 0}, {50, 50}), {1, 0.85f, 0.2f, 1}, "coin", false);
+  // The coins keep to the left end of the header and the name to the right, each pair together.
+  auto* coinIcon = widget(e, "CoinIcon", headerObject, {-580, 0}, {50, 50});
+  image(coinIcon, {1, 0.85f, 0.2f, 1}, "coin", false);
   auto* coins = text(e, "CoinText", headerObject, {-480, 0}, {140, 50}, "0", 32);
-  text(e, "NameLabel", headerObject, {290, 0}, {110, 50}, "Name", 28);
+  auto* nameLabel = text(e, "NameLabel", headerObject, {290, 0}, {110, 50}, "Name", 28);
+  for (auto* o : {coinIcon, &coins->gameObject()}) o->getComponent<engine::Rect>()->anchor = Vec2{-0.5f, 0};
+  nameLabel->getComponent<engine::Rect>()->anchor = Vec2{0.5f, 0};
   auto* header = headerObject->addComponentWith<headerPanel>([&](headerPanel& h) { h.headerCoinText = coins; });
-  auto* name = widget(e, "NameInput", headerObject, {500, 0}, {280, 50})->addComponentWith<engine::InputField>(
+  auto* nameObject = widget(e, "NameInput", headerObject, {500, 0}, {280, 50});
+  nameObject->getComponent<engine::Rect>()->anchor = Vec2{0.5f, 0};
+  auto* name = nameObject->addComponentWith<engine::InputField>(
       [](engine::InputField& f) { f.characterLimit = 16; });
   name->onEndEdit.bind(header, "editName");
   header->nameInputs = name;
