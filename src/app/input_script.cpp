@@ -2,6 +2,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
+#include "menus/KeyBindings.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/services.hpp"
 
@@ -13,6 +14,11 @@ std::optional<std::string> performAction(engine::Engine& e, const ScriptAction& 
       if (!setPlayerLook(e, a.look)) return "there is no player to look with in scene '" + e.activeScene() + "'";
       return std::nullopt;
     case ScriptAction::Kind::Key:
+      // The settings' keys page, while it waits for a key, takes it as the new binding.
+      if (auto* bindings = listeningKeyBindings(e)) {
+        bindings->offer(a.name);
+        return std::nullopt;
+      }
       // The back and pause keys do what they do in the window, by the same rules.
       if (a.name == "Escape") {
         pressBack(e, overlays);

@@ -28,6 +28,8 @@
 #include "frontend/window/sprites.hpp"
 #include "frontend/window/ui_layer.hpp"
 #include "engine/prefs.hpp"
+#include "menus/DesktopSettings.hpp"
+#include "menus/HowTo.hpp"
 #include "shared/PrefsKeys.hpp"
 
 namespace frontend {
@@ -166,6 +168,8 @@ struct GameWindow::Impl::Loop {
     std::vector<FrameCost> frameCosts;
     bool drewThisFrame = false, drawInStep = false;
     bool fullscreen = false;
+    int swapInterval = -1;          // as last set by applyPacing (-1: the window's own)
+    Clock::time_point frameStart;   // when the frame cap's current frame began
     int exitCode = 0;
     int frameW = 0, frameH = 0;  // the drawable's size as the frame began
     InputContext ctx;
@@ -219,11 +223,36 @@ struct GameWindow::Impl::Loop {
         return true;
     }
 
-    // The window's canvas; the scene's widgets are placed in its shape from now on.
+    // The window's canvas at the player's UI size; the scene's widgets are placed in its
+    // shape from now on.
     Canvas canvasOf(int w, int h) {
-        Canvas c{static_cast<float>(w), static_cast<float>(h)};
+        Canvas c{static_cast<float>(w), static_cast<float>(h), static_cast<float>(uiScale(e.prefs())) / 100.0f};
         e.uiCanvas = c.extent();
         return c;
+    }
+
+    // Vertical sync and the frame cap follow the saved settings in a player's run; runs
+    // that measure or picture frames keep theirs (no waiting).
+    bool playerPaced() const { return !lockStep && !bench; }
+    void applyPacing() {
+        if (!playerPaced()) return;
+        const int want = vsyncOn(e.prefs()) ? 1 : 0;
+        if (want != swapInterval) {
+            SDL_GL_SetSwapInterval(want);
+            swapInterval = want;
+        }
+    }
+    void capFrame() {
+        const int cap = playerPaced() ? frameCap(e.prefs()) : 0;
+        if (cap <= 0) {
+            frameStart = Clock::now();
+            return;
+        }
+        const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
+        const auto now = Clock::now();
+        if (due > now) std::this_thread::sleep_until(due);
+        // A frame that ran late does not make the next one short.
+        frameStart = std::max(due, now);
     }
 
     void applyFullscreen() {
@@ -244,6 +273,9 @@ struct GameWindow::Impl::Loop {
         ctx.look = {pv.yaw, pv.pitch};
         ctx.zoomed = pv.zoomed;
         if (o.followFullscreen) applyFullscreen();
+        applyPacing();
+        // The help text names the pad's buttons while one is connected.
+        for (auto* how : e.findObjectsOfType<HowTo>()) how->gamepad = m.pad.connected() > 0;
         const bool open = g.window_->pollEvents([this](const SDL_Event& ev) {
             if (o.followFocus) m.focus.handle(ev);
             m.input.handle(ev, ctx);
@@ -386,6 +418,7 @@ struct GameWindow::Impl::Loop {
         g.window_->swap();
         // The offscreen driver's swap does not wait for the GPU: finish so that timings count real frames.
         if (bench) glFinish();
+        capFrame();
         m.audio.update(e);
         m.toast.update(windowSeconds());
         bool more = true;

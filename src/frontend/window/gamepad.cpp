@@ -51,7 +51,8 @@ void Gamepad::close(int32_t id, const InputContext& c) {
     // What the pad held is let go.
     if (fireHeld_) c.engine->input().release("Fire");
     if (zoomPulled_) c.engine->input().release("Zoom");
-    fireHeld_ = zoomPulled_ = zoomedByPull_ = false;
+    if (breathHeld_) c.engine->input().release("LeftShift");
+    fireHeld_ = zoomPulled_ = zoomedByPull_ = breathHeld_ = false;
     stickX_ = stickY_ = 0;
 }
 
@@ -112,15 +113,39 @@ void Gamepad::handle(const SDL_Event& ev, const InputContext& c, InputFeed& feed
                 case SDL_CONTROLLER_BUTTON_START:
                     feed.pause(c);
                     break;
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                    if (c.playerInPlay && !breathHeld_) {
+                        in.press("LeftShift");
+                        breathHeld_ = true;
+                    }
+                    break;
+                case SDL_CONTROLLER_BUTTON_Y:
+                    if (c.playerInPlay) in.tap("Q");
+                    break;
+                case SDL_CONTROLLER_BUTTON_X:
+                    if (c.playerInPlay) in.tap("F");
+                    break;
                 case SDL_CONTROLLER_BUTTON_DPAD_UP:
-                    if (!app::scrollLevelList(e, -1)) feed.focus().move(e, -1);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
                 case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-                    if (!app::scrollLevelList(e, 1)) feed.focus().move(e, 1);
+                    if (c.playerInPlay) {
+                        in.addScroll(ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP ? 1.0f : -1.0f);
+                        break;
+                    }
+                    [[fallthrough]];
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: {
+                    const bool back = ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT ||
+                                      ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP;
+                    if (!app::scrollLevelList(e, back ? -1 : 1)) feed.focus().move(e, back ? -1 : 1);
                     break;
+                }
                 default: break;
+            }
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER && breathHeld_) {
+                in.release("LeftShift");
+                breathHeld_ = false;
             }
             break;
         default: break;
@@ -130,8 +155,7 @@ void Gamepad::handle(const SDL_Event& ev, const InputContext& c, InputFeed& feed
 void Gamepad::update(const InputContext& c, double seconds) {
     if (!c.playerInPlay || (stickX_ == 0 && stickY_ == 0)) return;
     engine::Prefs& prefs = c.engine->prefs();
-    const float k = kStickDegreesPerSecond * static_cast<float>(seconds) *
-                    static_cast<float>(desktopSensitivity(prefs, c.zoomed)) / 100.0f;
+    const float k = kStickDegreesPerSecond * static_cast<float>(seconds) * static_cast<float>(padSensitivity(prefs)) / 100.0f;
     const float up = prefs.getInt(prefs_keys::InvertY, prefs_keys::kInvertYDefault) != 0 ? 1.0f : -1.0f;
     // The stick's y grows downward, as the screen's.
     c.engine->input().addLook({stickX_ * k, up * stickY_ * k});

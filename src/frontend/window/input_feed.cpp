@@ -6,6 +6,7 @@
 
 #include "engine/prefs.hpp"
 #include "menus/DesktopSettings.hpp"
+#include "menus/KeyBindings.hpp"
 #include "shared/PrefsKeys.hpp"
 
 namespace frontend {
@@ -14,6 +15,23 @@ namespace {
 constexpr float kDegreesPerPixel = 0.12f;   // look degrees per pixel of mouse or finger motion
 constexpr float kTapTravel = 12.0f;         // pixels a finger may move and still tap
 }  // namespace
+
+std::string mouseButtonName(int button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return "Mouse Left";
+        case SDL_BUTTON_RIGHT: return "Mouse Right";
+        case SDL_BUTTON_MIDDLE: return "Mouse Middle";
+        case SDL_BUTTON_X1: return "Mouse X1";
+        case SDL_BUTTON_X2: return "Mouse X2";
+        default: return "Mouse " + std::to_string(button);
+    }
+}
+
+bool actionNamed(std::string_view inputName) {
+    for (const auto& info : kBoundActions)
+        if (!info.inputName.empty() && info.inputName == inputName) return true;
+    return inputName == "P";  // the pause key's own name
+}
 
 const char* keyName(int key) {
     switch (key) {
@@ -64,6 +82,44 @@ app::BackResult InputFeed::back(const InputContext& c) {
     return r;
 }
 
+void InputFeed::offerKey(const InputContext& c, KeyBindings& bindings, const std::string& key) {
+    bindings.offer(key);
+    record(c, app::ScriptAction::Kind::Key, key);  // a replay offers it to the same page
+}
+
+void InputFeed::actionDown(const InputContext& c, BoundAction a) {
+    engine::Input& in = c.engine->input();
+    switch (a) {
+        case BoundAction::Fire:
+            in.press("Fire");
+            record(c, app::ScriptAction::Kind::Fire);
+            break;
+        case BoundAction::Zoom:
+            in.press("Zoom");
+            record(c, app::ScriptAction::Kind::Zoom);
+            zoomHeld_ = !c.zoomed;  // a press that zooms in; its release zooms out again
+            break;
+        case BoundAction::Pause: pause(c); break;
+        default: {
+            const std::string name(boundActionInfo(a).inputName);
+            in.press(name);
+            record(c, app::ScriptAction::Kind::Key, name);
+            break;
+        }
+    }
+}
+
+void InputFeed::actionUp(const InputContext& c, BoundAction a) {
+    engine::Input& in = c.engine->input();
+    if (a == BoundAction::Pause) return;
+    in.release(boundActionInfo(a).inputName);
+    if (a == BoundAction::Zoom) {
+        const bool hold = c.engine->prefs().getInt(prefs_keys::HoldToZoom, prefs_keys::kHoldToZoomDefault) != 0;
+        if (hold && zoomHeld_ && c.zoomed) zoomOutNextFrame(c);
+        zoomHeld_ = false;
+    }
+}
+
 bool InputFeed::pause(const InputContext& c) {
     record(c, app::ScriptAction::Kind::Key, "P");
     return app::pressPause(*c.engine);
@@ -77,13 +133,13 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
         case SDL_MOUSEBUTTONDOWN: {
             if (ev.button.which == SDL_TOUCH_MOUSEID) break;
             engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
+            const std::string button = mouseButtonName(ev.button.button);
+            if (KeyBindings* kb = listeningKeyBindings(e)) {
+                offerKey(c, *kb, button);  // the next button is the new binding
+                break;
+            }
             if (captured_) {
-                if (ev.button.button == SDL_BUTTON_LEFT) { in.press("Fire"); record(c, app::ScriptAction::Kind::Fire); }
-                if (ev.button.button == SDL_BUTTON_RIGHT) {
-                    in.press("Zoom");
-                    record(c, app::ScriptAction::Kind::Zoom);
-                    zoomHeld_ = !c.zoomed;  // a press that zooms in; its release zooms out again
-                }
+                if (auto a = actionOnKey(e.prefs(), button)) actionDown(c, *a);
                 break;
             }
             if (ev.button.button == SDL_BUTTON_LEFT) {
@@ -91,7 +147,8 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
                 if (c.ui->pointerDown(e, c.canvas, p)) break;
                 // Not while a tutorial button waits for its click: the pointer stays free for it.
                 if (c.playerInPlay && !app::waitingStepButton(e)) setCaptured(c.window, true);
-            } else if (ev.button.button == SDL_BUTTON_RIGHT && !c.ui->overUi(e, c.canvas, p)) {
+            } else if (ev.button.button != SDL_BUTTON_LEFT && actionOnKey(e.prefs(), button) == BoundAction::Zoom &&
+                       !c.ui->overUi(e, c.canvas, p)) {
                 in.tap("Zoom");
                 record(c, app::ScriptAction::Kind::Zoom);
             }
@@ -101,13 +158,7 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             if (ev.button.which == SDL_TOUCH_MOUSEID) break;
             engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
             if (captured_) {
-                if (ev.button.button == SDL_BUTTON_LEFT) in.release("Fire");
-                if (ev.button.button == SDL_BUTTON_RIGHT) {
-                    in.release("Zoom");
-                    const bool hold = e.prefs().getInt(prefs_keys::HoldToZoom, prefs_keys::kHoldToZoomDefault) != 0;
-                    if (hold && zoomHeld_ && c.zoomed) zoomOutNextFrame(c);
-                    zoomHeld_ = false;
-                }
+                if (auto a = actionOnKey(e.prefs(), mouseButtonName(ev.button.button))) actionUp(c, *a);
                 break;
             }
             if (ev.button.button == SDL_BUTTON_LEFT && !(c.overlayPointer && c.overlayPointer(p, false)))
@@ -158,6 +209,10 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             if (editing || ev.key.repeat) break;
             const SDL_Keycode key = ev.key.keysym.sym;
             const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+            if (KeyBindings* kb = listeningKeyBindings(e)) {
+                offerKey(c, *kb, SDL_GetKeyName(key));  // Escape cancels
+                break;
+            }
             if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
                 if (c.toggleFullscreen) c.toggleFullscreen();
                 break;
@@ -174,9 +229,13 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
                 back(c);
                 break;
             }
-            if (key == SDLK_p) {
-                pause(c);
-                break;
+            // A key the player put an action on does that action (in play, for the gun's).
+            if (auto a = actionOnKey(e.prefs(), SDL_GetKeyName(key))) {
+                const bool gun = *a == BoundAction::Fire || *a == BoundAction::Zoom;
+                if (!gun || c.playerInPlay) {
+                    actionDown(c, *a);
+                    break;
+                }
             }
             if ((key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) && c.playerInPlay)
                 if (engine::Button* next = app::waitingStepButton(e)) {
@@ -206,14 +265,19 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
                 }
             }
             const char* name = keyName(key);
-            if (!*name) break;
+            // The game's names of the rebindable actions come only from their keys.
+            if (!*name || actionNamed(name)) break;
             in.press(name);
             record(c, app::ScriptAction::Kind::Key, name);
             break;
         }
         case SDL_KEYUP: {
+            if (auto a = actionOnKey(e.prefs(), SDL_GetKeyName(ev.key.keysym.sym))) {
+                actionUp(c, *a);
+                break;
+            }
             const char* name = keyName(ev.key.keysym.sym);
-            if (*name) in.release(name);
+            if (*name && !actionNamed(name)) in.release(name);
             break;
         }
         case SDL_WINDOWEVENT:

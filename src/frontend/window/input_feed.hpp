@@ -3,21 +3,27 @@
 //
 //   mouse      over a UI widget: the UI's (press, drag, release). Over the 3D view while
 //              a player is in play: the first click captures the mouse (relative mode);
-//              captured, motion looks (input().addLook, degrees), left is "Fire", right
-//              "Zoom", the wheel scrolls. Escape, losing focus, a paused game (time scale
-//              0) or a scene without a player releases the capture; Tab toggles it.
+//              captured, motion looks (input().addLook, degrees), the buttons do what
+//              the key bindings put on them (left "Fire", right "Zoom" by default), the
+//              wheel scrolls. Escape, losing focus, a paused game (time scale 0) or a
+//              scene without a player releases the capture; Tab toggles it.
 //   touch      a finger on a widget is the UI pointer; elsewhere a drag looks and a short
 //              tap fires.
-//   keys       Escape is the back key and P the pause key, by the rules every input
-//              shares (app/back_key): Escape closes the ad or dialog on top, presses the
-//              screen's close / resume / back button, pauses a level in play, and only
-//              else reaches the game as "Escape" (the main menu quits on it); P pauses,
-//              or resumes from the pause panel. Both are recorded as the keys they are. In play, Enter and Space press
-//              the tutorial's waiting button (the mouse is let go while one waits). F11 and Alt+Enter toggle full
-//              screen. Outside play Tab / Shift+Tab and the arrows move the menu focus,
-//              Enter and Space press the focused button; on the level list the arrows,
-//              Page Up / Down and the wheel scroll it. LeftShift, letters (Q, F, ...) go
-//              by name. None while an InputField is being edited (ImGui has the keyboard).
+//   keys       Escape is the back key and the pause key (P by default) pauses, by the
+//              rules every input shares (app/back_key): Escape closes the ad or dialog
+//              on top, presses the screen's close / resume / back button, pauses a level
+//              in play, and only else reaches the game as "Escape" (the main menu quits
+//              on it); the pause key pauses, or resumes from the pause panel. Both are
+//              recorded as the keys they are. In play, Enter and Space press the
+//              tutorial's waiting button (the mouse is let go while one waits). F11 and
+//              Alt+Enter toggle full screen. Outside play Tab / Shift+Tab and the arrows
+//              move the menu focus, Enter and Space press the focused button; on the
+//              level list the arrows, Page Up / Down and the wheel scroll it. The
+//              rebindable actions (fire, zoom, hold breath, switch gun, camera, pause;
+//              menus/KeyBindings) come from the keys they are on, under the game's names
+//              ("Fire", "Zoom", "LeftShift", "Q", "F"); other letters go by name. While
+//              the settings' keys page listens, the next key or button goes to it.
+//              None while an InputField is being edited (ImGui has the keyboard).
 //   look       mouse motion times "MouseSensitivity" ("ZoomSensitivity" while zoomed)
 //              percent, up/down flipped with "InvertY"; with "HoldToZoom" the right
 //              button zooms while held (the kit toggles on each Zoom press, so the
@@ -26,6 +32,8 @@
 // that will see it (the engine's next frame).
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/back_key.hpp"
@@ -34,6 +42,7 @@
 #include "engine/engine.hpp"
 #include "frontend/window/canvas.hpp"
 #include "frontend/window/ui_layer.hpp"
+#include "menus/KeyBindings.hpp"
 
 union SDL_Event;
 struct SDL_Window;
@@ -65,6 +74,9 @@ public:
     // the shared rules; each is recorded as the key, so a replay runs the same rule.
     app::BackResult back(const InputContext& context);
     bool pause(const InputContext& context);
+    // A rebindable action's key or button went down / up (KeyBindings).
+    void actionDown(const InputContext& context, BoundAction action);
+    void actionUp(const InputContext& context, BoundAction action);
     // Hold-to-zoom: a Zoom press once the frame that sees the zoom button's release has run.
     void zoomOutNextFrame(const InputContext& context);
     std::vector<app::ScriptAction> takeRecorded();
@@ -73,6 +85,7 @@ private:
     void setCaptured(SDL_Window* window, bool on);
     void lookBy(const InputContext& c, float dxPixels, float dyPixels);
     void record(const InputContext& c, app::ScriptAction::Kind kind, std::string name = {});
+    void offerKey(const InputContext& c, KeyBindings& bindings, const std::string& key);
     bool captured_ = false;
     bool zoomHeld_ = false;     // hold-to-zoom: the right button went down zooming
     uint64_t zoomOutAfter_ = 0; // hold-to-zoom: press Zoom once this frame has run (0: none)
@@ -88,5 +101,10 @@ private:
 
 // The input layer's name for an SDL key; empty when the game has no use for it.
 const char* keyName(int sdlKeycode);
+// A mouse button's key name for the bindings ("Mouse Left").
+std::string mouseButtonName(int sdlButton);
+// True for the game's names of the rebindable actions ("Q", "F", "LeftShift", "P"):
+// those come only from the keys the actions are on.
+bool actionNamed(std::string_view inputName);
 
 }  // namespace frontend

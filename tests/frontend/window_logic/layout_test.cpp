@@ -206,6 +206,7 @@ TEST_P(LayoutSessions, EveryScreenAtEverySizeIsClearAndFits) {
 
 INSTANTIATE_TEST_SUITE_P(Docs, LayoutSessions,
                          ::testing::Values(Session{"menus.jsonl", 460, {}, "MainMenu", 0},
+                                           Session{"settings.jsonl", 400, {}, "MainMenu", 0},
                                            Session{"review.jsonl", 260, {}, "MainMenu", 0},
                                            Session{"tutorial.jsonl", 600, {}, "1", 1},
                                            Session{"rating.jsonl", 1460, {}, "1", 3},
