@@ -66,6 +66,8 @@ void DesktopSettings::onEnable() {
   showPage(0);
 }
 
+void DesktopSettings::onDisable() { engine().prefs().flush(); }
+
 void DesktopSettings::showPage(int page) {
   for (size_t i = 0; i < pages.size(); ++i)
     if (auto* o = pages[i].get()) o->setActive(static_cast<int>(i) == page);

@@ -4,6 +4,7 @@
 // on pages the panel's tabs show one at a time (showPage).
 //
 //   onEnable    sets every slider from its key (without raising its handlers), first page
+//   onDisable   flushes the store: a setting is kept once the panel closes
 //   store()     writes every slider's value to its key; bound to each slider
 //   showPage(i) shows page i and hides the others
 //   update      the fullscreen switch follows "Fullscreen" (F11 and Alt+Enter change it)
@@ -38,7 +39,8 @@ class DesktopSettings : public engine::Behaviour<DesktopSettings> {
   std::vector<engine::Ref<engine::GameObject>> pages;
 
   static void declareOperations(engine::Operations<DesktopSettings>& ops);
-  void onEnable() override;  // each opening shows the stored values
+  void onEnable() override;   // each opening shows the stored values
+  void onDisable() override;  // closing the panel saves what it changed
   void store();
   void showPage(int page);
   void update() override;
