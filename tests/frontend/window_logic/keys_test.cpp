@@ -15,8 +15,10 @@
 #include "app/runtime.hpp"
 #include "engine/prefs.hpp"
 #include "frontend/window/input_feed.hpp"
+#include "frontend/window/player_view.hpp"
 #include "game/GameController.hpp"
 #include "shared/PrefsKeys.hpp"
+#include "menus/KeyBindings.hpp"
 #include "menus/ScrollReactSnap.hpp"
 
 namespace frontend {
@@ -199,6 +201,94 @@ TEST(WindowKeys, EscapeAndPRecordedInTheWindowReplayHeadlessToTheSameScreens) {
     EXPECT_EQ(window[541], "1 paused");
     EXPECT_EQ(window[641], "1 paused") << "P paused";
     EXPECT_EQ(window.back(), "1 paused");
+}
+
+TEST(WindowKeys, ARemappedKeyDoesItsActionUnderTheGamesNameAndItsOldKeyNothing) {
+    Keys k;
+    k.toLevel(3);
+    k.ctx.playerInPlay = true;
+    auto& p = k.rt->prefs();
+    ASSERT_EQ(bindKey(p, BoundAction::SwitchGun, "G"), "");
+    ASSERT_EQ(bindKey(p, BoundAction::Fire, "Left Ctrl"), "");
+    ASSERT_EQ(bindKey(p, BoundAction::HoldBreath, "Mouse Middle"), "");
+    ASSERT_EQ(bindKey(p, BoundAction::Pause, "K"), "");
+    auto down = [&](SDL_Keycode key) {
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.keysym.sym = key;
+        k.feed.handle(ev, k.ctx);
+        k.e().input().beginFrame();
+    };
+    down(SDLK_g);
+    EXPECT_TRUE(k.e().input().buttonDown("Q")) << "G switches guns: the game hears Q";
+    down(SDLK_q);
+    EXPECT_FALSE(k.e().input().buttonDown("Q")) << "Q itself no longer does";
+    down(SDLK_LCTRL);
+    EXPECT_TRUE(k.e().input().buttonDown("Fire"));
+    // A mouse button, captured.
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 640;
+    click.button.y = 300;
+    k.feed.handle(click, k.ctx);  // takes the mouse: no action
+    ASSERT_TRUE(k.feed.captured());
+    click.button.button = SDL_BUTTON_MIDDLE;
+    k.feed.handle(click, k.ctx);
+    k.e().input().beginFrame();
+    EXPECT_TRUE(k.e().input().button("LeftShift")) << "the middle button holds the breath";
+    click.button.button = SDL_BUTTON_LEFT;
+    k.feed.handle(click, k.ctx);
+    k.e().input().beginFrame();
+    EXPECT_FALSE(k.e().input().buttonDown("Fire")) << "the left button is on nothing now";
+    // The pause key on K: P is nothing, K pauses; recorded as the game's names.
+    k.feed.takeRecorded();
+    k.key(SDLK_p);
+    EXPECT_FALSE(k.level()->IsPause);
+    k.key(SDLK_k);
+    EXPECT_TRUE(k.level()->IsPause);
+    std::vector<std::string> lines;
+    for (auto& a : k.feed.takeRecorded()) lines.push_back(app::toScriptLine(a));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"key\":\"P\""), std::string::npos) << lines[0];
+}
+
+TEST(WindowKeys, TheKeysPageTakesTheNextKeyOrButtonFromTheWindowAndFromAScript) {
+    Keys k;
+    k.stepsUntil([&] { return k.e().activeScene() == "MainMenu"; });
+    k.steps(2);
+    for (const char* b : {"Setting", "SettingsKeys", "Rebind Zoom"})
+        ASSERT_TRUE(engine::clickAsPointer(*engine::buttonsNamed(k.e(), b).at(0)).clicked) << b;
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_X1;
+    k.feed.handle(press, k.ctx);
+    EXPECT_EQ(boundKey(k.rt->prefs(), BoundAction::Zoom), "Mouse X1");
+    ASSERT_TRUE(engine::clickAsPointer(*engine::buttonsNamed(k.e(), "Rebind Camera").at(0)).clicked);
+    k.key(SDLK_ESCAPE);  // cancels: the settings stay open
+    EXPECT_TRUE(k.e().find("SettingUI"));
+    EXPECT_EQ(boundKey(k.rt->prefs(), BoundAction::Camera), "F");
+    ASSERT_TRUE(engine::clickAsPointer(*engine::buttonsNamed(k.e(), "Rebind Camera").at(0)).clicked);
+    app::ScriptAction a;
+    a.kind = app::ScriptAction::Kind::Key;
+    a.name = "C";
+    EXPECT_FALSE(app::performAction(k.e(), a));
+    EXPECT_EQ(boundKey(k.rt->prefs(), BoundAction::Camera), "C") << "a script's key binds as the window's does";
+}
+
+TEST(WindowKeys, TheViewIsAsWideAsTheFieldOfViewSettingAndTheScopeKeepsItsOwn) {
+    Keys k;
+    k.toLevel(3);
+    EXPECT_FLOAT_EQ(readPlayerView(k.e()).fovY, 60) << "the default is the view as it was";
+    k.rt->prefs().setInt(prefs_keys::FieldOfView, 85);
+    EXPECT_FLOAT_EQ(readPlayerView(k.e()).fovY, 85);
+    k.rt->prefs().setInt(prefs_keys::FieldOfView, 200);
+    EXPECT_FLOAT_EQ(readPlayerView(k.e()).fovY, 90) << "clamped";
+    k.e().input().tap("Zoom");
+    k.steps(2);
+    const PlayerView zoomed = readPlayerView(k.e());
+    ASSERT_TRUE(zoomed.zoomed);
+    EXPECT_LT(zoomed.fovY, 50) << "the scope's own field of view";
 }
 
 TEST(WindowKeys, EscapeLeavesTheLevelListForTheMainMenu) {

@@ -22,6 +22,7 @@
 #include "frontend/window/layout_check.hpp"
 #include "frontend/window/review_dialog.hpp"
 #include "game/DragonRandom.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace frontend {
 namespace {
@@ -89,7 +90,9 @@ struct Walk {
         return {[this] { return review.open() && (review.act("ReviewLater") || true); }, rt->simulatedNetwork()};
     }
 
-    std::vector<LayoutItem> screen(const Canvas& c) {
+    float uiScale = 1;  // the player's UI size for every window size checked
+    std::vector<LayoutItem> screen(Canvas c) {
+        c.uiScale = uiScale;
         auto items = sceneLayout(e(), c);
         guiAreaLayout(e(), fonts.measure(), items);
         ads.layout(c, items);
@@ -266,6 +269,16 @@ TEST(Layout, TheHudsCornersAndTheMenusHeaderKeepToTheWindowsEdgesAtEverySize) {
     w.e().loadScene("MainMenu");
     for (int i = 0; i < 5; ++i) w.rt->step();
     check(menu, "main menu");
+}
+
+TEST(Layout, TheSettingsPagesAtTheSmallestUiSizeAtEverySize) {
+    Fonts f;
+    Walk w(f, "small-ui");
+    w.uiScale = static_cast<float>(prefs_keys::kUiScaleMin) / 100.0f;
+    w.replay("settings.jsonl", 400);
+    EXPECT_GT(w.screens, 4);
+    EXPECT_TRUE(w.names.count("KeyStatus")) << "the keys page was seen";
+    EXPECT_TRUE(w.problems.empty()) << report(w);
 }
 
 TEST(Layout, EveryLevelsDisplayAndItsPausePanel) {

@@ -2,6 +2,8 @@
 // pointer reaches, the synthesised sounds and the benchmark's figures.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/pointer_pick.hpp"
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
@@ -30,6 +32,23 @@ engine::GameObject* widget(engine::Engine& e, const char* name, engine::Vec2 at,
     r->anchoredPosition = at;
     r->size = size;
     return o;
+}
+
+TEST(Canvas, TheShownCanvasTakesTheWindowsShapeAndASmallerUiStopsAtAReadableScale) {
+    const struct {
+        Canvas c;
+        float scale, width, height;
+    } rows[] = {{{1280, 720}, 1, 1280, 720},          {{800, 600}, 0.625f, 1280, 960},
+                {{2560, 1080}, 1.5f, 2560 / 1.5f, 720}, {{1280, 720, 0.6f}, 0.625f, 2048, 1152},
+                {{2560, 1440, 0.6f}, 1.2f, 2133.33f, 1200}, {{800, 600, 0.6f}, 0.625f, 1280, 960},
+                {{640, 360, 0.6f}, 0.5f, 1280, 720}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.c.pixelsWidth) + "x" + std::to_string(r.c.pixelsHeight) + " at " +
+                     std::to_string(r.c.uiScale));
+        EXPECT_NEAR(r.c.scale(), r.scale, 1e-4);
+        EXPECT_NEAR(r.c.extent().x, r.width, 0.01);
+        EXPECT_NEAR(r.c.extent().y, r.height, 0.01);
+    }
 }
 
 TEST(PointerPick, LaterWidgetIsOnTopAndEventsBubbleToTheButton) {
