@@ -10,6 +10,7 @@
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
 #include "engine/world.hpp"
+#include "game/CollisionLayers.hpp"
 #include "game/DragonFactory.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ void buildDragons(engine::Engine& e, int n) {
   region->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
     b.isTrigger = true;
     b.size = {24, 12, 24};
+    collision_layers::makePlayerRegion(b);
   });
   for (int i = 0; i < n; ++i) {
     if (i % 2 == 0) {
@@ -58,6 +60,6 @@ void BM_DragonsFrame(benchmark::State& state) {
   state.counters["contacts"] = static_cast<double>(physics.contacts());
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_DragonsFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_DragonsFrame)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond)->Complexity();
 
 }  // namespace

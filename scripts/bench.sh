@@ -6,8 +6,10 @@
 #     --runs N   runs per figure (default 5; the 1-30 autoplay takes min(N, 3))
 #     --quick    one run each and a short autoplay (1-3): checks the script, not the goals
 # Window figures use SDL's offscreen driver (llvmpipe) pinned to two cores with
-# LP_NUM_THREADS=2; headless figures are pinned to one core. A shared machine adds noise:
-# read the median, and the spread beside it.
+# LP_NUM_THREADS=2; headless figures are pinned to one core. The cores are taken from
+# SKYREACH_BENCH_CPUS (a taskset list, e.g. "6,7": its first core for the one-core
+# figures, its first two for the two-core ones; default "0,1"); pick idle ones on a
+# shared machine. A shared machine adds noise: read the median, and the spread beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build runs=5 quick=0
@@ -28,7 +30,10 @@ import os, re, shutil, statistics, subprocess, sys, tempfile, time
 build, runs, quick = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
 game = os.path.join(build, "src/app/skyreach")
 cores = os.cpu_count()
-one, two = ["taskset", "-c", "0"], ["taskset", "-c", "0,1"]
+cpus = [c for c in os.environ.get("SKYREACH_BENCH_CPUS", "0,1").replace(" ", "").split(",") if c]
+if len(cpus) < 2:
+    cpus = cpus + cpus
+one, two = ["taskset", "-c", cpus[0]], ["taskset", "-c", ",".join(cpus[:2])]
 window_env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", LP_NUM_THREADS="2")
 window_env.pop("DISPLAY", None)
 
@@ -67,18 +72,23 @@ def row(measure, game_txt, base_txt, ratio_txt, goal, met):
 
 ms = lambda v: f"{v * 1000:.2f} ms"
 
-# 1. Headless autoplay on one core: simulated seconds per wall second.
+# 1. Headless autoplay on one core: simulated seconds per wall second, on a fresh data
+# folder (a first run) and again on the folder a run has used (what it cached kept).
 levels = "1-3" if quick else "1-30"
-ratios = []
+def autoplay(d):
+    wall, out = run(one + [game, "--headless", "--autoplay", "--levels", levels, "--data-dir", d])
+    return float(re.search(r"([\d.]+) s simulated", out).group(1)) / wall
+first, cached = [], []
 for _ in range(max(1, min(runs, 3))):
     d = tmpdir()
-    wall, out = run(one + [game, "--headless", "--autoplay", "--levels", levels, "--data-dir", d])
+    first.append(autoplay(d))
+    cached.append(autoplay(d))
     shutil.rmtree(d, ignore_errors=True)
-    sim = float(re.search(r"([\d.]+) s simulated", out).group(1))
-    ratios.append(sim / wall)
-r = statistics.median(ratios)
-row(f"headless autoplay {levels}, one core: simulated s / wall s", spread(ratios, lambda v: f"{v:.0f}×"), "—",
-    "—", "≥ 1000×", r >= 1000)
+x = lambda v: f"{v:.0f}×"
+row(f"headless autoplay {levels}, one core, first run: simulated s / wall s", spread(first, x), "—", "—", "≥ 1000×",
+    statistics.median(first) >= 1000)
+row(f"headless autoplay {levels}, one core, data folder reused: simulated s / wall s", spread(cached, x), "—", "—",
+    "≥ 1000×", statistics.median(cached) >= 1000)
 
 # 2. One frame of level 30 in play, main-thread CPU, pinned (Google Benchmark).
 def gbench(binary, name):
@@ -107,15 +117,24 @@ for exe in sorted(os.listdir(os.path.join(build, "bench"))):
         if re.search(r"[Dd]ragons", name):
             many.append((exe, name))
 if many:
+    medians = {}
     for exe, name in many:
         v = gbench(exe, name)
+        medians[name] = statistics.median(v)
         row(name, spread(v, lambda x: f"{x:.0f} µs"), "—", "—", "1,000 dragons ≤ 1,000 µs; 10× dragons ≤ 11× time", None)
+    by_n = {int(m.group(1)): t for name, t in medians.items() if (m := re.search(r"/(\d+)$", name))}
+    if 1000 in by_n:
+        row("one frame with 1,000 dragons", ms(by_n[1000] / 1e6), "—", "—", "≤ 1 ms", by_n[1000] <= 1000)
+    if 100 in by_n and 1000 in by_n:
+        row("  100 → 1,000 dragons", "—", "—", f"{by_n[1000] / by_n[100]:.1f}×", "≤ 11×", by_n[1000] / by_n[100] <= 11)
+    if 1000 in by_n and 3000 in by_n:
+        row("  1,000 → 3,000 dragons", "—", "—", f"{by_n[3000] / by_n[1000]:.1f}×", "—", None)
 else:
     row("one frame with 1,000 dragons", "no benchmark in bench/ yet", "—", "—", "≤ 1,000 µs", None)
 
 # 4/5. The window at level 30 on two cores: frame times and overdraw.
 def window_bench(size, frames):
-    fps, p99, over = [], [], []
+    fps, p99, over, written = [], [], [], []
     for _ in range(runs):
         d = tmpdir()
         _, out = run(two + [game, "--bench-frames", str(frames), "--window-size", size, "--data-dir", d], window_env)
@@ -123,21 +142,30 @@ def window_bench(size, frames):
         m = re.search(r"([\d.]+) fps, frame ms p50 [\d.]+ p95 [\d.]+ p99 ([\d.]+)", out)
         fps.append(float(m.group(1)))
         p99.append(float(m.group(2)))
-        o = re.search(r"overdraw ([\d.]+)", out)
+        o = re.search(r"fragments rasterised per pixel ([\d.]+)", out)
         if o: over.append(float(o.group(1)))
-    return fps, p99, over
+        o = re.search(r"samples written per pixel ([\d.]+)", out)
+        if o: written.append(float(o.group(1)))
+    return fps, p99, over, written
 frames = 120 if quick else 600
-fps720, p99_720, over720 = window_bench("1280x720", frames)
+fps720, p99_720, over720, written720 = window_bench("1280x720", frames)
 row("window, level 30, 1280×720, 2 cores: p99 frame", spread(p99_720, lambda v: f"{v:.1f} ms"), "—",
     f"{statistics.median(fps720):.0f} fps (median)", "p99 ≤ 12 ms in every run", max(p99_720) <= 12)
-fps1080, p99_1080, _ = window_bench("1920x1080", frames)
+fps1080, p99_1080, _, _ = window_bench("1920x1080", frames)
 row("window, level 30, 1920×1080, 2 cores: fps", spread(fps1080, lambda v: f"{v:.0f} fps"), "—",
     f"p99 {statistics.median(p99_1080):.1f} ms", "≥ 60 fps", min(fps1080) >= 60)
-if over720:
-    row("fragments shaded per frame / screen pixels (1280×720)", spread(over720, lambda v: f"{v:.2f}"), "—", "—",
-        "≤ 1.3", statistics.median(over720) <= 1.3)
+two_places = lambda v: f"{v:.2f}"
+if written720:
+    row("overdraw: samples written (passing the depth test) per frame / screen pixels (1280×720)",
+        spread(written720, two_places), "—", "—", "≤ 1.3", statistics.median(written720) <= 1.3)
 else:
-    row("fragments shaded per frame / screen pixels", "no fragment counter in this GL driver", "—", "—", "≤ 1.3", None)
+    row("overdraw: samples written per frame / screen pixels", "no occlusion query in this GL driver", "—", "—", "≤ 1.3",
+        None)
+if over720:
+    row("  fragments rasterised (the depth test's rejects included) per frame / screen pixels",
+        spread(over720, two_places), "—", "—", "—", None)
+else:
+    row("  fragments rasterised per frame / screen pixels", "no fragment counter in this GL driver", "—", "—", "—", None)
 
 # 6. Start to the first drawn frame, beside an empty SDL+GL window: from exec to the
 # "drawn 1 frames" line each prints once its frame is finished (before its teardown).
@@ -194,8 +222,25 @@ mib = lambda v: f"{v:.0f} MiB"
 row("peak RSS, window (level 30) vs empty window", spread(rg, mib), spread(re_, mib), f"{ratio:.2f}×", "≤ 1.5×",
     ratio <= 1.5)
 
+# 9. The ad simulator, one job, 1,000 ten-minute sessions (fewer with --quick): wall time
+# unpinned beside pinned to one core, and sessions a minute per core (pinned).
+sessions = 100 if quick else 1000
+def simulate(prefix):
+    wall, _ = run(prefix + [game, "simulate-ads", "--sessions", str(sessions), "--jobs", "1"])
+    return wall
+pinned, free = [], []
+for _ in range(max(1, min(runs, 3))):
+    pinned.append(simulate(one))
+    free.append(simulate([]))
+s_fmt = lambda v: f"{v:.2f} s"
+ratio = statistics.median(free) / statistics.median(pinned)
+row(f"simulator, one job, {sessions} sessions: unpinned", spread(free, s_fmt), "pinned " + spread(pinned, s_fmt),
+    f"{ratio:.2f}×", "≤ 1.25×", ratio <= 1.25)
+per_minute = sessions * 60 / statistics.median(pinned)
+row("  sessions a minute on one core (pinned)", f"{per_minute:,.0f}", "—", "—", "≥ 60,000", per_minute >= 60000)
+
 print(f"Skyreach bench — {cores} cores, {runs} run(s) per figure, median (min–max); "
-      f"window: offscreen llvmpipe, taskset -c 0,1, LP_NUM_THREADS=2; headless: taskset -c 0")
+      f"window: offscreen llvmpipe, taskset -c {','.join(cpus[:2])}, LP_NUM_THREADS=2; headless: taskset -c {cpus[0]}")
 print()
 print("| measure | skyreach | baseline | ratio | goal | met |")
 print("|---|---|---|---|---|---|")

@@ -12,8 +12,12 @@ done
 [ "${1:-}" = "--" ] && shift
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# SKYREACH_WERROR=1 (set by .ci/run): warnings fail the build.
+werror=(-DSKYREACH_WERROR="$([ "${SKYREACH_WERROR:-0}" = 1 ] && echo ON || echo OFF)")
 if [ ! -f "$dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${werror[@]}" "$@" >/dev/null
+else
+  cmake "$dir" "${werror[@]}" >/dev/null  # the setting follows the environment of each build
 fi
 # SKYREACH_JOBS caps the compile jobs (several builds sharing one machine).
 cmake --build "$dir" -j"${SKYREACH_JOBS:-$(nproc)}" "${targets[@]}"

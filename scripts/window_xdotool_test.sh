@@ -191,4 +191,34 @@ for _ in $(seq 50); do
 done
 [ -n "$volume" ] && [ "$volume" -ge 45 ] && [ "$volume" -le 55 ] || fail "MusicVolume read back as '$volume', not about 50"
 echo "ok: the music volume slider moved to $volume and was saved"
+
+# The four overlays after the first win of level 2.
+kill "$game" 2> /dev/null; wait "$game" 2> /dev/null
+"$exe" prefs set RateDialog 0 --int --data-dir "$work/data2" > /dev/null
+SDL_AUDIODRIVER=dummy "$exe" --data-dir "$work/data2" --window-size 1280x720 \
+  --script "$(dirname "$0")/../docs/scripts/level2_first_win.jsonl" > "$work/game.log" 2>&1 &
+game=$!
+wid=$(xdotool search --sync --onlyvisible --name '^Skyreach' | head -1)
+[ -n "$wid" ] || fail "no window for the first win of level 2"
+xdotool windowmove --sync "$wid" 0 0 > /dev/null 2>&1
+sleep 0.5
+read -r ox oy <<< "$(where)"
+white() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 240 ] && [ "$g" -gt 240 ] && [ "$b" -gt 240 ]; }
+dark() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -lt 80 ] && [ "$g" -lt 80 ] && [ "$b" -lt 80 ]; }
+grey() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 180 ] && [ "$r" -lt 235 ] && [ "$g" -gt 180 ] && [ "$b" -gt 180 ]; }
+# The store's card (its top left, clear of its texts), then its "Not now".
+waitfor 120 "the review prompt after the win" white 360 230
+click 490 477
+# The interstitial's close button (top right), once it shows.
+waitfor 30 "the interstitial with its close button" eval 'dark 1235 44 && white 640 660'
+key Escape
+# The after-level dialog's "No thanks" (light grey, below the "MORE GAMES" card).
+waitfor 20 "the MORE GAMES panel" grey 545 610
+key Escape
+# The rating dialog: its first star (gold) over the level-complete panel.
+waitfor 20 "the rating dialog" orange 405 370
+click 100 650
+click 640 535
+# "Later": the dialog goes and the panel's "Next" (canvas (-220, -185)) shows.
+waitfor 10 "the rating dialog took its Later (Next shows)" eval 'orange 340 545 && ! orange 405 370'
 echo "PASS"

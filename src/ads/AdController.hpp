@@ -27,6 +27,7 @@
 
 #include "shared/AdFacadeAccess.hpp"
 #include "shared/ZelkAdType.hpp"
+#include "engine/engine_slots.hpp"
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
 #include "engine/routine.hpp"
@@ -135,7 +136,7 @@ class AdController : public engine::Behaviour<AdController>, public AdFacadeAcce
   engine::Ref<engine::GameObject> loadingMenuUI_;    // editor: the loading-screen template
   engine::Ref<engine::GameObject> loadingUiHolder_;  // the loading screen created last
 
-  static inline engine::Ref<AdController> instance_;
+  static inline engine::EngineRef<AdController> instance_;
 };
 
 }  // namespace ZelkPlugin

@@ -53,6 +53,12 @@ void ZelkAd::showLocalAd() {
     if (!alive || alive->isDestroyed()) return;
     auto& ad = static_cast<ZelkAd&>(*alive);
     if (!ad.shouldShowLocalAd) return;
+    // One full-screen ad at a time, house ads too: a chain posted before the
+    // player left can reach here just after an app-open ad came up on return.
+    if (GoogleAdMobController* adapter = ad.googleAdMobController.get(); adapter && adapter->isFullScreenAdOnScreen()) {
+      ZelkAdsDebuger::Log("LOCAL AD IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN");
+      return;
+    }
     ad.destroyLocalAd();
     ad.createLocalAd();
   });

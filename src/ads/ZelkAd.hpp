@@ -15,7 +15,9 @@
 //                         with empty arguments, false.
 //   canLoadAd()           no load in progress (the facade's start-up waits on it).
 //   showLocalAd()         any thread; posts the house-ad fallback (replaces the
-//                         previous house ad of this controller).
+//                         previous house ad of this controller); none comes up
+//                         while a network or app-open ad of ours is on screen
+//                         or waiting to be ("LOCAL AD IGNORED: ...").
 //   destroyLocalAd()      drops the house ad this controller created, if it still exists.
 //   isLocalAdShowing()    that house ad still exists.
 //

@@ -76,6 +76,11 @@ void ZelkFullScreenAd::showWork() {
     return;
   }
   AdController* facade = AdController::instance();
+  // Nor over another controller's house ad (this one's own is replaced by its network ad).
+  if (facade && !isLocalAdShowing() && facade->isFullScreenHouseAdUp()) {
+    ZelkAdsDebuger::Log(std::string(f.showCall) + " IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN");
+    return;
+  }
   // Only the controller of the format the game asked for prepares the screen;
   // one reached as a fallback finds the current format is not its own.
   if (facade && facade->currentFullScreenAd == f.type) {

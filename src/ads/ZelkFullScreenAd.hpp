@@ -13,8 +13,9 @@
 //
 //   request:  loaded? -> "already loaded"; loading? -> "in process";
 //             in progress, limit check, adapter load
-//   show:     a full-screen ad of ours on screen (or about to be)? -> "<show
-//             call> IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN", nothing else;
+//   show:     a full-screen ad of ours on screen (or about to be), or another
+//             controller's house ad? -> "<show call> IGNORED: A FULL SCREEN AD
+//             IS ALREADY ON SCREEN", nothing else;
 //             own format current? -> loading screen, banners hidden;
 //             ready? -> house ad dropped, adapter presents;
 //             else -> (re-)request and the next step down the chain

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "analytics/AnalyticsTypes.hpp"
+#include "engine/engine_slots.hpp"
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
 #include "engine/routine.hpp"
@@ -32,7 +33,7 @@ class SkyreachAnalyticsManager : public engine::Behaviour<SkyreachAnalyticsManag
   AnalyticsSendOperation analyticsSendOperation = AnalyticsSendOperation::DIRECT;  // how Firebase events leave
 
   // The dispatcher created last; reads empty once it is destroyed.
-  static inline engine::Ref<SkyreachAnalyticsManager> instance;
+  static inline engine::EngineRef<SkyreachAnalyticsManager> instance;
 
   void awake() override;
 

@@ -9,23 +9,24 @@
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "shared/PrefsKeys.hpp"
+#include "shared/StoredText.hpp"
 #include "platform/services.hpp"
 
 namespace ZelkPlugin {
 
 std::shared_ptr<ZelkAnalyticsManager> ZelkAnalyticsManager::instance() {
   std::lock_guard guard(instanceLock_);
-  return instance_.lock();
+  return instance_->lock();
 }
 
 void ZelkAnalyticsManager::awake() {
   std::lock_guard guard(instanceLock_);
-  instance_ = std::static_pointer_cast<ZelkAnalyticsManager>(shared_from_this());
+  *instance_ = std::static_pointer_cast<ZelkAnalyticsManager>(shared_from_this());
 }
 
 void ZelkAnalyticsManager::onDestroy() {
   std::lock_guard guard(instanceLock_);
-  if (instance_.lock().get() == this) instance_.reset();
+  if (instance_->lock().get() == this) instance_->reset();
 }
 
 bool ZelkAnalyticsManager::sendsToFirebase() const {
@@ -109,12 +110,16 @@ void ZelkAnalyticsManager::accountPaidImpression(const std::string& adString,
   const RevenueDecimal impression = RevenueDecimal::fromMicrosSinglePrecision(args->valueMicros);
   const std::string storedText = getAdValue(adString);
   RevenueDecimal stored;
-  if (auto parsed = RevenueDecimal::parse(storedText, culture)) {
+  // Written in whichever culture the device had then: the current one, the
+  // invariant one or the one recorded with it reads it.
+  if (auto parsed = StoredText::read<RevenueDecimal>(
+          engine().prefs(), prefs_keys::revenueKey(adString), storedText,
+          [](const engine::Culture& c, std::string_view text) { return RevenueDecimal::parse(text, c); })) {
     stored = *parsed;
   } else {
     engine::log().warning("ZelkAnalyticsManager: stored revenue \"" + storedText + "\" under " +
                           prefs_keys::revenueKey(adString) + " is not a number in the culture \"" + culture.name() +
-                          "\"; counting it as 0");
+                          "\", the invariant one or the one it was written in; counting it as 0");
   }
   const RevenueDecimal total = stored + impression;
 
@@ -140,7 +145,7 @@ std::string ZelkAnalyticsManager::getAdValue(std::string_view str) const {
 }
 
 void ZelkAnalyticsManager::setAdValue(std::string_view str, std::string_view val) {
-  engine().prefs().setString(prefs_keys::revenueKey(str), val);
+  StoredText::write(engine().prefs(), prefs_keys::revenueKey(str), val);
 }
 
 }  // namespace ZelkPlugin

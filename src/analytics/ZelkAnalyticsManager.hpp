@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "analytics/RevenueDecimal.hpp"
+#include "engine/engine_slots.hpp"
 #include "engine/component.hpp"
 #include "engine/routine.hpp"
 #include "platform/adnet/types.hpp"
@@ -67,7 +68,7 @@ class ZelkAnalyticsManager : public engine::Behaviour<ZelkAnalyticsManager> {
   void setAdValue(std::string_view str, std::string_view val);
 
   static inline std::mutex instanceLock_;
-  static inline std::weak_ptr<ZelkAnalyticsManager> instance_;
+  static inline engine::PerEngine<std::weak_ptr<ZelkAnalyticsManager>> instance_;
 };
 
 }  // namespace ZelkPlugin

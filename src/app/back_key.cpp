@@ -32,6 +32,7 @@ BackResult pressBack(engine::Engine& e, const BackOverlays& over) {
     engine::clickAsPointer(*step.button);
     return {Kind::Click, std::move(name)};
   }
+  if (step.kind == BackStep::Kind::Held) return {Kind::Held, {}};
   if (step.kind == BackStep::Kind::Pause) {
     e.input().tap("Pause");
     return {Kind::Pause, {}};

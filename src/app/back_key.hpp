@@ -8,8 +8,10 @@
 //     1. a dialog of the front end over everything (the store's review card) takes it
 //     2. a full-screen ad of the run's network on screen: closed once its close button
 //        shows (adCloseShows); before that the ad keeps the key
-//     3. the screen's back button (backStep): a dialog's close, the house ad's close,
-//        the pause panel's resume, the settings' back, the level list's back
+//     3. the screen's back step (backStep): with a dialog of the scene on top, its
+//        close button, or the key is kept until it has one; else a dialog's close, the
+//        house ad's close, the pause panel's resume, the settings' back, the level
+//        list's back
 //     4. a level in play pauses
 //     5. else the game hears "Escape" (the main menu quits on it)
 //   pressPause(engine)  the pause panel's resume when it shows, else pause a level in
@@ -46,6 +48,7 @@ struct BackResult {
     AdClosed,  // the top full-screen ad closed
     AdKept,    // a full-screen ad is up and cannot be closed yet
     Click,     // the screen's back button was pressed (`button`)
+    Held,      // a dialog of the scene is on top and has no close button yet
     Pause,     // a level in play paused
     Game,      // nothing took it: the game heard "Escape"
   } kind = Kind::Game;

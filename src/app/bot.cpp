@@ -175,7 +175,7 @@ void Bot::aimAndFire(GameController& gc) {
   auto worth = [&](engine::Vec3 dir, int& kills) {
     float value = 0;
     kills = 0;
-    for (const auto& s : gun->wouldStrike(eye, dir).strikes) {
+    for (const auto& s : gun->wouldStrike(eye, dir, /*strikesOnly=*/true).strikes) {
       auto* h = s.target->getComponent<kit::Health>();
       if (!h || h->isDead()) continue;
       const int damage = gun->damage * (s.head ? Hit_Head::kDamageFactor : 1);
@@ -210,6 +210,9 @@ void Bot::aimAndFire(GameController& gc) {
   auto towards = [&](engine::Vec3 p) { return (p - eye).normalized(); };
   constexpr float kLineUp = 0.9990f;  // cos 2.6 degrees: points this close in angle may share a line
   const int left = gc.EnemiesNum - gc.EnemiesDied;
+  // Nothing moves while the lines are judged: the colliders are synced once for all of them.
+  std::optional<engine::RayQueryBatch> batch;
+  if (canFire) batch.emplace(e_);
   for (size_t i = 0; canFire && i < targets.size(); ++i) {
     const Target& a = targets[i];
     const engine::Vec3 di = towards(a.head);

@@ -1,6 +1,8 @@
 #include "app/data_commands.hpp"
 
 #include <charconv>
+#include <cstdio>
+#include <iterator>
 #include <cstdint>
 #include <iomanip>
 #include <ostream>
@@ -31,12 +33,45 @@ std::optional<prefs_keys::KeyType> tableType(std::string_view key) {
   for (auto& fixed : prefs_keys::kFixedKeys)
     if (fixed.key == key) return fixed.type;
   for (auto ad : prefs_keys::kAdStrings)
-    if (key == prefs_keys::revenueKey(ad)) return prefs_keys::KeyType::Text;
+    if (key == prefs_keys::revenueKey(ad) || key == prefs_keys::revenueKey(ad) + "Culture") return prefs_keys::KeyType::Text;
   for (auto desktop : prefs_keys::kDesktopKeys)  // the window's settings: integers
     if (key == desktop) return prefs_keys::KeyType::Integer;
   for (auto binding : prefs_keys::kKeyBindingKeys)  // and the keys of its actions: texts
     if (key == binding) return prefs_keys::KeyType::Text;
   return std::nullopt;
+}
+
+// A JSON string: quotes, backslashes and every control character escaped
+// (C0 as JSON writes it, DEL and C1 too, so none reaches a terminal raw);
+// bytes that are not UTF-8 (a key another tool wrote) as U+FFFD.
+void appendJsonString(std::string& out, std::string_view raw) {
+  std::string text;
+  utf8::replace_invalid(raw.begin(), raw.end(), std::back_inserter(text));
+  out += '"';
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\b': out += "\\b"; continue;
+      case '\f': out += "\\f"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+    }
+    unsigned code = 0x100;
+    if (c < 0x20 || c == 0x7f) code = c;
+    else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9f)
+      code = static_cast<unsigned char>(text[++i]);
+    if (code == 0x100) {
+      out += text[i];
+      continue;
+    }
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\u%04x", code);
+    out += buf;
+  }
+  out += '"';
 }
 
 const char* typeWord(prefs_keys::KeyType t) { return t == prefs_keys::KeyType::Integer ? "an integer" : "a text"; }
@@ -70,16 +105,23 @@ int prefsDump(const std::string& dataDir, std::ostream& out, std::ostream& err) 
     err << prefs->openMessage() << "\n";
     return 1;
   }
+  if (!prefs->openMessage().empty()) err << prefs->openMessage() << "\n";
   reportOpen(*prefs, err);
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  // Written as it goes, in key order: one pass, whatever the store's size.
+  std::string text;
+  bool first = true;
+  out << "{";
   for (auto& [k, v] : prefs->all()) {
-    if (auto* i = std::get_if<int32_t>(&v))
-      j[k] = *i;
-    else
-      j[k] = std::get<std::string>(v);
+    text.clear();
+    text += first ? "\n  " : ",\n  ";
+    first = false;
+    appendJsonString(text, k);
+    text += ": ";
+    if (auto* i = std::get_if<int32_t>(&v)) text += std::to_string(*i);
+    else appendJsonString(text, std::get<std::string>(v));
+    out << text;
   }
-  // Keys come as they were stored, perhaps by another tool: never abort on their bytes.
-  out << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+  out << (first ? "}\n" : "\n}\n");
   return 0;
 }
 
@@ -88,21 +130,21 @@ int prefsGet(const std::string& dataDir, const std::string& key, std::ostream& o
     err << "the key is empty\n";
     return 2;
   }
-  auto prefs = engine::Prefs::openReadOnly(engine::prefsFilePath(dataDir));
-  if (prefs->readFailed()) {
-    err << prefs->openMessage() << "\n";
+  auto one = engine::Prefs::readOne(engine::prefsFilePath(dataDir), key);
+  if (one.readFailed) {
+    err << one.message << "\n";
     return 1;
   }
-  reportOpen(*prefs, err);
-  auto it = prefs->all().find(key);
-  if (it == prefs->all().end()) {
-    err << "no saved preference named '" << key << "'\n";
+  if (!one.message.empty()) err << one.message << "\n";
+  if (!one.value) {
+    err << "no saved preference named '" << engine::escapeControlCharacters(key) << "'\n";
     return 1;
   }
-  if (auto* i = std::get_if<int32_t>(&it->second))
+  // A text may hold anything another tool wrote: no control character reaches the terminal raw.
+  if (auto* i = std::get_if<int32_t>(&*one.value))
     out << *i << "\n";
   else
-    out << std::get<std::string>(it->second) << "\n";
+    out << engine::escapeControlCharacters(std::get<std::string>(*one.value)) << "\n";
   return 0;
 }
 
@@ -139,6 +181,10 @@ int prefsSet(const std::string& dataDir, const std::string& key, const std::stri
   }
   if (type == KeyType::Text && !validUtf8(value)) {
     err << "the value is not valid UTF-8 text\n";
+    return 2;
+  }
+  if (key == prefs_keys::player_name && engine::hasControlCharacter(value)) {
+    err << "the player name may not hold control characters\n";
     return 2;
   }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 #include "app/assets_dir.hpp"
 #include "app/data_commands.hpp"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   cli.add_flag("--autoplay", autoplay, "a bot plays the levels (with --headless)");
   cli.add_option("--levels", levels, "level range for --autoplay, e.g. 1-30 or 7")->capture_default_str();
   cli.add_option("--seed", run.seed, "seed of the bot and the simulated ad network")->capture_default_str();
-  cli.add_option("--data-dir", dataDirText, "folder of the saved preferences and the event log");
+  auto* dataDirOption = cli.add_option("--data-dir", dataDirText, "folder of the saved preferences and the event log");
   cli.add_option("--step", run.step, "seconds per frame of headless runs")->check(CLI::Range(0.001, 0.5))->capture_default_str();
   cli.add_option("--ad-fill", adFill, "fill rate of every simulated ad format, 0 to 1")->check(CLI::Range(0.0, 1.0));
   cli.add_option("--script", scriptFile, "replay an input script (JSON lines) headless")->check(CLI::ExistingFile);
@@ -73,26 +74,27 @@ int main(int argc, char** argv) {
   auto* prefs = cli.add_subcommand("prefs", "the saved preferences");
   prefs->require_subcommand(1);
   std::string prefsDir, key, value;
+  std::vector<CLI::Option*> dataDirOptions{dataDirOption};
   bool asInt = false, asText = false, yes = false;
   auto* dump = prefs->add_subcommand("dump", "print every saved preference as one JSON object");
-  dump->add_option("--data-dir", prefsDir);
+  dataDirOptions.push_back(dump->add_option("--data-dir", prefsDir));
   auto* get = prefs->add_subcommand("get", "print one saved preference");
   get->add_option("KEY", key)->required();
-  get->add_option("--data-dir", prefsDir);
+  dataDirOptions.push_back(get->add_option("--data-dir", prefsDir));
   auto* set = prefs->add_subcommand("set", "store one preference");
   set->add_option("KEY", key)->required();
   set->add_option("VALUE", value)->required();
   auto* intFlag = set->add_flag("--int", asInt, "store as an integer");
   set->add_flag("--text", asText, "store as a text")->excludes(intFlag);
-  set->add_option("--data-dir", prefsDir);
+  dataDirOptions.push_back(set->add_option("--data-dir", prefsDir));
   auto* reset = prefs->add_subcommand("reset", "delete every saved preference");
   reset->add_flag("--yes", yes, "really delete");
-  reset->add_option("--data-dir", prefsDir);
+  dataDirOptions.push_back(reset->add_option("--data-dir", prefsDir));
 
   auto* events = cli.add_subcommand("events", "print the analytics event log");
   size_t tail = 0;
   bool json = false;
-  events->add_option("--data-dir", prefsDir);
+  dataDirOptions.push_back(events->add_option("--data-dir", prefsDir));
   events->add_option("--tail", tail, "only the last N events");
   events->add_flag("--json", json, "the stored JSON lines");
 
@@ -109,6 +111,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // An empty folder given on purpose is a mistake (it would mean the default
+  // folder, a real save), never a choice.
+  for (auto* option : dataDirOptions)
+    if (option->count() > 0 && (option == dataDirOption ? dataDirText : prefsDir).empty()) {
+      std::cerr << "--data-dir needs a folder; an empty one is not the default folder\n";
+      return 2;
+    }
   auto dirOverride = [&](const std::string& a, const std::string& b) -> std::optional<std::string> {
     if (!a.empty()) return a;
     if (!b.empty()) return b;

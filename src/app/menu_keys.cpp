@@ -6,6 +6,7 @@
 
 #include "app/pointer_pick.hpp"
 #include "game/GameController.hpp"
+#include "menus/ModalPanel.hpp"
 #include "menus/ScrollReactSnap.hpp"
 
 namespace app {
@@ -28,6 +29,23 @@ bool pressable(engine::Engine& e, engine::Button& b) {
   return pickAt(e, centreOf(b.gameObject())).button == &b;
 }
 
+bool insideOf(const engine::GameObject* o, const engine::GameObject* root) {
+  for (; o; o = o->parent())
+    if (o == root) return true;
+  return false;
+}
+
+bool fullCanvas(const engine::Rect& r) {
+  return r.size.x >= engine::kUiReferenceCanvas.x && r.size.y >= engine::kUiReferenceCanvas.y;
+}
+
+// A shade laid out under a panel (ModalPanel::backdrop) belongs to that panel.
+bool isBackdrop(engine::Engine& e, const engine::GameObject& o) {
+  for (ModalPanel* m : e.findObjectsOfType<ModalPanel>(false))
+    if (m->backdrop.get() == &o) return true;
+  return false;
+}
+
 }  // namespace
 
 std::vector<engine::Button*> pressableButtons(engine::Engine& e) {
@@ -48,7 +66,29 @@ std::vector<engine::Button*> pressableButtons(engine::Engine& e) {
   return out;
 }
 
+std::vector<engine::GameObject*> sceneDialogs(engine::Engine& e) {
+  std::vector<engine::GameObject*> out;
+  for (auto& op : e.objects()) {
+    engine::GameObject& o = *op;
+    if (o.isDestroyed() || !o.activeInHierarchy()) continue;
+    auto* rect = o.getComponent<engine::Rect>();
+    if (!rect) continue;
+    auto* m = o.getComponent<ModalPanel>();
+    const bool flagged = m && m->isActiveAndEnabled() && m->dialog;
+    const bool cover = fullCanvas(*rect) && catchesPointer(o) && o.name != "BloodOnScreen" && !isBackdrop(e, o);
+    if (flagged || cover) out.push_back(&o);
+  }
+  return out;
+}
+
 BackStep backStep(engine::Engine& e) {
+  // A dialog of the scene on top: its own close button, or nothing until it has one.
+  if (auto dialogs = sceneDialogs(e); !dialogs.empty()) {
+    for (const char* name : kBackButtons)
+      for (engine::Button* b : engine::buttonsNamed(e, name))
+        if (insideOf(&b->gameObject(), dialogs.back()) && pressable(e, *b)) return {BackStep::Kind::Click, b};
+    return {BackStep::Kind::Held, nullptr};
+  }
   for (const char* name : kBackButtons)
     for (engine::Button* b : engine::buttonsNamed(e, name))
       if (pressable(e, *b)) return {BackStep::Kind::Click, b};

@@ -83,14 +83,22 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
     return;
   }
   dataDir_ = dir.path;
-  lock_ = engine::DataDirLock::acquire(dataDir_);
-  if (!lock_.held()) {
+  // A folder that could not even be made holds nothing to guard: the run plays without saving.
+  std::error_code ec;
+  const bool folderThere = std::filesystem::is_directory(dataDir_, ec);
+  if (folderThere) lock_ = engine::DataDirLock::acquire(dataDir_);
+  if (folderThere && !lock_.held()) {
     error_ = lock_.error();
     failureStatus_ = lock_.inUse() ? 2 : 1;
     return;
   }
   installQuitHandlers();
-  // Navigation meshes of the three lands are built once and kept here between runs.
+  // Navigation meshes of the three lands come with the game (made at build time, beside
+  // the assets); a terrain that differs from the shipped ones has its mesh built once and
+  // kept here between runs.
+  std::filesystem::path assets(assetsDir());
+  if (!assets.has_filename()) assets = assets.parent_path();  // "…/assets/"
+  engine::setNavMeshShippedFolder((assets.parent_path() / "navmesh").string());
   engine::setNavMeshCacheFolder((std::filesystem::path(dataDir_) / "cache").string());
   prefs_ = engine::Prefs::open(engine::prefsFilePath(dataDir_));
   std::unique_ptr<engine::Clock> clock;
@@ -103,7 +111,10 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   engine_->setPrefs(prefs_.get());
 
   platform::Services s;
-  s.eventLog = std::make_shared<platform::EventLog>(platform::EventLog::pathIn(dataDir_));
+  // A read-only folder: the store says once that nothing will be saved; the
+  // event log keeps its events in memory without a second complaint.
+  s.eventLog = std::make_shared<platform::EventLog>(dir.writable ? platform::EventLog::pathIn(dataDir_)
+                                                                 : std::filesystem::path());
   s.links = std::make_shared<platform::LinkOpener>(options_.headless ? platform::LinkMode::Record
                                                                      : platform::LinkMode::Desktop);
   s.notifications = std::make_shared<platform::LocalNotifications>(platform::LocalNotifications::pathIn(dataDir_));
@@ -129,6 +140,8 @@ Runtime::~Runtime() {
   if (!engine_) return;  // never opened: no handlers, no services
   engine_->quit();
   engine_.reset();  // scene teardown may still touch the services
+  // A session that saved cleanly leaves a copy to start from should the store go bad.
+  if (prefs_ && prefs_->flush()) prefs_->saveLastGood();
   platform::resetServices();
   removeQuitHandlers();
 }

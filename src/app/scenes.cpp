@@ -114,7 +114,14 @@ void buildLevels(engine::Engine& e) {
 // stays until the player dismisses it.
 void addAfterLevelDialog(engine::Engine& e, engine::GameObject* complete) {
   auto* holder = e.createObject("AfterLevelDialog", complete);
-  holder->addComponentWith<engine::Rect>([](engine::Rect& r) { r.size = {1280, 720}; });
+  // Over the whole window, wherever the panel it comes with sits.
+  const engine::Vec2 panelAt = complete->getComponent<engine::Rect>() ? complete->getComponent<engine::Rect>()->anchoredPosition
+                                                                        : engine::Vec2{0, 0};
+  holder->addComponentWith<engine::Rect>([&](engine::Rect& r) {
+    r.size = {1280, 720};
+    r.anchoredPosition = {-panelAt.x, -panelAt.y};
+    r.fillsCanvas = true;  // and so in a window of any shape
+  });
   holder->addComponentWith<engine::Image>([](engine::Image& i) { i.color = {0, 0, 0, 0.55f}; });
   ZelkPlugin::addAfterLevelCrossPromotion(e, holder);
   auto* close = e.createObject("CloseAfterLevelDialog", holder);

@@ -24,7 +24,7 @@ struct KnownCulture {
 };
 
 // The first row of a language is its default for territories not listed.
-constexpr std::array<KnownCulture, 10> knownCultures{{
+constexpr std::array<KnownCulture, 11> knownCultures{{
     {"en-US", ".", ",", "M/d/yyyy h:mm:ss tt"},
     {"en-GB", ".", ",", "dd/MM/yyyy HH:mm:ss"},
     {"de-DE", ",", ".", "dd.MM.yyyy HH:mm:ss"},
@@ -35,6 +35,7 @@ constexpr std::array<KnownCulture, 10> knownCultures{{
     {"ru-RU", ",", " ", "dd.MM.yyyy H:mm:ss"},
     {"nl-NL", ",", ".", "dd-MM-yyyy HH:mm:ss"},
     {"ja-JP", ".", ",", "yyyy/MM/dd H:mm:ss"},
+    {"de-CH", ".", "'", "dd.MM.yyyy HH:mm:ss"},  // Swiss German: a decimal point
 }};
 
 // Languages that write a decimal comma, for locales not in the table above.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,16 +28,29 @@ DataDirResult failure(std::string text) { return DataDirResult{{}, std::move(tex
 // Creates the folder (with parents) and proves it writable by creating and
 // removing a file in it: access(W_OK) answers for the real uid only and says
 // nothing of read-only mounts.
+bool isReadOnlyCause(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+DataDirResult readOnly(const std::string& dir, const std::string& why) {
+  DataDirResult r{dir, {}};
+  r.writable = false;
+  r.note = why;
+  return r;
+}
+
 DataDirResult prepare(const std::string& dir) {
   std::error_code ec;
   auto notAFolder = [&] { return failure("cannot create data folder " + dir + ": it exists and is not a folder"); };
   if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) return notAFolder();
   fs::create_directories(dir, ec);
+  if (ec && isReadOnlyCause(ec.value()))
+    return readOnly(dir, "the data folder " + dir + " cannot be created: " + ec.message());
   if (ec) return failure("cannot create data folder " + dir + ": " + ec.message());
   if (!fs::is_directory(dir, ec)) return notAFolder();
 
   std::string probe = (fs::path(dir) / ".write-test-XXXXXX").string();
   int fd = ::mkstemp(probe.data());
+  if (fd < 0 && isReadOnlyCause(errno))
+    return readOnly(dir, "the data folder " + dir + " cannot be written: " + std::strerror(errno));
   if (fd < 0) return failure("cannot write to data folder " + dir + ": " + std::strerror(errno));
   ::close(fd);
   ::unlink(probe.c_str());
@@ -110,15 +124,21 @@ std::string lockFilePath(const std::string& dataDir) { return (fs::path(dataDir)
 
 DataDirLock::~DataDirLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+  if (dirFd_ >= 0) ::close(dirFd_);
 }
 
 DataDirLock::DataDirLock(DataDirLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), inUse_(other.inUse_), error_(std::move(other.error_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      dirFd_(std::exchange(other.dirFd_, -1)),
+      inUse_(other.inUse_),
+      error_(std::move(other.error_)) {}
 
 DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
+    if (dirFd_ >= 0) ::close(dirFd_);
     fd_ = std::exchange(other.fd_, -1);
+    dirFd_ = std::exchange(other.dirFd_, -1);
     inUse_ = other.inUse_;
     error_ = std::move(other.error_);
   }
@@ -128,9 +148,49 @@ DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
 DataDirLock DataDirLock::acquire(const std::string& dataDir) {
   DataDirLock lock;
   const std::string file = lockFilePath(dataDir);
+  // The folder itself: a lock that needs no write (read-only folder or mount).
+  const int dirFd = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) {
+    lock.error_ = "cannot lock the data folder " + dataDir + ": " + std::strerror(errno);
+    return lock;
+  }
+  if (::flock(dirFd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(dirFd);
+    if (err == EWOULDBLOCK) {
+      lock.inUse_ = true;
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      lock.error_ = inUseMessage(dataDir, fd >= 0 ? holderPid(fd) : 0);
+      if (fd >= 0) ::close(fd);
+    } else {
+      lock.error_ = "cannot lock the data folder " + dataDir + ": " + std::strerror(err);
+    }
+    return lock;
+  }
+  // The lock file too, where it can be written: it names the holder, and it
+  // is what earlier builds lock.
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
-    lock.error_ = "cannot lock the data folder " + dataDir + ": " + file + ": " + std::strerror(errno);
+    const int err = errno;
+    if (err != EACCES && err != EPERM && err != EROFS) {
+      lock.error_ = "cannot lock the data folder " + dataDir + ": " + file + ": " + std::strerror(err);
+      ::close(dirFd);
+      return lock;
+    }
+    // A read-only folder, mount or lock file: the folder's lock is enough,
+    // unless an earlier build holds the file.
+    const int ro = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct flock l = wholeFile(F_WRLCK);
+    const bool heldByOther = ro >= 0 && ::fcntl(ro, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+    if (heldByOther) {
+      lock.inUse_ = true;
+      lock.error_ = inUseMessage(dataDir, holderPid(ro));
+      ::close(ro);
+      ::close(dirFd);
+      return lock;
+    }
+    if (ro >= 0) ::close(ro);
+    lock.dirFd_ = dirFd;
     return lock;
   }
   struct flock l = wholeFile(F_WRLCK);
@@ -143,6 +203,7 @@ DataDirLock DataDirLock::acquire(const std::string& dataDir) {
       lock.error_ = "cannot lock the data folder " + dataDir + ": " + file + ": " + std::strerror(err);
     }
     ::close(fd);
+    ::close(dirFd);
     return lock;
   }
   // Ours now: say who holds it, for the next one that asks.
@@ -153,6 +214,7 @@ DataDirLock DataDirLock::acquire(const std::string& dataDir) {
     // The lock holds all the same; only the id in the message is lost.
   }
   lock.fd_ = fd;
+  lock.dirFd_ = dirFd;
   return lock;
 }
 

@@ -11,6 +11,8 @@ namespace engine {
 struct DataDirResult {
   std::string path;   // the folder, when ok()
   std::string error;  // one line naming the folder and the cause, when !ok()
+  bool writable = true;  // false: a read-only folder or mount (or one that cannot be made): play without saving
+  std::string note;      // why it is not writable, one line
   bool ok() const { return error.empty(); }
 };
 
@@ -28,10 +30,12 @@ DataDirResult locateDataDir(std::optional<std::string> override);
 std::string prefsFilePath(const std::string& dataDir);
 
 // One running game per data folder. The game, the bot and a script replay
-// hold an exclusive lock on "<dataDir>/skyreach.lock" for their whole run;
-// the file names the holder's process id. The system releases the lock when
-// the process ends, however it ends (a crash leaves no stale lock). The
-// `prefs` and `events` commands do not take it; they may ask who holds it.
+// hold an exclusive lock on the folder itself (flock: it needs no write, so
+// a read-only folder or mount is held too) and, where the folder can be
+// written, on "<dataDir>/skyreach.lock", which names the holder's process
+// id. The system releases both when the process ends, however it ends (a
+// crash leaves no stale lock). The `prefs` and `events` commands do not
+// take them; they may ask who holds the folder.
 class DataDirLock {
  public:
   DataDirLock() = default;
@@ -47,12 +51,13 @@ class DataDirLock {
   // be read), or none when no one does. Takes nothing, creates nothing.
   static std::optional<long> holder(const std::string& dataDir);
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return dirFd_ >= 0; }
   bool inUse() const { return inUse_; }
   const std::string& error() const { return error_; }  // one line, when !held()
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;     // the lock file (-1 where it cannot be written)
+  int dirFd_ = -1;  // the folder: the lock that needs no write
   bool inUse_ = false;
   std::string error_;
 };

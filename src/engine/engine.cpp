@@ -1,3 +1,14 @@
+// The engine runtime (engine.hpp has the frame order and the contracts).
+//
+// Index:
+//   the current engine     per thread; slots for state reached by static names
+//   objects                create, attach, awaken, enable, activate, batches, clone, find
+//   scenes                 register, load (next frame or now), physics steps, quit
+//   destruction            pending destroys at the end of the frame, compaction
+//   delayed calls          invoke scheduling, due order, nextDue for frame skipping
+//   routines               start, wait, stop, resume (timed and end of frame)
+//   lists by kind and hook live lists; changes during a pass deferred to its end
+//   the frame              the passes, starts, step() in the documented order
 #include "engine/engine.hpp"
 
 #include <algorithm>
@@ -9,8 +20,21 @@
 #include "engine/thread.hpp"
 
 namespace engine {
+
+// ---- the current engine ------------------------------------------------------------
+
 namespace {
-std::atomic<Engine*> currentEngine{nullptr};
+thread_local Engine* currentEngine = nullptr;
+// A thread's own slots while no engine is current on it, and a worker's binding.
+std::shared_ptr<SlotStore>& threadSlots() {
+  thread_local std::shared_ptr<SlotStore> own = std::make_shared<SlotStore>();
+  return own;
+}
+thread_local std::shared_ptr<SlotStore> boundSlots;
+// The engines alive on this thread, in creation order: when the current one goes,
+// the one created before it is current again.
+thread_local std::vector<Engine*> liveHere;
+std::atomic<uint64_t> lastSerial{0};
 constexpr double kTimeEpsilon = 1e-6;  // fixed steps of 1/60 s sum with rounding error
 }  // namespace
 
@@ -26,23 +50,56 @@ double RealClock::nextDelta() {
   return d > maxDelta_ ? maxDelta_ : d;
 }
 
+SlotStore& currentSlots() { return *currentSlotsShared(); }
+
+std::shared_ptr<SlotStore> currentSlotsShared() {
+  if (currentEngine) return currentEngine->sharedSlots();
+  if (boundSlots) return boundSlots;
+  return threadSlots();
+}
+
+void bindThreadSlots(std::shared_ptr<SlotStore> slots) { boundSlots = std::move(slots); }
+
+void SlotStore::clear() {
+  std::unordered_map<const void*, std::shared_ptr<void>> released;
+  {
+    std::lock_guard hold(lock_);
+    released.swap(slots_);
+  }
+  released.clear();
+}
+
 Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {
   markMainThread();
-  currentEngine.store(this);
+  serial_ = ++lastSerial;
+  // What the thread set up before its engine existed (installed services, say) is this
+  // engine's: it takes the thread's store itself, so workers bound to it see the same.
+  if (!currentEngine) {
+    slots_ = std::move(threadSlots());
+    threadSlots() = std::make_shared<SlotStore>();
+  } else {
+    slots_ = std::make_shared<SlotStore>();
+  }
+  currentEngine = this;
+  liveHere.push_back(this);
 }
 
 Engine::~Engine() {
+  Engine* previous = currentEngine;
+  currentEngine = this;  // the hooks below read this engine's slots
   // Tear the scene down with its hooks so components can release what they hold.
   for (auto& o : objects_)
     if (!o->parent() && !o->isDestroyed()) destroyNow(*o);
   for (auto& r : routines_)
     if (!r->running) r->destroyFrame();
   routines_.clear();
-  Engine* self = this;
-  currentEngine.compare_exchange_strong(self, nullptr);
+  slots_->clear();
+  std::erase(liveHere, this);
+  currentEngine = previous != this ? previous : liveHere.empty() ? nullptr : liveHere.back();
 }
 
-Engine* Engine::current() { return currentEngine.load(); }
+Engine* Engine::current() { return currentEngine; }
+uint64_t Engine::lastCreatedSerial() { return lastSerial.load(); }
 
 Prefs& Engine::prefs() {
   if (prefs_) return *prefs_;
@@ -577,8 +634,6 @@ void Engine::resumeRoutines(bool endOfFrameStep) {
   }
 }
 
-// ---- the frame ----------------------------------------------------------------------
-
 // ---- lists by kind and by hook ---------------------------------------------------------
 
 namespace {
@@ -621,20 +676,30 @@ void Engine::refreshLive(Component& c) {
   const bool live = c.listed_ && !c.destroyed_ && c.enabled_ && c.object_->activeInHierarchy();
   if (live == c.live_) return;
   c.live_ = live;
+  if (live) {
+    addToKinds(c, kindLive_);
+    if (!c.started_) insertSorted(startList_, &c, byComponentOrder);
+  } else {
+    removeFromKinds(c, kindLive_);
+    if (!c.started_) eraseSorted(startList_, &c, byComponentOrder);
+  }
+  if (!(c.hooks_ & (kHookUpdate | kHookLateUpdate | kHookGui))) return;
+  if (passDepth_ > 0)
+    deferredListChanges_.push_back({&c, live});
+  else
+    applyListChange(c, live);
+}
+
+void Engine::applyListChange(Component& c, bool join) {
   const auto each = [&](auto&& apply) {
     if (c.hooks_ & kHookUpdate) apply(updateList_);
     if (c.hooks_ & kHookLateUpdate) apply(lateList_);
     if (c.hooks_ & kHookGui) apply(guiList_);
   };
-  if (live) {
-    addToKinds(c, kindLive_);
+  if (join)
     each([&](std::vector<Component*>& l) { insertSorted(l, &c, byComponentOrder); });
-    if (!c.started_) insertSorted(startList_, &c, byComponentOrder);
-  } else {
-    removeFromKinds(c, kindLive_);
+  else
     each([&](std::vector<Component*>& l) { eraseSorted(l, &c, byComponentOrder); });
-    if (!c.started_) eraseSorted(startList_, &c, byComponentOrder);
-  }
 }
 
 void Engine::refreshLiveTree(GameObject& o) {
@@ -653,10 +718,19 @@ void Engine::leaveAll(Component& c) {
 
 template <class F>
 void Engine::forEachLive(const std::vector<Component*>& list, F&& f) {
-  auto snapshot = list;
-  for (auto* c : snapshot) {
+  // Components that join or leave during the pass change the lists only after it
+  // (refreshLive defers them), so the list can be walked in place; one that left
+  // is skipped by the checks below, one that joined waits for the next pass.
+  ++passDepth_;
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
     if (c->destroyed_ || !c->started_ || !c->enabled_ || !c->object_->activeInHierarchy()) continue;
     f(*c);
+  }
+  if (--passDepth_ == 0 && !deferredListChanges_.empty()) {
+    auto changes = std::move(deferredListChanges_);
+    deferredListChanges_.clear();
+    for (auto& d : changes) applyListChange(*d.component, d.join);
   }
 }
 
@@ -675,7 +749,7 @@ void Engine::runStarts() {
 
 void Engine::step() {
   ENGINE_ASSERT_MAIN_THREAD();
-  currentEngine.store(this);
+  currentEngine = this;
   // 1. clocks and input
   step_ = 1;
   double real = clock_->nextDelta();

@@ -33,6 +33,7 @@
 
 #include "engine/clock.hpp"
 #include "engine/component.hpp"
+#include "engine/engine_slots.hpp"
 #include "engine/executor.hpp"
 #include "engine/game_object.hpp"
 #include "engine/input.hpp"
@@ -65,7 +66,14 @@ class Engine {
   ~Engine();
   Engine(const Engine&) = delete;
 
-  static Engine* current();                  // the engine of this run (the last one created, until destroyed)
+  // The calling thread's engine: the last one created or stepped on this thread, until
+  // destroyed. Each thread that runs an engine has its own (several engines, one per
+  // thread, in one process); a thread that runs none reads null.
+  static Engine* current();
+  SlotStore& slots() { return *slots_; }     // the state reached by static names (engine_slots.hpp)
+  const std::shared_ptr<SlotStore>& sharedSlots() const { return slots_; }
+  uint64_t serial() const { return serial_; } // 1, 2, ... in creation order over the process
+  static uint64_t lastCreatedSerial();        // the serial of the engine created last, on any thread
 
   // ---- the frame
   void step();                               // one whole frame
@@ -223,6 +231,14 @@ class Engine {
   std::function<void()> guiDrawer_;
   bool quitRequested_ = false;
   bool structureDirty_ = false;
+  // Hook-list changes made while a pass walks the lists wait until it ends
+  // (the pass walks the lists themselves, not copies).
+  int passDepth_ = 0;
+  struct DeferredListChange { Component* component; bool join; };
+  std::vector<DeferredListChange> deferredListChanges_;
+  void applyListChange(Component& c, bool join);
+  std::shared_ptr<SlotStore> slots_;
+  uint64_t serial_ = 0;
 };
 
 template <class T>

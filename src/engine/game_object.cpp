@@ -1,6 +1,8 @@
 #include "engine/game_object.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/engine.hpp"
 
@@ -120,5 +122,15 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
 }
 
 void GameObject::attach(std::shared_ptr<Component> c) { engine_->attachComponent(*this, std::move(c)); }
+
+}  // namespace engine
+
+namespace engine {
+
+void failEmptyRef(const char* type) {
+  std::fprintf(stderr, "fatal: dereferenced an empty Ref<%s> (its target is gone or was never set); check it first\n",
+               demangle(type).c_str());
+  std::abort();
+}
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/local_clock.hpp"
 
+#include "engine/engine_slots.hpp"
+
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -81,7 +83,8 @@ TimeSpanParts TimeSpanParts::fromSeconds(int64_t total) {
 namespace {
 
 std::mutex overrideLock;
-std::shared_ptr<const std::function<DateTime()>> overrideSource;  // guarded by overrideLock
+// Per engine (engine_slots.hpp): each session's simulated time is its own.
+engine::PerEngine<std::shared_ptr<const std::function<DateTime()>>> overrideSource;  // guarded by overrideLock
 
 }  // namespace
 
@@ -98,7 +101,7 @@ DateTime LocalClock::now() {
   std::shared_ptr<const std::function<DateTime()>> source;
   {
     std::lock_guard g(overrideLock);
-    source = overrideSource;
+    source = *overrideSource;
   }
   // Called outside the lock so that an override may itself read the clock.
   return source ? (*source)() : systemNow();
@@ -107,7 +110,7 @@ DateTime LocalClock::now() {
 void LocalClock::setOverride(std::function<DateTime()> source) {
   auto shared = source ? std::make_shared<const std::function<DateTime()>>(std::move(source)) : nullptr;
   std::lock_guard g(overrideLock);
-  overrideSource = std::move(shared);
+  *overrideSource = std::move(shared);
 }
 
 void LocalClock::clearOverride() { setOverride(nullptr); }

@@ -7,8 +7,10 @@
 // 1..9999 (what the saved date texts can hold).
 //
 // LocalClock::now() reads the machine's local time unless a test or the
-// headless runner installed an override. It is safe from any thread (the
-// event log stamps events on the analytics stand-ins' threads).
+// headless runner installed an override. The override belongs to the current
+// engine (engine_slots.hpp), so sessions on several threads keep their own
+// simulated time. It is safe from any thread (the event log stamps events on
+// the analytics stand-ins' threads, which read the engine they serve).
 #include <compare>
 #include <cstdint>
 #include <functional>

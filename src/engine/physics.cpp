@@ -30,6 +30,10 @@ std::map<Engine*, std::weak_ptr<PhysicsWorld>>& registry() {
 constexpr int kSolidGroup = 1, kTriggerGroup = 2, kGroundGroup = 4;
 constexpr int kSolidMask = kTriggerGroup, kTriggerMask = kSolidGroup | kTriggerGroup;
 constexpr float kBroadphasePad = 4.0f;  // units of room around a box in the broad phase
+// Cells per side of the ground's height-range chunks: a ray tests the triangles of the
+// chunks whose range it passes through. Small chunks fit the hills closely, so a sight
+// line skimming over the land tests few triangles.
+constexpr int kGroundChunkCells = 4;
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -121,7 +125,12 @@ bool OrientedBox::overlaps(const OrientedBox& o) const {
 }
 
 Collider::Collider() : id_(nextColliderId++) {}
-Collider::Collider(const Collider& other) : Behaviour<Collider>(other), isTrigger(other.isTrigger), id_(nextColliderId++) {}
+Collider::Collider(const Collider& other)
+    : Behaviour<Collider>(other),
+      isTrigger(other.isTrigger),
+      layers(other.layers),
+      reactsTo(other.reactsTo),
+      id_(nextColliderId++) {}
 
 void Collider::awake() { PhysicsWorld::of(engine()); }
 void Collider::onEnable() { PhysicsWorld::of(engine()).add(*this); }
@@ -131,9 +140,30 @@ void Collider::onDisable() {
 void Rigidbody::awake() { PhysicsWorld::of(engine()); }
 
 OrientedBox BoxCollider::worldBox() const {
-  const Vec3 s = scale(size, transform().lossyScale());
-  return {transform().transformPoint(center), transform().rotation(),
-          {std::abs(s.x) * 0.5f, std::abs(s.y) * 0.5f, std::abs(s.z) * 0.5f}};
+  // One walk up the hierarchy for the centre, rotation and scale (the physics step
+  // asks every collider each frame), with Transform's own arithmetic in its order:
+  // the point from the object upward, rotation and scale from the root down.
+  constexpr int kDeep = 16;
+  const Transform* chain[kDeep];
+  int n = 0;
+  for (const Transform* t = &transform(); t; t = t->parent()) {
+    if (n == kDeep) {  // deeper than any scene of ours: Transform answers as ever
+      const Vec3 s = scale(size, transform().lossyScale());
+      return {transform().transformPoint(center), transform().rotation(),
+              {std::abs(s.x) * 0.5f, std::abs(s.y) * 0.5f, std::abs(s.z) * 0.5f}};
+    }
+    chain[n++] = t;
+  }
+  Vec3 point = center;
+  for (int i = 0; i < n; ++i) point = chain[i]->localPosition + chain[i]->localRotation.rotate(scale(chain[i]->localScale, point));
+  Quat rotation = chain[n - 1]->localRotation;
+  Vec3 lossy = chain[n - 1]->localScale;
+  for (int i = n - 2; i >= 0; --i) {
+    rotation = rotation * chain[i]->localRotation;
+    lossy = scale(lossy, chain[i]->localScale);
+  }
+  const Vec3 s = scale(size, lossy);
+  return {point, rotation, {std::abs(s.x) * 0.5f, std::abs(s.y) * 0.5f, std::abs(s.z) * 0.5f}};
 }
 
 // ---- rays against one box ---------------------------------------------------------
@@ -203,16 +233,62 @@ struct PhysicsProxy {
   uint64_t bodyPass = 0;
   Order order{};
   bool trigger = false;
+  uint32_t layers = kDefaultLayer, reactsTo = kAllLayers;  // as joined
+  btBroadphaseProxy* contact = nullptr;  // in the contact phase, when it can touch anything
   bool placed = false;   // box and broad-phase bounds set at least once
   size_t index = 0;      // in Impl::proxies
 };
 
+// Bullet's group and mask test, then the colliders' layers: each must sit in a
+// layer the other reacts to. The contact phase's proxies carry the PhysicsProxy.
+struct LayerFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+      return false;
+    const auto* pa = static_cast<const PhysicsProxy*>(a->m_clientObject);
+    const auto* pb = static_cast<const PhysicsProxy*>(b->m_clientObject);
+    return (pa->layers & pb->reactsTo) && (pb->layers & pa->reactsTo);
+  }
+};
+
+// Two broad phases. The collision world's holds every collider, for rays only: it
+// never looks for pairs (deferred, and never asked), so a moving collider costs a
+// tree update and nothing more. The contact phase holds only the colliders that can
+// touch something: every trigger, and the solid colliders in a layer some trigger
+// reacts to; its pairs are the candidate contacts.
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btCollisionWorld world{&dispatcher, &broadphase, &config};
+  btDbvtBroadphase contactPhase;
+  LayerFilter layerFilter;
+  uint32_t triggerReach = 0;  // the layers any trigger joined so far reacts to (never shrinks)
   std::vector<std::unique_ptr<PhysicsProxy>> proxies;
+
+  Impl() {
+    broadphase.m_deferedcollide = true;
+    contactPhase.getOverlappingPairCache()->setOverlapFilterCallback(&layerFilter);
+  }
+
+  // The trigger ground rules in Bullet's groups: a pair needs a trigger in it.
+  static int groupOf(const PhysicsProxy& p) { return p.trigger ? kTriggerGroup : kSolidGroup; }
+  static int maskOf(const PhysicsProxy& p) { return p.trigger ? kTriggerMask : kSolidMask; }
+
+  void enterContactPhase(PhysicsProxy& p) {
+    if (p.contact) return;
+    p.contact = contactPhase.createProxy(bt(p.fat.min), bt(p.fat.max), BOX_SHAPE_PROXYTYPE, &p, groupOf(p), maskOf(p),
+                                         &dispatcher);
+  }
+  void leaveContactPhase(PhysicsProxy& p) {
+    if (!p.contact) return;
+    contactPhase.destroyProxy(p.contact, &dispatcher);
+    p.contact = nullptr;
+  }
+  void leave(PhysicsProxy& p) {
+    leaveContactPhase(p);
+    world.removeCollisionObject(&p.object);
+  }
 
   // The ground: the scene World's terrain as a height field.
   std::shared_ptr<const Terrain> terrain;
@@ -233,7 +309,7 @@ struct PhysicsWorld::Impl {
   }
 
   ~Impl() {
-    for (auto& p : proxies) world.removeCollisionObject(&p->object);
+    for (auto& p : proxies) leave(*p);
     if (ground) world.removeCollisionObject(ground.get());
   }
 
@@ -259,16 +335,30 @@ struct PhysicsWorld::Impl {
       const Vec3 pad = Vec3::one() * kBroadphasePad;
       p.fat = {b.min - pad, b.max + pad};
       broadphase.setAabb(p.object.getBroadphaseHandle(), bt(p.fat.min), bt(p.fat.max), &dispatcher);
+      if (p.contact) contactPhase.setAabb(p.contact, bt(p.fat.min), bt(p.fat.max), &dispatcher);
     }
   }
 
   void join(PhysicsProxy& p) {
     p.trigger = p.collider->isTrigger;
+    p.layers = p.collider->layers;
+    p.reactsTo = p.collider->reactsTo;
     p.placed = false;
     p.fat = {};
     place(p, p.collider->worldBox());  // shape and pose first: the broad phase pairs it at once
-    world.addCollisionObject(&p.object, p.trigger ? kTriggerGroup : kSolidGroup, p.trigger ? kTriggerMask : kSolidMask);
+    world.addCollisionObject(&p.object, groupOf(p), maskOf(p));
     place(p, p.box);
+    if (p.trigger) {
+      if (p.reactsTo & ~triggerReach) {
+        // Solid colliders of the layers it newly reaches can now touch something.
+        triggerReach |= p.reactsTo;
+        for (auto& q : proxies)
+          if (!q->trigger && (q->layers & triggerReach)) enterContactPhase(*q);
+      }
+      enterContactPhase(p);
+    } else if (p.layers & triggerReach) {
+      enterContactPhase(p);
+    }
   }
 
   void setTerrain(std::shared_ptr<const Terrain> t) {
@@ -288,7 +378,7 @@ struct PhysicsWorld::Impl {
     groundShape->setLocalScaling(btVector3(terrain->cellSize(), 1, terrain->cellSize()));
     // Height ranges per chunk of cells: a ray skips the chunks it passes over
     // (the bot's and the gun's long sight lines cross most of a land).
-    groundShape->buildAccelerator();
+    groundShape->buildAccelerator(kGroundChunkCells);
     ground = std::make_unique<btCollisionObject>();
     ground->setCollisionShape(groundShape.get());
     // Bullet centres the field on its bounds: the middle of the x/z extent, halfway up.
@@ -431,7 +521,7 @@ void PhysicsWorld::remove(Collider& c) {
   PhysicsProxy* p = c.proxy_;
   if (!p) return;
   c.proxy_ = nullptr;
-  impl_->world.removeCollisionObject(&p->object);
+  impl_->leave(*p);
   auto& all = impl_->proxies;
   const size_t i = p->index;
   std::swap(all[i], all.back());
@@ -443,8 +533,8 @@ void PhysicsWorld::sync() {
   World* w = World::find(engine_);
   impl_->setTerrain(w ? w->terrain : nullptr);
   for (auto& p : impl_->proxies) {
-    if (p->trigger != p->collider->isTrigger) {
-      impl_->world.removeCollisionObject(&p->object);
+    if (p->trigger != p->collider->isTrigger || p->layers != p->collider->layers || p->reactsTo != p->collider->reactsTo) {
+      impl_->leave(*p);
       impl_->join(*p);
       continue;
     }
@@ -455,11 +545,32 @@ void PhysicsWorld::sync() {
   }
 }
 
+void PhysicsWorld::syncForQuery() {
+  if (batchDepth_ > 0 && batchSynced_) return;
+  sync();
+  batchSynced_ = batchDepth_ > 0;
+}
+
+RayQueryBatch::RayQueryBatch(Engine& engine) : world_(PhysicsWorld::of(engine)) { ++world_.batchDepth_; }
+RayQueryBatch::~RayQueryBatch() {
+  if (--world_.batchDepth_ == 0) world_.batchSynced_ = false;
+}
+
 // ---- rays -----------------------------------------------------------------------
 
 std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 dir, const RayQuery& query) {
   if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return std::nullopt;
-  sync();
+  syncForQuery();
+  if (query.hitGround && query.groundOnlyInFrontOfColliders) {
+    RayQuery boxes = query;
+    boxes.hitGround = false;
+    auto box = raycast(origin, dir, boxes);
+    if (!box) return box;
+    // The ground in front of it, or at its distance (a box exactly at the ground is
+    // in front of it, as below).
+    auto ground = impl_->rayGround(origin, dir, box->distance, floorY);
+    return ground && ground->distance < box->distance ? ground : box;
+  }
   std::optional<RaycastHit> best;
   Order bestOrder{};
   float limit = query.maxDistance;
@@ -482,9 +593,22 @@ std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 dir, const Ray
 std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, const RayQuery& query) {
   std::vector<RaycastHit> hits;
   if (dir.lengthSquared() == 0 || !(query.maxDistance >= 0)) return hits;
-  sync();
+  syncForQuery();
   float limit = query.maxDistance;
   std::optional<RaycastHit> ground;
+  if (query.hitGround && query.groundOnlyInFrontOfColliders) {
+    RayQuery boxes = query;
+    boxes.hitGround = false;
+    hits = raycastAll(origin, dir, boxes);
+    if (hits.empty()) return hits;
+    ground = impl_->rayGround(origin, dir, hits.back().distance, floorY);
+    if (ground) {
+      // Boxes beyond the ground are hidden; one exactly at it is in front of it.
+      std::erase_if(hits, [&](const RaycastHit& h) { return h.distance > ground->distance; });
+      hits.push_back(*ground);
+    }
+    return hits;
+  }
   if (query.hitGround) {
     const float reachGround = std::isfinite(limit) ? limit : std::max(impl_->reach(origin), 20000.0f);
     ground = impl_->rayGround(origin, dir, reachGround, floorY);
@@ -592,8 +716,8 @@ void PhysicsWorld::moveBodies(float dt) {
 void PhysicsWorld::findContacts() {
   sync();
   Impl& w = *impl_;
-  w.broadphase.calculateOverlappingPairs(&w.dispatcher);
-  btOverlappingPairCache* cache = w.broadphase.getOverlappingPairCache();
+  w.contactPhase.calculateOverlappingPairs(&w.dispatcher);
+  btOverlappingPairCache* cache = w.contactPhase.getOverlappingPairCache();
   const int n = cache->getNumOverlappingPairs();
   btBroadphasePair* pairs = n > 0 ? cache->getOverlappingPairArrayPtr() : nullptr;
   size_t touchingNow = 0;
@@ -605,9 +729,8 @@ void PhysicsWorld::findContacts() {
   w.pairTests = 0;
   ++w.contactPass;
   for (int i = 0; i < n; ++i) {
-    auto* pa = static_cast<PhysicsProxy*>(static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject)->getUserPointer());
-    auto* pb = static_cast<PhysicsProxy*>(static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject)->getUserPointer());
-    if (!pa || !pb) continue;
+    auto* pa = static_cast<PhysicsProxy*>(pairs[i].m_pProxy0->m_clientObject);
+    auto* pb = static_cast<PhysicsProxy*>(pairs[i].m_pProxy1->m_clientObject);
     Collider* a = pa->collider;
     Collider* b = pb->collider;
     if (&a->gameObject() == &b->gameObject()) continue;

@@ -8,6 +8,7 @@
 //   raycast(e, o, d, ...)    nearest enabled collider (and, if asked, the ground) along a ray
 //   raycastAll(e, o, d, q)   every hit along a ray, nearest first, the ground last
 //   PhysicsWorld::of(e)      the engine's physics step (registered for the run on first use)
+//   RayQueryBatch            many rays at a scene that holds still: one collider sync for all
 //
 // Boxes are oriented: the centre is the transformed local centre, the axes
 // are the object's world rotation, the extent is size × lossy scale along
@@ -38,9 +39,11 @@
 //      either collider is disabled, deactivated or destroyed; a later overlap
 //      is a new contact. Colliders of one object, or under one rigid body,
 //      never touch each other. Only broad-phase pairs with a trigger in them
-//      are tested: two solid boxes never make a pair.
+//      are tested: two solid boxes never make a pair, nor two colliders whose
+//      layers do not react to each other.
 // Ray queries sync moved colliders first, so they see every change made
-// since the last step. Main thread only.
+// since the last step; inside a RayQueryBatch only the batch's first query
+// does. Main thread only.
 // Cost per step: O(colliders) pose checks, plus O(log n) broad-phase work per
 // moved collider and one exact test per overlapping pair with a trigger.
 #include <cstdint>
@@ -77,11 +80,21 @@ struct OrientedBox {
   bool overlaps(const OrientedBox& o) const;  // open boxes (separating axes)
 };
 
+// Collision layers: bits of a 32-bit mask. A collider sits in `layers` and
+// reacts to the colliders in `reactsTo`; two colliders can touch (a trigger
+// contact) only when each sits in a layer the other reacts to, so a pair that
+// neither cares about never reaches the broad phase's pair list. Rays see
+// every layer.
+inline constexpr uint32_t kDefaultLayer = 1;
+inline constexpr uint32_t kAllLayers = ~uint32_t{0};
+
 class Collider : public Behaviour<Collider> {
  public:
   Collider();
   Collider(const Collider& other);
   bool isTrigger = false;                   // a contact zone: reports entries, stops no ray
+  uint32_t layers = kDefaultLayer;          // the layers it sits in
+  uint32_t reactsTo = kAllLayers;           // the layers it touches (see "Collision layers")
 
   virtual OrientedBox worldBox() const = 0; // see "Boxes" above
   Bounds worldBounds() const { return worldBox().bounds(); }
@@ -129,6 +142,12 @@ struct RayQuery {
   float maxDistance = std::numeric_limits<float>::infinity();
   bool hitTriggers = false;    // trigger zones count as hits
   bool hitGround = false;      // the World's terrain (or the floor) ends the ray with a ground hit
+  // With hitGround: the ground is looked for only as far as the colliders the ray
+  // meets (the farthest for raycastAll, the nearest for raycast), so a ray that meets
+  // none reports no ground. For a caller asking which colliders the ground hides,
+  // not where the ray lands; a long sight line over empty land then costs no
+  // terrain walk.
+  bool groundOnlyInFrontOfColliders = false;
 };
 
 // Nearest enabled collider on an active object along the ray within
@@ -156,6 +175,23 @@ std::optional<float> rayBox(const Bounds& box, Vec3 origin, Vec3 unitDirection, 
 std::optional<float> rayBox(const OrientedBox& box, Vec3 origin, Vec3 unitDirection, float maxDistance,
                             Vec3* normal = nullptr);
 
+class PhysicsWorld;
+
+// While one is held, ray queries sync moved colliders once, at the first of
+// them, instead of at each: for a caller that casts many rays between two
+// changes to the scene (the bot judging its lines). The holder promises that
+// no collider moves, turns, resizes or changes its trigger flag meanwhile
+// (colliders joining or leaving are always seen). Nests; main thread only.
+class RayQueryBatch {
+ public:
+  explicit RayQueryBatch(Engine& engine);
+  ~RayQueryBatch();
+  RayQueryBatch(const RayQueryBatch&) = delete;
+  RayQueryBatch& operator=(const RayQueryBatch&) = delete;
+ private:
+  PhysicsWorld& world_;
+};
+
 class PhysicsWorld {
  public:
   static PhysicsWorld& of(Engine& engine);   // created and registered (for the run) on first use
@@ -181,9 +217,13 @@ class PhysicsWorld {
   struct Impl;
  private:
   friend class Collider;
+  friend class RayQueryBatch;
   void add(Collider& c);
   void remove(Collider& c);
   void sync();                               // moved colliders, trigger flags and the terrain
+  void syncForQuery();                       // sync(), once per batch while one is held
+  int batchDepth_ = 0;
+  bool batchSynced_ = false;
   void moveBodies(float dt);
   void findContacts();
   Engine& engine_;

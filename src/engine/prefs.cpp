@@ -1,11 +1,13 @@
 #include "engine/prefs.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <stdio.h>  // renameat2
 #include <unistd.h>
 #include <utf8cpp/utf8.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,9 +61,10 @@ bool isValidUtf8(std::string_view text) { return utf8::is_valid(text.begin(), te
 
 // What probing a file found out.
 enum class Verdict {
-  Good,     // ours (or new and empty): the connection is ready, values loaded
-  Bad,      // proven not ours or damaged: move the file aside
-  Unusable  // cannot be used now (I/O, space, permission, read-only, busy): leave the file alone
+  Good,      // ours (or new and empty): the connection is ready, values loaded
+  Bad,       // proven not ours or damaged: move the file aside
+  Unusable,  // cannot be used now (I/O, space, permission, read-only, busy): leave the file alone
+  Newer      // ours, from a newer version of the game: values read if they can be, never written
 };
 
 enum class Access { ReadWrite, ReadOnly };
@@ -143,6 +146,43 @@ Probe badSchema(sqlite3* conn, std::string why) {
   return {Verdict::Bad, "has a schema this version does not know (" + why + ")", nullptr};
 }
 
+// Loads every row of the prefs table: a row of another type is skipped
+// with a warning naming its key, a text of invalid UTF-8 is mended.
+int loadRows(sqlite3* conn, std::map<std::string, Prefs::Value, std::less<>>& values,
+             std::vector<std::string>& warnings) {
+  // In key order (the table's own order: one walk), each row placed at the end.
+  return query(conn, "SELECT key, value FROM prefs ORDER BY key", [&](sqlite3_stmt* st) {
+    std::string key = columnText(st, 0);
+    const char* what = "a value of another type";
+    switch (sqlite3_column_type(st, 1)) {
+      case SQLITE_INTEGER: {
+        sqlite3_int64 v = sqlite3_column_int64(st, 1);
+        if (v >= INT32_MIN && v <= INT32_MAX) {
+          values.emplace_hint(values.end(), std::move(key), static_cast<int32_t>(v));
+          return;
+        }
+        what = "an integer outside the 32-bit range";
+        break;
+      }
+      case SQLITE_TEXT: {
+        std::string text = columnText(st, 1);
+        if (!isValidUtf8(text)) {
+          warnings.push_back("prefs: key " + quoteKey(key) +
+                             " holds a text that is not valid UTF-8; its invalid bytes read as U+FFFD");
+          text = validUtf8(text);
+        }
+        values.emplace_hint(values.end(), std::move(key), std::move(text));
+        return;
+      }
+      case SQLITE_FLOAT: what = "a real number"; break;
+      case SQLITE_BLOB: what = "a blob"; break;
+      case SQLITE_NULL: what = "nothing (NULL)"; break;
+    }
+    warnings.push_back("prefs: key " + quoteKey(key) + " holds " + what +
+                       ", neither an integer nor a text; skipped (the row stays in the file)");
+  });
+}
+
 // Reads what the store holds, inside the transaction the caller opened (so
 // that a peer's schema creation is seen whole or not at all): the header's
 // marks, the integrity check, the schema and, when the file is ours, every
@@ -181,51 +221,44 @@ Probe inspect(sqlite3* conn, std::map<std::string, Prefs::Value, std::less<>>& v
              [&](sqlite3_stmt* st) { objects.emplace_back(columnText(st, 0), columnText(st, 1)); });
   if (rc) return failed(conn, rc);
 
-  const bool fresh = userVersion == 0 && appId == 0 && objects.empty();
-  const bool ours = userVersion == kSchemaVersion && appId == kApplicationId && objects.size() == 1 &&
-                    objects[0].first == "prefs" && objects[0].second == kCreateTable;
-  if (fresh) return {Verdict::Good, {}, conn, true};
-  if (!ours) {
+  const bool fresh = userVersion == 0 && (appId == 0 || appId == kApplicationId) && objects.empty();
+  const bool ourTable = std::any_of(objects.begin(), objects.end(),
+                                    [](auto& o) { return o.first == "prefs" && o.second == kCreateTable; });
+  const bool ours = userVersion == kSchemaVersion && appId == kApplicationId && objects.size() == 1 && ourTable;
+  auto tables = [&] {
     std::string names;
     for (auto& [name, sql] : objects) names += (names.empty() ? "" : ", ") + validUtf8(name);
+    return names.empty() ? std::string("none") : names;
+  };
+  if (fresh) return {Verdict::Good, {}, conn, true};
+  // Marked as ours, and either of a later version or with tables added
+  // beside ours: a newer build made it. Its keys are read where the table
+  // still reads as ours; the file is never written, moved or reset.
+  const bool newer = appId == kApplicationId &&
+                     (userVersion > kSchemaVersion || (userVersion == kSchemaVersion && ourTable && objects.size() > 1));
+  if (newer) {
+    Probe p{Verdict::Newer,
+            "was made by a newer version of Skyreach (user_version " + std::to_string(userVersion) +
+                ", tables: " + tables() + ")",
+            conn};
+    values.clear();
+    warnings.clear();
+    if (loadRows(conn, values, warnings) != SQLITE_OK) {
+      values.clear();
+      warnings.clear();
+    }
+    sqlite3_close_v2(conn);  // ends the read; nothing was written
+    p.conn = nullptr;
+    return p;
+  }
+  if (!ours)
     return badSchema(conn, "user_version " + std::to_string(userVersion) +
                                (appId == kApplicationId ? "" : ", not marked as a Skyreach store") +
-                               ", tables: " + (names.empty() ? std::string("none") : names));
-  }
+                               ", tables: " + tables());
 
   values.clear();
   warnings.clear();
-  rc = query(conn, "SELECT key, value FROM prefs", [&](sqlite3_stmt* st) {
-    std::string key = columnText(st, 0);
-    const char* what = "a value of another type";
-    switch (sqlite3_column_type(st, 1)) {
-      case SQLITE_INTEGER: {
-        sqlite3_int64 v = sqlite3_column_int64(st, 1);
-        if (v >= INT32_MIN && v <= INT32_MAX) {
-          values.emplace(std::move(key), static_cast<int32_t>(v));
-          return;
-        }
-        what = "an integer outside the 32-bit range";
-        break;
-      }
-      case SQLITE_TEXT: {
-        std::string text = columnText(st, 1);
-        if (!isValidUtf8(text)) {
-          warnings.push_back("prefs: key " + quoteKey(key) +
-                             " holds a text that is not valid UTF-8; its invalid bytes read as U+FFFD");
-          text = validUtf8(text);
-        }
-        values.emplace(std::move(key), std::move(text));
-        return;
-      }
-      case SQLITE_FLOAT: what = "a real number"; break;
-      case SQLITE_BLOB: what = "a blob"; break;
-      case SQLITE_NULL: what = "nothing (NULL)"; break;
-    }
-    warnings.push_back("prefs: key " + quoteKey(key) + " holds " + what +
-                       ", neither an integer nor a text; skipped (the row stays in the file)");
-  });
-  if (rc) {
+  if ((rc = loadRows(conn, values, warnings))) {
     values.clear();
     warnings.clear();
     return failed(conn, rc);
@@ -409,6 +442,82 @@ std::string moveAside(const std::string& path, std::string& error) {
   return aside;
 }
 
+// Copies the database behind `src` to `to` with SQLite's backup API (a
+// consistent snapshot even while the game holds the store): into a new file
+// with a unique name beside `to`, synced, renamed over `to`, the folder
+// synced. A crash leaves the old copy or the new one, never half of one.
+bool copyDatabase(sqlite3* src, const std::string& to, std::string& why) {
+  std::string tmp = to + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot create a file beside " + to + ": " + std::strerror(errno);
+    return false;
+  }
+  ::fchmod(fd, 0644);  // as the store itself (mkostemp makes it 0600)
+  ::close(fd);
+  sqlite3* dest = nullptr;
+  int rc = sqlite3_open_v2(tmp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc == SQLITE_OK) rc = exec(dest, "PRAGMA journal_mode=OFF");  // a new file: nothing to roll back to
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", src, "main");
+    if (!b) rc = sqlite3_errcode(dest);
+    else {
+      rc = sqlite3_backup_step(b, -1);
+      const int done = sqlite3_backup_finish(b);
+      rc = rc == SQLITE_DONE ? done : rc;
+    }
+  }
+  if (rc != SQLITE_OK) why = std::string("cannot copy the store: ") + (dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
+  sqlite3_close_v2(dest);
+  const auto abandon = [&](const std::string& reason) {
+    if (why.empty()) why = reason;
+    ::unlink(tmp.c_str());
+    ::unlink((tmp + "-journal").c_str());
+    return false;
+  };
+  if (rc != SQLITE_OK) return abandon({});
+  const int out = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = out >= 0 && ::fsync(out) == 0;
+  const int err = errno;
+  if (out >= 0) ::close(out);
+  if (!synced) return abandon("cannot sync " + tmp + ": " + std::strerror(err));
+  if (::rename(tmp.c_str(), to.c_str()) != 0) return abandon("cannot rename " + tmp + ": " + std::strerror(errno));
+  const std::string folder = fs::path(to).parent_path().string();
+  if (const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+// Puts the last good copy in place of a store just moved aside. Returns an
+// empty string when it did, else why not.
+std::string restoreLastGood(const std::string& path, const std::string& lastGood) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(lastGood, ec))) return "none";
+  std::map<std::string, Prefs::Value, std::less<>> values;
+  std::vector<std::string> warnings;
+  Probe p = probeReadOnly(lastGood, values, warnings);
+  if (p.verdict != Verdict::Good || p.fresh) {
+    if (p.conn) sqlite3_close_v2(p.conn);
+    return p.verdict == Verdict::Good ? "it is empty" : "it " + p.reason;
+  }
+  std::string why;
+  const bool copied = copyDatabase(p.conn, path, why);
+  sqlite3_close_v2(p.conn);
+  return copied ? std::string() : why;
+}
+
+std::string fileTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "?";
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
 // One line on the engine log (whose stderr sink shows it to a person).
 void reportOpenProblem(const std::string& line) { log().error(line); }
 
@@ -431,7 +540,7 @@ Prefs::Prefs() = default;
 Prefs::~Prefs() {
   if (!dirty_.empty() && db_ && db_->conn)
     log().warning("prefs: " + std::to_string(dirty_.size()) + " unsaved change(s) dropped at close of " + path_ +
-                  " (flush() was not called)");
+                  (flushFailed_ ? " (the last flush failed)" : " (flush() was not called)"));
 }
 
 std::unique_ptr<Prefs> Prefs::open(const std::string& path) {
@@ -442,6 +551,8 @@ std::unique_ptr<Prefs> Prefs::open(const std::string& path) {
   auto& warnings = prefs->warnings_;
   std::error_code ec;
   const bool existed = fs::exists(fs::symlink_status(path, ec));
+  const bool hadWal = fs::exists(fs::symlink_status(path + "-wal", ec));
+  const bool hadShm = fs::exists(fs::symlink_status(path + "-shm", ec));
 
   Probe p;
   if (existed && !fs::is_regular_file(path, ec)) p = {Verdict::Bad, "is not a regular file", nullptr};
@@ -461,13 +572,39 @@ std::unique_ptr<Prefs> Prefs::open(const std::string& path) {
       reportOpenProblem(prefs->openMessage_);
       return prefs;
     }
-    prefs->openMessage_ =
-        "prefs: " + path + " " + p.reason + "; moved aside to " + aside + ", starting from defaults";
+    const std::string lastGood = lastGoodPath(path);
+    const std::string saved = fileTime(lastGood);
+    const std::string unrestored = restoreLastGood(path, lastGood);
+    if (unrestored.empty())
+      prefs->openMessage_ = "prefs: " + path + " " + p.reason + "; moved aside to " + aside +
+                            ", starting from the last good copy " + lastGood + " (saved " + saved + ")";
+    else if (unrestored == "none")
+      prefs->openMessage_ =
+          "prefs: " + path + " " + p.reason + "; moved aside to " + aside + ", starting from defaults";
+    else
+      prefs->openMessage_ = "prefs: " + path + " " + p.reason + "; moved aside to " + aside +
+                            "; the last good copy " + lastGood + " cannot be used (" + unrestored +
+                            "), starting from defaults";
     p = probeReadWrite(path, values, warnings);
     if (p.verdict != Verdict::Good) {
       values.clear();
       prefs->openMessage_ += "; the new file failed too: " + p.reason + "; changes will not be saved";
     }
+  } else if (p.verdict == Verdict::Newer) {
+    // The write connection's look made the WAL's index (and an empty WAL)
+    // beside the file: take back what was not there before.
+    if (!hadWal && fs::file_size(path + "-wal", ec) == 0 && !ec) fs::remove(path + "-wal", ec);
+    if (!hadShm) fs::remove(path + "-shm", ec);
+    // Read again without a write connection (nothing for SQLite to tidy up).
+    Probe r = probeReadOnly(path, values, warnings);
+    if (r.conn) sqlite3_close_v2(r.conn);
+    if (r.verdict != Verdict::Newer && r.verdict != Verdict::Good) {
+      values.clear();
+      warnings.clear();
+    }
+    prefs->openMessage_ = "prefs: " + path + " " + p.reason +
+                          (values.empty() ? "; left as it is, starting from defaults, nothing will be saved to it"
+                                          : "; its saved values are used, left as it is, nothing will be saved to it");
   } else if (p.verdict == Verdict::Unusable) {
     // The file stays exactly as it is; the run uses what can be read of it.
     Probe r;
@@ -518,8 +655,9 @@ std::unique_ptr<Prefs> Prefs::openReadOnly(const std::string& path) {
   Probe p;
   if (!fs::is_regular_file(path, ec)) p = {Verdict::Bad, "is not a regular file", nullptr};
   else p = probeReadOnly(path, prefs->values_, prefs->warnings_);
-  if (p.verdict == Verdict::Good) {
-    sqlite3_close_v2(p.conn);
+  if (p.verdict == Verdict::Good || p.verdict == Verdict::Newer) {
+    if (p.conn) sqlite3_close_v2(p.conn);
+    if (p.verdict == Verdict::Newer) prefs->openMessage_ = "prefs: " + path + " " + p.reason;
     for (auto& w : prefs->warnings_) log().warning(w);
     return prefs;
   }
@@ -529,6 +667,119 @@ std::unique_ptr<Prefs> Prefs::openReadOnly(const std::string& path) {
   prefs->openMessage_ = "prefs: " + path + " " + p.reason +
                         (p.verdict == Verdict::Bad ? "; the game will move it aside when it next starts" : "");
   return prefs;
+}
+
+Prefs::OneKey Prefs::readOne(const std::string& path, std::string_view key) {
+  OneKey out;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return out;  // nothing saved yet
+  const auto fail = [&](sqlite3* conn, const std::string& reason, bool bad) {
+    if (conn) sqlite3_close_v2(conn);
+    out.readFailed = true;
+    out.message = "prefs: " + path + " " + reason + (bad ? "; the game will move it aside when it next starts" : "");
+    return out;
+  };
+  if (!fs::is_regular_file(path, ec)) return fail(nullptr, "is not a regular file", true);
+  const auto walSize = fs::file_size(path + "-wal", ec);
+  int rc = SQLITE_OK;
+  sqlite3* conn = openConnection(path, Access::ReadOnly, ec || walSize == 0, rc);
+  const auto sqlFailed = [&](int code) {
+    Probe p = failed(conn, code);  // closes the connection
+    return fail(nullptr, p.reason, p.verdict == Verdict::Bad);
+  };
+  if (rc != SQLITE_OK) return sqlFailed(rc);
+  if ((rc = exec(conn, "BEGIN"))) return sqlFailed(rc);
+  // The marks and the schema, not the integrity check: a damaged page on the
+  // way to the key shows as SQLITE_CORRUPT all the same.
+  int userVersion = -1, appId = 0, tables = 0;
+  bool ourTable = false;
+  if ((rc = query(conn, "PRAGMA user_version", [&](sqlite3_stmt* st) { userVersion = sqlite3_column_int(st, 0); })) ||
+      (rc = query(conn, "PRAGMA application_id", [&](sqlite3_stmt* st) { appId = sqlite3_column_int(st, 0); })) ||
+      (rc = query(conn, "SELECT name, sql FROM sqlite_schema", [&](sqlite3_stmt* st) {
+         ++tables;
+         ourTable |= columnText(st, 0) == "prefs" && columnText(st, 1) == kCreateTable;
+       })))
+    return sqlFailed(rc);
+  if (userVersion == 0 && tables == 0) {  // an empty file: nothing saved yet
+    sqlite3_close_v2(conn);
+    return out;
+  }
+  const bool ours = appId == kApplicationId && userVersion == kSchemaVersion && ourTable && tables == 1;
+  const bool newer = appId == kApplicationId &&
+                     (userVersion > kSchemaVersion || (userVersion == kSchemaVersion && ourTable && tables > 1));
+  if (!ours && !newer)
+    return fail(conn, "has a schema this version does not know (user_version " + std::to_string(userVersion) + ")",
+                true);
+  if (newer) out.message = "prefs: " + path + " was made by a newer version of Skyreach (user_version " +
+                           std::to_string(userVersion) + ")";
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(conn, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr);
+  if (rc != SQLITE_OK) return sqlFailed(rc);
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    if (sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
+      const sqlite3_int64 v = sqlite3_column_int64(st, 0);
+      if (v >= INT32_MIN && v <= INT32_MAX) out.value = static_cast<int32_t>(v);
+    } else if (sqlite3_column_type(st, 0) == SQLITE_TEXT) {
+      out.value = validUtf8(columnText(st, 0));
+    }
+    if (!out.value) out.message = "prefs: key " + quoteKey(key) + " holds neither an integer nor a text";
+    rc = SQLITE_DONE;
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return sqlFailed(rc);
+  sqlite3_close_v2(conn);
+  return out;
+}
+
+bool hasControlCharacter(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    // C1: U+0080..U+009F, encoded as C2 80..C2 9F.
+    if (c == 0xc2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9f &&
+        static_cast<unsigned char>(utf8[i + 1]) >= 0x80)
+      return true;
+  }
+  return false;
+}
+
+std::string withoutControlCharacters(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7f) continue;
+    if (c == 0xc2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(utf8[i + 1]) <= 0x9f) {
+      ++i;
+      continue;
+    }
+    out += utf8[i];
+  }
+  return out;
+}
+
+std::string escapeControlCharacters(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  char buf[8];
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    unsigned code = 0x100;
+    if (c < 0x20 || c == 0x7f) code = c;
+    else if (c == 0xc2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+             static_cast<unsigned char>(utf8[i + 1]) <= 0x9f)
+      code = static_cast<unsigned char>(utf8[++i]);
+    if (code == 0x100) {
+      out += utf8[i];
+      continue;
+    }
+    std::snprintf(buf, sizeof buf, "\\u%04x", code);
+    out += buf;
+  }
+  return out;
 }
 
 bool Prefs::saving() const { return db_ && db_->conn; }
@@ -628,6 +879,8 @@ bool Prefs::flush() {
     if (!sqlite3_get_autocommit(db.conn)) sqlite3_exec(db.conn, "ROLLBACK", nullptr, nullptr, nullptr);
     if (!flushFailureReported_) log().error(msg);
     flushFailureReported_ = true;  // a full disk must not fill the log at every scene load
+    flushFailed_ = true;
+    sessionClean_ = false;
     return false;
   };
 
@@ -662,7 +915,19 @@ bool Prefs::flush() {
   dirty_.clear();
   if (flushFailureReported_) log().info("prefs: saved again to " + path_);
   flushFailureReported_ = false;
+  flushFailed_ = false;
   return true;
+}
+
+std::string Prefs::lastGoodPath(const std::string& path) { return path + ".last-good"; }
+
+bool Prefs::saveLastGood() {
+  ENGINE_ASSERT_MAIN_THREAD();
+  if (!saving() || !sessionClean_ || !dirty_.empty()) return false;
+  std::string why;
+  if (copyDatabase(db_->conn, lastGoodPath(path_), why)) return true;
+  log().warning("prefs: no last good copy of " + path_ + " was kept (" + why + ")");
+  return false;
 }
 
 }  // namespace engine

@@ -24,7 +24,13 @@
 // - open() never throws and never loses a store:
 //   * only a file proven not to be ours (not SQLite, failed integrity check,
 //     unknown schema, not a regular file) is renamed aside
-//     ("<file>.corrupt-<timestamp>"), and a new store starts from defaults;
+//     ("<file>.corrupt-<timestamp>"), and a new store starts from the last
+//     good copy (saveLastGood()) when there is a sound one, else from defaults;
+//   * a store of ours made by a newer version (a higher user_version, or
+//     tables beside ours) is never moved, reset or written: its keys are
+//     read where they can be and the run goes on without saving;
+//   * the schema is created (or, from an older version, migrated) in one
+//     immediate transaction;
 //   * any other failure (I/O, disk full, permission, read-only, locked)
 //     leaves the file untouched: the values are read if they can be, and the
 //     run goes on without saving (saving() false, flush() returns false);
@@ -60,8 +66,16 @@ class Prefs {
   // Opens (creating) the SQLite file at `path` for the game. Returns a store
   // that is always usable; `openMessage()` says what went wrong, if anything.
   static std::unique_ptr<Prefs> open(const std::string& path);
-  // Reads the file at `path` and writes nothing, ever (prefs dump, prefs get).
+  // Reads the file at `path` and writes nothing, ever (prefs dump).
   static std::unique_ptr<Prefs> openReadOnly(const std::string& path);
+  // One key of the file at `path`, read with a keyed query (prefs get):
+  // the cost does not grow with the store. Writes nothing, ever.
+  struct OneKey {
+    std::optional<Value> value;  // none when the key is missing (or the file)
+    bool readFailed = false;     // a file is there but could not be read as ours
+    std::string message;         // why it failed, or a note (a newer version made it)
+  };
+  static OneKey readOne(const std::string& path, std::string_view key);
 
   bool hasKey(std::string_view key) const;
   int32_t getInt(std::string_view key, int32_t def = 0) const;
@@ -70,6 +84,13 @@ class Prefs {
   void setString(std::string_view key, std::string_view value);
   void deleteKey(std::string_view key);
   bool flush();  // false (and an error on the log) if the commit failed
+
+  // After a session that saved cleanly (every flush succeeded, nothing
+  // pending): copies the store to lastGoodPath() with SQLite's backup API,
+  // atomically. open() starts from that copy when the store proves bad.
+  // False when the session did not save cleanly or the copy failed (logged).
+  bool saveLastGood();
+  static std::string lastGoodPath(const std::string& path);  // "<path>.last-good"
 
   // Whole-store views, for the command line's dump and for tests.
   const std::map<std::string, Value, std::less<>>& all() const { return values_; }
@@ -93,6 +114,21 @@ class Prefs {
   std::vector<std::string> warnings_;
   bool readFailed_ = false;
   bool flushFailureReported_ = false;  // a failing flush says so once, until one succeeds
+  bool flushFailed_ = false;           // the last flush failed
+  bool sessionClean_ = true;           // no flush of this session failed
 };
+
+// a + b held at the 32-bit range: a counter at its top stays there instead
+// of wrapping to a large negative number.
+inline int32_t saturatingAdd(int32_t a, int32_t b) {
+  const int64_t sum = int64_t{a} + b;
+  return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}
+
+// Control characters (C0, DEL, C1) in UTF-8 text: refused in the player's
+// name, escaped where a value reaches a terminal.
+bool hasControlCharacter(std::string_view utf8);
+std::string escapeControlCharacters(std::string_view utf8);  // each one as \uXXXX; the rest as it is
+std::string withoutControlCharacters(std::string_view utf8);
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 // (see clone_context.hpp); refs to objects outside the tree stay as they are.
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 
 #include "engine/clone_context.hpp"
 
@@ -38,7 +39,7 @@ class Ref {
 
   T* get() const;                          // nullptr once destroyed
   T* operator->() const { return get(); }  // check first: a destroyed target reads null
-  T& operator*() const { return *get(); }
+  T& operator*() const;                    // aborts, naming the type, on an empty ref
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* o) const { return get() == o; }
@@ -49,5 +50,14 @@ class Ref {
   void registerFixup();
   std::weak_ptr<T> ptr_;
 };
+
+[[noreturn]] void failEmptyRef(const char* type);
+
+template <class T>
+T& Ref<T>::operator*() const {
+  T* target = get();
+  if (!target) failEmptyRef(typeid(T).name());
+  return *target;
+}
 
 }  // namespace engine

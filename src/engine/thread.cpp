@@ -6,15 +6,16 @@
 
 namespace engine {
 namespace {
-std::atomic<std::thread::id> mainId{};
+std::atomic<bool> anyMarked{false};
+thread_local bool markedHere = false;
+}  // namespace
+
+void markMainThread() {
+  markedHere = true;
+  anyMarked.store(true);
 }
 
-void markMainThread() { mainId.store(std::this_thread::get_id()); }
-
-bool isMainThread() {
-  auto id = mainId.load();
-  return id == std::thread::id{} || id == std::this_thread::get_id();
-}
+bool isMainThread() { return markedHere || !anyMarked.load(); }
 
 void failMainThread(const char* where) {
   std::fprintf(stderr, "fatal: %s is main-thread only; post the work with engine::MainThreadExecutor::post\n", where);

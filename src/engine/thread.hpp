@@ -1,14 +1,15 @@
 #pragma once
 // The main thread: everything in a scene is touched on it only.
-// The thread that first calls markMainThread() (the engine does, when it is
-// created) is the main thread. ENGINE_ASSERT_MAIN_THREAD() aborts with a
+// A thread that calls markMainThread() (the engine does, when it is created)
+// is a main thread: the one of the engines it runs. Several engines on
+// several threads make several main threads; a worker thread never is one. ENGINE_ASSERT_MAIN_THREAD() aborts with a
 // message naming the fix when called from any other thread.
 #include <thread>
 
 namespace engine {
 
-void markMainThread();                  // the calling thread becomes the main thread
-bool isMainThread();                    // true before any thread was marked
+void markMainThread();                  // the calling thread becomes a main thread
+bool isMainThread();                    // true on a marked thread, and anywhere before any thread was marked
 [[noreturn]] void failMainThread(const char* where);
 
 }  // namespace engine

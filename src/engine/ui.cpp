@@ -53,6 +53,14 @@ Rect::Placed Rect::placed() const {
   Placed p{{0, 0}, room, {0, 0}};
   for (int i = n - 1; i >= 0; --i) {
     const Rect& r = *chain[i];
+    if (r.fillsCanvas) {
+      const Vec2 whole = engine().uiCanvas;
+      p = {{0, 0}, whole, {-centre.x, -centre.y}};
+      centre = p.centre;
+      room = whole;
+      laid = r.size;
+      continue;
+    }
     const float byPosition = std::numeric_limits<float>::quiet_NaN();
     const AxisPlace x = placeAxis(r.anchoredPosition.x, r.size.x, r.anchor ? r.anchor->x : byPosition, laid.x, room.x);
     const AxisPlace y = placeAxis(r.anchoredPosition.y, r.size.y, r.anchor ? r.anchor->y : byPosition, laid.y, room.y);

@@ -13,7 +13,9 @@
 //     one centred stays centred, one between moves in proportion, so
 //     widgets apart never come to overlap. `anchor` overrides the place
 //     (-0.5 left / bottom .. 0.5 right / top), e.g. to keep a label beside
-//     the field it names.
+//     the field it names; `fillsCanvas` lays a Rect over the whole canvas as
+//     shown wherever its parent sits (its own position and size then do not
+//     count).
 // Headless runs keep the reference canvas: every Rect is then where its
 // numbers say.
 // Pointer coverage: a widget whose `raycastTarget` is set catches the
@@ -66,6 +68,7 @@ class Rect : public Behaviour<Rect> {
   Vec2 anchoredPosition;        // centre relative to the parent Rect's centre, canvas units, y up
   Vec2 size{100, 30};
   std::optional<Vec2> anchor;   // the place in the parent's free room per axis (-0.5..0.5); unset: by position
+  bool fillsCanvas = false;     // lies over the whole canvas as shown, whatever its parent (a dialog's shade)
   // Where the Rect lies in the canvas as shown: its centre (origin: canvas centre),
   // its size, and its centre relative to its parent Rect's.
   struct Placed {

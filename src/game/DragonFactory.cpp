@@ -5,7 +5,10 @@
 #include "engine/animation.hpp"
 #include "engine/nav_agent.hpp"
 #include "engine/physics.hpp"
+#include "engine/tween.hpp"
 #include "game/AttackDetector.hpp"
+#include "game/CollisionLayers.hpp"
+#include "game/DragonLimbs.hpp"
 #include "game/Enemy.hpp"
 #include "game/Hit_Head.hpp"
 #include "game/monster.hpp"
@@ -77,6 +80,8 @@ void addHeadAndFlame(engine::Engine& e, engine::GameObject* dragon, const Common
     h.hitSound = p.hitSound;
   });
 
+  addDragonLimbs(e, dragon, p.hitSound);
+
   engine::GameObject* flame = e.createObject("Flame", dragon);
   flame->transform().localPosition = kFlamePosition;
   flame->addComponent<engine::ParticleSystem>();
@@ -111,6 +116,7 @@ engine::GameObject* makeGroundDragon(engine::Engine& e, const GroundDragonDef& d
     b.isTrigger = true;
     b.center = kZoneCentre;
     b.size = kZoneSize;
+    collision_layers::makeDragonAttackZone(b);
   });
   zone->addComponent<AttackDetector>();
   return dragon;
@@ -119,7 +125,7 @@ engine::GameObject* makeGroundDragon(engine::Engine& e, const GroundDragonDef& d
 engine::GameObject* makeFlyingDragon(engine::Engine& e, const FlyingDragonDef& def) {
   std::vector<Vec3> route = def.waypoints;
   if (route.empty() && def.useRoute) route = skyRoute(0);
-  const Vec3 start = route.empty() ? def.position : route.front();
+  const Vec3 start = route.empty() ? def.position : engine::pointOnPath(route, def.startFraction);
   const CommonParts parts{def.name, start, def.colour, def.hp, def.attackClip, def.hitSound};
   engine::GameObject* dragon = makeBody(e, parts);
   dragon->addComponentWith<Enemy>([&](Enemy& en) {
@@ -132,6 +138,7 @@ engine::GameObject* makeFlyingDragon(engine::Engine& e, const FlyingDragonDef& d
     dragon->addComponentWith<waypointmove>([&](waypointmove& w) {
       w.waypointArray = route;
       w.percentsPerSecond = def.percentsPerSecond;
+      w.currentPathPercent = def.startFraction;
     });
   addHeadAndFlame(e, dragon, parts);
   return dragon;

@@ -12,7 +12,8 @@
 // AudioSource holding the attack clip; kinematic Rigidbody (freed at death);
 // kit::Health; body BoxCollider with the default kit::HitHandler (dead index 0);
 // child "Head" with a BoxCollider and Hit_Head (3× damage, dead index 2);
-// child "Flame" with the ParticleSystem and a Renderable (mesh "flame").
+// child "Flame" with the ParticleSystem and a Renderable (mesh "flame");
+// wing, leg and tail zones posed as drawn (DragonLimbs.hpp: a body strike each).
 // Ground dragons add a NavMeshAgent, monster and child "AttackZone" (trigger
 // BoxCollider + AttackDetector); flying dragons add Enemy and waypointmove.
 //
@@ -52,12 +53,13 @@ struct GroundDragonDef {
 struct FlyingDragonDef {
   std::string name = "FlyingDragon";
   // Route through the sky (world units): skyRoute(0) when empty. The dragon
-  // starts at the route's first point; `position` only places a dragon
+  // starts at `startFraction` of the route; `position` only places a dragon
   // without a route (none given and useRoute false).
   std::vector<engine::Vec3> waypoints;
   bool useRoute = true;
   engine::Vec3 position{0, 90, 0};
   float percentsPerSecond = 0.02f;              // laps per second: 0.02 is a 50 s lap (~19 units/s on skyRoute)
+  float startFraction = 0;                      // of the lap where it starts (a follower starts behind its leader)
   DragonColour colour{0.72f, 0.16f, 0.10f};     // ember red
   int hp = 100;                                 // as GroundDragonDef::hp
   bool IsFire = true;                           // breathes fire in its attack spells

@@ -1,20 +1,23 @@
 #include "game/DragonRandom.hpp"
 
-namespace {
-std::uint32_t gSeed = 1;
+#include "engine/engine_slots.hpp"
 
-std::mt19937& generator() {
-  static std::mt19937 rng(gSeed);
-  return rng;
-}
+namespace {
+struct Chance {
+  std::uint32_t seed = 1;
+  std::mt19937 rng{1};
+};
+engine::PerEngine<Chance> chance;  // each engine's run draws its own sequence
+
+std::mt19937& generator() { return chance->rng; }
 }  // namespace
 
 void setDragonRandomSeed(std::uint32_t seed) {
-  gSeed = seed;
+  chance->seed = seed;
   generator().seed(seed);
 }
 
-std::uint32_t dragonRandomSeed() { return gSeed; }
+std::uint32_t dragonRandomSeed() { return chance->seed; }
 
 std::mt19937& dragonRandom() { return generator(); }
 

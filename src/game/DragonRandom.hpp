@@ -1,6 +1,7 @@
 #pragma once
 // The dragons' one source of chance: the flying dragons' fly-or-attack coin
-// and the ground dragons' wander picks. A single generator for the run,
+// and the ground dragons' wander picks. A single generator for the run (one per
+// engine, so engines side by side draw their own),
 // seeded from a settable seed, so a headless bot replays the same hunt.
 //
 //   setDragonRandomSeed(s)   restarts the sequence from `s` (tests, --seed)

@@ -12,7 +12,6 @@
 #include "shared/PrefsKeys.hpp"
 
 namespace {
-constexpr float kStandHeight = 5;          // units above the vantage point, every level
 }  // namespace
 
 void setShown(const engine::Ref<engine::GameObject>& object, bool shown) { object->setActive(shown); }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_slots.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/component.hpp"
@@ -40,9 +41,10 @@ class headerPanel;
 class GameController : public engine::Behaviour<GameController>, public kit::LevelHooks {
  public:
   using Obj = engine::Ref<engine::GameObject>;
+  static constexpr float kStandHeight = 5;  // units the player stands above its vantage point, every level
 
   // The controller of the running game scene; empty once its scene is gone.
-  static inline engine::Ref<GameController> Instance;
+  static inline engine::EngineRef<GameController> Instance;
 
   Obj Tutorial;                                 // root of the tutorial overlay
   Obj SwipeFinger, ShootFinger, ZoomFinger;     // finger hints of the tutorial steps

@@ -53,8 +53,9 @@ void GameController::GameComplete() {
   auto& prefs = engine().prefs();
   setShown(GameCompleteUI, true);
   GameCompleteUI->child(0)->setActive(true);
-  prefs.setInt(prefs_keys::Reward_Coins, prefs.getInt(prefs_keys::Reward_Coins, prefs_keys::kReward_CoinsDefault) +
-                                             kCoinsPerLevel);
+  prefs.setInt(prefs_keys::Reward_Coins,
+               engine::saturatingAdd(prefs.getInt(prefs_keys::Reward_Coins, prefs_keys::kReward_CoinsDefault),
+                                     kCoinsPerLevel));
   HeaderPanelScript->show_coins();
   // Once in a player's life: the first completion of level 2.
   if (prefs.getInt(prefs_keys::RateDialog, prefs_keys::kRateDialogDefault) == 0 && CurrentLevel == kReviewLevel) {

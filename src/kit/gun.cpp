@@ -106,10 +106,11 @@ bool isHeadZone(engine::Collider& collider) {
 
 }  // namespace
 
-Gun::Strikes Gun::wouldStrike(engine::Vec3 origin, engine::Vec3 direction) const {
+Gun::Strikes Gun::wouldStrike(engine::Vec3 origin, engine::Vec3 direction, bool strikesOnly) const {
   engine::RayQuery query;
   query.maxDistance = range;
   query.hitGround = true;  // hills stop shots: what is hidden cannot be hit
+  query.groundOnlyInFrontOfColliders = strikesOnly;
   const engine::Vec3 dir = direction.normalized();
   Strikes out;
   out.end = origin + dir * range;

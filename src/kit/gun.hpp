@@ -106,7 +106,10 @@ class Gun : public engine::Behaviour<Gun> {
     engine::Vec3 end;              // where it stops: scenery, the ground, or at range
     bool landed = false;           // stopped on scenery or the ground
   };
-  Strikes wouldStrike(engine::Vec3 origin, engine::Vec3 direction) const;
+  // strikesOnly: only the strikes are wanted (a line judged, not fired); the ground
+  // is then looked for only as far as the bodies on the line, so `end` and `landed`
+  // are left unsettled when it stops on the ground or at range.
+  Strikes wouldStrike(engine::Vec3 origin, engine::Vec3 direction, bool strikesOnly = false) const;
 
   int shotsFired() const { return shots_; }
   const std::optional<BulletHit>& lastHit() const { return lastHit_; }  // collider pointer valid in its frame only

@@ -8,7 +8,11 @@
 //   lateUpdate  newDate = now (engine::LocalClock); fewer than one whole day
 //               since oldDate (a clock set back included): button off, grey,
 //               "Time : H : M : S" to nextDate; else button on, white,
-//               "Reward Available"
+//               "Reward Available". A remaining time of whole days (its hours, minutes
+//               and seconds parts all zero, as at the first opening) reads "24 : 0 : 0",
+//               never "0 : 0 : 0" while the button waits. `opensAt`, when set, says in
+//               words when the button opens ("Opens tomorrow at 10:00"), empty once it is
+//               open
 // Dates are local time; as texts they use the current culture's general
 // date-and-time format (engine::Culture). A stored date that this culture
 // cannot read (written by another culture, or edited) counts as missing,
@@ -31,6 +35,7 @@ class DailyRewardsScript : public engine::Behaviour<DailyRewardsScript> {
   engine::DateTime oldDate;                              // when it was last accepted
   engine::DateTime newDate;                              // now, refreshed every frame
   engine::Ref<engine::Text> remainingTime;               // countdown or "Reward Available"
+  engine::Ref<engine::Text> opensAt;                     // optional, set in the scene
 
   static void declareOperations(engine::Operations<DailyRewardsScript>& ops);
 

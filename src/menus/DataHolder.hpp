@@ -2,6 +2,7 @@
 // DataHolder: a run-long object reachable through DataHolder::Instance().
 //
 //   awake   marks its object to survive scene loads; becomes the instance
+#include "engine/engine_slots.hpp"
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
 
@@ -13,5 +14,5 @@ class DataHolder : public engine::Behaviour<DataHolder> {
   void awake() override;
 
  private:
-  static inline engine::Ref<DataHolder> instance_;
+  static inline engine::EngineRef<DataHolder> instance_;
 };

@@ -7,6 +7,9 @@
 // The objects named in `mutes` (with their children) are drawn nowhere while it shows:
 // their images, texts and buttons are switched off, and their behaviour (routines,
 // tweens, typing) runs on; on disable exactly those it switched off come back.
+// A `dialog` stands over its screen and alone takes input while it shows (the window's
+// modal stack): presses elsewhere reach nothing, the back key presses its close button;
+// the objects named in `alongside` (with their children) stay live beside it.
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@ class ModalPanel : public engine::Behaviour<ModalPanel> {
   std::vector<std::string> hides;  // object names, set in the scene
   engine::Ref<engine::GameObject> backdrop;  // optional, set in the scene
   std::vector<std::string> mutes;  // object names, set in the scene
+  bool dialog = false;                 // set in the scene
+  std::vector<std::string> alongside;  // object names, set in the scene (dialogs only)
 
   void onEnable() override;
   void onDisable() override;

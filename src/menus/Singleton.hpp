@@ -5,8 +5,9 @@
 //   class StorePageOpenerPlugin : public Singleton<StorePageOpenerPlugin> { ... };
 //   if (auto* p = StorePageOpenerPlugin::Instance()) p->openStorePage(id);
 //
-// Per T there are three statics: the instance, a lock (one per T) and the
-// application-is-quitting flag. Instance():
+// Per T and per engine (engine_slots.hpp) there are the instance and the
+// application-is-quitting flag; a lock per T guards the lookup. A new engine
+// starts with neither. Instance():
 //   - once any Singleton<T> component was destroyed: a warning, null, for the
 //     rest of the run (a component created after shutdown began would leak);
 //   - else, under the lock: records the first T in the scene if none is
@@ -29,27 +30,19 @@ class Singleton : public engine::Behaviour<T> {
  public:
   static T* Instance();
 
-  void onDestroy() override { applicationIsQuitting = true; }
+  void onDestroy() override { *applicationIsQuitting = true; }
 
   static std::string typeName() { return engine::demangle(typeid(T).name()); }
 
-  // Forgets the instance and the quitting flag: a fresh run (tests that run
-  // several engines in one process).
-  static void resetForTests() {
-    std::lock_guard<std::recursive_mutex> hold(_lock);
-    _instance = nullptr;
-    applicationIsQuitting = false;
-  }
-
  private:
-  static inline engine::Ref<T> _instance;
+  static inline engine::EngineRef<T> _instance;
   static inline std::recursive_mutex _lock;  // re-entrant: a new T's awake may ask for Instance()
-  static inline bool applicationIsQuitting = false;
+  static inline engine::PerEngine<bool> applicationIsQuitting;
 };
 
 template <class T>
 T* Singleton<T>::Instance() {
-  if (applicationIsQuitting) {
+  if (*applicationIsQuitting) {
     engine::log().warning("[Singleton] Instance '" + typeName() +
                           "' already destroyed on application quit. Won't create again - returning null.");
     return nullptr;

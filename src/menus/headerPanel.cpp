@@ -22,6 +22,8 @@ void headerPanel::show_coins() {
 void headerPanel::editName() {
   if (!nameInputs) return;
   auto& prefs = engine().prefs();
-  prefs.setString(prefs_keys::player_name, nameInputs->text);
+  // Control characters (a pasted escape sequence, a NUL) are refused: the
+  // name is shown on screen and printed by `prefs get`.
+  prefs.setString(prefs_keys::player_name, engine::withoutControlCharacters(nameInputs->text));
   nameInputs->text = prefs.getString(prefs_keys::player_name, prefs_keys::kPlayerNameDefault);
 }

@@ -1,5 +1,9 @@
 #include "platform/event_log.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -15,41 +19,94 @@ using Json = nlohmann::ordered_json;  // keeps the parameters in the order they 
 
 namespace {
 
+constexpr int kOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW;  // ours: no link followed
+
 // A run killed mid-write leaves a last line without its newline; the next
 // event appended to it would be read back as part of that bad line and lost.
-void endTornLine(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return;
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return;
+void endTornLine(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return;
   char last = '\n';
-  in.seekg(size - 1);
-  if (!in.get(last) || last == '\n') return;
-  in.close();
-  std::ofstream(file, std::ios::app | std::ios::binary) << '\n';
+  if (::pread(fd, &last, 1, st.st_size - 1) != 1 || last == '\n') return;
+  if (::write(fd, "\n", 1) != 1) {
+    // Nothing to undo: the torn line stays torn and is skipped when read.
+  }
+}
+
+int openLog(const std::filesystem::path& file) {
+  // Read and write: the torn-line check reads the last byte.
+  return ::open(file.c_str(), (kOpenFlags & ~O_WRONLY) | O_RDWR, 0644);
 }
 
 }  // namespace
 
-EventLog::EventLog(std::filesystem::path file) : path_(std::move(file)) {
+EventLog::EventLog(std::filesystem::path file, size_t maxBytes) : path_(std::move(file)), maxBytes_(maxBytes) {
   if (path_.empty()) return;
   std::error_code ec;
   if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
-  endTornLine(path_);
-  out_.open(path_, std::ios::app | std::ios::binary);
-  if (!out_)
-    engine::log().error("Event log: cannot append to '" + path_.string() +
-                        "'; events are kept in memory only. Check that the data folder is writable.");
+  fd_ = openLog(path_);
+  if (fd_ < 0) {
+    engine::log().error("Event log: cannot append to '" + path_.string() + "' (" + std::strerror(errno) +
+                        "); events are kept in memory only. Check that the data folder is writable.");
+    return;
+  }
+  endTornLine(fd_);
+}
+
+EventLog::~EventLog() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::filesystem::path EventLog::previousOf(const std::filesystem::path& file) {
+  return std::filesystem::path(file.string() + ".1");
+}
+
+void EventLog::rotateLocked() {
+  // The current file becomes the previous one; a crash between the rename
+  // and the open loses nothing (the next run creates the file).
+  if (::rename(path_.c_str(), previousOf(path_).c_str()) != 0) return;  // keep appending: better long than lost
+  const int fresh = openLog(path_);
+  if (fresh < 0) return;
+  ::close(fd_);
+  fd_ = fresh;
 }
 
 void EventLog::append(std::string_view service, std::string_view name, std::vector<Parameter> parameters) {
   LoggedEvent event{engine::LocalClock::now().toIsoString(), std::string(service), std::string(name),
                     std::move(parameters)};
-  const std::string line = toJsonLine(event);
+  std::string line = toJsonLine(event);
+  line += '\n';
   std::lock_guard g(lock_);
-  if (out_) {
-    out_ << line << '\n';
-    out_.flush();
+  if (fd_ >= 0) {
+    struct stat st {};
+    off_t end = ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+    if (end > 0 && static_cast<size_t>(end) + line.size() > maxBytes_) {
+      rotateLocked();
+      end = ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+    }
+    size_t done = 0;
+    int err = 0;
+    while (done < line.size()) {
+      const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        err = n < 0 ? errno : ENOSPC;
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    if (done < line.size()) {
+      // A part of a line is no record: cut the file back to its last whole line.
+      if (done > 0 && end >= 0 && ::ftruncate(fd_, end) != 0) {
+        // The torn part stays; it is skipped when read and ended before the next run appends.
+      }
+      if (!writeFailureReported_)
+        engine::log().error("Event log: cannot append to '" + path_.string() + "' (" + std::strerror(err) +
+                            "); this event is kept in memory only");
+      writeFailureReported_ = true;
+    } else {
+      writeFailureReported_ = false;
+    }
   }
   events_.push_back(std::move(event));
 }
@@ -98,27 +155,45 @@ std::optional<LoggedEvent> EventLog::fromJsonLine(std::string_view line) {
   return event;
 }
 
+namespace {
+void readOne(const std::filesystem::path& file, size_t tail, EventLog::ReadResult& result,
+             std::deque<LoggedEvent>& kept);
+}  // namespace
+
 EventLog::ReadResult EventLog::readFile(const std::filesystem::path& file, size_t tail) {
   ReadResult result;
+  std::deque<LoggedEvent> kept;  // a window of the last `tail` events: the files may be long
+  ReadResult previous;
+  readOne(previousOf(file), tail, previous, kept);
+  readOne(file, tail, result, kept);
+  result.badLines += previous.badLines;
+  result.fileFound |= previous.fileFound;
+  if (result.error.empty()) result.error = previous.error;
+  result.events.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+  return result;
+}
+
+namespace {
+void readOne(const std::filesystem::path& file, size_t tail, EventLog::ReadResult& result,
+             std::deque<LoggedEvent>& kept) {
   std::error_code ec;
   const auto status = std::filesystem::status(file, ec);
-  if (!std::filesystem::exists(status)) return result;
+  if (!std::filesystem::exists(status)) return;
   result.fileFound = true;
   if (!std::filesystem::is_regular_file(status)) {
     result.error = file.string() + (std::filesystem::is_directory(status) ? " is a folder, not an event log"
                                                                           : " is not a regular file");
-    return result;
+    return;
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     result.error = "cannot open " + file.string() + ": " + std::strerror(errno);
-    return result;
+    return;
   }
-  std::deque<LoggedEvent> kept;  // a window of the last `tail` events: the file may be long
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
-    auto event = fromJsonLine(line);
+    auto event = EventLog::fromJsonLine(line);
     if (!event) {
       ++result.badLines;
       continue;
@@ -127,13 +202,13 @@ EventLog::ReadResult EventLog::readFile(const std::filesystem::path& file, size_
     if (tail > 0 && kept.size() > tail) kept.pop_front();
   }
   if (in.bad()) result.error = "cannot read " + file.string() + " to its end";
-  result.events.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
-  return result;
 }
+}  // namespace
 
 bool EventLog::removeFile(const std::filesystem::path& file) {
   std::error_code ec;
-  return std::filesystem::remove(file, ec);
+  const bool previous = std::filesystem::remove(previousOf(file), ec);
+  return std::filesystem::remove(file, ec) || previous;
 }
 
 }  // namespace platform

@@ -10,11 +10,15 @@
 //   strings, integer and double values JSON numbers. A parameter name given
 //   twice keeps its last value in the file (the in-memory list keeps both).
 // - Thread-safe: the services may be called from any thread. Each line is
-//   written whole and flushed before append() returns.
+//   written whole, with one write, before append() returns.
+// - Whole records or none: an append that cannot be completed (a full disk)
+//   is cut back to the last whole line and said once on the engine log.
 // - A file that cannot be opened is reported once on the engine log; the
 //   in-memory list still works. A last line left without its newline (a run
 //   killed mid-write) is ended before the first append, so it costs only
 //   itself.
+// - Bounded: once the file would pass `maxBytes` it becomes "<file>.1"
+//   (replacing the one before) and a new file starts; readFile reads both.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +55,9 @@ class EventLog {
   static std::filesystem::path pathIn(const std::filesystem::path& dataDir) { return dataDir / fileName; }
 
   // Appends to `file` (created with its folder if missing); an empty path keeps memory only.
-  explicit EventLog(std::filesystem::path file = {});
+  static constexpr size_t kDefaultMaxBytes = 8u << 20;
+  explicit EventLog(std::filesystem::path file = {}, size_t maxBytes = kDefaultMaxBytes);
+  ~EventLog();
   EventLog(const EventLog&) = delete;
   EventLog& operator=(const EventLog&) = delete;
 
@@ -65,7 +71,9 @@ class EventLog {
   static std::string toJsonLine(const LoggedEvent& event);
   static std::optional<LoggedEvent> fromJsonLine(std::string_view line);
 
-  // Reads a log file back. `tail` > 0 keeps only the last `tail` events.
+  // The file the log rotates to: "<file>.1".
+  static std::filesystem::path previousOf(const std::filesystem::path& file);
+  // Reads a log file back, the rotated one before it first. `tail` > 0 keeps only the last `tail` events.
   // Unreadable lines (a crash mid-write, hand edits) are counted, not fatal.
   struct ReadResult {
     std::vector<LoggedEvent> events;
@@ -74,14 +82,17 @@ class EventLog {
     std::string error;  // set when the file exists but cannot be read (a folder, an I/O error)
   };
   static ReadResult readFile(const std::filesystem::path& file, size_t tail = 0);
-  // Deletes a log file (the command line's reset); true if one was removed.
+  // Deletes a log file and the rotated one (the command line's reset); true if one was removed.
   // Meant for when the game is not running: an open log keeps its old file.
   static bool removeFile(const std::filesystem::path& file);
 
  private:
   mutable std::mutex lock_;
   std::filesystem::path path_;
-  std::ofstream out_;  // guarded by lock_
+  size_t maxBytes_;
+  int fd_ = -1;                 // guarded by lock_
+  bool writeFailureReported_ = false;  // guarded by lock_
+  void rotateLocked();
   std::vector<LoggedEvent> events_;  // guarded by lock_
 };
 

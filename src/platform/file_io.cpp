@@ -1,5 +1,7 @@
 #include "platform/file_io.hpp"
 
+#include "engine/data_dir_file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,50 +24,11 @@ std::string errnoText(int code) { return std::strerror(code); }
 
 }  // namespace
 
-std::optional<std::string> readTextFile(const std::filesystem::path& file, std::string* why, size_t maxBytes) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    failWith(why, "cannot open " + file.string() + ": " + errnoText(errno));
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int code = errno;
-    ::close(fd);
-    failWith(why, "cannot read " + file.string() + ": " + errnoText(code));
-    return std::nullopt;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    failWith(why, file.string() + (S_ISDIR(st.st_mode) ? " is a folder, not a file" : " is not a regular file"));
-    return std::nullopt;
-  }
-  if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-    ::close(fd);
-    failWith(why, file.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      failWith(why, "cannot read " + file.string() + ": " + errnoText(code));
-      return std::nullopt;
-    }
-    if (text.size() + static_cast<size_t>(n) > maxBytes) {
-      ::close(fd);
-      failWith(why, file.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
-      return std::nullopt;
-    }
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return text;
+std::optional<std::string> readTextFile(const std::filesystem::path& file, std::string* why, size_t maxBytes,
+                                        engine::Links links) {
+  auto read = engine::readDataFile(file.string(), maxBytes, links);
+  if (!read.ok()) failWith(why, read.error);
+  return std::move(read.bytes);
 }
 
 bool replaceFileAtomically(const std::filesystem::path& file, const std::string& text, std::string* why) {

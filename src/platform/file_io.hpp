@@ -16,12 +16,16 @@
 #include <optional>
 #include <string>
 
+#include "engine/data_dir_file.hpp"
+
 namespace platform {
 
-// Refuses what is not a regular file (a folder named like the file, a fifo)
-// and files over `maxBytes`. `why` names the file and the reason.
+// Refuses what is not a regular file (a folder named like the file, a fifo,
+// a device) and files over `maxBytes` (engine::readDataFile); with
+// Links::Refuse a symlink too (files that are ours to write). `why` names
+// the file and the reason.
 std::optional<std::string> readTextFile(const std::filesystem::path& file, std::string* why = nullptr,
-                                        size_t maxBytes = 64u << 20);
+                                        size_t maxBytes = 64u << 20, engine::Links links = engine::Links::Follow);
 
 // Creates the target's folder. False, with the reason in `why`, on failure;
 // the old file, if any, is then left as it was and no temporary file stays.

@@ -76,7 +76,7 @@ void LocalNotifications::load() {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path_, ec))) return;  // nothing pending
   std::string why;
-  const auto source = readTextFile(path_, &why, kMaxFileBytes);
+  const auto source = readTextFile(path_, &why, kMaxFileBytes, engine::Links::Refuse);  // ours: no link followed
   if (!source) {
     engine::log().warning("Notifications: " + why + "; no reminder is pending (the next schedule replaces it).");
     return;

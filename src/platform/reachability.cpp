@@ -2,11 +2,16 @@
 
 #include <atomic>
 
+#include "engine/engine_slots.hpp"
+
 namespace platform {
 
 namespace {
-std::atomic<NetworkReachability> state{NetworkReachability::ReachableViaLocalAreaNetwork};
-}
+struct State {
+  std::atomic<NetworkReachability> value{NetworkReachability::ReachableViaLocalAreaNetwork};
+};
+engine::PerEngine<State> state;  // per engine: each simulated session goes offline on its own
+}  // namespace
 
 const char* reachabilityName(NetworkReachability reachability) {
   switch (reachability) {
@@ -17,7 +22,7 @@ const char* reachabilityName(NetworkReachability reachability) {
   return "?";
 }
 
-NetworkReachability Reachability::current() { return state.load(); }
-void Reachability::set(NetworkReachability reachability) { state.store(reachability); }
+NetworkReachability Reachability::current() { return state->value.load(); }
+void Reachability::set(NetworkReachability reachability) { state->value.store(reachability); }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 // Internet reachability as the device reports it. A desktop has no carrier
 // network, so the default is the local network; tests and the command line
-// set it to exercise the offline paths. Any thread.
+// set it to exercise the offline paths. One state per engine (engine_slots.hpp), so
+// sessions on several threads go offline on their own. Any thread.
 namespace platform {
 
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };

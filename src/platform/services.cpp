@@ -1,5 +1,6 @@
 #include "platform/services.hpp"
 
+#include "engine/engine_slots.hpp"
 #include "platform/adnet/network.hpp"
 
 namespace platform {
@@ -17,10 +18,9 @@ void fillDefaults(Services& s) {
   if (!s.app) s.app = std::make_shared<App>();
 }
 
-Services& storage() {
-  static Services s;
-  return s;
-}
+engine::PerEngine<Services> current;  // each engine's own (engine_slots.hpp)
+
+Services& storage() { return *current; }
 
 }  // namespace
 

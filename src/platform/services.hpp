@@ -2,7 +2,9 @@
 // Where game and plugin components find the platform stand-ins of this run.
 //
 // The executable (or a test) installs the run's services once, before the
-// first scene; anything not installed falls back to a quiet default
+// first scene. They belong to the engine of the installing thread (one set per
+// engine; installed before the engine exists, they go to the next one created
+// on that thread); anything not installed falls back to a quiet default
 // (memory-only event log, recording link opener, local-network reachability,
 // headless review, a scripted-free simulated ad network is NOT defaulted:
 // adNetwork stays null until installed). Main thread only for installing.
@@ -36,6 +38,6 @@ struct Services {
 
 Services& services();              // the run's services, defaults filled in on first use
 void installServices(Services s);  // replaces them; empty members get the defaults
-void resetServices();              // back to defaults (tests)
+void resetServices();              // back to defaults
 
 }  // namespace platform

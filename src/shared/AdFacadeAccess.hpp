@@ -10,8 +10,9 @@
 //   };
 //
 // instance() reads empty once the registered facade's component is destroyed,
-// so nobody calls into a dead facade. Main thread only.
+// so nobody calls into a dead facade. One per engine. Main thread only.
 #include "shared/ZelkAdType.hpp"
+#include "engine/engine_slots.hpp"
 #include "engine/game_object.hpp"
 #include "engine/ref.hpp"
 
@@ -24,23 +25,24 @@ class AdFacadeAccess {
   virtual engine::GameObject& facadeObject() = 0;            // the persistent ad root (house ads live under it)
 
   // The facade created last (null when none, or once it was destroyed).
-  static AdFacadeAccess* instance() { return component_.get() ? access_ : nullptr; }
+  static AdFacadeAccess* instance() { return component_.get() ? *access_ : nullptr; }
   // Called by the facade when it is created; the last one wins.
   static void setInstance(engine::Component& facade, AdFacadeAccess& access) {
     component_ = &facade;
-    access_ = &access;
+    *access_ = &access;
   }
-  static void clearInstance() {  // tests
+  static void clearInstance() {
     component_ = nullptr;
-    access_ = nullptr;
+    *access_ = nullptr;
   }
 
  protected:
   ~AdFacadeAccess() = default;
 
  private:
-  static inline engine::Ref<engine::Component> component_;
-  static inline AdFacadeAccess* access_ = nullptr;
+  // Per engine (engine_slots.hpp): each engine's facade.
+  static inline engine::EngineRef<engine::Component> component_;
+  static inline engine::PerEngine<AdFacadeAccess*> access_;
 };
 
 }  // namespace ZelkPlugin

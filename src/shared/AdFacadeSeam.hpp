@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "engine/component.hpp"
+#include "engine/engine_slots.hpp"
 #include "engine/ref.hpp"
 
 struct AdFacade {
@@ -25,19 +26,19 @@ struct AdFacade {
   ~AdFacade() = default;
 };
 
-namespace ad_facade_detail {
-inline engine::Ref<engine::Component> owner;
-inline AdFacade* facade = nullptr;
+namespace ad_facade_detail {  // per engine (engine_slots.hpp)
+inline engine::EngineRef<engine::Component> owner;
+inline engine::PerEngine<AdFacade*> facade;
 }  // namespace ad_facade_detail
 
 // The registered facade; null when none is registered or its component is gone.
-inline AdFacade* adFacade() { return ad_facade_detail::owner.get() ? ad_facade_detail::facade : nullptr; }
+inline AdFacade* adFacade() { return ad_facade_detail::owner.get() ? *ad_facade_detail::facade : nullptr; }
 // Registers `facade`, alive as long as `owner` is; the last one registered wins.
 inline void setAdFacade(engine::Component& owner, AdFacade& facade) {
   ad_facade_detail::owner = &owner;
-  ad_facade_detail::facade = &facade;
+  *ad_facade_detail::facade = &facade;
 }
 inline void clearAdFacade() {
   ad_facade_detail::owner = nullptr;
-  ad_facade_detail::facade = nullptr;
+  *ad_facade_detail::facade = nullptr;
 }

@@ -68,6 +68,9 @@ inline constexpr std::string_view kPlayerNameDebugCode = "@KMW";  // shows the d
 // general date-and-time format. Default: the current local date and time
 // (computed by the reader, so no constant here).
 inline constexpr std::string_view PlayDate = "PlayDate";
+// text: the culture "PlayDate" was written in ("de-CH|.|dd.MM.yyyy HH:mm:ss"), so
+// that the date still reads after the device's culture changed (StoredText).
+inline constexpr std::string_view PlayDateCulture = "PlayDateCulture";
 // text: never written; its default is "PlayDate" plus one day (computed by
 // the reader). Deleted by the daily data reset with "PlayDate".
 inline constexpr std::string_view NextDate = "NextDate";
@@ -98,7 +101,9 @@ inline constexpr std::array<std::string_view, 7> kAdStrings = {
     kAdStringAppOpen};
 
 // text: revenue of one ad format's paid impressions not yet reported, as
-// decimal text in the current culture; "0" after each report.
+// decimal text in the current culture; "0" after each report. The culture it
+// was written in is recorded under the key + "Culture" (StoredText), as for
+// "PlayDate".
 inline constexpr std::string_view kRevenueKeyPrefix = "tROAS";
 inline constexpr std::string_view kRevenueDefault = "0";
 // "tROAS" immediately followed by the ad string, e.g. "tROASBANNER".
@@ -186,7 +191,7 @@ struct FixedKey {
   std::string_view key;
   KeyType type;
 };
-inline constexpr std::array<FixedKey, 14> kFixedKeys = {{
+inline constexpr std::array<FixedKey, 15> kFixedKeys = {{
     {CLevel, KeyType::Integer},
     {LevelRequested, KeyType::Integer},
     {Level, KeyType::Integer},
@@ -198,6 +203,7 @@ inline constexpr std::array<FixedKey, 14> kFixedKeys = {{
     {Fx, KeyType::Integer},
     {player_name, KeyType::Text},
     {PlayDate, KeyType::Text},
+    {PlayDateCulture, KeyType::Text},
     {NextDate, KeyType::Text},
     {LastOpenedScene, KeyType::Integer},
     {SHOULD_DISPLAY_ADS, KeyType::Integer},

@@ -8,17 +8,18 @@
 #include "shared/PrefsKeys.hpp"
 
 bool ZelkAdsDebuger::shouldShowDebugs() {
-  if (firstEvaluation_.load()) {
+  State& st = *state_;
+  if (st.firstEvaluation_.load()) {
     // The saved preferences may only be read on the main thread; until the
     // main thread has looked, stay quiet rather than guess.
     engine::Engine* engine = engine::Engine::current();
     if (!engine::isMainThread() || !engine) return false;
     const std::string name =
         engine->prefs().getString(prefs_keys::player_name, prefs_keys::kPlayerNameDefault);
-    _shouldShowDebugs.store(name == ZelkPlugin::debugCodeSetting());
-    firstEvaluation_.store(false);
+    st._shouldShowDebugs.store(name == ZelkPlugin::debugCodeSetting());
+    st.firstEvaluation_.store(false);
   }
-  return _shouldShowDebugs.load();
+  return st._shouldShowDebugs.load();
 }
 
 void ZelkAdsDebuger::Log(std::string_view target) {
@@ -39,9 +40,4 @@ std::string ZelkAdsDebuger::Colorize(std::string_view text, std::string_view col
   return out;
 }
 
-bool ZelkAdsDebuger::isDebugModeEvaluated() { return !firstEvaluation_.load(); }
-
-void ZelkAdsDebuger::resetForTests() {
-  _shouldShowDebugs.store(true);
-  firstEvaluation_.store(true);
-}
+bool ZelkAdsDebuger::isDebugModeEvaluated() { return !state_->firstEvaluation_.load(); }

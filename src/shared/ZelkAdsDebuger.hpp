@@ -4,7 +4,7 @@
 // only in debug mode, which is on when the saved player name equals the debug
 // code exactly (case-sensitive; see DebugCodeSetting.hpp).
 //
-// Debug mode is worked out once per run, at the first Log made on the main
+// Debug mode is worked out once per run (per engine), at the first Log made on the main
 // thread (it reads the saved preferences, which are main-thread only), and
 // kept: a player who types the code sees the messages from the next run on.
 // Log may be called from any thread; a call from another thread before that
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/component.hpp"
+#include "engine/engine_slots.hpp"
 
 class ZelkAdsDebuger : public engine::Behaviour<ZelkAdsDebuger> {
  public:
@@ -21,10 +22,12 @@ class ZelkAdsDebuger : public engine::Behaviour<ZelkAdsDebuger> {
   static std::string Colorize(std::string_view text, std::string_view color, bool bold);  // rich-text colour markup
 
   static bool isDebugModeEvaluated();  // tests: whether this run has worked debug mode out yet
-  static void resetForTests();         // forget the evaluation (the next main-thread Log works it out again)
 
  private:
   static bool shouldShowDebugs();
-  static inline std::atomic<bool> _shouldShowDebugs{true};
-  static inline std::atomic<bool> firstEvaluation_{true};  // cleared by the first evaluation
+  struct State {  // atomics: the network's worker reads them too
+    std::atomic<bool> _shouldShowDebugs{true};
+    std::atomic<bool> firstEvaluation_{true};  // cleared by the first evaluation
+  };
+  static inline engine::PerEngine<State> state_;  // each engine's run works it out anew
 };

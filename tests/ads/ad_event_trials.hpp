@@ -92,7 +92,6 @@ class Trial {
     platform::Reachability::set(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     ZelkPlugin::AdFacadeAccess::clearInstance();
     clearAdFacade();
-    ZelkAdsDebuger::resetForTests();
     engine_.prefs().setString(prefs_keys::player_name, prefs_keys::kPlayerNameDebugCode);  // the debug log on
     engine_.registerScene("A", [](engine::Engine& e) { e.createObject("SceneA"); });
     engine_.registerScene("B", [](engine::Engine& e) { e.createObject("SceneB"); });
@@ -100,7 +99,6 @@ class Trial {
   ~Trial() {
     ZelkPlugin::AdFacadeAccess::clearInstance();
     clearAdFacade();
-    ZelkAdsDebuger::resetForTests();
     platform::resetServices();
   }
 

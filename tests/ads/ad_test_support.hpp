@@ -150,12 +150,10 @@ struct AdWorld : ::testing::Test {
     platform::installServices(services);
     platform::Reachability::set(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     ZelkPlugin::AdFacadeAccess::clearInstance();
-    ZelkAdsDebuger::resetForTests();
     engine.prefs().setString(prefs_keys::player_name, prefs_keys::kPlayerNameDebugCode);
   }
   void TearDown() override {
     ZelkPlugin::AdFacadeAccess::clearInstance();
-    ZelkAdsDebuger::resetForTests();
     platform::resetServices();
     platform::Reachability::set(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
   }

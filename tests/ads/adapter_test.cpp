@@ -46,7 +46,6 @@ TEST_F(AdapterTest, InitialisationCompleteIsLoggedAlwaysAndRaisesTheEventInTheNe
     raisedInFrames.push_back(engine.frame());
   });
   engine.prefs().setString(prefs_keys::player_name, "You");  // the line is not a debug line
-  ZelkAdsDebuger::resetForTests();
 
   platform::ads::InitializationStatus notReady;  // the status is not looked at
   ASSERT_TRUE(script->completeInitialization(notReady));
@@ -58,10 +57,16 @@ TEST_F(AdapterTest, InitialisationCompleteIsLoggedAlwaysAndRaisesTheEventInTheNe
   EXPECT_EQ(raisedInFrames.size(), 1u);
 }
 
+// What the network receives: every load of every format carries the one keyword
+// "game" and nothing else.
 TEST_F(AdapterTest, EveryRequestCarriesTheOneKeyword) {
-  EXPECT_EQ(adapter->CreateAdRequest().keywords, Names{GoogleAdMobController::kRequestKeyword});
-  request(Fmt::Rewarded);
-  EXPECT_EQ(script->lastRequest(), adapter->CreateAdRequest());
+  for (Fmt f : {Fmt::Banner, Fmt::Native, Fmt::Static, Fmt::Interstitial, Fmt::Rewarded, Fmt::RewardedInterstitial,
+                Fmt::AppOpen}) {
+    SCOPED_TRACE(fmtName(f));
+    const auto ad = script->ad(request(f));  // this format's own load
+    ASSERT_TRUE(ad && ad->lastRequest);
+    EXPECT_EQ(ad->lastRequest->keywords, Names{"game"});
+  }
 }
 
 TEST_F(AdapterTest, UnitIdsAreReadAgainAtEveryRequestAndPassedAsStored) {
@@ -245,26 +250,44 @@ TEST_F(AdapterTest, PaidImpressionsAreReportedWithTheFormatsText) {
   }
 }
 
-TEST_F(AdapterTest, APaidReportCarriesTheResponseInformationOfTheObjectNowInTheSlot) {
+// The revenue event names the network of the ad that paid, whatever its slot
+// holds by the time the payment arrives: another object, or none at all.
+TEST_F(AdapterTest, APaidReportCarriesTheResponseInformationOfTheAdThatPaid) {
+  auto paidNetworks = [] {
+    std::vector<std::string> networks;
+    for (const auto& e : platform::services().analytics->eventLog().events())
+      if (e.name == "paid_ad_impressions_new") networks.push_back(std::get<std::string>(e.parameters[3].value));
+    return networks;
+  };
+
+  // Rewarded: a new load replaced the shown ad in its slot.
   const AdId shown = loadedAndShown(Fmt::Rewarded, On::testThread, ResponseInfo{"r1", "first.Adapter"});
   const AdId next = request(Fmt::Rewarded);  // the shown ad is still on screen
   script->succeedLoad(next, On::testThread, ResponseInfo{"r2", "second.Adapter"});
   EXPECT_EQ(adapter->retiredAdCount(), 1u);
-
   script->pay(shown, AdValue{20000, "EUR", PrecisionType::Estimated});
   engine.step();
-  auto events = platform::services().analytics->eventLog().events();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].name, "paid_ad_impressions_new");
-  EXPECT_EQ(events[0].parameters[3], (platform::Parameter{"network", std::string("second.Adapter")}));
+  EXPECT_EQ(paidNetworks(), std::vector<std::string>{"first.Adapter"});
+
+  // App-open: a re-request's failed load emptied the slot while the ad was up.
+  const AdId open = request(Fmt::AppOpen);
+  script->succeedLoad(open, On::testThread, ResponseInfo{"o1", "open.Adapter"});
+  adapter->ShowAppOpenAd();
+  script->failLoad(request(Fmt::AppOpen), AdError{});
+  adapter->desroyOpenAd();  // what the controller's failed-load step does
+  ASSERT_FALSE(adapter->appOpenAd());
+  ASSERT_TRUE(script->pay(open, AdValue{30000, "USD", PrecisionType::Precise}));
+  engine.step();
+  EXPECT_EQ(paidNetworks(), (std::vector<std::string>{"first.Adapter", "open.Adapter"}));
 
   // The replaced ad still closes through its controller; a reward the network
   // sends after the close still arrives; then it is destroyed.
   script->close(shown);
   engine.step();
-  EXPECT_EQ(adapter->retiredAdCount(), 1u);
+  EXPECT_EQ(adapter->retiredAdCount(), 2u);  // the replaced rewarded ad and the app-open ad still on screen
   ASSERT_TRUE(script->reward(shown, platform::ads::Reward{"coins", 1}));
   EXPECT_EQ(ctl(Fmt::Rewarded).names(), (Names{"OnAdLoadedEvent", "OnAdClosedEvent", "OnUserEarnedReward"}));
+  script->close(open);
   engine.runSeconds(GoogleAdMobController::kLateRewardSeconds + 0.5);
   EXPECT_EQ(adapter->retiredAdCount(), 0u);
   EXPECT_EQ(script->ad(shown)->destroyCount, 1);

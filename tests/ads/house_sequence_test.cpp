@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/scratch_dir.hpp"
 #include "ads/house/CrossPromotionSquence.hpp"
 #include "ads/house/HouseAdTemplates.hpp"
 #include "ads/house/ZelkCrossPromotion.hpp"
@@ -25,14 +26,7 @@ std::string readAll(const std::filesystem::path& p) {
   return s.str();
 }
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    char pattern[] = "/tmp/house_sequence_XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
+using TempDir = test_support::ScratchDir;
 
 struct Sequences : housetest::HouseWorld {
   ZelkCrossPromotion* card(const Names& ids) {
@@ -179,9 +173,9 @@ TEST_F(Sequences, TheShippedSequenceFileReadsBackToTheSameBytes) {
 TEST_F(Sequences, TheManagerReplacesTheSequenceFileUnderTheDataFolder) {
   TempDir dir;
   auto* m = engine.createObject("CrossPromotionManager")->addComponentWith<CustomCrossPromotion::ZelkCrossPromotionManager>(
-      [&](CustomCrossPromotion::ZelkCrossPromotionManager& k) { k.dataFolder = dir.path.string(); });
+      [&](CustomCrossPromotion::ZelkCrossPromotionManager& k) { k.dataFolder = dir.path().string(); });
   EXPECT_TRUE(m->gameObject().survivesLoads());
-  const auto file = dir.path / "Resources" / "CrossPromotionSequence.json";
+  const auto file = dir.path() / "Resources" / "CrossPromotionSequence.json";
   EXPECT_EQ(m->sequenceFilePath(), file);
 
   m->fetchcrossPromotionSequnece = {3, {1, 0}, {info("alpha", "com.zelk.alpha", "1"), info("beta", "com.zelk.beta", "2")}};
@@ -204,7 +198,7 @@ TEST_F(Sequences, TheManagerReplacesTheSequenceFileUnderTheDataFolder) {
 
 TEST_F(Sequences, TheDataFolderIsTheSavedPreferencesFolderUnlessTheRunSaysOtherwise) {
   TempDir dir;
-  auto prefs = engine::Prefs::open((dir.path / "prefs.sqlite3").string());
+  auto prefs = engine::Prefs::open((dir.path() / "prefs.sqlite3").string());
   auto* m = engine.createObject("CrossPromotionManager")->addComponent<CustomCrossPromotion::ZelkCrossPromotionManager>();
   // In-memory preferences: no data folder, nothing written.
   EXPECT_TRUE(m->sequenceFilePath().empty());
@@ -213,7 +207,7 @@ TEST_F(Sequences, TheDataFolderIsTheSavedPreferencesFolderUnlessTheRunSaysOtherw
 
   engine.setPrefs(prefs.get());
   m->CreateJasonOfLocalSettings();
-  EXPECT_EQ(readAll(dir.path / "Resources" / "CrossPromotionSequence.json"), m->fetchcrossPromotionSequnece.toJson());
+  EXPECT_EQ(readAll(dir.path() / "Resources" / "CrossPromotionSequence.json"), m->fetchcrossPromotionSequnece.toJson());
   engine.setPrefs(nullptr);
 }
 
@@ -221,7 +215,7 @@ TEST_F(Sequences, AFileThatCannotBeReplacedIsReportedAndTheOldOneKept) {
   TempDir dir;
   // A folder holding something where the file should be: the rename fails,
   // and the reason is the rename's own, not the clean-up's "Success".
-  const auto file = dir.path / "Resources" / "CrossPromotionSequence.json";
+  const auto file = dir.path() / "Resources" / "CrossPromotionSequence.json";
   std::filesystem::create_directories(file / "blocked");
   std::string why;
   EXPECT_FALSE(CustomCrossPromotion::replaceFileAtomically(file, "{}", &why));

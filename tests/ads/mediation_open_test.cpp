@@ -160,6 +160,72 @@ TEST_F(OpenTest, AReturnWhileAFullScreenAdOfOursIsUpOrAboutToBeShowsNoAppOpenAdA
   }
 }
 
+// One full-screen ad at a time holds for house ads too, in either order: no
+// house ad comes up over an app-open or network ad of ours (a level-end chain
+// posted as the player left reaches the house ad just after the app-open ad
+// came up on return), and no network ad over another controller's house ad.
+TEST_F(OpenTest, NoHouseAdComesUpOverAnAdOfOursNorANetworkAdOverAHouseAd) {
+  const UpRow rows[] = {
+      {"app-open ad",
+       [](OpenTest& w) {
+         w.loadNow(T::OPEN);
+         w.leaveAndReturn();
+         ASSERT_TRUE(w.adapter().isFullScreenAdOnScreen());
+       },
+       [](OpenTest& w) {
+         w.script->close(w.lastAd(T::OPEN)->id);
+         w.steps(3);
+       }},
+      {"rewarded ad",
+       [](OpenTest& w) {
+         w.loadNow(T::REWARDED);
+         w.controller(T::REWARDED).showAd();
+         ASSERT_NE(w.runUntilShown(T::REWARDED), 0u);
+       },
+       [](OpenTest& w) {
+         w.script->close(w.lastAd(T::REWARDED)->id);
+         w.steps(3);
+       }},
+      {"interstitial in its wait", [](OpenTest& w) { showInItsWait(w, T::INTERSITIAL); },
+       [](OpenTest& w) { closeOnceShown(w, T::INTERSITIAL); }},
+  };
+  const char* kIgnored = "LOCAL AD IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (facade) {
+      engine.destroy(root);
+      engine.step();
+    }
+    rootConfig.ads.houseAds[T::STATIC] = {true, 0};
+    rootConfig.houseAdTemplates[T::STATIC] = engine.createTemplate("HouseAd");
+    build();
+    forgetLines();
+    row.putUp(*this);
+    controller(T::STATIC).showLocalAd();  // the house ad of a chain posted before this came up
+    steps(4);
+    EXPECT_FALSE(controller(T::STATIC).isLocalAdShowing()) << "a house ad came up over the " << row.name;
+    EXPECT_EQ(countOf(kIgnored), 1u);
+    row.takeDown(*this);
+    controller(T::STATIC).showAd();
+    steps(4);
+    EXPECT_TRUE(controller(T::STATIC).isLocalAdShowing());
+  }
+
+  // The other order: the house ad is up, an interstitial is asked for.
+  loadNow(T::INTERSITIAL);
+  ASSERT_TRUE(controller(T::STATIC).isLocalAdShowing());
+  forgetLines();
+  const int interstitials = showsOf(T::INTERSITIAL);  // the network remembers earlier rows' ads
+  controller(T::INTERSITIAL).showAd();
+  steps(kTwoSeconds);
+  EXPECT_EQ(showsOf(T::INTERSITIAL), interstitials) << "a network ad came up over the house ad";
+  EXPECT_EQ(countOf("INTERSITIAL AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"), 1u);
+  controller(T::STATIC).destroyLocalAd();
+  steps(2);
+  controller(T::INTERSITIAL).showAd();
+  EXPECT_NE(runUntilShown(T::INTERSITIAL), 0u);
+}
+
 TEST_F(OpenTest, ASkipFlagSetWithoutLeavingTheGameSuppressesTheNextGenuineReturnOnly) {
   build();
   loadNow(T::OPEN);

@@ -22,7 +22,6 @@ TEST(SimulatedMediation, AnEmptyAdUnitIdIsALoadFailureOfItsFormatOnly) {
   platform::Reachability::set(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
   ZelkPlugin::AdFacadeAccess::clearInstance();
   clearAdFacade();
-  ZelkAdsDebuger::resetForTests();
   engine.prefs().setString(prefs_keys::player_name, prefs_keys::kPlayerNameDebugCode);
 
   ZelkPlugin::AdRootConfig root;
@@ -39,7 +38,6 @@ TEST(SimulatedMediation, AnEmptyAdUnitIdIsALoadFailureOfItsFormatOnly) {
 
   ZelkPlugin::AdFacadeAccess::clearInstance();
   clearAdFacade();
-  ZelkAdsDebuger::resetForTests();
   platform::resetServices();
 }
 

@@ -130,14 +130,12 @@ struct MediationWorld : ::testing::Test {
     platform::Reachability::set(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     ZelkPlugin::AdFacadeAccess::clearInstance();
     clearAdFacade();
-    ZelkAdsDebuger::resetForTests();
     engine.prefs().setString(prefs_keys::player_name, prefs_keys::kPlayerNameDebugCode);
     rootConfig.ads = testAdConfig();
   }
   void TearDown() override {
     ZelkPlugin::AdFacadeAccess::clearInstance();
     clearAdFacade();
-    ZelkAdsDebuger::resetForTests();
     platform::resetServices();
     platform::Reachability::set(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
   }

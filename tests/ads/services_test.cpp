@@ -28,9 +28,8 @@ TEST_F(DebugLogTest, DebugModeIsOnExactlyWhenTheSavedNameIsTheDebugCode) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.savedName.value_or("<none>"));
     capture->clear();
-    ZelkAdsDebuger::resetForTests();
-    engine.prefs().deleteKey(prefs_keys::player_name);
-    if (row.savedName) engine.prefs().setString(prefs_keys::player_name, *row.savedName);
+    engine::Engine run;  // each row a run of its own: debug mode is worked out per engine
+    if (row.savedName) run.prefs().setString(prefs_keys::player_name, *row.savedName);
     ZelkAdsDebuger::Log("REWARDED AD LOADED ");
     EXPECT_EQ(capture->texts(), row.debugMode ? Names{"ZELK PLUGIN REWARDED AD LOADED "} : Names{});
   }
@@ -43,9 +42,14 @@ TEST_F(DebugLogTest, DebugModeIsWorkedOutOncePerRun) {
   ZelkAdsDebuger::Log("second");
   EXPECT_EQ(capture->texts(), (Names{"ZELK PLUGIN first", "ZELK PLUGIN second"}));
 
-  ZelkAdsDebuger::resetForTests();  // the next run
-  ZelkAdsDebuger::Log("third");
-  EXPECT_EQ(capture->texts().size(), 2u);
+  {
+    engine::Engine next;  // the next run reads the changed name
+    next.prefs().setString(prefs_keys::player_name, "You");
+    ZelkAdsDebuger::Log("third");
+    EXPECT_EQ(capture->texts().size(), 2u);
+  }
+  ZelkAdsDebuger::Log("fourth");  // this run's evaluation is its own, untouched by the other's
+  EXPECT_EQ(capture->texts().size(), 3u);
 }
 
 TEST(ZelkAdsDebugerColorize, WrapsTheTextInColourMarkupWithOptionalBold) {

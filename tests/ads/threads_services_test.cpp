@@ -42,13 +42,20 @@ TEST_F(FirebaseStartUpTest, TheDependencyCheckKeepsTheAppOrWritesTheErrorWithThe
 }
 
 TEST_F(FirebaseStartUpTest, ALogFromAnotherThreadBeforeTheFirstEvaluationIsQuietAndLeavesItToTheMainThread) {
-  std::thread other([] { ZelkAdsDebuger::Log("from the network"); });
+  // Workers that serve this engine, as the network's thread does.
+  auto served = [slots = engine::currentSlotsShared()](const char* text) {
+    return std::thread([slots, text] {
+      engine::bindThreadSlots(slots);
+      ZelkAdsDebuger::Log(text);
+    });
+  };
+  std::thread other = served("from the network");
   other.join();
   EXPECT_FALSE(ZelkAdsDebuger::isDebugModeEvaluated());
   EXPECT_EQ(debugLines(), Names{});
 
   ZelkAdsDebuger::Log("from the main thread");  // works it out: the name is the code
-  std::thread later([] { ZelkAdsDebuger::Log("from the network again"); });
+  std::thread later = served("from the network again");
   later.join();
   EXPECT_EQ(debugLines(), (Names{"from the main thread", "from the network again"}));
 }

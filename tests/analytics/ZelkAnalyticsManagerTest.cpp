@@ -6,6 +6,7 @@
 #include "analytics/RevenueDecimal.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/culture.hpp"
+#include "shared/StoredText.hpp"
 
 namespace {
 
@@ -124,23 +125,61 @@ TEST_F(RevenueTest, ACommaDecimalCultureWritesAndReadsItsOwnSeparator) {
   EXPECT_EQ(events()[0].parameters[0], (platform::Parameter{"value", 0.01}));
 }
 
-TEST_F(RevenueTest, AStoredTotalThatCannotBeReadCountsAsZeroWithAWarning) {
+// A total written under one culture and read under another, every way round:
+// nothing is lost, no warning, and the new total is written in the reader's culture.
+TEST_F(RevenueTest, AStoredTotalSurvivesAChangeOfCultureEitherWay) {
+  const engine::Culture cultures[] = {engine::Culture::invariant(), engine::Culture::enUS(),
+                                      engine::Culture::deDE(), engine::Culture::fromLocaleName("de_CH.UTF-8"),
+                                      engine::Culture::frFR()};
+  for (const auto& writer : cultures)
+    for (const auto& reader : cultures) {
+      SCOPED_TRACE("written in \"" + writer.name() + "\", read in \"" + reader.name() + "\"");
+      engine.prefs().deleteKey(prefs_keys::revenueKey("BANNER"));
+      {
+        engine::ScopedCulture was(writer);
+        impression("BANNER", 4000);
+        impression("BANNER", 1500);
+        EXPECT_EQ(stored("BANNER"), writer.decimalSeparator() == "," ? "0,0055" : "0.0055");
+      }
+      engine::ScopedCulture now(reader);
+      capture->clear();
+      impression("BANNER", 3000);
+      EXPECT_EQ(stored("BANNER"), reader.decimalSeparator() == "," ? "0,0085" : "0.0085");
+      impression("BANNER", 1500);  // 0.01: reported with everything before the change
+      ASSERT_EQ(events().size(), 1u);
+      EXPECT_EQ(events()[0].parameters[0], (platform::Parameter{"value", 0.01}));
+      EXPECT_EQ(stored("BANNER"), "0");
+      for (auto& line : capture->lines()) EXPECT_NE(line.level, engine::LogLevel::Warning) << line.text;
+      platform::services().analytics->eventLog().clear();
+    }
+}
+
+// Texts with no recorded culture (stored before cultures were recorded, or
+// edited by hand) read in the current culture or the invariant one; what
+// neither reads counts as 0 with a warning, and the impression is kept.
+TEST_F(RevenueTest, AStoredTotalWithoutItsCultureReadsInTheCurrentOrTheInvariantOne) {
   struct Row {
     std::string stored;
     bool german;
+    std::string after;  // once 0.004 is added
+    bool warned;
   };
-  const Row rows[] = {{"0.004", true}, {"0,004", false}, {"abc", false}, {"", false}, {"1e99999", false}};
+  const Row rows[] = {{"0.004", true, "0,008", false},   {"0,004", true, "0,008", false},
+                      {"0.004", false, "0.008", false},  {"0,004", false, "0.004", true},
+                      {"abc", false, "0.004", true},     {"", false, "0.004", true},
+                      {"1e99999", false, "0.004", true}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.stored);
+    SCOPED_TRACE(row.stored + (row.german ? " (de-DE)" : " (invariant)"));
     std::optional<engine::ScopedCulture> culture;
     if (row.german) culture.emplace(engine::Culture::deDE());
     capture->clear();
+    engine.prefs().deleteKey(StoredText::cultureKey(prefs_keys::revenueKey("BANNER")));
     engine.prefs().setString(prefs_keys::revenueKey("BANNER"), row.stored);
     impression("BANNER", 4000);
-    EXPECT_EQ(stored("BANNER"), row.german ? "0,004" : "0.004");  // the impression is not lost
+    EXPECT_EQ(stored("BANNER"), row.after);
     size_t warnings = 0;
     for (auto& line : capture->lines()) warnings += line.level == engine::LogLevel::Warning;
-    EXPECT_EQ(warnings, 1u);
+    EXPECT_EQ(warnings, row.warned ? 1u : 0u);
   }
 }
 

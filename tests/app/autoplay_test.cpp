@@ -65,10 +65,9 @@ TEST_F(AppRun, TheSameSeedGivesTheSameRowsAndEvents) {
   for (size_t i = 0; i < firstEvents.size(); ++i) EXPECT_EQ(firstEvents[i].name, secondEvents[i].name) << i;
 }
 
-// Where a clock or the fire meter ends a level with fewer spears than
-// dragons, the bot waits for lines through several dragons only while time
-// is left for the spears it holds: the level ends with every spear thrown
-// (won, or lost for spears), never with spears unused.
+// The levels with fewer spears than dragons, played by the bot through the
+// menus with their dragons moving as in play: each is won at the first try,
+// within its spears (a loss, for spears or time, fails).
 struct ShortOfSpears {
   int level;
   int seed;
@@ -76,18 +75,19 @@ struct ShortOfSpears {
 
 class BotShortOfSpears : public AppRun, public ::testing::WithParamInterface<ShortOfSpears> {};
 
-TEST_P(BotShortOfSpears, ThrowsEverySpearBeforeTheClockOrTheMeterEndsTheLevel) {
+TEST_P(BotShortOfSpears, WinsAtTheFirstTryWithinItsSpears) {
   std::string out;
   ASSERT_EQ(autoplay(GetParam().level, GetParam().level, out, GetParam().seed), 0) << errors;
   auto rows = rowsOf(out);
   ASSERT_FALSE(rows.empty()) << out;
   const std::string& first = rows.front();
-  EXPECT_TRUE(first.find(" won ") != std::string::npos || first.find("lost (spears)") != std::string::npos) << out;
-  EXPECT_GE(intAfter(first, 5), 3) << "kills\n" << out;
+  EXPECT_NE(first.find(" won "), std::string::npos) << out;
+  EXPECT_EQ(rows.size(), 1u) << "no second try\n" << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(SpearLevels, BotShortOfSpears,
-                         ::testing::Values(ShortOfSpears{17, 2}, ShortOfSpears{23, 1}, ShortOfSpears{27, 1}),
+                         ::testing::Values(ShortOfSpears{6, 2}, ShortOfSpears{17, 2}, ShortOfSpears{18, 5},
+                                           ShortOfSpears{23, 1}, ShortOfSpears{27, 1}, ShortOfSpears{28, 4}),
                          [](const auto& info) {
                            return "level" + std::to_string(info.param.level) + "_seed" + std::to_string(info.param.seed);
                          });

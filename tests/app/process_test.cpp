@@ -83,6 +83,31 @@ TEST_F(Folder, ReadOnlyCommandsCreateNoFolder) {
   EXPECT_FALSE(fs::exists(root + "/a"));
 }
 
+TEST_F(Folder, AnEmptyDataFolderIsAMistakeNotTheDefaultFolder) {
+  // HOME points into the scratch folder: a run that took "" as "the default"
+  // would leave its files there.
+  const std::string home = root + "/home";
+  fs::create_directories(home);
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("SKYREACH_DATA_DIR");
+  const std::vector<std::vector<std::string>> commands = {
+      {"--headless", "--autoplay", "--levels", "1", "--data-dir", ""},
+      {"prefs", "dump", "--data-dir", ""},
+      {"prefs", "set", "Fx", "1", "--data-dir", ""},
+      {"events", "--data-dir", ""},
+  };
+  int n = 0;
+  for (auto& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const std::string stem = root + "/empty" + std::to_string(n++);
+    EXPECT_EQ(proc::run(args, stem), 2);
+    EXPECT_NE(proc::Child::slurp(stem + ".err").find("--data-dir needs a folder"), std::string::npos)
+        << proc::Child::slurp(stem + ".err");
+  }
+  EXPECT_FALSE(fs::exists(home + "/.local")) << "nothing written to the default folder";
+}
+
 TEST_F(Folder, SigtermSigintAndSighupQuitAsANormalQuitDoesAndKeepTheNameJustTyped) {
   // The header stores a typed name without flushing; only a normal quit (or
   // the next scene load, which never comes here) saves it.

@@ -1,7 +1,9 @@
 // The saved data from the command line and from the game's own run: typed
 // `prefs set`, read-only `prefs dump`/`get` that never abort, the data
 // folder held by one run, the name field's limit, a win saved at once.
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sqlite3.h>
 
 #include <csignal>
@@ -10,6 +12,8 @@
 #include "app/data_commands.hpp"
 #include "app_fixture.hpp"
 #include "engine/data_dir.hpp"
+#include "engine/prefs_support.hpp"
+#include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "game/GameController.hpp"
 
@@ -157,6 +161,7 @@ TEST_F(AppRun, TheNameFieldKeepsSixteenCharactersWhateverTheirBytes) {
       {"emoji", "🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉", "🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉🐉"},
       {"mixed", "Ada 龍 Lovelace the 2nd", "Ada 龍 Lovelace t"},
       {"short", "Ана", "Ана"},
+      {"control characters refused", "Ada\x1b[31m\x07\xc2\x85Red\x7f", "Ada[31mRed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,6 +171,157 @@ TEST_F(AppRun, TheNameFieldKeepsSixteenCharactersWhateverTheirBytes) {
     nlohmann::json line = {{"frame", 240}, {"text", {"NameInput", c.typed}}};
     ASSERT_EQ(script(line.dump() + "\n", err), 0) << err;
     EXPECT_EQ(storedValue(dir, "player_name"), engine::Prefs::Value(c.stored));
+  }
+}
+
+TEST_F(AppRun, NoControlCharacterReachesTheTerminalAndTheNameRefusesThem) {
+  {
+    std::ostringstream err;
+    EXPECT_EQ(app::prefsSet(dir, "player_name", "Ada\x1b]0;owned\x07", "", err), 2);
+    EXPECT_NE(err.str().find("control characters"), std::string::npos) << err.str();
+    EXPECT_EQ(app::prefsSet(dir, "player_name", std::string("A\0B", 3), "", err), 2);
+    EXPECT_EQ(app::prefsSet(dir, "player_name", "Drachenjäger 龍", "", err), 0) << err.str();
+  }
+  // Written by another tool: a terminal escape, a bell, a C1 NEL and DEL.
+  const std::string raw = "x\x1b[2Jy\x07\xc2\x85z\x7f";
+  rawExec(engine::prefsFilePath(dir), "INSERT INTO prefs VALUES ('note', CAST(x'781b5b324a7907c2857a7f' AS TEXT));");
+  std::ostringstream got, gotErr;
+  ASSERT_EQ(app::prefsGet(dir, "note", got, gotErr), 0) << gotErr.str();
+  EXPECT_EQ(got.str(), "x\\u001b[2Jy\\u0007\\u0085z\\u007f\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(app::prefsDump(dir, out, err), 0) << err.str();
+  const std::string dump = out.str();
+  for (size_t i = 0; i < dump.size(); ++i) {
+    const auto c = static_cast<unsigned char>(dump[i]);
+    EXPECT_TRUE(c >= 0x20 || c == '\n') << "raw control byte at " << i;
+    EXPECT_NE(c, 0x7f);
+    if (c == 0xc2 && i + 1 < dump.size()) EXPECT_GT(static_cast<unsigned char>(dump[i + 1]), 0x9f);
+  }
+  auto parsed = nlohmann::json::parse(dump, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << dump;
+  EXPECT_EQ(parsed["note"], raw) << "escaped, not changed";
+  EXPECT_EQ(parsed["player_name"], "Drachenjäger 龍");
+}
+
+TEST_F(AppRun, ANewerVersionsStoreIsLeftAsItWasAfterARun) {
+  const std::string path = engine::prefsFilePath(dir);
+  {
+    std::ostringstream err;
+    ASSERT_EQ(app::prefsSet(dir, "Reward_Coins", "4200", "", err), 0) << err.str();
+    ASSERT_EQ(app::prefsSet(dir, "LevelRequested", "21", "", err), 0) << err.str();
+  }
+  rawExec(path, "CREATE TABLE achievements (id TEXT PRIMARY KEY); PRAGMA user_version=2;");
+  std::ifstream in(path, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), {});
+  std::string out;
+  ASSERT_EQ(autoplay(1, 2, out), 0) << errors;
+  std::ifstream again(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before) << "not a byte changed";
+  EXPECT_TRUE(asideFiles(dir).empty());
+  EXPECT_FALSE(fs::exists(engine::Prefs::lastGoodPath(path))) << "a store not saved to is no last good copy";
+  EXPECT_EQ(storedValue(dir, "Reward_Coins"), engine::Prefs::Value(int32_t{4200}));
+}
+
+TEST_F(AppRun, AStoreFoundBadAtStartIsReplacedByTheLastGoodCopyOfTheLastCleanRun) {
+  const std::string path = engine::prefsFilePath(dir);
+  std::string out;
+  ASSERT_EQ(autoplay(1, 3, out), 0) << errors;
+  ASSERT_TRUE(fs::exists(engine::Prefs::lastGoodPath(path)));
+  const auto coins = storedValue(dir, "Reward_Coins");
+  const auto level = storedValue(dir, "LevelRequested");
+  ASSERT_TRUE(coins && level);
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(8192, '\xee'); }
+  engine::ScopedLogCapture capture;
+  {
+    app::Runtime rt(options());
+    ASSERT_TRUE(rt.ok()) << rt.error();
+    EXPECT_EQ(rt.prefs().getInt("Reward_Coins"), std::get<int32_t>(*coins));
+    EXPECT_EQ(rt.prefs().getInt("LevelRequested"), std::get<int32_t>(*level));
+    EXPECT_TRUE(rt.prefs().saving());
+    EXPECT_NE(rt.prefs().openMessage().find("starting from the last good copy"), std::string::npos)
+        << rt.prefs().openMessage();
+  }
+  EXPECT_TRUE(capture->containsSubstring("starting from the last good copy"));
+  EXPECT_EQ(asideFiles(dir).size(), 1u);
+  EXPECT_EQ(storedValue(dir, "Reward_Coins"), coins);
+}
+
+TEST_F(AppRun, AReadOnlyFolderMountOrLockPlaysWithoutSavingAndStillKeepsASecondGameOut) {
+  using namespace prefs_support;
+  struct Case {
+    const char* name;
+    bool asNobody;   // root writes anywhere: mode cases run as "nobody"
+    bool mountRo;    // a read-only bind mount over the folder
+    bool lockOnly;   // only the lock file is unwritable: the store still saves
+  };
+  const Case cases[] = {
+      {"a read-only folder", true, false, false},
+      {"a read-only mount", false, true, false},
+      {"an unwritable lock file", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+      std::ostringstream err;
+      ASSERT_EQ(app::prefsSet(dir, "Reward_Coins", "700", "", err), 0) << err.str();
+    }
+    const std::string path = engine::prefsFilePath(dir);
+    { std::ofstream(engine::lockFilePath(dir)) << "1\n"; }
+    if (c.lockOnly) {
+      ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+      fs::permissions(engine::lockFilePath(dir), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    } else if (c.asNobody) {
+      fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    const std::string before = readBytes(path);
+    const auto namesBefore = namesIn(dir);
+
+    const std::string report = inChild(
+        [&]() -> std::string {
+          if (c.mountRo) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+              return std::string(kSkip) + "no read-only bind mount here";
+          }
+          if (c.asNobody && ::access(dir.c_str(), X_OK) != 0) return std::string(kSkip) + "the folder cannot be reached";
+          Checks check;
+          engine::ScopedLogCapture capture;
+          {
+            app::Runtime rt(options());
+            check.expect(rt.ok(), "the game starts: " + rt.error());
+            if (!rt.ok()) return check.failures();
+            check.expect(rt.prefs().getInt("Reward_Coins") == 700, "the saved coins are played with");
+            check.expect(rt.prefs().saving() == c.lockOnly, "saving only where the store can be written");
+            auto second = engine::DataDirLock::acquire(dir);
+            check.expect(!second.held() && second.inUse(), "a second game is refused: " + second.error());
+            rt.start();
+            rt.stepFrames(240);
+            rt.prefs().setInt("Reward_Coins", 750);
+          }
+          size_t said = 0;
+          for (auto& line : capture->texts()) said += line.find("will not be saved") != std::string::npos;
+          check.expect(said == (c.lockOnly ? 0u : 1u), "said once that nothing will be saved (" +
+                                                           std::to_string(said) + " times)");
+          return check.failures();
+        },
+        c.asNobody);
+    if (report.rfind(kSkip, 0) == 0) {
+      std::cout << c.name << ": " << report << "\n";
+      continue;
+    }
+    EXPECT_EQ(report, "");
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    if (c.lockOnly) {
+      EXPECT_EQ(storedValue(dir, "Reward_Coins"), engine::Prefs::Value(int32_t{750}));
+    } else {
+      EXPECT_EQ(readBytes(path), before) << "nothing written";
+      EXPECT_EQ(namesIn(dir), namesBefore) << "nothing created";
+    }
   }
 }
 

@@ -42,6 +42,19 @@ TEST(SimulateAdsConfig, ShippedDefaultsParseAndBadKeysAreNamed) {
   EXPECT_DOUBLE_EQ(c.network[static_cast<int>(platform::ads::AdFormat::Rewarded)].fillRate, 0.7);
   EXPECT_DOUBLE_EQ(c.network[static_cast<int>(platform::ads::AdFormat::Banner)].latencySigma, 0.6);  // from "every"
 
+  // What a run records of its config reads back to the same config; the hash
+  // ignores the seeds only.
+  std::string why;
+  const auto again = parseSimConfig(configJson(c), &why);
+  ASSERT_TRUE(again) << why;
+  EXPECT_EQ(configJson(*again), configJson(c));
+  SimConfig other = c;
+  other.seed = 77;
+  other.sessions = 5;
+  EXPECT_EQ(configHash(other), configHash(c));
+  other.player.skipRate = 0.51;
+  EXPECT_NE(configHash(other), configHash(c));
+
   struct Bad {
     const char* json;
     const char* named;
@@ -80,12 +93,16 @@ SimConfig rewardHeavy() {
 }
 
 TEST(SimulateAds, PlantedRewardFaultsFailTheirSessionsByTheirSeeds) {
-  const SimConfig c = rewardHeavy();
   struct Case {
     Plant plant;
     const char* message;
+    double watchRate;  // the rest close the rewarded ad early: unearned
   };
-  for (const Case& k : {Case{Plant::DoublePay, "reward paid 2 times"}, Case{Plant::LostReward, "reward earned and never paid"}}) {
+  for (const Case& k : {Case{Plant::DoublePay, "reward paid 2 times", 1}, Case{Plant::LostReward, "reward earned and never paid", 1},
+                        Case{Plant::PaidUnearned, "rewards paid", 0.5}}) {
+    SCOPED_TRACE(k.message);
+    SimConfig c = rewardHeavy();
+    c.player.rewardedWatchRate = k.watchRate;
     SessionOptions planted;
     planted.plant = k.plant;
     const Result r = runSessions(c, 0, 4, 1, planted);
@@ -95,8 +112,11 @@ TEST(SimulateAds, PlantedRewardFaultsFailTheirSessionsByTheirSeeds) {
       EXPECT_GE(v.seed, c.seed);
       EXPECT_LT(v.seed, c.seed + 4);
     }
-    EXPECT_EQ(k.plant == Plant::DoublePay ? r.total.rewardsPaidTwice : r.total.rewardsLost,
-              static_cast<std::int64_t>(r.total.violations.size()));
+    if (k.plant == Plant::PaidUnearned)  // one violation per session, naming the unearned skips
+      EXPECT_GT(r.total.rewardsPaid, r.total.rewardsEarned);
+    else
+      EXPECT_EQ(k.plant == Plant::DoublePay ? r.total.rewardsPaidTwice : r.total.rewardsLost,
+                static_cast<std::int64_t>(r.total.violations.size()));
 
     // The named session replays alone, with a trace that shows the violation.
     const std::uint64_t seed = r.total.violations.front().seed;
@@ -113,6 +133,30 @@ TEST(SimulateAds, PlantedRewardFaultsFailTheirSessionsByTheirSeeds) {
     const Result clean = runSessions(c, 0, 4, 1, SessionOptions{});
     EXPECT_TRUE(clean.total.violations.empty()) << clean.total.violations.front().what;
     EXPECT_GT(clean.total.rewardsPaid, 0);
+  }
+}
+
+// Sessions that once broke an invariant, each with the config that found it:
+// an app-open ad paying after a failed re-request emptied its slot (its
+// revenue was dropped), a house ad put up over an app-open ad on return, and
+// a skip paid by a static ad that came up 31 s after the request (taken for
+// unearned). Each keeps every invariant, earns what it pays and accounts all
+// that the network paid.
+TEST(SimulateAds, SessionsThatOnceBrokeAnInvariantHoldThemAll) {
+  struct Case {
+    const char* config;
+    std::uint64_t seed;
+  };
+  for (const Case& k : {Case{"app-switches.json", 89}, Case{"app-switches.json", 174},
+                        Case{"house-over-app-open.json", 512417}, Case{"paid-not-earned.json", 557000}}) {
+    SCOPED_TRACE(std::string(k.config) + " session " + std::to_string(k.seed));
+    std::string why;
+    const auto c = loadSimConfig(std::string(SIM_CASES_DIR) + "/" + k.config, &why);
+    ASSERT_TRUE(c) << why;
+    const SessionFigures s = runSession(*c, k.seed, SessionOptions{});
+    EXPECT_TRUE(s.violations.empty()) << s.violations.front().what;
+    EXPECT_EQ(s.rewardsEarned, s.rewardsPaid);
+    for (const FormatFigures& f : s.formats) EXPECT_EQ(f.paidMicros, f.accountedMicros);
   }
 }
 
@@ -157,9 +201,12 @@ TEST(SimulateAds, TheResultDoesNotDependOnJobsOrShards) {
   const SimConfig c = eventful();
   const Result one = runSessions(c, 0, 9, 1, SessionOptions{});
   std::string error;
-  const Result three = runSessions(c, 0, 9, 3, SessionOptions{}, &error);
+  const Result three = runSessions(c, 0, 9, 3, SessionOptions{}, &error);  // three threads, an engine each
   EXPECT_EQ(error, "");
   EXPECT_EQ(toJson(one), toJson(three));
+  const Result forked = runSessions(c, 0, 9, 3, SessionOptions{}, &error, JobMode::Processes);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(toJson(one), toJson(forked));
 
   // Two shards written out, read back and merged: the single run again.
   std::string why;
@@ -317,6 +364,44 @@ TEST_F(SimulateAdsCommand, ExitStatusShardsAndMerge) {
 
   EXPECT_EQ(run({"simulate-ads", "merge", file("a.json"), file("a.json")}), 2);
   EXPECT_NE(err.find("is in more than one file"), std::string::npos) << err;
+
+  // Parts that do not belong together are refused, naming what differs.
+  const struct {
+    std::vector<std::string> args;
+    const char* field;
+  } strangers[] = {
+      {{"simulate-ads", "--sessions", "4", "--minutes", "3", "--shard", "2/2"}, "\"sessionModel\" differs"},
+      {{"simulate-ads", "--sessions", "6", "--minutes", "2", "--shard", "2/2"}, "\"sessions\" differs"},
+      {{"simulate-ads", "--sessions", "4", "--minutes", "2", "--seed", "9", "--shard", "2/2"}, "\"firstSeed\" differs"},
+      {{"simulate-ads", "--sessions", "4", "--minutes", "2", "--plant", "double-pay", "--shard", "2/2"}, "\"plant\" differs"},
+      {{"simulate-ads", "--sessions", "4", "--minutes", "2", "--shard", "2/2", "--config", file("other.json")},
+       "\"configHash\" differs"},
+  };
+  std::ofstream(file("other.json")) << R"({"player": {"skipRate": 0.25}})";
+  for (const auto& s : strangers) {
+    std::vector<std::string> args = s.args;
+    args.insert(args.end(), {"--out", file("c.json")});
+    EXPECT_NE(run(args), 2) << err;
+    EXPECT_EQ(run({"simulate-ads", "merge", file("a.json"), file("c.json")}), 2) << s.field;
+    EXPECT_NE(err.find(s.field), std::string::npos) << err;
+  }
+
+  // Every result says where it comes from; the CSV has a line per session per format.
+  EXPECT_EQ(run(with({"--json", "--csv", file("s.csv")})), 0) << err;
+  EXPECT_NE(out.find(R"("provenance":{"configHash":")"), std::string::npos) << out.substr(0, 200);
+  EXPECT_NE(out.find(R"("seeds":{"first":1,"sessions":4})"), std::string::npos);
+  EXPECT_NE(out.find(R"("sessionModel":"independent sessions of 2 min")"), std::string::npos);
+  std::ifstream csv(file("s.csv"));
+  std::string header, line;
+  std::getline(csv, header);
+  EXPECT_EQ(header.rfind("version,configHash,firstSeed,runSessions,sessionModel,plant,policy,seed,", 0), 0u) << header;
+  int lines = 0, banners = 0;
+  while (std::getline(csv, line)) {
+    ++lines;
+    banners += line.find(",BANNER,") != std::string::npos;
+  }
+  EXPECT_EQ(lines, 4 * 7);
+  EXPECT_EQ(banners, 4);
   std::ofstream(file("junk.json")) << "{\"sessions\": 1}";
   EXPECT_EQ(run({"simulate-ads", "merge", file("a.json"), file("junk.json")}), 2);
   EXPECT_NE(err.find("not a simulation result"), std::string::npos) << err;

@@ -254,6 +254,7 @@ TEST(CultureSelection, LocaleNamesMapToCultures) {
   const Case cases[] = {
       {"de_DE.UTF-8", "de-DE", ",", "dd.MM.yyyy HH:mm:ss"},
       {"de_AT.UTF-8@euro", "de-AT", ",", "dd.MM.yyyy HH:mm:ss"},
+      {"de_CH.UTF-8", "de-CH", ".", "dd.MM.yyyy HH:mm:ss"},  // Swiss German writes a decimal point
       {"en_US", "en-US", ".", "M/d/yyyy h:mm:ss tt"},
       {"en_GB.UTF-8", "en-GB", ".", "dd/MM/yyyy HH:mm:ss"},
       {"fr_FR.UTF-8", "fr-FR", ",", "dd/MM/yyyy HH:mm:ss"},

@@ -1,9 +1,16 @@
 // Navigation meshes built once: kept in memory for the process and in the
-// cache folder between runs; a damaged, cut-short or stale file is rebuilt,
-// a changed parameter misses the cache.
+// cache folder between runs; a damaged, cut-short, stale or forged file (its
+// checksum made to match) is rebuilt, as is anything at the file's name that
+// is not a regular file of a sane size; a changed parameter misses the cache.
 #include <gtest/gtest.h>
 
+#include <DetourNavMesh.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +22,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/navmesh_cache.hpp"
+#include "engine/navmesh_cache_file.hpp"
 #include "engine/world.hpp"
 
 namespace engine {
@@ -48,6 +56,7 @@ class NavMeshCache : public ::testing::Test {
   }
   void TearDown() override {
     setNavMeshCacheFolder(std::nullopt);
+    setNavMeshShippedFolder(std::nullopt);
     clearNavMeshMemory();
     fs::remove_all(dir_);
   }
@@ -55,7 +64,7 @@ class NavMeshCache : public ::testing::Test {
   static NavMeshCacheStats since(const NavMeshCacheStats& before) {
     const NavMeshCacheStats now = navMeshCacheStats();
     return {now.builds - before.builds, now.memoryHits - before.memoryHits, now.diskHits - before.diskHits,
-            now.diskRejected - before.diskRejected};
+            now.diskRejected - before.diskRejected, now.shippedHits - before.shippedHits};
   }
   std::string dir_, folder_;
 };
@@ -150,6 +159,223 @@ TEST_F(NavMeshCache, AnUnreadableOrStaleFileIsRebuiltAndWrittenAnew) {
     EXPECT_TRUE(capture->containsSubstring("building the mesh anew")) << c.what;
     EXPECT_EQ(bytesOf(path(t)), good) << c.what << ": the file is written again, whole";
   }
+}
+
+TEST_F(NavMeshCache, ShippedFilesAreReadFirstCheckedAsTheCacheIsAndNeverWritten) {
+  const Terrain shippedLand = smallField(), otherLand = smallField(6);
+  const std::string shipped = dir_ + "/shipped";
+  // What the build does: the cache's own writer fills the shipped folder.
+  setNavMeshCacheFolder(shipped);
+  auto built = sharedNavMesh(shippedLand, {});
+  ASSERT_TRUE(built);
+  const std::string shippedFile = navMeshCachePath(shipped, navMeshKey(shippedLand, {}));
+  const auto good = bytesOf(shippedFile);
+  setNavMeshCacheFolder(folder_);
+  setNavMeshShippedFolder(shipped);
+  clearNavMeshMemory();
+
+  auto before = navMeshCacheStats();
+  auto loaded = sharedNavMesh(shippedLand, {});
+  ASSERT_TRUE(loaded);
+  expectSameMesh(*built, *loaded);
+  ASSERT_TRUE(sharedNavMesh(otherLand, {})) << "a terrain that differs is built";
+  auto s = since(before);
+  EXPECT_EQ(s.shippedHits, 1);
+  EXPECT_EQ(s.builds, 1);
+  EXPECT_EQ(s.diskRejected, 0);
+  EXPECT_FALSE(fs::exists(path(shippedLand))) << "a shipped mesh is not copied into the cache";
+  EXPECT_TRUE(fs::exists(path(otherLand))) << "the cache keeps the terrain that differs";
+  EXPECT_FALSE(fs::exists(navMeshCachePath(shipped, navMeshKey(otherLand, {})))) << "the shipped folder is never written";
+
+  // A damaged shipped file is refused and named; the cache takes over (a build the
+  // first time, the cached file after), and the shipped file is left as it is.
+  auto spoiled = good;
+  spoiled[spoiled.size() / 2] ^= 0x10;
+  writeBytes(shippedFile, spoiled);
+  for (int run = 0; run < 2; ++run) {
+    clearNavMeshMemory();
+    before = navMeshCacheStats();
+    ScopedLogCapture capture;
+    auto mesh = sharedNavMesh(shippedLand, {});
+    ASSERT_TRUE(mesh);
+    expectSameMesh(*built, *mesh);
+    s = since(before);
+    EXPECT_EQ(s.diskRejected, 1) << run;
+    EXPECT_EQ(s.shippedHits, 0) << run;
+    EXPECT_EQ(s.builds, run == 0 ? 1 : 0) << run;
+    EXPECT_EQ(s.diskHits, run == 0 ? 0 : 1) << run;
+    EXPECT_TRUE(capture->containsSubstring("shipped navigation mesh " + shippedFile)) << run;
+    EXPECT_TRUE(capture->containsSubstring("trying the cache")) << run;
+    EXPECT_EQ(bytesOf(shippedFile), spoiled) << run;
+  }
+}
+
+// The first tile's data in a cache file, and the checksum made right again
+// after a change: what someone who knows the format could write.
+constexpr size_t kFirstTile = 36;  // magic 8, format 4, Detour 4, key 8, count 4, ref 4, size 4
+dtMeshHeader& headerOf(std::vector<char>& b) { return *reinterpret_cast<dtMeshHeader*>(b.data() + kFirstTile); }
+size_t partAt(const dtMeshHeader& h, int part) {  // 0 verts, 1 polys, 2 links, 3 detail meshes, 4 detail verts, 5 detail tris, 6 bv nodes
+  const auto a4 = [](size_t n) { return (n + 3) & ~size_t{3}; };
+  const size_t sizes[] = {sizeof(float) * 3 * h.vertCount, sizeof(dtPoly) * h.polyCount, sizeof(dtLink) * h.maxLinkCount,
+                          sizeof(dtPolyDetail) * h.detailMeshCount, sizeof(float) * 3 * h.detailVertCount,
+                          4u * h.detailTriCount};
+  size_t at = kFirstTile + a4(sizeof(dtMeshHeader));
+  for (int i = 0; i < part; ++i) at += a4(sizes[i]);
+  return at;
+}
+template <class T> T* partOf(std::vector<char>& b, int part) {
+  return reinterpret_cast<T*>(b.data() + partAt(headerOf(b), part));
+}
+void fixChecksum(std::vector<char>& b) {
+  const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+  const std::uint64_t sum = detail::navMeshFileChecksum(p, b.size() - 8);
+  std::memcpy(b.data() + b.size() - 8, &sum, 8);
+}
+
+TEST_F(NavMeshCache, AForgedTileIsRefusedBeforeDetourSeesItLoggedOnceAndTheFileRebuilt) {
+  const Terrain t = smallField();
+  ASSERT_TRUE(sharedNavMesh(t, {}));
+  const auto good = bytesOf(path(t));
+  {
+    auto copy = good;
+    ASSERT_EQ(headerOf(copy).magic, DT_NAVMESH_MAGIC);
+    ASSERT_GT(headerOf(copy).polyCount, 1);
+    ASSERT_GT(headerOf(copy).bvNodeCount, 1);
+  }
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<char>&)> forge;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"a vertex count past the tile's end", [](auto& b) { headerOf(b).vertCount = 1 << 28; }},
+      {"a negative poly count", [](auto& b) { headerOf(b).polyCount = -5; }},
+      {"link room that does not add up to the size", [](auto& b) { headerOf(b).maxLinkCount = 0; }},
+      {"a poly vertex index past the vertices", [](auto& b) { partOf<dtPoly>(b, 1)[0].verts[1] = 60000; }},
+      {"a poly with seven vertices", [](auto& b) { partOf<dtPoly>(b, 1)[0].vertCount = 7; }},
+      {"a neighbour past the polys", [](auto& b) { partOf<dtPoly>(b, 1)[0].neis[0] = 30000; }},
+      {"an outer neighbour on no side", [](auto& b) { partOf<dtPoly>(b, 1)[0].neis[0] = DT_EXT_LINK | 0xff; }},
+      {"an off-mesh poly", [](auto& b) { partOf<dtPoly>(b, 1)[0].setType(DT_POLYTYPE_OFFMESH_CONNECTION); }},
+      {"a detail sub-mesh past the detail vertices", [](auto& b) { partOf<dtPolyDetail>(b, 3)[0].vertBase = 1u << 30; }},
+      {"a detail triangle past its sub-mesh", [](auto& b) {
+         partOf<unsigned char>(b, 5)[4 * partOf<dtPolyDetail>(b, 3)[0].triBase] = 250;
+       }},
+      {"detail triangles without a boundary edge", [](auto& b) {
+         auto* tris = partOf<unsigned char>(b, 5);
+         for (int t = 0; t < headerOf(b).detailTriCount; ++t) tris[4 * t + 3] = 0;
+       }},
+      {"a bounding-volume escape past the tree", [](auto& b) { partOf<dtBVNode>(b, 6)[0].i = -100000; }},
+      {"a bounding-volume leaf past the polys", [](auto& b) {
+         auto* n = partOf<dtBVNode>(b, 6);
+         for (int i = 0; i < headerOf(b).bvNodeCount; ++i)
+           if (n[i].i >= 0) n[i].i = 1 << 20;
+       }},
+      {"a vertex that is not a number", [nan](auto& b) { partOf<float>(b, 0)[1] = nan; }},
+      {"a detail vertex that is not a number", [nan](auto& b) { partOf<float>(b, 4)[0] = nan; }},
+      {"bounds that are not numbers", [nan](auto& b) { headerOf(b).bmax[0] = nan; }},
+      {"a tile far outside the terrain's grid", [](auto& b) { headerOf(b).x = 1 << 30; }},
+      {"a second layer", [](auto& b) { headerOf(b).layer = 3; }},
+      {"a ref to a slot the mesh does not have", [](auto& b) {
+         std::uint32_t ref = 0xffffffffu;
+         std::memcpy(b.data() + 28, &ref, 4);
+       }},
+      {"a tile size that runs past the file", [](auto& b) {
+         std::uint32_t size = 0x7fffffffu;
+         std::memcpy(b.data() + 32, &size, 4);
+       }},
+      {"more tiles than the terrain has", [](auto& b) {
+         std::uint32_t count = 1000000;
+         std::memcpy(b.data() + 24, &count, 4);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearNavMeshMemory();
+    auto forged = good;
+    c.forge(forged);
+    fixChecksum(forged);
+    writeBytes(path(t), forged);
+    const auto before = navMeshCacheStats();
+    ScopedLogCapture capture;
+    auto mesh = sharedNavMesh(t, {});
+    ASSERT_TRUE(mesh);
+    EXPECT_GT(mesh->stats().polys, 0);
+    const auto s = since(before);
+    EXPECT_EQ(s.diskRejected, 1);
+    EXPECT_EQ(s.diskHits, 0);
+    EXPECT_EQ(capture->lines().size(), 1u) << "one line says what was wrong";
+    EXPECT_TRUE(capture->containsSubstring("building the mesh anew"));
+    EXPECT_EQ(bytesOf(path(t)), good) << "the file is written again, whole";
+  }
+}
+
+TEST_F(NavMeshCache, WhatIsNotARegularFileOfSaneSizeIsNotReadAndTheMeshIsBuilt) {
+  const Terrain t = smallField();
+  fs::create_directories(folder_);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    bool replaced;  // a rebuilt file stands at the name afterwards
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::string& f) { fs::create_directories(f + "/inside"); }, false},
+      {"a fifo", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, true},
+      {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, true},
+      {"a 2 GB sparse file", [](const std::string& f) {
+         writeBytes(f, {'S'});
+         fs::resize_file(f, 2ull << 30);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearNavMeshMemory();
+    std::error_code ec;
+    fs::remove_all(path(t), ec);
+    c.make(path(t));
+    const auto before = navMeshCacheStats();
+    const auto started = std::chrono::steady_clock::now();
+    ScopedLogCapture capture;
+    auto mesh = sharedNavMesh(t, {});
+    ASSERT_TRUE(mesh);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "nothing was read";
+    EXPECT_EQ(since(before).diskRejected, 1);
+    EXPECT_EQ(since(before).builds, 1);
+    EXPECT_TRUE(capture->containsSubstring("building the mesh anew"));
+    const auto st = fs::symlink_status(path(t));
+    EXPECT_EQ(fs::is_regular_file(st), c.replaced);
+    if (c.replaced) EXPECT_LT(fs::file_size(path(t)), 1u << 20);
+  }
+}
+
+TEST_F(NavMeshCache, RandomlyChangedFilesWithTheirChecksumMadeRightLoadOrAreRefused) {
+  const Terrain t = smallField();
+  ASSERT_TRUE(sharedNavMesh(t, {}));
+  const auto good = bytesOf(path(t));
+  std::mt19937 rng(29);
+  int loaded = 0, refused = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    auto b = good;
+    const int changes = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < changes; ++k) {
+      const size_t at = rng() % (b.size() - 8);
+      b[at] = static_cast<char>(rng());
+    }
+    fixChecksum(b);
+    auto r = detail::loadNavMeshFile(std::string_view(b.data(), b.size()), t, {}, navMeshKey(t, {}));
+    if (r.mesh) {
+      ++loaded;
+      std::mt19937 q(trial);
+      for (int i = 0; i < 20; ++i) {
+        r.mesh->sampleAround(NavPoint{0, 2, 0}, 60, q);
+        r.mesh->randomPoint(q);
+      }
+    } else {
+      ++refused;
+      EXPECT_FALSE(r.why.empty());
+    }
+  }
+  EXPECT_GT(refused, 0);
+  RecordProperty("loaded", loaded);
 }
 
 TEST_F(NavMeshCache, AChangedParameterOrTerrainMissesTheCache) {

@@ -117,6 +117,49 @@ TEST(Triggers, OnlyTouchesWithATriggerBetweenSeparateBodiesCount) {
   EXPECT_EQ(PhysicsWorld::of(e).contacts(), 0u);
 }
 
+// Layers: a zone that reacts to one layer touches only colliders sitting in
+// it (and reacting to the zone's); a layer changed in play counts from the next
+// step, and a trigger that comes to react to the default layer makes the solid
+// boxes already there touchable.
+TEST(Triggers, CollidersTouchOnlyTheLayersTheyReactTo) {
+  constexpr uint32_t kZones = 1u << 1, kRegion = 1u << 2;
+  Engine e;
+  auto log = std::make_shared<Lines>();
+  auto make = [&](const char* name, float x, bool trigger, uint32_t layers, uint32_t reactsTo) {
+    auto* o = e.createObject(name);
+    o->transform().localPosition = {x, 0, 0};
+    auto* box = addBox(o, {4, 4, 4}, trigger);
+    box->layers = layers;
+    box->reactsTo = reactsTo;
+    o->addComponentWith<TriggerLog>([&](TriggerLog& t) { t.out = log; });
+    return box;
+  };
+  make("zone", 0, true, kZones, kRegion);
+  make("otherZone", 1, true, kZones, kRegion);           // zones ignore each other
+  make("body", 2, false, kDefaultLayer, kAllLayers);     // the zone does not react to it
+  auto* region = make("region", -2, true, kRegion, kZones);
+  auto* deaf = make("deaf", 20, true, kRegion, 0);       // reacts to nothing
+  e.step();
+  EXPECT_EQ(*log, (Lines{"1:zone<-region", "1:region<-zone", "1:otherZone<-region", "1:region<-otherZone"}));
+  EXPECT_EQ(PhysicsWorld::of(e).pairTests(), 2u) << "no pair outside the layers reaches the exact test";
+
+  log->clear();
+  region->reactsTo = kDefaultLayer;  // the region now reacts to the body instead of the zones
+  region->transform().localPosition = {3, 0, 0};
+  deaf->transform().localPosition = {0, 0, 0};
+  e.step();
+  EXPECT_EQ(*log, (Lines{"2:body<-region", "2:region<-body"}));
+
+  log->clear();
+  make("late", 22, false, kDefaultLayer, kAllLayers);  // a solid box beside the deaf zone's old place
+  auto* catcher = make("catcher", 40, true, kDefaultLayer, kAllLayers);
+  e.step();
+  EXPECT_TRUE(log->empty());
+  catcher->transform().localPosition = {22, 0, 0};
+  e.step();
+  EXPECT_EQ(*log, (Lines{"4:late<-catcher", "4:catcher<-late"}));
+}
+
 TEST(Triggers, WorldBoxesFollowPositionRotationAndLossyScale) {
   Engine e;
   auto* parent = e.createObject("parent");
@@ -467,6 +510,76 @@ TEST(Raycast, LongGroundRaysOverALandStopAtTheFirstHillTheyMeet) {
     }
   }
   EXPECT_GT(hits, 100);
+}
+
+// Asking only which colliders the ground hides (the ground looked for only as
+// far as the colliders met): sight lines over a hilly land with boxes on and
+// above it meet the same colliders as when the ground is walked to its end;
+// a line that meets no collider reports nothing.
+TEST(Raycast, GroundOnlyInFrontOfCollidersHidesTheSameColliders) {
+  Engine e;
+  auto terrain = Terrain::shared(terrainDefForLand(1));
+  e.createObject("ground")->addComponentWith<World>([&](World& w) {
+    w.terrain = terrain;
+    w.buildNavMesh = false;
+  });
+  uint32_t seed = 4242;
+  const auto uniform = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  const TerrainBounds b = terrain->bounds();
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < 60; ++i) {
+    const float x = uniform(b.minX, b.maxX) * 0.8f, z = uniform(b.minZ, b.maxZ) * 0.8f;
+    auto* o = boxes.emplace_back(e.createObject("box" + std::to_string(i)));
+    o->transform().localPosition = {x, terrain->heightAt(x, z) + uniform(0, 30), z};
+    addBox(o, {uniform(4, 12), uniform(4, 12), uniform(4, 12)}, false);
+  }
+  e.step();
+  const auto colliders = [](const std::vector<RaycastHit>& hits) {
+    std::vector<const Collider*> out;
+    for (auto& h : hits)
+      if (!h.ground()) out.push_back(h.collider);
+    return out;
+  };
+  int struck = 0, hidden = 0, empty = 0;
+  for (int i = 0; i < 400; ++i) {
+    const float x = uniform(b.minX, b.maxX), z = uniform(b.minZ, b.maxZ);
+    const Vec3 origin{x, terrain->heightAt(x, z) + uniform(5, 60), z};
+    // Aimed at a box, near it or anywhere.
+    const Vec3 target = i % 3 == 2 ? Vec3{uniform(b.minX, b.maxX), 0, uniform(b.minZ, b.maxZ)}
+                                   : boxes[static_cast<size_t>(i % 60)]->transform().position() +
+                                         Vec3{uniform(-6, 6), uniform(-6, 6), uniform(-6, 6)};
+    const Vec3 dir = (target - origin).normalized();
+    RayQuery full;
+    full.hitGround = true;
+    full.maxDistance = 900;
+    RayQuery front = full;
+    front.groundOnlyInFrontOfColliders = true;
+    SCOPED_TRACE("ray " + std::to_string(i));
+    const auto all = raycastAll(e, origin, dir, full);
+    EXPECT_EQ(colliders(raycastAll(e, origin, dir, front)), colliders(all));
+    const auto nearest = raycast(e, origin, dir, full), judged = raycast(e, origin, dir, front);
+    if (nearest && !nearest->ground()) {
+      ASSERT_TRUE(judged);
+      EXPECT_EQ(judged->collider, nearest->collider);
+      EXPECT_EQ(judged->distance, nearest->distance);
+      ++struck;
+    } else {
+      EXPECT_TRUE(!judged || judged->ground()) << "nothing struck: no collider either";
+      if (judged) ++hidden;
+    }
+    RayQuery noGround = full;
+    noGround.hitGround = false;
+    if (raycastAll(e, origin, dir, noGround).empty()) {
+      EXPECT_TRUE(raycastAll(e, origin, dir, front).empty()) << "no collider on the line: no ground either";
+      ++empty;
+    }
+  }
+  EXPECT_GT(struck, 50);
+  EXPECT_GT(hidden, 5) << "some boxes stand behind hills";
+  EXPECT_GT(empty, 20) << "some lines meet nothing";
 }
 
 TEST(Raycast, AllHitsComeNearestFirstWithTheGroundLast) {

@@ -33,6 +33,7 @@ namespace {
 using prefs_support::TempDir;
 using prefs_support::readBytes;
 using prefs_support::writeBytes;
+using prefs_support::namesIn;
 
 // Names in `dir` that start with `prefix`, sorted.
 std::vector<std::string> namesStartingWith(const fs::path& dir, const std::string& prefix) {
@@ -348,18 +349,21 @@ TEST(PrefsDurability, AKillDuringFlushesLeavesTheLastCommitWhole) {
   }
 }
 
-TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
-  struct Case {
-    const char* name;
-    std::function<void(const std::string& path)> make;
-    std::string reason;  // part of the message; "a|b" accepts either
-  };
-  auto ourStoreWithData = [](const std::string& path) {
-    auto prefs = Prefs::open(path);
-    for (int i = 0; i < 300; ++i) prefs->setString("key" + std::to_string(i), std::string(500, 'a' + i % 26));
-    ASSERT_TRUE(prefs->flush());
-  };
-  std::vector<Case> cases = {
+// Every kind of file proven not to be our store (the recovery tests' table).
+struct BadFileCase {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  std::string reason;  // part of the message; "a|b" accepts either
+};
+
+void ourStoreWithData(const std::string& path) {
+  auto prefs = Prefs::open(path);
+  for (int i = 0; i < 300; ++i) prefs->setString("key" + std::to_string(i), std::string(500, 'a' + i % 26));
+  ASSERT_TRUE(prefs->flush());
+}
+
+std::vector<BadFileCase> badFileCases() {
+  return {
       {"random bytes",
        [](const std::string& path) {
          std::mt19937 rng(42);
@@ -369,7 +373,7 @@ TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
        },
        "is not a SQLite database"},
       {"truncated database",
-       [&](const std::string& path) {
+       [](const std::string& path) {
          ourStoreWithData(path);
          std::string bytes = readBytes(path);
          ASSERT_GT(bytes.size(), 40000u);
@@ -377,7 +381,7 @@ TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
        },
        "fails its integrity check|is corrupt"},
       {"damaged page inside a database",
-       [&](const std::string& path) {
+       [](const std::string& path) {
          ourStoreWithData(path);
          std::string bytes = readBytes(path);
          ASSERT_GT(bytes.size(), 12 * 4096u);
@@ -387,32 +391,29 @@ TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
        "fails its integrity check|is corrupt"},
       {"database with a foreign table", [](const std::string& path) { rawExec(path, "CREATE TABLE scores (x);"); },
        "user_version 0, not marked as a Skyreach store, tables: scores"},
-      {"our store plus a foreign table",
-       [&](const std::string& path) {
-         ourStoreWithData(path);
-         rawExec(path, "CREATE TABLE scores (x);");
-       },
-       "user_version 1, tables: prefs, scores"},
       {"a table named prefs with other columns",
        [](const std::string& path) {
          rawExec(path,
                  "CREATE TABLE prefs (k TEXT, v TEXT); PRAGMA user_version=1; PRAGMA application_id=1397446994;");
        },
        "user_version 1, tables: prefs)"},
-      {"unknown schema version",
-       [&](const std::string& path) {
-         ourStoreWithData(path);
-         rawExec(path, "PRAGMA user_version=2;");
-       },
-       "user_version 2"},
+      {"a schema version no build made, unmarked",
+       [](const std::string& path) { rawExec(path, "CREATE TABLE prefs (k TEXT, v TEXT); PRAGMA user_version=2;"); },
+       "user_version 2, not marked as a Skyreach store"},
+      {"a folder in its place", [](const std::string& path) { fs::create_directories(path + "/inside"); },
+       "is not a regular file"},
   };
+}
+
+TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
+  const auto cases = badFileCases();
   const std::regex asideName(R"(prefs\.sqlite3\.corrupt-\d{8}-\d{6})");
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir.file("prefs.sqlite3");
     c.make(path);
-    const std::string original = readBytes(path);
+    const std::string original = fs::is_regular_file(path) ? readBytes(path) : "";
 
     engine::ScopedLogCapture capture;
     auto prefs = Prefs::open(path);
@@ -430,7 +431,8 @@ TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
     auto aside = namesStartingWith(dir.path(), "prefs.sqlite3.corrupt-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(std::regex_match(aside[0], asideName)) << aside[0];
-    EXPECT_EQ(readBytes(dir.file(aside[0])), original);
+    if (fs::is_regular_file(dir.file(aside[0]))) EXPECT_EQ(readBytes(dir.file(aside[0])), original);
+    else EXPECT_TRUE(fs::is_directory(dir.file(aside[0]) + "/inside"));
 
     // The new file at the original path is a working store.
     prefs->setInt("Music", 1);
@@ -439,6 +441,142 @@ TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
     auto again = Prefs::open(path);
     EXPECT_EQ(again->openMessage(), "");
     EXPECT_EQ(again->getInt("Music"), 1);
+  }
+}
+
+// Progress saved in one session, kept as the last good copy at its end.
+const std::map<std::string, Prefs::Value, std::less<>> kProgress = {
+    {"LevelRequested", int32_t{17}}, {"Reward_Coins", int32_t{850}}, {"player_name", std::string("Ада")}};
+
+void saveProgress(Prefs& prefs) {
+  for (auto& [key, value] : kProgress) {
+    if (auto* i = std::get_if<int32_t>(&value)) prefs.setInt(key, *i);
+    else prefs.setString(key, std::get<std::string>(value));
+  }
+  ASSERT_TRUE(prefs.flush());
+}
+
+TEST(PrefsLastGood, ABadStoreIsMovedAsideAndTheGameStartsFromTheLastGoodCopy) {
+  for (auto& c : badFileCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file("prefs.sqlite3");
+    {
+      auto prefs = Prefs::open(path);
+      saveProgress(*prefs);
+      ASSERT_TRUE(prefs->saveLastGood());
+    }
+    ASSERT_TRUE(fs::is_regular_file(Prefs::lastGoodPath(path)));
+    {
+      std::error_code ec;
+      fs::remove(path, ec);  // each kind makes its bad file from scratch
+    }
+    c.make(path);
+    engine::ScopedLogCapture capture;
+    auto prefs = Prefs::open(path);
+    const std::string& msg = prefs->openMessage();
+    EXPECT_NE(msg.find("moved aside"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("starting from the last good copy " + Prefs::lastGoodPath(path)), std::string::npos) << msg;
+    EXPECT_EQ(msg.find('\n'), std::string::npos) << "one line";
+    EXPECT_TRUE(capture->contains(msg));
+    EXPECT_EQ(prefs->all(), kProgress);
+    EXPECT_TRUE(prefs->saving());
+    EXPECT_EQ(namesStartingWith(dir.path(), "prefs.sqlite3.corrupt-").size(), 1u);
+
+    // The restored store is the game's store again.
+    prefs->setInt("Music", 1);
+    ASSERT_TRUE(prefs->flush());
+    prefs.reset();
+    auto again = Prefs::open(path);
+    EXPECT_EQ(again->openMessage(), "");
+    EXPECT_EQ(again->getInt("LevelRequested"), 17);
+    EXPECT_EQ(again->getInt("Music"), 1);
+  }
+}
+
+TEST(PrefsLastGood, OnlyASessionThatSavedCleanlyReplacesTheCopyAndABadCopyMeansDefaults) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.sqlite3");
+  const std::string lastGood = Prefs::lastGoodPath(path);
+  {
+    auto prefs = Prefs::open(path);
+    saveProgress(*prefs);
+    prefs->setInt("Reward_Coins", 900);
+    EXPECT_FALSE(prefs->saveLastGood()) << "a change still pending: not a clean end";
+    EXPECT_FALSE(fs::exists(lastGood));
+    ASSERT_TRUE(prefs->flush());
+    EXPECT_TRUE(prefs->saveLastGood());
+  }
+  for (auto& name : namesIn(dir.path())) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  {
+    auto copy = Prefs::openReadOnly(lastGood);
+    EXPECT_EQ(copy->getInt("Reward_Coins"), 900);
+  }
+  // A memory-only store and a store that is not saving keep nothing.
+  EXPECT_FALSE(Prefs().saveLastGood());
+
+  // The copy itself damaged: the bad store is still moved aside, the game
+  // starts from defaults and says why; the damaged copy is left for a person.
+  writeBytes(lastGood, std::string(4096, 'x'));
+  writeBytes(path, std::string(4096, 'y'));
+  auto prefs = Prefs::open(path);
+  EXPECT_NE(prefs->openMessage().find("the last good copy " + lastGood + " cannot be used"), std::string::npos)
+      << prefs->openMessage();
+  EXPECT_NE(prefs->openMessage().find("starting from defaults"), std::string::npos);
+  EXPECT_TRUE(prefs->all().empty());
+  EXPECT_EQ(readBytes(lastGood), std::string(4096, 'x'));
+}
+
+// Marked as ours but made by a newer build: an older build must not lose it.
+TEST(PrefsNewer, AStoreFromANewerVersionIsReadLeftAsItIsAndNeverWritten) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    bool valuesRead;
+  };
+  const Case cases[] = {
+      {"a higher user_version", "PRAGMA user_version=2;", true},
+      {"a table beside ours", "CREATE TABLE achievements (id TEXT PRIMARY KEY, at INTEGER);", true},
+      {"a newer shape of the table", "ALTER TABLE prefs ADD COLUMN changed INTEGER; PRAGMA user_version=3;", true},
+      {"the table gone in a newer layout",
+       "CREATE TABLE settings (k TEXT, v ANY); DROP TABLE prefs; PRAGMA user_version=4;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file("prefs.sqlite3");
+    {
+      auto prefs = Prefs::open(path);
+      saveProgress(*prefs);
+    }
+    rawExec(path, c.sql);
+    const std::string before = readBytes(path);
+    const auto namesBefore = namesIn(dir.path());
+
+    engine::ScopedLogCapture capture;
+    {
+      auto prefs = Prefs::open(path);
+      const std::string& msg = prefs->openMessage();
+      EXPECT_NE(msg.find("was made by a newer version of Skyreach"), std::string::npos) << msg;
+      EXPECT_NE(msg.find("nothing will be saved"), std::string::npos) << msg;
+      EXPECT_EQ(msg.find("moved aside"), std::string::npos) << msg;
+      EXPECT_EQ(msg.find('\n'), std::string::npos);
+      EXPECT_EQ(capture->count(msg), 1u) << "said once";
+      if (c.valuesRead) EXPECT_EQ(prefs->all(), kProgress);
+      else EXPECT_TRUE(prefs->all().empty());
+      EXPECT_FALSE(prefs->saving());
+      EXPECT_FALSE(prefs->readFailed());
+      prefs->setInt("Reward_Coins", 0);
+      prefs->deleteKey("player_name");
+      EXPECT_FALSE(prefs->flush());
+      EXPECT_FALSE(prefs->saveLastGood());
+      auto reader = Prefs::openReadOnly(path);
+      EXPECT_FALSE(reader->readFailed());
+      if (c.valuesRead) EXPECT_EQ(reader->all(), kProgress);
+      EXPECT_NE(reader->openMessage().find("newer version"), std::string::npos);
+    }
+    EXPECT_EQ(readBytes(path), before) << "not a byte changed";
+    EXPECT_EQ(namesIn(dir.path()), namesBefore) << "nothing moved aside or left beside it";
   }
 }
 

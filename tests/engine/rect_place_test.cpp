@@ -25,6 +25,9 @@ TEST(RectPlace, TheShownCanvasStretchesSpansKeepsEdgesAndCentresAndMovesTheRestI
   auto* inHeader = rect(e, &header->gameObject(), {600, 0}, {80, 80});   // at the header's right end
   auto* asked = rect(e, &root->gameObject(), {270, 0}, {200, 100});
   asked->anchor = engine::Vec2{0.5f, 0};
+  auto* panel = rect(e, &root->gameObject(), {100, -50}, {600, 400});
+  auto* shade = rect(e, &panel->gameObject(), {-100, 50}, {1280, 720});  // over the window, from inside a panel
+  shade->fillsCanvas = true;
 
   const struct {
     engine::Vec2 canvas;
@@ -45,6 +48,8 @@ TEST(RectPlace, TheShownCanvasStretchesSpansKeepsEdgesAndCentresAndMovesTheRestI
     EXPECT_FLOAT_EQ(inHeader->screenCenter().x, 600 + dx / 2) << "children follow their stretched parent's ends";
     EXPECT_FLOAT_EQ(asked->screenCenter().x, 270 + dx / 2) << "an anchor overrides the place";
     EXPECT_TRUE(corner->contains({-640 - dx / 2 + 1, 360 + dy / 2 - 1}));
+    EXPECT_EQ(shade->screenCenter(), (engine::Vec2{0, 0}));
+    EXPECT_EQ(shade->screenSize(), shape.canvas) << "a shade that fills the canvas, wherever its panel sits";
   }
 }
 

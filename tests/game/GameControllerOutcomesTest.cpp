@@ -42,6 +42,14 @@ TEST_F(GameSceneTest, EveryCompletionPaysFiftyCoinsAndRefreshesTheHeader) {
   }
 }
 
+TEST_F(GameSceneTest, AWinAtTheTopOfTheCoinRangeLeavesTheTopInsteadOfWrapping) {
+  e.prefs().setInt(prefs_keys::Reward_Coins, INT32_MAX - 20);
+  auto& c = play(5);
+  c.GameComplete();
+  EXPECT_EQ(e.prefs().getInt(prefs_keys::Reward_Coins), INT32_MAX);
+  EXPECT_EQ(obj("headerCoinText")->getComponent<engine::Text>()->text, std::to_string(INT32_MAX));
+}
+
 TEST_F(GameSceneTest, ReviewPromptOnceAtTheFirstCompletionOfLevelTwo) {
   auto* ads = addFacade(true);
   struct Case { int level; int rateDialogBefore; int prompts; int rateDialogAfter; bool dialogShown; };

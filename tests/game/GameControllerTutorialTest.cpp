@@ -4,6 +4,10 @@
 #include "GameSceneFixture.hpp"
 #include "engine/physics.hpp"
 #include "engine/tween.hpp"
+#include "engine/nav_agent.hpp"
+#include "game/monster.hpp"
+#include "kit/gun.hpp"
+#include "kit/gun_handler.hpp"
 #include "kit/health.hpp"
 
 namespace {
@@ -136,4 +140,43 @@ TEST_F(GameSceneTest, LevelTwoIsWonByShootingEveryDragonThroughTheKit) {
   EXPECT_LE(shots, 16);
   EXPECT_EQ(framesUntil([&] { return shown(c.GameCompleteUI); }, 200), 121);
   EXPECT_EQ(e.prefs().getInt(prefs_keys::LevelRequested), 2);
+}
+
+// The scripted shot is the tutorial's own: a level dragon standing right behind the
+// tutorial's dragon on the shot's line (they are in the scene from the shoot step on)
+// takes nothing from it, and no kill is counted.
+TEST_F(GameSceneTest, TheTutorialShotCannotStrikeALevelDragonBehindItsDragon) {
+  auto& c = play(1);
+  for (auto [h, v] : {std::pair{-40.f, 0.f}, std::pair{0.f, 30.f}, std::pair{0.f, -30.f}}) {
+    input(c).setLook(h, v);
+    e.step();
+  }
+  obj("StartZoomTutorial")->getComponent<engine::Button>()->click();
+  e.step();
+  auto* tutorialDragon = e.findWithTag("EnemyTag");
+  ASSERT_NE(tutorialDragon, nullptr);
+  const engine::Vec3 eye = e.find("Camera")->transform().position();
+  const engine::Vec3 line = (tutorialDragon->transform().position() - eye).normalized();
+  // A level dragon stood still with its head on the line, 40 units past the tutorial's.
+  engine::GameObject* behind = c.Enemies[0].get();
+  ASSERT_TRUE(behind->activeInHierarchy()) << "the level's dragons are in at the shoot step";
+  if (auto* m = behind->getComponent<monster>()) m->setEnabled(false);
+  if (auto* a = behind->getComponent<engine::NavMeshAgent>()) a->setEnabled(false);
+  const engine::Vec3 spot = tutorialDragon->transform().position() + line * 40.0f;
+  behind->transform().setRotation(engine::Quat::euler(0, std::atan2(-line.x, -line.z) * engine::kRad2Deg, 0));
+  behind->transform().setPosition({0, 0, 0});
+  const engine::Vec3 headOffset = behind->findChild("Head")->getComponent<engine::BoxCollider>()->worldBounds().center();
+  behind->transform().setPosition(spot - headOffset);
+  e.step();
+  auto* gun = c.gun->currentGun();
+  const auto past = gun->wouldStrike(spot - line * 20.0f, line).strikes;  // from between the two
+  ASSERT_FALSE(past.empty()) << "the level dragon stands on the line";
+  EXPECT_TRUE(past.front().head);
+  const int hp = behind->getComponent<kit::Health>()->hp;
+  const int shots = gun->shotsFired();
+  obj("EndTutorial")->getComponent<engine::Button>()->click();
+  ASSERT_EQ(gun->shotsFired(), shots + 1);
+  EXPECT_EQ(behind->getComponent<kit::Health>()->hp, hp) << "the shot went on past the tutorial's dragon";
+  e.runFrames(240);
+  EXPECT_EQ(e.prefs().getInt(prefs_keys::Enemies), 0);
 }

@@ -1,9 +1,10 @@
 // Lines of fire in the real game scene, aimed through the input a mouse
 // feeds (look deltas) and fired with the fire button, at dragons stood still
 // by hand:
-// - each spear level can be won within its spears: a spear flies on through
-//   every dragon on its line, so dragons lined up from the vantage point fall
-//   together;
+// - a spear flies on through every dragon on its line, so dragons lined up
+//   from the vantage point fall together, and a spear level's dragons so
+//   lined up fall within its spears (that its moving dragons do line up, and
+//   that such a level is won as it is played, is SpearLinesTest's);
 // - the head zone can be struck from every vantage point, whichever way the
 //   dragon faces.
 #include <cmath>

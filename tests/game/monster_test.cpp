@@ -8,6 +8,7 @@
 #include "dragons_fixture.hpp"
 #include "engine/log.hpp"
 #include "game/AttackDetector.hpp"
+#include "game/CollisionLayers.hpp"
 #include "kit/feedback.hpp"
 
 namespace dragons_test {
@@ -207,6 +208,7 @@ class MonsterHit : public Monster {
     region_->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
       b.isTrigger = true;
       b.size = {2, 2, 2};
+      collision_layers::makePlayerRegion(b);  // as the game scene's region
     });
     engine_.endBatch();
     engine_.step();

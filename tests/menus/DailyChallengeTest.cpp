@@ -32,6 +32,7 @@ struct Daily : MenuRig {
   }
   engine::Button& button() { return *MenuRig::button("playDailyChallengeButton"); }
   std::string label() { return object("RemainingTime")->getComponent<engine::Text>()->text; }
+  std::string opensAt() { return object("DailyOpensAt")->getComponent<engine::Text>()->text; }
   std::string text(DateTime t) { return engine::Culture::current().formatDateTime(t); }
   // Sets the clock and runs one frame.
   void at(DateTime t) {
@@ -56,14 +57,18 @@ struct Daily : MenuRig {
 TEST(DailyChallenge, WithoutAPlayDateItWaitsAWholeDayFromTheFirstOpening) {
   Daily d;
   d.start();
-  // A whole day left: its hours, minutes and seconds parts are all zero.
-  d.expectWaiting("Time : 0 : 0 : 0");
+  // A whole day left reads as 24 hours, never as nothing left; and says when it opens.
+  d.expectWaiting("Time : 24 : 0 : 0");
+  EXPECT_EQ(d.opensAt(), "Opens tomorrow at 10:00");
   d.at(kTenOClock.addSeconds(1));
   d.expectWaiting("Time : 23 : 59 : 59");
   d.at(kTenOClock.addSeconds(86399));
   d.expectWaiting("Time : 0 : 0 : 1");
+  d.at(kTenOClock.addDays(1).addSeconds(-3600));
+  EXPECT_EQ(d.opensAt(), "Opens today at 10:00");
   d.at(kTenOClock.addDays(1));
   d.expectAvailable();
+  EXPECT_EQ(d.opensAt(), "");
   EXPECT_EQ(d.prefs().getString(k::PlayDate), d.text(kTenOClock)) << "the first opening is the play date";
 }
 
@@ -106,7 +111,7 @@ TEST(DailyChallenge, AcceptedAtTenItOpensAtTenTheNextDayInEveryCulture) {
     EXPECT_EQ(d.prefs().getString(k::PlayDate), d.text(kTenOClock));
     EXPECT_FALSE(d.prefs().hasKey(k::NextDate)) << "never written";
     d.e.step();
-    d.expectWaiting("Time : 0 : 0 : 0");
+    d.expectWaiting("Time : 24 : 0 : 0");
     d.at({2026, 3, 11, 9, 59, 59});
     d.expectWaiting("Time : 0 : 0 : 1");
     d.at({2026, 3, 11, 10, 0, 0});
@@ -115,6 +120,32 @@ TEST(DailyChallenge, AcceptedAtTenItOpensAtTenTheNextDayInEveryCulture) {
     EXPECT_TRUE(log->contains("Challenge Accepted : True"));
     EXPECT_EQ(d.daily->nextDate, DateTime(2026, 3, 12, 10, 0, 0));
   }
+}
+
+// Accepted under one culture, the next opening under another: the play date
+// is read as written (never replaced by now), every way round.
+TEST(DailyChallenge, APlayDateSurvivesAChangeOfCultureEitherWay) {
+  const engine::Culture cultures[] = {engine::Culture::invariant(), engine::Culture::enUS(),
+                                      engine::Culture::deDE(), engine::Culture::fromLocaleName("de_CH.UTF-8"),
+                                      engine::Culture::frFR()};
+  for (const auto& writer : cultures)
+    for (const auto& reader : cultures) {
+      SCOPED_TRACE("written in \"" + writer.name() + "\", read in \"" + reader.name() + "\"");
+      Daily d(writer);
+      d.prefs().setString(k::PlayDate, d.text(kTenOClock.addDays(-3)));
+      d.start();
+      ASSERT_TRUE(d.button().click());  // accepted at ten: written in the writer's culture
+      ASSERT_EQ(d.prefs().getString(k::PlayDate), d.text(kTenOClock));
+      engine::Culture::setCurrent(reader);
+      d.clock.set(kTenOClock.addSeconds(3600));
+      engine::ScopedLogCapture log;
+      d.open("MainMenu");
+      d.start();
+      EXPECT_EQ(d.daily->oldDate, kTenOClock);
+      EXPECT_EQ(d.daily->nextDate, kTenOClock.addDays(1));
+      d.expectWaiting("Time : 23 : 0 : 0");
+      for (auto& line : log->lines()) EXPECT_NE(line.level, engine::LogLevel::Warning) << line.text;
+    }
 }
 
 TEST(DailyChallenge, AClockSetBackBeforeThePlayDateWaitsAndHidesTheWholeDays) {
@@ -164,7 +195,7 @@ TEST(DailyChallenge, AStoredNextDateIsReadButNeverWritten) {
 }
 
 TEST(DailyChallenge, AnUnreadablePlayDateCountsAsMissingWithAWarning) {
-  // Written by another culture, edited by hand, or empty.
+  // Written by another culture that was not recorded, edited by hand, or empty.
   for (const char* stored : {"10.03.2026 10:00:00", "3/10/2026 10:00:00 AM", "yesterday", ""}) {
     SCOPED_TRACE(stored);
     Daily d;  // invariant culture: "MM/dd/yyyy HH:mm:ss"
@@ -174,7 +205,7 @@ TEST(DailyChallenge, AnUnreadablePlayDateCountsAsMissingWithAWarning) {
     d.start();
     EXPECT_EQ(d.daily->oldDate, kTenOClock.addDays(9)) << "the current moment";
     EXPECT_EQ(d.daily->nextDate, kTenOClock.addDays(10));
-    d.expectWaiting("Time : 0 : 0 : 0");
+    d.expectWaiting("Time : 24 : 0 : 0");
     bool warned = false;
     for (auto& line : log->lines())
       warned = warned || (line.level == engine::LogLevel::Warning && line.text.find("PlayDate") != std::string::npos);

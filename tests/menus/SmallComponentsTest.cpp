@@ -149,9 +149,40 @@ TEST(DebugGate, ShowsItsObjectOnlyForTheDebugCode) {
   }
 }
 
-TEST(DebugGate, TheBuiltInCodeIsTheDefaultSetting) {
-  const char* fromEnvironment = std::getenv("SKYREACH_DEBUG_CODE");
-  EXPECT_EQ(debugCode(), fromEnvironment && *fromEnvironment ? fromEnvironment : "@KMW");
+// Whether a gate built on a fresh engine opens for `name`.
+bool gateOpensFor(const std::string& name) {
+  engine::Engine e;
+  e.prefs().setString(k::player_name, name);
+  auto* o = e.createObject("DebugGate");
+  o->addComponent<TestingLiscenseChecker>();
+  return o->activeSelf();
+}
+
+// The code comes from the setting, read once per run: each case runs in a new
+// process (a death test re-runs the binary) with its own environment.
+TEST(DebugGateDeathTest, TheCodeIsAtKMWUnlessTheEnvironmentNamesAnother) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* environment;  // null: unset
+    const char* name;
+    bool opens;
+  };
+  const Case cases[] = {
+      {nullptr, "@KMW", true}, {nullptr, "@kmw", false}, {"", "@KMW", true},
+      {"Zed!", "Zed!", true},  {"Zed!", "@KMW", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.environment ? c.environment : "(unset)") + " / " + c.name);
+    EXPECT_EXIT(
+        {
+          if (c.environment)
+            setenv("SKYREACH_DEBUG_CODE", c.environment, 1);
+          else
+            unsetenv("SKYREACH_DEBUG_CODE");
+          std::exit(gateOpensFor(c.name) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(c.opens ? 0 : 1), "");
+  }
 }
 
 // ---- Singleton (one probe type per test, each reset: the statics live for the process) ----
@@ -162,7 +193,6 @@ class SingletonTwiceProbe : public Singleton<SingletonTwiceProbe> {};
 class SingletonDestroyedProbe : public Singleton<SingletonDestroyedProbe> {};
 
 TEST(Singleton, CreatesASurvivingHolderWhenTheSceneHasNoneThenReusesIt) {
-  SingletonCreatedProbe::resetForTests();
   engine::Engine e;
   e.registerScene("other", [](engine::Engine&) {});
   engine::ScopedLogCapture log;
@@ -182,7 +212,6 @@ TEST(Singleton, CreatesASurvivingHolderWhenTheSceneHasNoneThenReusesIt) {
 }
 
 TEST(Singleton, UsesTheOneAlreadyInTheScene) {
-  SingletonFoundProbe::resetForTests();
   engine::Engine e;
   auto* placed = e.createObject("StorePlugin")->addComponent<SingletonFoundProbe>();
   engine::ScopedLogCapture log;
@@ -192,7 +221,6 @@ TEST(Singleton, UsesTheOneAlreadyInTheScene) {
 }
 
 TEST(Singleton, TwoInTheSceneIsAnError) {
-  SingletonTwiceProbe::resetForTests();
   engine::Engine e;
   auto* a = e.createObject("A")->addComponent<SingletonTwiceProbe>();
   e.createObject("B")->addComponent<SingletonTwiceProbe>();
@@ -206,7 +234,6 @@ TEST(Singleton, TwoInTheSceneIsAnError) {
 }
 
 TEST(Singleton, ReturnsNoneForTheRestOfTheRunOnceOneWasDestroyed) {
-  SingletonDestroyedProbe::resetForTests();
   engine::Engine e;
   auto* holder = e.createObject("Plugin");
   holder->addComponent<SingletonDestroyedProbe>();
@@ -320,7 +347,6 @@ TEST(NoVideoDialog, OkDestroysTheWholeDialogAtTheEndOfTheFrame) {
 
 TEST(AppstoreTestScene, ViewAppOpensTheStorePageOutsideTheEditorAndOnlyLogsInIt) {
   platform::resetServices();
-  StorePageOpenerPlugin::resetForTests();  // a fresh run: no opener destroyed yet
   engine::Engine e;
   auto* screen = e.createObject("AppstoreTestScene")->addComponentWith<AppstoreTestScene>([](AppstoreTestScene& a) {
     a.m_appID_Android = "com.zelkgames.skyreach";

@@ -2,6 +2,11 @@
 // events.jsonl, what a test reads from memory, and the failures a caller
 // must survive.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -203,6 +208,68 @@ TEST(EventLog, ATornLastLineCostsOnlyItselfNotTheNextEvent) {
   EXPECT_EQ(read.events[0].name, "BEFORE");
   EXPECT_EQ(read.events[1].name, "AFTER");
   EXPECT_EQ(read.badLines, 1u);
+}
+
+TEST(EventLog, AnAppendTheDiskCannotTakeIsCutBackToTheLastWholeLine) {
+  platform_test::TempDir dir;
+  const auto file = EventLog::pathIn(dir.path());
+  {
+    EventLog log(file);
+    log.append("firebase", "BEFORE", {});
+  }
+  const auto whole = std::filesystem::file_size(file);
+  // A child whose files may not grow past a few bytes more: the next line
+  // is half written when the limit (a full disk, as the process sees it) hits.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {static_cast<rlim_t>(whole + 40), static_cast<rlim_t>(whole + 40)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    engine::ScopedLogCapture capture;
+    EventLog log(file);
+    log.append("firebase", "TOO_LONG_FOR_THE_DISK", {{"padding", std::string(200, 'p')}});
+    log.append("firebase", "ALSO_TOO_LONG", {{"padding", std::string(200, 'q')}});
+    const bool saidOnce = capture->lines().size() == 1 && capture->containsSubstring("cannot append");
+    ::_exit(saidOnce && log.events().size() == 2 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "one line on the log, both events in memory: " << status;
+  EXPECT_EQ(std::filesystem::file_size(file), whole) << "the half line was cut back";
+  {
+    EventLog log(file);
+    log.append("firebase", "AFTER", {});
+  }
+  const auto read = EventLog::readFile(file);
+  EXPECT_EQ(read.badLines, 0u);
+  ASSERT_EQ(read.events.size(), 2u);
+  EXPECT_EQ(read.events[1].name, "AFTER");
+}
+
+TEST(EventLog, ALongLogRotatesKeepingThePreviousFileAndIsReadWhole) {
+  platform_test::TempDir dir;
+  const auto file = EventLog::pathIn(dir.path());
+  constexpr size_t kMax = 4096;
+  int written = 0;
+  {
+    EventLog log(file, kMax);
+    for (; written < 200; ++written) log.append("firebase", "EVENT", {{"n", int64_t{written}}});
+  }
+  EXPECT_LE(std::filesystem::file_size(file), kMax);
+  ASSERT_TRUE(std::filesystem::exists(EventLog::previousOf(file)));
+  EXPECT_LE(std::filesystem::file_size(EventLog::previousOf(file)), kMax);
+  // Each file holds whole lines; together they hold the newest events in order.
+  const auto read = EventLog::readFile(file);
+  EXPECT_EQ(read.badLines, 0u);
+  ASSERT_GT(read.events.size(), 40u);
+  ASSERT_LT(read.events.size(), 200u) << "bounded: the oldest were dropped";
+  for (size_t i = 0; i < read.events.size(); ++i)
+    EXPECT_EQ(read.events[i].parameters[0].value,
+              Parameter::Value(int64_t(200 - read.events.size() + i)));
+  EXPECT_EQ(EventLog::readFile(file, 3).events.back().parameters[0].value, Parameter::Value(int64_t{199}));
+  EXPECT_TRUE(EventLog::removeFile(file));
+  EXPECT_FALSE(std::filesystem::exists(EventLog::previousOf(file)));
 }
 
 TEST(EventLog, ReadingAFolderNamedLikeTheLogIsAnError) {

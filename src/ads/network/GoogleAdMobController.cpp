@@ -236,13 +236,17 @@ std::function<void(const AdError&)> GoogleAdMobController::onMainWithError(const
   };
 }
 
-std::function<void(const AdValue&)> GoogleAdMobController::paidReport(Slot slot, std::string adString) const {
+std::function<void(const AdValue&)> GoogleAdMobController::paidReport(const std::shared_ptr<AdObject>& ad,
+                                                                      std::string adString) const {
   std::weak_ptr<engine::Component> weakSelf = self();
-  return [weakSelf, slot, adString](const AdValue& value) {
-    auto alive = weakSelf.lock();
-    if (!alive) return;
-    // The object in the slot now, which may have been replaced since this handler was attached.
-    auto info = static_cast<GoogleAdMobController&>(*alive).slotResponseInfo(slot);
+  std::weak_ptr<AdObject> payer = ad;  // weak: the object holds this handler
+  return [weakSelf, payer, adString](const AdValue& value) {
+    if (!weakSelf.lock()) return;
+    // The details of the ad that paid: by now its slot may hold another
+    // object (a new load) or none (a failed load emptied it), and either
+    // would misname or drop this impression's revenue.
+    std::optional<ResponseInfo> info;
+    if (auto paying = payer.lock()) info = paying->responseInfo();
     if (auto manager = ZelkAnalyticsManager::instance()) manager->PaidAdAnalytics(adString, info, value);
   };
 }
@@ -261,12 +265,6 @@ std::shared_ptr<AdObject> GoogleAdMobController::slotObject(Slot slot) const {
     case Slot::AppOpen: return appOpenAd_;
   }
   return nullptr;
-}
-
-std::optional<ResponseInfo> GoogleAdMobController::slotResponseInfo(Slot slot) const {
-  auto ad = slotObject(slot);
-  if (!ad) return std::nullopt;
-  return ad->responseInfo();
 }
 
 std::shared_ptr<BannerView> GoogleAdMobController::bannerView() const { return readLocked(bannerView_); }
@@ -301,14 +299,14 @@ bool GoogleAdMobController::isFullScreenAdPresenting() const {
 
 // ---- [banners] -------------------------------------------------------------------
 
-void GoogleAdMobController::attachBanner(BannerView& banner, const engine::Ref<ZelkAd>& controller, Slot slot,
+void GoogleAdMobController::attachBanner(BannerView& banner, const engine::Ref<ZelkAd>& controller,
                                          std::string adString) {
   AdSender sender = &banner;
   banner.onAdLoaded.attach(onMain(controller, &ZelkAd::OnAdLoadedEvent, sender));
   banner.onAdFailedToLoad.attach(onMainWithError(controller, &ZelkAd::OnAdFailedToLoadEvent, sender));
   banner.onAdOpening.attach(onMain(controller, &ZelkAd::OnAdOpeningEvent, sender));
   banner.onAdClosed.attach(onMain(controller, &ZelkAd::OnAdClosedEvent, sender));
-  banner.onPaid.attach(paidReport(slot, std::move(adString)));
+  banner.onPaid.attach(paidReport(banner.shared_from_this(), std::move(adString)));
 }
 
 void GoogleAdMobController::RequestBannerAd(AdPosition bannerPosition) {
@@ -322,7 +320,7 @@ void GoogleAdMobController::RequestBannerAd(AdPosition bannerPosition) {
     std::lock_guard lock(slots_);
     bannerView_ = banner;
   }
-  attachBanner(*banner, bannerController, Slot::Banner, "BANNER");
+  attachBanner(*banner, bannerController, "BANNER");
   banner->loadAd(CreateAdRequest());
 }
 
@@ -342,7 +340,7 @@ void GoogleAdMobController::RequestNativeBannerAd(AdPosition nativeBannerPositio
     std::lock_guard lock(slots_);
     nativeBannerView_ = banner;
   }
-  attachBanner(*banner, nativeBannerController, Slot::NativeBanner, "NATIVE");
+  attachBanner(*banner, nativeBannerController, "NATIVE");
   banner->loadAd(CreateAdRequest());
 }
 
@@ -400,7 +398,7 @@ void GoogleAdMobController::requestAndLoadFamily(Slot slot) {
   ad->onAdFailedToShow.attach(directWithError(controller, &ZelkAd::OnAdFailedToShowEvent, sender));
   ad->onAdOpening.attach(direct(controller, &ZelkAd::OnAdOpeningEvent, sender));
   ad->onAdClosed.attach(direct(controller, &ZelkAd::OnAdClosedEvent, sender));
-  ad->onPaid.attach(paidReport(slot, engine::Culture::current().toUpper(f.paidText)));
+  ad->onPaid.attach(paidReport(ad, engine::Culture::current().toUpper(f.paidText)));
   ad->loadAd(CreateAdRequest());
 }
 
@@ -479,7 +477,7 @@ void GoogleAdMobController::RequestAndLoadRewardedAd() {
     args.reward = reward;
     if (auto c = target.lock()) c->OnUserEarnedReward(sender, args);
   });
-  ad->onPaid.attach(paidReport(Slot::Rewarded, "REWARDED"));
+  ad->onPaid.attach(paidReport(ad, "REWARDED"));
   ad->loadAd(CreateAdRequest());
 }
 
@@ -544,12 +542,7 @@ void GoogleAdMobController::onRewardedInterstitialLoad(std::shared_ptr<RewardedI
   ad->onAdFailedToPresent.attach(directWithError(controller, &ZelkAd::OnAdFailedToShowEvent, sender));
   ad->onAdPresented.attach(direct(controller, &ZelkAd::OnAdOpeningEvent, sender));
   ad->onAdDismissed.attach(direct(controller, &ZelkAd::OnAdClosedEvent, sender));
-  // This ad's own response information: the one loaded when the handler was attached.
-  const ResponseInfo info = ad->responseInfo();
-  const std::string adString = engine::Culture::current().toUpper("REWARDED_Interstitial");
-  ad->onPaid.attach([info, adString](const AdValue& value) {
-    if (auto manager = ZelkAnalyticsManager::instance()) manager->PaidAdAnalytics(adString, info, value);
-  });
+  ad->onPaid.attach(paidReport(ad, engine::Culture::current().toUpper("REWARDED_Interstitial")));
   ad->onAdImpressionRecorded.attach([] {});
 }
 
@@ -651,7 +644,7 @@ void GoogleAdMobController::ShowAppOpenAd() {
   ad->onAdDismissed.attach(direct(controller, &ZelkAd::OnAdFailedToShowEvent, sender));
   ad->onAdPresented.attach(direct(controller, &ZelkAd::OnAdOpeningEvent, sender));
   ad->onAdImpressionRecorded.attach([] {});
-  ad->onPaid.attach(paidReport(Slot::AppOpen, "APP_OPEN"));
+  ad->onPaid.attach(paidReport(ad, "APP_OPEN"));
   {
     std::lock_guard lock(slots_);
     isShowingAppOpenAd_ = true;

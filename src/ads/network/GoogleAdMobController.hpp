@@ -33,7 +33,8 @@
 //     elsewhere), because those handlers act on flags and scene objects at once;
 //   - full-screen and app-open handlers are called where the network raises
 //     them; the controllers post their own work;
-//   - the paid report reads the slot under a lock and calls
+//   - the paid report takes the response information of the object that
+//     paid (not of whatever its slot holds by then) and calls
 //     ZelkAnalyticsManager::PaidAdAnalytics, which posts its work.
 // The slots are guarded by one lock that is never held across a network call
 // (a destroy waits for the object's in-flight events, which may read a slot).
@@ -166,7 +167,6 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
 
   platform::ads::Network* net() const;
   std::shared_ptr<platform::ads::AdObject> slotObject(Slot slot) const;
-  std::optional<platform::ads::ResponseInfo> slotResponseInfo(Slot slot) const;
   std::shared_ptr<platform::ads::InterstitialAd>& interstitialSlot(Slot slot);
 
   // Handler factories: direct calls where the network raises, or delivered on the main thread.
@@ -176,9 +176,10 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   std::function<void()> onMain(const engine::Ref<ZelkAd>& controller, Handler handler, AdSender sender) const;
   std::function<void(const platform::ads::AdError&)> onMainWithError(const engine::Ref<ZelkAd>& controller,
                                                                      Handler handler, AdSender sender) const;
-  std::function<void(const platform::ads::AdValue&)> paidReport(Slot slot, std::string adString) const;
-  void attachBanner(platform::ads::BannerView& banner, const engine::Ref<ZelkAd>& controller, Slot slot,
-                    std::string adString);
+  // The paid report of one ad object: carries that object's response information.
+  std::function<void(const platform::ads::AdValue&)> paidReport(const std::shared_ptr<platform::ads::AdObject>& ad,
+                                                                std::string adString) const;
+  void attachBanner(platform::ads::BannerView& banner, const engine::Ref<ZelkAd>& controller, std::string adString);
   void destroyBannerSlot(Slot slot, BannerDisposeType dispose, bool forceDestory, const engine::Ref<ZelkAd>& controller);
 
   void requestAndLoadFamily(Slot slot);

@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "engine/log.hpp"
 
@@ -23,17 +25,19 @@ class FewErrorsSink final : public engine::LogSink {
  public:
   void write(const engine::LogLine& line) override {
     if (line.level != engine::LogLevel::Error) return;
-    if (++count_ <= 5) std::fprintf(stderr, "[error] %s\n", line.text.c_str());
-    else if (count_ == 6) std::fprintf(stderr, "[error] (further errors not shown)\n");
+    const int n = ++count_;  // sessions on several threads log here at once
+    if (n <= 5) std::fprintf(stderr, "[error] %s\n", line.text.c_str());
+    else if (n == 6) std::fprintf(stderr, "[error] (further errors not shown)\n");
   }
 
  private:
-  int count_ = 0;
+  std::atomic<int> count_{0};
 };
 
 Result runHere(const SimConfig& config, const std::vector<std::uint64_t>& seeds, const SessionOptions& options) {
   Result r;
   r.policy = policyName(config.policy);
+  r.provenance = provenanceOf(config, plantName(options.plant));
   for (std::uint64_t seed : seeds) r.add(runSession(config, seed, options));
   return r;
 }
@@ -80,7 +84,7 @@ int statusOf(const Result& r) { return r.total.violations.empty() ? 0 : 1; }
 }  // namespace
 
 Result runSessions(const SimConfig& config, int first, int last, int jobs, const SessionOptions& options,
-                   std::string* error) {
+                   std::string* error, JobMode mode) {
   std::vector<std::vector<std::uint64_t>> slices(static_cast<size_t>(std::max(1, jobs)));
   for (int i = first; i < last; ++i)
     slices[static_cast<size_t>(i - first) % slices.size()].push_back(config.seed + static_cast<std::uint64_t>(i));
@@ -90,8 +94,23 @@ Result runSessions(const SimConfig& config, int first, int last, int jobs, const
     std::sort(all.begin(), all.end());
     return runHere(config, all, options);
   }
-  // One process per job: the plugin's singletons allow one engine per process.
-  sessionAssets();  // read once, before the fork
+  sessionAssets();  // read once, before the jobs start
+  if (mode == JobMode::Threads) {
+    // One thread per job, each session on its own engine (the engine's slots hold
+    // what the plugin reaches by static names); parts merge in slice order.
+    std::vector<Result> parts(slices.size());
+    std::vector<std::thread> threads;
+    threads.reserve(slices.size());
+    for (size_t i = 0; i < slices.size(); ++i)
+      threads.emplace_back([&, i] { parts[i] = runHere(config, slices[i], options); });
+    for (auto& t : threads) t.join();
+    Result merged;
+    merged.policy = policyName(config.policy);
+    merged.provenance = provenanceOf(config, plantName(options.plant));
+    for (auto& part : parts) merged.merge(part);
+    return merged;
+  }
+  // One process per job (--job-processes): the same figures, for comparison.
   std::fflush(nullptr);
   std::vector<std::pair<pid_t, int>> children;
   for (auto& slice : slices) {
@@ -119,6 +138,7 @@ Result runSessions(const SimConfig& config, int first, int last, int jobs, const
   }
   Result merged;
   merged.policy = policyName(config.policy);
+  merged.provenance = provenanceOf(config, plantName(options.plant));
   bool failed = children.size() != slices.size();
   for (auto& [pid, fd] : children) {
     const std::string text = readAll(fd);
@@ -145,6 +165,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     std::optional<double> minutes;
     std::optional<std::uint64_t> seed, session;
     int jobs = 1;
+    bool jobProcesses = false;
     bool json = false, trace = false, frameByFrame = false, compare = false;
     std::vector<std::string> mergeFiles;
     bool mergeJson = false;
@@ -157,7 +178,8 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   sim->add_option("--sessions", o->sessions, "number of sessions")->check(CLI::Range(1, 100000000));
   sim->add_option("--minutes", o->minutes, "length of each session")->check(CLI::Range(0.1, 1440.0));
   sim->add_option("--seed", o->seed, "seed of the first session (then seed+1, ...)");
-  sim->add_option("--jobs", o->jobs, "processes to run sessions on")->check(CLI::Range(1, 256))->capture_default_str();
+  sim->add_option("--jobs", o->jobs, "threads to run sessions on")->check(CLI::Range(1, 256))->capture_default_str();
+  sim->add_flag("--job-processes", o->jobProcesses, "run the --jobs in processes instead of threads (same figures)");
   sim->add_option("--policy", o->policy, "plugin, baseline or backoff");
   sim->add_flag("--json", o->json, "print the result as JSON instead of the table");
   sim->add_option("--csv", o->csv, "write one line per session to FILE");
@@ -169,7 +191,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   sim->add_option("--session", o->session, "run the one session with this seed");
   sim->add_flag("--trace", o->trace, "with --session: print what happened, step by step");
   sim->add_flag("--frame-by-frame", o->frameByFrame, "run every frame instead of jumping to the next due moment");
-  sim->add_option("--plant", o->plant, "double-pay or lost-reward: a deliberate fault in the skip's reward action");
+  sim->add_option("--plant", o->plant, "double-pay, lost-reward or paid-unearned: a deliberate fault in the skip's reward action");
   auto* merge = sim->add_subcommand("merge", "add up partial results written with --out");
   merge->add_option("FILES", o->mergeFiles, "results to add")->required();
   merge->add_flag("--json", o->mergeJson, "print the sum as JSON");
@@ -197,6 +219,15 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
           err << "simulate-ads merge: " << file << " holds policy " << part->policy << ", the others "
               << sum->policy << "\n";
           return 2;
+        }
+        if (sum) {
+          const std::string field = provenanceMismatch(sum->provenance, part->provenance);
+          if (!field.empty()) {
+            err << "simulate-ads merge: " << file << " does not belong with " << o->mergeFiles.front()
+                << ": their \"" << field << "\" differs (" << provenanceField(part->provenance, field) << " against "
+                << provenanceField(sum->provenance, field) << ")\n";
+            return 2;
+          }
         }
         if (!sum) sum = std::move(*part);
         else sum->merge(*part);
@@ -238,8 +269,9 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     options.frameByFrame = o->frameByFrame;
     if (o->plant == "double-pay") options.plant = Plant::DoublePay;
     else if (o->plant == "lost-reward") options.plant = Plant::LostReward;
+    else if (o->plant == "paid-unearned") options.plant = Plant::PaidUnearned;
     else if (!o->plant.empty()) {
-      err << "simulate-ads: --plant takes double-pay or lost-reward\n";
+      err << "simulate-ads: --plant takes double-pay, lost-reward or paid-unearned\n";
       return 2;
     }
     if (o->trace && !o->session) {
@@ -255,6 +287,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       if (o->trace) options.trace = &out;
       Result r;
       r.policy = policyName(config->policy);
+      r.provenance = provenanceOf(*config, plantName(options.plant));
       r.add(runSession(*config, *o->session, options));
       if (o->json) out << toJson(r) << "\n";
       else printTable(r, out);
@@ -274,6 +307,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       last = static_cast<int>(static_cast<std::int64_t>(config->sessions) * k / n);
     }
 
+    const JobMode jobMode = o->jobProcesses ? JobMode::Processes : JobMode::Threads;
     const auto started = std::chrono::steady_clock::now();
     auto costLine = [&](std::int64_t sessions) {
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -301,7 +335,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         SimConfig swept = *config;
         for (auto& f : swept.network) f.fillRate = std::min(1.0, fill);
         std::string error;
-        Result r = runSessions(swept, first, last, o->jobs, options, &error);
+        Result r = runSessions(swept, first, last, o->jobs, options, &error, jobMode);
         if (!error.empty()) {
           err << "simulate-ads: " << error << "\n";
           return 2;
@@ -322,7 +356,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         SimConfig c = *config;
         c.policy = p;
         std::string error;
-        results.push_back(runSessions(c, first, last, o->jobs, options, &error));
+        results.push_back(runSessions(c, first, last, o->jobs, options, &error, jobMode));
         if (!error.empty()) {
           err << "simulate-ads: " << error << "\n";
           return 2;
@@ -334,7 +368,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     }
 
     std::string error;
-    Result r = runSessions(*config, first, last, o->jobs, options, &error);
+    Result r = runSessions(*config, first, last, o->jobs, options, &error, jobMode);
     if (!error.empty()) {
       err << "simulate-ads: " << error << "\n";
       return 2;

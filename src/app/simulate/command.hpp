@@ -26,7 +26,10 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli);
 
 // Runs the sessions seed, seed+1, ... of `config` (the slice [first, last)
 // of them) on `jobs` processes; the result does not depend on `jobs`.
+// How --jobs run: threads in this process (each session on its own engine), or
+// forked processes whose results come back as JSON. The figures are the same.
+enum class JobMode { Threads, Processes };
 Result runSessions(const SimConfig& config, int first, int last, int jobs, const SessionOptions& options,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, JobMode mode = JobMode::Threads);
 
 }  // namespace app::sim

@@ -2,6 +2,7 @@
 
 #include "app/assets_dir.hpp"
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -258,6 +259,72 @@ std::optional<SimConfig> loadSimConfig(const std::filesystem::path& file, std::s
   auto config = parseSimConfig(text.str(), &reason);
   if (!config && why) *why = file.string() + ": " + reason;
   return config;
+}
+
+std::string configJson(const SimConfig& c) {
+  const PlayerModel& p = c.player;
+  json o;
+  o["sessions"] = c.sessions;
+  o["sessionMinutes"] = c.sessionMinutes;
+  o["seed"] = c.seed;
+  o["policy"] = policyName(c.policy);
+  o["initLatencyMs"] = c.initLatencyMs;
+  o["player"] = {{"menuSecondsMin", p.menuSecondsMin},       {"menuSecondsMax", p.menuSecondsMax},
+                 {"panelSecondsMin", p.panelSecondsMin},     {"panelSecondsMax", p.panelSecondsMax},
+                 {"levelSecondsScale", p.levelSecondsScale}, {"skipRate", p.skipRate},
+                 {"retryRate", p.retryRate},                 {"menuAfterWinRate", p.menuAfterWinRate},
+                 {"pausesPerMinute", p.pausesPerMinute},     {"pauseSecondsMin", p.pauseSecondsMin},
+                 {"pauseSecondsMax", p.pauseSecondsMax},     {"appSwitchesPerMinute", p.appSwitchesPerMinute},
+                 {"backgroundSecondsMin", p.backgroundSecondsMin}, {"backgroundSecondsMax", p.backgroundSecondsMax},
+                 {"rewardedWatchRate", p.rewardedWatchRate}, {"rewardedSecondsMin", p.rewardedSecondsMin},
+                 {"rewardedSecondsMax", p.rewardedSecondsMax}, {"closeSecondsMin", p.closeSecondsMin},
+                 {"closeSecondsMax", p.closeSecondsMax},     {"houseCloseSecondsMin", p.houseCloseSecondsMin},
+                 {"houseCloseSecondsMax", p.houseCloseSecondsMax}, {"reactionSecondsMin", p.reactionSecondsMin},
+                 {"reactionSecondsMax", p.reactionSecondsMax}, {"bannerClickRate", p.bannerClickRate},
+                 {"cardTapRate", p.cardTapRate},             {"skipAtStart", p.skipAtStart}};
+  o["offline"] = {{"periodsPerHour", c.offline.periodsPerHour},
+                  {"secondsMin", c.offline.secondsMin},
+                  {"secondsMax", c.offline.secondsMax}};
+  o["faults"] = {{"rewardAfterCloseRate", c.faults.rewardAfterCloseRate},
+                 {"duplicateCloseRate", c.faults.duplicateCloseRate}};
+  json network = json::object();
+  for (int f = 0; f < platform::ads::kAdFormatCount; ++f) {
+    const platform::ads::FormatProfile& n = c.network[f];
+    network[platform::ads::adFormatName(static_cast<platform::ads::AdFormat>(f))] = {
+        {"fillRate", n.fillRate},
+        {"latencyMinMs", n.latencyMinMs},
+        {"latencyMaxMs", n.latencyMaxMs},
+        {"latencySigma", n.latencySigma},
+        {"latencyMedianMs", n.latencyMedianMs},
+        {"showFailureRate", n.showFailureRate},
+        {"paidMicrosMin", n.paidMicrosMin},
+        {"paidMicrosMax", n.paidMicrosMax},
+        {"paidSigma", n.paidSigma},
+        {"paidMedianMicros", n.paidMedianMicros},
+        {"currencyCode", n.currencyCode},
+        {"precision", platform::ads::precisionTypeName(n.precision)},
+        {"neverAnswerRate", n.neverAnswerRate},
+        {"duplicateCallbackRate", n.duplicateCallbackRate}};
+  }
+  o["network"] = network;
+  json levels = json::array();
+  for (const LevelRow& row : c.levels) levels.push_back({{"winRate", row.winRate}, {"seconds", row.seconds}});
+  o["levels"] = levels;
+  return o.dump();  // keys sorted: the same config always gives the same text
+}
+
+std::string configHash(const SimConfig& c) {
+  json o = json::parse(configJson(c));
+  o.erase("sessions");  // how many sessions and from which seed is part of the
+  o.erase("seed");      // provenance of its own: shards of one run share this hash
+  std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a, 64 bits
+  for (unsigned char ch : o.dump()) {
+    h ^= ch;
+    h *= 0x100000001b3ull;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
 }
 
 std::filesystem::path defaultSimConfigPath() { return std::filesystem::path(assetsDir()) / "sim" / "defaults.json"; }

@@ -84,4 +84,11 @@ std::optional<SimConfig> parseSimConfig(std::string_view json, std::string* why)
 std::optional<SimConfig> loadSimConfig(const std::filesystem::path& file, std::string* why);
 std::filesystem::path defaultSimConfigPath();  // <assets>/sim/defaults.json
 
+// Every parameter as JSON (keys sorted, no comments): what a run used, and
+// what parseSimConfig reads back to the same config.
+std::string configJson(const SimConfig& config);
+// 16 hex digits over configJson without "sessions" and "seed": the same for
+// every shard of one run, different for any other parameter.
+std::string configHash(const SimConfig& config);
+
 }  // namespace app::sim

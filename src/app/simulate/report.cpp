@@ -1,5 +1,7 @@
 #include "app/simulate/report.hpp"
 
+#include "app/version.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
@@ -35,7 +37,44 @@ SessionRow rowOf(const SessionFigures& f) {
   for (auto& fm : f.formats) r.revenueMicros += fm.paidMicros;
   r.bannerMs = f.bannerMs + f.nativeBannerMs;
   r.violations = static_cast<std::int64_t>(f.violations.size());
+  for (int i = 0; i < kAdKeys; ++i) {
+    const FormatFigures& fm = f.formats[i];
+    r.formats[i] = {fm.requests, fm.fills, fm.shows, fm.showFailures, fm.paidMicros};
+  }
   return r;
+}
+
+Provenance provenanceOf(const SimConfig& config, const std::string& plant) {
+  Provenance p;
+  p.version = version();
+  p.configHash = configHash(config);
+  p.firstSeed = config.seed;
+  p.sessions = config.sessions;
+  std::ostringstream model;
+  model << "independent sessions of " << config.sessionMinutes << " min";
+  p.sessionModel = model.str();
+  p.plant = plant;
+  return p;
+}
+
+std::string provenanceField(const Provenance& p, const std::string& field) {
+  if (field == "version") return p.version;
+  if (field == "configHash") return p.configHash;
+  if (field == "firstSeed") return std::to_string(p.firstSeed);
+  if (field == "sessions") return std::to_string(p.sessions);
+  if (field == "sessionModel") return p.sessionModel;
+  if (field == "plant") return p.plant.empty() ? "none" : p.plant;
+  return "";
+}
+
+std::string provenanceMismatch(const Provenance& a, const Provenance& b) {
+  if (a.version != b.version) return "version";
+  if (a.sessionModel != b.sessionModel) return "sessionModel";
+  if (a.configHash != b.configHash) return "configHash";
+  if (a.firstSeed != b.firstSeed) return "firstSeed";
+  if (a.sessions != b.sessions) return "sessions";
+  if (a.plant != b.plant) return "plant";
+  return "";
 }
 
 void Result::add(const SessionFigures& session) {
@@ -116,6 +155,34 @@ void forTotalFields(S& s, F&& f) {
 }
 
 template <class F, class G>
+void forSessionFormatFields(F& fm, G&& g) {
+  g("requests", fm.requests);
+  g("fills", fm.fills);
+  g("shows", fm.shows);
+  g("showFailures", fm.showFailures);
+  g("paidMicros", fm.paidMicros);
+}
+
+json provenanceJson(const Provenance& p) {
+  return {{"version", p.version},
+          {"configHash", p.configHash},
+          {"seeds", {{"first", p.firstSeed}, {"sessions", p.sessions}}},
+          {"sessionModel", p.sessionModel},
+          {"plant", p.plant}};
+}
+
+Provenance provenanceFrom(const json& o) {
+  Provenance p;
+  p.version = o.at("version").get<std::string>();
+  p.configHash = o.at("configHash").get<std::string>();
+  p.firstSeed = o.at("seeds").at("first").get<std::uint64_t>();
+  p.sessions = o.at("seeds").at("sessions").get<std::int64_t>();
+  p.sessionModel = o.at("sessionModel").get<std::string>();
+  p.plant = o.at("plant").get<std::string>();
+  return p;
+}
+
+template <class F, class G>
 void forFormatFields(F& fm, G&& g) {
   g("requests", fm.requests);
   g("fills", fm.fills);
@@ -130,6 +197,7 @@ void forFormatFields(F& fm, G&& g) {
 
 std::string toJson(const Result& r) {
   json o;
+  o["provenance"] = provenanceJson(r.provenance);
   o["policy"] = r.policy;
   o["sessions"] = r.sessions();
   const SessionFigures& t = r.total;
@@ -164,6 +232,13 @@ std::string toJson(const Result& r) {
     j["seed"] = row.seed;
     j["minutes"] = row.minutes;
     forRowFields(row, [&](const char* k, const std::int64_t& v) { j[k] = v; });
+    json fs = json::object();
+    for (int i = 0; i < kAdKeys; ++i) {
+      json f;
+      forSessionFormatFields(row.formats[i], [&](const char* k, const std::int64_t& v) { f[k] = v; });
+      fs[adKeyName(static_cast<AdKey>(i))] = f;
+    }
+    j["formats"] = fs;
     rows.push_back(j);
   }
   o["perSession"] = rows;
@@ -174,6 +249,8 @@ std::optional<Result> resultFromJson(const std::string& text, std::string* why) 
   try {
     const json o = json::parse(text);
     Result r;
+    if (!o.contains("provenance")) throw std::runtime_error("no \"provenance\" (written by an older version?)");
+    r.provenance = provenanceFrom(o.at("provenance"));
     r.policy = o.at("policy").get<std::string>();
     SessionFigures& t = r.total;
     t.minutes = o.at("minutes").get<double>();
@@ -197,6 +274,10 @@ std::optional<Result> resultFromJson(const std::string& text, std::string* why) 
       row.seed = j.at("seed").get<std::uint64_t>();
       row.minutes = j.at("minutes").get<double>();
       forRowFields(row, [&](const char* k, std::int64_t& v) { v = j.at(k).get<std::int64_t>(); });
+      for (int i = 0; i < kAdKeys; ++i) {
+        const json& f = j.at("formats").at(adKeyName(static_cast<AdKey>(i)));
+        forSessionFormatFields(row.formats[i], [&](const char* k, std::int64_t& v) { v = f.at(k).get<std::int64_t>(); });
+      }
       r.rows.push_back(row);
     }
     if (static_cast<std::int64_t>(r.rows.size()) != o.at("sessions").get<std::int64_t>())
@@ -240,7 +321,10 @@ void printTable(const Result& r, std::ostream& out) {
   const SessionFigures& t = r.total;
   const auto n = r.sessions();
   out << "simulate-ads: " << n << " sessions, " << fixed(t.minutes, 0) << " minutes of play, policy " << r.policy
-      << "\n\n";
+      << "\n";
+  const Provenance& p = r.provenance;
+  out << "skyreach " << p.version << ", config " << p.configHash << ", seeds from " << p.firstSeed << " (" << p.sessions
+      << " in the run), " << p.sessionModel << (p.plant.empty() ? "" : ", planted " + p.plant) << "\n\n";
   out << std::left << std::setw(24) << "format" << std::right << std::setw(9) << "requests" << std::setw(9) << "fills"
       << std::setw(9) << "fill %" << std::setw(9) << "shows" << std::setw(9) << "failed" << std::setw(16)
       << "paid (USD)" << std::setw(16) << "accounted" << "\n";
@@ -298,16 +382,27 @@ void printTable(const Result& r, std::ostream& out) {
   }
 }
 
+// One line per session per format: the provenance, the session's own
+// figures, then that format's; a session is the lines with its seed.
 void printCsv(const Result& r, std::ostream& out) {
-  out << "seed,minutes";
+  const Provenance& p = r.provenance;
+  out << "version,configHash,firstSeed,runSessions,sessionModel,plant,policy,seed,minutes";
   SessionRow header;
   forRowFields(header, [&](const char* k, const std::int64_t&) { out << "," << k; });
+  out << ",format";
+  forSessionFormatFields(header.formats[0], [&](const char* k, const std::int64_t&) { out << ",format." << k; });
   out << "\n";
-  for (auto& row : r.rows) {
-    out << row.seed << "," << row.minutes;
-    forRowFields(row, [&](const char*, const std::int64_t& v) { out << "," << v; });
-    out << "\n";
-  }
+  std::ostringstream lead;
+  lead << p.version << "," << p.configHash << "," << p.firstSeed << "," << p.sessions << ",\"" << p.sessionModel
+       << "\"," << p.plant << "," << r.policy << ",";
+  for (auto& row : r.rows)
+    for (int i = 0; i < kAdKeys; ++i) {
+      out << lead.str() << row.seed << "," << row.minutes;
+      forRowFields(row, [&](const char*, const std::int64_t& v) { out << "," << v; });
+      out << "," << adKeyName(static_cast<AdKey>(i));
+      forSessionFormatFields(row.formats[i], [&](const char*, const std::int64_t& v) { out << "," << v; });
+      out << "\n";
+    }
 }
 
 // ---- --compare -------------------------------------------------------------------------
@@ -359,7 +454,11 @@ void printComparison(const std::vector<Result>& results, std::ostream& out) {
   if (results.empty()) return;
   out << "compare: " << results.front().sessions() << " sessions each, the same seeds; means per session with 95 % "
          "confidence intervals; differences paired by seed, against "
-      << results.front().policy << "\n\n";
+      << results.front().policy << "\n";
+  for (auto& r : results)
+    out << "  " << r.policy << ": skyreach " << r.provenance.version << ", config " << r.provenance.configHash
+        << ", seeds from " << r.provenance.firstSeed << ", " << r.provenance.sessionModel << "\n";
+  out << "\n";
   out << std::left << std::setw(30) << "metric";
   for (auto& r : results) out << std::setw(24) << r.policy;
   for (size_t i = 1; i < results.size(); ++i) out << std::setw(26) << (results[i].policy + " - " + results[0].policy);
@@ -465,6 +564,29 @@ std::string chart(const std::string& id, const std::string& title, const std::st
 
 }  // namespace
 
+std::string htmlEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string provenanceHtml(const Provenance& p) {
+  std::ostringstream o;
+  o << "<p id=\"provenance\"><small>skyreach " << htmlEscape(p.version) << "; config " << htmlEscape(p.configHash)
+    << "; seeds " << p.firstSeed << " to " << p.firstSeed + static_cast<std::uint64_t>(std::max<std::int64_t>(p.sessions, 1)) - 1
+    << "; " << htmlEscape(p.sessionModel) << (p.plant.empty() ? "" : "; planted fault " + htmlEscape(p.plant))
+    << "</small></p>\n";
+  return o.str();
+}
+
 std::string htmlReport(const std::vector<std::pair<double, Result>>& byFill) {
   static const char* colors[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b", "#e377c2"};
   std::vector<double> xs;
@@ -521,7 +643,9 @@ std::string htmlReport(const std::vector<std::pair<double, Result>>& byFill) {
     o << "<td>" << money(r.sessions() ? micros / r.sessions() : 0) << "</td><td>" << r.total.violations.size()
       << "</td></tr>\n";
   }
-  o << "</table>\n</body></html>\n";
+  o << "</table>\n";
+  if (!byFill.empty()) o << provenanceHtml(byFill.front().second.provenance);
+  o << "</body></html>\n";
   return o.str();
 }
 

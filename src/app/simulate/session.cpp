@@ -40,6 +40,7 @@
 #include "engine/ui.hpp"
 #include "shared/AdFacadeSeam.hpp"
 #include "shared/PrefsKeys.hpp"
+#include "shared/StoredText.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/adnet/simulated_network.hpp"
 #include "platform/analytics_service.hpp"
@@ -70,6 +71,16 @@ const char* shownByName(ShownBy by) {
   static const char* names[] = {"rewarded", "rewarded interstitial", "interstitial", "static",
                                 "app-open", "house ad", "nothing"};
   return names[static_cast<int>(by)];
+}
+
+const char* plantName(Plant plant) {
+  switch (plant) {
+    case Plant::None: return "";
+    case Plant::DoublePay: return "double-pay";
+    case Plant::LostReward: return "lost-reward";
+    case Plant::PaidUnearned: return "paid-unearned";
+  }
+  return "";
 }
 
 std::int64_t Histogram::count() const {
@@ -293,6 +304,7 @@ class Session {
     RequestKind kind;
     double atSeconds;
     bool shown = false;
+    bool late = false;  // answered after kAttributionSeconds: counted as answered by nothing
     bool earned = false;
     std::shared_ptr<int> paid = std::make_shared<int>(0);
     std::shared_ptr<int> cancels = std::make_shared<int>(0);
@@ -336,7 +348,6 @@ class Session {
     platform::Reachability::set(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     ZelkPlugin::AdFacadeAccess::clearInstance();
     clearAdFacade();
-    ZelkAdsDebuger::resetForTests();  // debug mode is worked out again for this session's player name
     if (options_.trace) {
       traceSink_ = std::make_shared<TraceSink>(*options_.trace, traceNow_);
       engine::log().addSink(traceSink_);
@@ -630,15 +641,22 @@ class Session {
     if (auto by = shownByOf(*ad.key)) ad.request = attribute(*by, at);
   }
 
-  // The newest request still waiting whose chain holds `by`.
+  // The newest request still waiting whose chain holds `by`. An answer more
+  // than kAttributionSeconds late counts as none in the figures, but stays
+  // tied to its request: a reward its close pays is still an earned one.
   int attribute(ShownBy by, double at) {
     for (int i = static_cast<int>(requests_.size()) - 1; i >= 0; --i) {
       Request& r = requests_[i];
-      if (r.shown || at - r.atSeconds > kAttributionSeconds || at < r.atSeconds) continue;
+      if (r.shown || at < r.atSeconds) continue;
       const auto& chain = chainOf(r.kind);
       auto it = std::find(chain.begin(), chain.end(), by);
       if (it == chain.end()) continue;
       r.shown = true;
+      if (at - r.atSeconds > kAttributionSeconds) {
+        r.late = true;
+        trace(std::string("late answer to the ") + requestKindName(r.kind) + " at " + seconds(r.atSeconds));
+        return i;
+      }
       RequestFigures& rf = figures_.requests[static_cast<int>(r.kind)];
       ++rf.shownBy[static_cast<int>(by)];
       rf.depthSum += it - chain.begin();
@@ -939,6 +957,10 @@ class Session {
       case Plant::None: reward = [paid] { ++*paid; }; break;
       case Plant::DoublePay: reward = [paid] { *paid += 2; }; break;  // an integration that skips twice
       case Plant::LostReward: reward = [] {}; break;                  // one that drops the skip
+      case Plant::PaidUnearned:  // one that skips at once, before any ad, and not again after it
+        ++*paid;
+        reward = [] {};
+        break;
     }
     auto cancel = [cancels] { ++*cancels; };
     if (baseline_) {
@@ -966,8 +988,12 @@ class Session {
   // ---- at the end: rewards and revenue, checked
   void account() {
     processNotes();
+    struct {
+      std::int64_t paid, earned;
+    } before{figures_.rewardsPaid, figures_.rewardsEarned};
+    std::string unearned;
     for (auto& r : requests_) {
-      if (!r.shown) ++figures_.requests[static_cast<int>(r.kind)].shownBy[static_cast<int>(ShownBy::Nothing)];
+      if (!r.shown || r.late) ++figures_.requests[static_cast<int>(r.kind)].shownBy[static_cast<int>(ShownBy::Nothing)];
       if (r.kind != RequestKind::Skip) continue;
       figures_.rewardsEarned += r.earned;
       figures_.rewardsPaid += std::min(*r.paid, 1);
@@ -981,7 +1007,13 @@ class Session {
         ++figures_.rewardsLost;
         violation("reward earned and never paid" + when);
       }
+      if (*r.paid > 0 && !r.earned) unearned += (unearned.empty() ? "" : ", ") + seconds(r.atSeconds);
     }
+    // Every paid skip was earned: watched to its reward, or a fallback or house ad closed.
+    const std::int64_t paid = figures_.rewardsPaid - before.paid, earned = figures_.rewardsEarned - before.earned;
+    if (paid > earned)
+      violation("rewards paid " + std::to_string(paid) + " > earned " + std::to_string(earned) +
+                " (paid, never earned: the rewarded skips at " + unearned + ")");
     if (config_.policy == Policy::Baseline) {
       for (auto& f : figures_.formats) f.accountedMicros = f.paidMicros;  // no revenue accounting to check
     } else {
@@ -998,7 +1030,6 @@ class Session {
   }
 
   void accountRevenue() {
-    const engine::Culture culture = engine::Culture::current();
     for (const auto& e : eventLog_->events()) {
       if (e.name != "paid_ad_impressions_new") continue;
       double value = 0;
@@ -1014,7 +1045,9 @@ class Session {
     for (int i = 0; i < kAdKeys; ++i) {
       const std::string key = prefs_keys::revenueKey(adKeyName(static_cast<AdKey>(i)));
       const std::string text = engine_->prefs().getString(key, std::string(prefs_keys::kRevenueDefault));
-      if (auto stored = ZelkPlugin::RevenueDecimal::parse(text, culture))
+      if (auto stored = StoredText::read<ZelkPlugin::RevenueDecimal>(
+              engine_->prefs(), key, text,
+              [](const engine::Culture& c, std::string_view t) { return ZelkPlugin::RevenueDecimal::parse(t, c); }))
         figures_.formats[i].accountedMicros += std::llround(stored->toDouble() * 1e6);
       else
         violation("stored revenue \"" + text + "\" under " + key + " is not a number");

@@ -15,7 +15,8 @@
 // runs every frame; both give the same figures.
 //
 // Everything is checked as it happens; violations name what broke and when:
-//   - a reward paid twice, or earned and never paid (lost);
+//   - a reward paid twice, or earned and never paid (lost); more rewards paid
+//     in a session than earned;
 //   - a full-screen ad (network or house) shown while another is on screen;
 //   - network-paid revenue per format not equal, to the micro, to what the
 //     plugin accounted (its "paid_ad_impressions_new" events plus the stored
@@ -100,7 +101,8 @@ struct SessionFigures {
 };
 
 // Deliberate faults in the game's reward action, to prove the checks work.
-enum class Plant { None, DoublePay, LostReward };
+enum class Plant { None, DoublePay, LostReward, PaidUnearned };
+const char* plantName(Plant plant);  // "", "double-pay", "lost-reward", "paid-unearned"
 
 struct SessionOptions {
   bool frameByFrame = false;

@@ -24,27 +24,34 @@ bool hasExtension(const char* name) {
 
 FrameCounters::FrameCounters() {
     if (hasExtension("GL_ARB_pipeline_statistics_query")) glGenQueries(1, &query_);
+    glGenQueries(1, &samplesQuery_);
 }
 
 FrameCounters::~FrameCounters() {
     if (query_) glDeleteQueries(1, &query_);
+    glDeleteQueries(1, &samplesQuery_);
 }
 
 void FrameCounters::begin() {
-    if (!query_ || pending_) return;
-    glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query_);
+    if (pending_) return;
+    if (query_) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query_);
+    glBeginQuery(GL_SAMPLES_PASSED, samplesQuery_);
     pending_ = true;
 }
 
 void FrameCounters::end() {
-    if (!query_ || !pending_) return;
-    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    if (!pending_) return;
+    if (query_) glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    glEndQuery(GL_SAMPLES_PASSED);
     pending_ = false;
     GLuint64 v = 0;
-    glGetQueryObjectui64v(query_, GL_QUERY_RESULT, &v);
-    last_ = v;
+    if (query_) {
+        glGetQueryObjectui64v(query_, GL_QUERY_RESULT, &v);
+        last_ = v;
+    }
+    v = 0;
+    glGetQueryObjectui64v(samplesQuery_, GL_QUERY_RESULT, &v);
+    lastSamples_ = v;
 }
-
-uint64_t FrameCounters::fragments() { return last_; }
 
 }  // namespace frontend

@@ -3,12 +3,16 @@
 //   begin() / end()   around everything drawn in a frame (scene, UI), on the main
 //                     thread with the context current; pairs must not nest. end() waits
 //                     for the GPU to count (benchmarks only: they finish each frame anyway)
-//   fragments()       fragment-shader invocations of the last ended frame
+//   fragments()       fragment-shader invocations of the last ended frame: every fragment
+//                     rasterised, those the depth test then throws away included
+//   samples()         samples that passed the depth test and were written (an occlusion
+//                     query), the last ended frame's
 //   available()       false when the driver lacks GL_ARB_pipeline_statistics_query;
-//                     begin/end then do nothing and fragments() is 0
+//                     fragments() is then 0 (samples() still counts)
 //
-// fragments / (width * height) is the frame's overdraw: 1.0 means each pixel was shaded
-// once; more means hidden or blended layers were shaded too.
+// Per screen pixel, fragments say what the rasteriser produced and samples what reached
+// the picture: 1.0 samples per pixel means each pixel was written once; more means
+// hidden layers drawn before what covers them, or blended layers on top.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +29,15 @@ public:
     bool available() const { return query_ != 0; }
     void begin();
     void end();
-    uint64_t fragments();
+    uint64_t fragments() const { return last_; }
+    uint64_t samples() const { return lastSamples_; }
 
 private:
     unsigned query_ = 0;
+    unsigned samplesQuery_ = 0;
     bool pending_ = false;
     uint64_t last_ = 0;
+    uint64_t lastSamples_ = 0;
 };
 
 }  // namespace frontend

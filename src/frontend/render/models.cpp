@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frontend/render/dragon_rig.hpp"
+
 namespace frontend {
 namespace {
 
@@ -14,10 +16,12 @@ constexpr Rgb kBone{0.32f, 0.12f, 0.09f};
 constexpr Rgb kHorn{0.85f, 0.80f, 0.66f};
 constexpr Rgb kEye{1.0f, 0.85f, 0.1f};
 
-// Joints in body space.
-constexpr Vec3 kShoulder{0.75f, 3.9f, 1.1f};
-constexpr Vec3 kElbow{4.5f, 0.6f, -0.6f};  // in the inner wing's space
-constexpr Vec3 kHips[4] = {{0.9f, 2.5f, 1.5f}, {-0.9f, 2.5f, 1.5f}, {0.95f, 2.5f, -1.9f}, {-0.95f, 2.5f, -1.9f}};
+// Joints in body space (shared with the game's hit zones).
+constexpr Vec3 v(dragon_rig::Point p) { return {p.x, p.y, p.z}; }
+constexpr Vec3 kShoulder = v(dragon_rig::kShoulder);
+constexpr Vec3 kElbow = v(dragon_rig::kElbow);  // in the inner wing's space
+constexpr Vec3 kHips[4] = {v(dragon_rig::kHips[0]), v(dragon_rig::kHips[1]), v(dragon_rig::kHips[2]),
+                           v(dragon_rig::kHips[3])};
 constexpr Vec3 kBodyCenter{0, 3.0f, 0};
 
 Vec3 mirrorX(Vec3 v, float side) { return {v.x * side, v.y, v.z}; }
@@ -188,18 +192,8 @@ void expandDragon(const MeshInstance& inst, std::vector<PartInstance>& out) {
     Rgb tint = p.dead ? scaled(inst.tint, 0.45f) : inst.tint;
     out.push_back({Part::DragonBody, body, tint});
 
-    float amp = std::clamp(p.wingAmplitude, 0.0f, 1.0f);
-    float phase = 2 * kPi * (p.wingPhase - std::floor(p.wingPhase));
-    float fold = 1.0f - amp;
-    float inner = amp * degToRad(42.0f) * std::sin(phase) + degToRad(8.0f) + fold * degToRad(28.0f);
-    float outer = amp * degToRad(30.0f) * std::sin(phase - 1.0f) - fold * degToRad(12.0f);
-    float sweepIn = fold * degToRad(65.0f), sweepOut = fold * degToRad(150.0f);
-    if (p.dead) {  // limp: spread and hanging
-        inner = degToRad(-30.0f);
-        outer = degToRad(-20.0f);
-        sweepIn = degToRad(15.0f);
-        sweepOut = degToRad(10.0f);
-    }
+    const dragon_rig::WingAngles wing = dragon_rig::wingAngles(p.wingAmplitude, p.wingPhase, p.dead);
+    const float inner = wing.inner, outer = wing.outer, sweepIn = wing.sweepIn, sweepOut = wing.sweepOut;
     for (float side : {1.0f, -1.0f}) {
         // Mirroring across X negates rotations about Y and Z.
         Quat qi = quatAxisAngle({0, 1, 0}, side * sweepIn) * quatAxisAngle({0, 0, 1}, side * inner);
@@ -215,7 +209,7 @@ void expandDragon(const MeshInstance& inst, std::vector<PartInstance>& out) {
     for (int i = 0; i < 4; ++i) {
         float swing;
         if (p.dead) swing = degToRad(-20.0f);
-        else if (p.flying) swing = degToRad(-55.0f);  // tucked back under the body
+        else if (p.flying) swing = degToRad(dragon_rig::kFlyingLegSwingDeg);  // tucked back under the body
         else swing = degToRad(28.0f) * std::sin(walk + ((i == 0 || i == 3) ? 0.0f : kPi));
         // Rotation about X by -swing: positive swing moves the foot forward.
         Mat4 leg = body * composeTrs(kHips[i], quatAxisAngle({1, 0, 0}, -swing), {1, 1, 1});

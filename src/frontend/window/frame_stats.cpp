@@ -38,24 +38,31 @@ std::string formatCosts(const std::vector<FrameCost>& frames) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::vector<double> calls, tris, over;
+    std::vector<double> calls, tris, over, written;
     for (const FrameCost& f : frames) {
         calls.push_back(static_cast<double>(f.drawCalls));
         tris.push_back(static_cast<double>(f.triangles));
         if (f.fragments > 0 && f.pixels > 0)
             over.push_back(static_cast<double>(f.fragments) / static_cast<double>(f.pixels));
+        if (f.samples > 0 && f.pixels > 0)
+            written.push_back(static_cast<double>(f.samples) / static_cast<double>(f.pixels));
     }
-    char buf[240];
+    char buf[320];
     int n = std::snprintf(buf, sizeof buf, "draw calls %.0f (p50), triangles %.0f (p50), ", median(calls), median(tris));
-    if (over.empty()) {
-        std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "overdraw n/a (no fragment counter)");
-    } else {
+    auto perPixel = [&](const char* what, const std::vector<double>& v, const char* none) {
+        const size_t room = sizeof buf - static_cast<size_t>(n);
+        if (v.empty()) {
+            n += std::snprintf(buf + n, room, "%s per pixel n/a (%s)", what, none);
+            return;
+        }
         double sum = 0;
-        for (double o : over) sum += o;
-        std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n),
-                      "overdraw %.2f (fragments / pixels, mean; p50 %.2f, max %.2f)", sum / static_cast<double>(over.size()),
-                      median(over), *std::max_element(over.begin(), over.end()));
-    }
+        for (double o : v) sum += o;
+        n += std::snprintf(buf + n, room, "%s per pixel %.2f (mean; p50 %.2f, max %.2f)", what,
+                           sum / static_cast<double>(v.size()), median(v), *std::max_element(v.begin(), v.end()));
+    };
+    perPixel("fragments rasterised", over, "no fragment counter");
+    n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), ", ");
+    perPixel("samples written", written, "no samples counted");
     return buf;
 }
 

@@ -15,16 +15,19 @@ FrameStats frameStats(std::vector<double> frameMs);
 std::string formatStats(const FrameStats& s);
 
 // What one drawn frame asked of the GPU: the renderer's and the UI's draw calls and
-// triangles, and the fragments shaded (0 when the driver cannot count them).
+// triangles, the fragments rasterised (0 when the driver cannot count them) and the
+// samples that passed the depth test (0 when not counted).
 struct FrameCost {
     size_t drawCalls = 0;
     size_t triangles = 0;
     uint64_t fragments = 0;
     uint64_t pixels = 0;     // width * height of the frame
+    uint64_t samples = 0;
 };
 
-// "draw calls 41 (p50), triangles 61234 (p50), overdraw 1.21 (mean; p50 1.20, max 1.40)";
-// "overdraw n/a" when no frame counted fragments.
+// "draw calls 41 (p50), triangles 61234 (p50), fragments rasterised per pixel 1.21 (mean;
+// p50 1.20, max 1.40), samples written per pixel 1.05 (mean; p50 1.05, max 1.10)"; either
+// figure reads "n/a" when no frame counted it.
 std::string formatCosts(const std::vector<FrameCost>& frames);
 
 }  // namespace frontend

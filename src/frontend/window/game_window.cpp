@@ -22,6 +22,7 @@
 #include "frontend/window/gui_areas.hpp"
 #include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/input_feed.hpp"
+#include "frontend/window/modal_stack.hpp"
 #include "frontend/window/notice_toast.hpp"
 #include "frontend/window/review_dialog.hpp"
 #include "frontend/window/scene_frame.hpp"
@@ -155,6 +156,7 @@ struct GameWindow::Impl::Loop {
     std::ostream& out;
     std::ostream& err;
 
+    ModalStack modals{m.ads, m.review};  // only the one on top takes the pointer and the back key
     std::ofstream record;
     bool bench = false;
     uint64_t lastFrame = 0;
@@ -199,14 +201,11 @@ struct GameWindow::Impl::Loop {
         m.ads.setNetwork(o.ads);
         m.ads.setRewardWords(levelSkipRewardWords);
         m.review.attach();
-        // The modal dialog first, then the ads, then the scene's UI.
-        ctx.overlayPointer = [this](engine::Vec2 p, bool down) {
-            if (down) return m.review.pointerDown(ctx.canvas, p) || m.ads.pointerDown(ctx.canvas, p);
-            return m.review.pointerUp(ctx.canvas, p) || m.ads.pointerUp(ctx.canvas, p);
-        };
-        // The back key over the store's dialog dismisses it; the network's ads follow the
-        // shared rule (a closable ad closes, one not closable yet keeps the key).
-        ctx.overlays.dialog = [this] { return m.review.open() && (m.review.act("ReviewLater") || true); };
+        // Ads and dialogs: only the one on top takes the pointer and the back key. The back
+        // key dismisses the store's dialog; the network's ads and the scene's dialogs
+        // follow the shared rule (app/back_key).
+        ctx.overlayPointer = [this](engine::Vec2 p, bool down) { return modals.pointer(e, ctx.canvas, p, down); };
+        ctx.overlays.dialog = [this] { return modals.back(e); };
         ctx.overlays.ads = o.ads;
         // Full screen follows the saved setting (F11, Alt+Enter, the settings switch).
         ctx.toggleFullscreen = [this] {
@@ -268,8 +267,7 @@ struct GameWindow::Impl::Loop {
         g.window_->drawableSize(frameW, frameH);
         ctx.canvas = canvasOf(frameW, frameH);
         const PlayerView& pv = m.frames.player();
-        const bool covered = m.ads.fullScreenUp() || m.review.open();
-        ctx.playerInPlay = pv.found && e.timeScale() > 0 && !covered;
+        ctx.playerInPlay = modals.inPlay(e, pv.found);
         ctx.look = {pv.yaw, pv.pitch};
         ctx.zoomed = pv.zoomed;
         if (o.followFullscreen) applyFullscreen();
@@ -381,7 +379,7 @@ struct GameWindow::Impl::Loop {
     void countCost(int w, int h) {
         m.counters->end();
         FrameCost cost{m.renderer->stats().drawCalls, m.renderer->stats().triangles, m.counters->fragments(),
-                       static_cast<uint64_t>(w) * static_cast<uint64_t>(h)};
+                       static_cast<uint64_t>(w) * static_cast<uint64_t>(h), m.counters->samples()};
         if (const ImDrawData* ui = ImGui::GetDrawData()) {
             for (int i = 0; i < ui->CmdListsCount; ++i) cost.drawCalls += static_cast<size_t>(ui->CmdLists[i]->CmdBuffer.Size);
             cost.triangles += static_cast<size_t>(ui->TotalIdxCount) / 3;

@@ -5,6 +5,8 @@
 
 #include "engine/animation.hpp"
 #include "engine/world.hpp"
+#include "frontend/render/dragon_rig.hpp"
+#include "game/DragonLimbs.hpp"
 #include "kit/gun.hpp"
 
 namespace frontend {
@@ -80,8 +82,14 @@ DragonPose dragonPose(engine::GameObject& dragon, double time, float seed) {
     p.flying = nameHas(clip, "fly");
     p.dead = nameHas(clip, "death") || nameHas(clip, "die");
     p.breathingFire = !p.dead && (nameHas(clip, "fire") || anyParticlesPlaying(dragon));
-    p.wingPhase = t * (p.flying ? 1.3f : 0.4f) + seed;
-    p.wingAmplitude = p.flying ? 1.0f : 0.08f;
+    // A dragon whose wings are hit zones beats them as its zones do.
+    if (auto* limbs = dragon.getComponent<DragonLimbs>()) {
+        p.wingPhase = limbs->wingPhase(time);
+        p.wingAmplitude = limbs->wingAmplitude();
+    } else {
+        p.wingPhase = t * (p.flying ? dragon_rig::kFlyingBeatsPerSecond : dragon_rig::kGroundBeatsPerSecond) + seed;
+        p.wingAmplitude = p.flying ? dragon_rig::kFlyingAmplitude : dragon_rig::kGroundAmplitude;
+    }
     p.walkPhase = nameHas(clip, "run") ? t * 2.2f + seed : (nameHas(clip, "walk") ? t * 1.2f + seed : 0.0f);
     p.deathProgress = p.dead ? std::clamp(static_cast<float>(time - started) / 1.2f, 0.0f, 1.0f) : 0.0f;
     return p;

@@ -1,3 +1,4 @@
+#include "game/CollisionLayers.hpp"
 #include "game/scene/GameScene.hpp"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "engine/world.hpp"
 #include "game/DragonFactory.hpp"
 #include "game/GameController.hpp"
+#include "game/LevelTable.hpp"
+#include "game/scene/Flights.hpp"
 #include "kit/gun.hpp"
 #include "kit/gun_handler.hpp"
 #include "kit/player_input.hpp"
@@ -20,6 +23,8 @@
 #include "menus/ModalPanel.hpp"
 #include "menus/Typer.hpp"
 #include "menus/headerPanel.hpp"
+#include "engine/prefs.hpp"
+#include "shared/PrefsKeys.hpp"
 
 using engine::GameObject;
 using engine::Vec2;
@@ -199,6 +204,7 @@ void buildGameScene(engine::Engine& e) {
   attackRegion->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
     b.isTrigger = true;
     b.size = {80, 42, 80};
+    collision_layers::makePlayerRegion(b);
   });
   auto* hitAudio = e.createObject("HitAudio", player);
   gc->HitAudioSource = sound(hitAudio, "player_hit", 0.5f);
@@ -206,15 +212,38 @@ void buildGameScene(engine::Engine& e) {
   auto* aimPoint = e.createObject("playerAimPosition", camera);
   gc->playerAimPosition = aimPoint;
 
-  // Eight dragons: the first three walk (the attacking ones), then a mix.
+  // Eight dragons: the first three walk (the attacking ones), then a mix. On a
+  // level with fewer spears than dragons some fly as pairs (Flights.hpp): the
+  // scene is laid out for the level the controller will set up.
+  std::vector<flights::Flight> pairs;
+  std::vector<Vec3> file;  // chasers' starts, when they walk in a file
+  if (const LevelRow* row = levelRow(e.prefs().getInt(prefs_keys::CLevel, prefs_keys::kCLevelDefaultForLevelSetup))) {
+    const auto land = lands.terrain[row->land];
+    const Vec3 eye = gc->PlayerPosition[static_cast<size_t>(row->position)]->transform().position() + Vec3{0, GameController::kStandHeight, 0};
+    const flights::Ground ground = [land](float x, float z) { return land->heightAt(x, z); };
+    pairs = flights::flightsFor(*row, eye, ground);
+    file = flights::chaserFile(*row, eye, ground);
+  }
   auto* enemies = e.createObject("Enemies");
   for (int i = 0; i < 8; ++i) {
     bool ground = i < 3 || i % 2 == 0;
+    const flights::Flight* flight = nullptr;
+    for (const auto& f : pairs)
+      if (f.leader == i || f.follower == i) flight = &f;
     GameObject* dragon;
-    if (ground) {
+    if (flight) {
+      FlyingDragonDef def;
+      def.name = "FlyingDragon" + std::to_string(i);
+      def.waypoints = flight->route.points;
+      def.percentsPerSecond = flight->lapsPerSecond;
+      def.startFraction = flight->leader == i ? flight->leaderStart : flight->followerStart;
+      dragon = makeFlyingDragon(e, def);
+    } else if (ground) {
       GroundDragonDef def;
       def.name = "GroundDragon" + std::to_string(i);
-      def.position = onPlain(lands, 40.0f * static_cast<float>(i), 120.0f + 15.0f * static_cast<float>(i));
+      def.position = i < static_cast<int>(file.size())
+                         ? file[static_cast<size_t>(i)]
+                         : onPlain(lands, 40.0f * static_cast<float>(i), 120.0f + 15.0f * static_cast<float>(i));
       def.IsAttacking = i % 3 == 1;
       dragon = makeGroundDragon(e, def);
     } else {
@@ -306,8 +335,13 @@ void buildGameScene(engine::Engine& e) {
   button(e, "MainMenu", content, {220, -130}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
   button(e, "promo1BtnClick", content, {-120, -40}, {200, 70}, gc, "promo1BtnClick", {}, "Dragon Sniper");
   button(e, "promo2BtnClick", content, {120, -40}, {200, 70}, gc, "promo2BtnClick", {}, "Sky Archer");
-  gc->RateusDialog = panel(e, "RateusDialog", gc->GameCompleteUI.get(), {0, 0}, {600, 360}, true, {0.1f, 0.1f, 0.1f, 0.95f});
-  gc->RateusDialog->addComponent<ModalPanel>();  // shown on purpose over the panel's content
+  // Over the whole panel, so that none of the content's buttons shows beside it; a dialog:
+  // while it is up nothing else takes a press and the back key is its "Later".
+  gc->RateusDialog = panel(e, "RateusDialog", gc->GameCompleteUI.get(), {0, 0}, {700, 420}, true, {0.1f, 0.1f, 0.1f, 0.97f});
+  gc->RateusDialog->addComponentWith<ModalPanel>([](ModalPanel& m) {
+    m.dialog = true;
+    m.alongside = {"headerPanel"};
+  });
   label(e, "RateTitle", gc->RateusDialog.get(), {0, 120}, {500, 60}, "Rate Us");
   for (int i = 1; i <= 5; ++i) {
     Vec2 at{-200.0f + 100.0f * static_cast<float>(i - 1), 10};
@@ -315,14 +349,24 @@ void buildGameScene(engine::Engine& e) {
     gc->Starsfilled.emplace_back(picture(e, "StarFilled" + std::to_string(i), gc->RateusDialog.get(), at, {80, 80},
                                          "star_filled", false));
   }
-  button(e, "afterRateUsDialog", gc->RateusDialog.get(), {0, -120}, {200, 70}, gc, "afterRateUsDialog", {}, "Later");
+  // "Later" puts the dialog away, then the controller shows the panel's content.
+  auto* later = button(e, "afterRateUsDialog", gc->RateusDialog.get(), {0, -120}, {200, 70}, gc, "afterRateUsDialog", {},
+                       "Later");
+  engine::Ref<GameObject> rateDialog(gc->RateusDialog.get());
+  later->getComponent<engine::Button>()->onClick.addListener([rateDialog](const engine::InvokeArg&) {
+    if (auto* d = rateDialog.get()) d->setActive(false);
+  });
 
   // Pause.
   // Pause: a column in the middle, clear of the help text (top left), the medium
   // rectangle (top right) and the banner (bottom); the tutorial is not drawn under it
   // (its typing, tweens and dragon run on).
   gc->PauseUI = panel(e, "PauseUI", canvas, {16, -50}, {280, 440}, false);
-  gc->PauseUI->addComponentWith<ModalPanel>([](ModalPanel& m) { m.mutes = {"Tutorial"}; });
+  gc->PauseUI->addComponentWith<ModalPanel>([](ModalPanel& m) {
+    m.mutes = {"Tutorial"};
+    m.dialog = true;
+    m.alongside = {"headerPanel"};
+  });
   label(e, "PauseTitle", gc->PauseUI.get(), {0, 180}, {260, 60}, "Paused", 40);
   button(e, "Resume", gc->PauseUI.get(), {0, 95}, {220, 70}, gc, "Resume");
   button(e, "Restart", gc->PauseUI.get(), {0, 10}, {220, 70}, gc, "Restart");
@@ -366,6 +410,12 @@ void buildGameScene(engine::Engine& e) {
   tutorialDragon->addComponentWith<engine::Renderable>([](engine::Renderable& r) {
     r.mesh = "dragon";
     r.r = 0.4f; r.g = 0.3f; r.b = 0.6f;
+  });
+  // Solid and no target (no hit handler, no health): the scripted shot, aimed at its
+  // origin between the feet, stops in it and cannot go on into a level dragon behind.
+  tutorialDragon->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
+    b.center = {0, 3.4f, -1.1f};
+    b.size = {3.2f, 7.2f, 17.6f};  // feet to horns, snout to tail tip
   });
 
   gc->LoadingUI = panel(e, "LoadingUI", canvas, {0, 0}, {1280, 720}, false, {0, 0, 0, 1});

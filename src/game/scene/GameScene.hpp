@@ -14,7 +14,10 @@
 //                            "AR" (tag "AR", what chasing dragons head for) and
 //                            "AttackRegion" (trigger box at the feet); "HitAudio"
 //   "Enemies"                eight dragons: 0-2 ground, then flying, ground,
-//                            flying, ground, flying
+//                            flying, ground, flying; laid out for the level saved
+//                            under "CLevel": on a level with fewer spears than
+//                            dragons some fly as pairs and its chasers may start
+//                            in a file (Flights.hpp)
 //   "Fire0".."Fire13"        tagged "Fire", hidden at start
 //   "Canvas"                 every panel and label, named after the field that
 //                            references it, buttons named after their operation

@@ -154,9 +154,12 @@ void buildMainMenuScene(Engine& e) {
   // Daily challenge: the button and, below it, its countdown.
   auto* daily = button(e, root, {0, -130}, {320, 80}, nullptr, "playDailyChallengeButton", "Daily Challenge");
   auto* remaining = text(e, "RemainingTime", root, {0, -186}, {420, 30}, "", 24);
+  // Beside the button: when a waiting challenge opens, in words.
+  auto* opensAt = text(e, "DailyOpensAt", root, {345, -130}, {330, 40}, "", 20);
   auto* rewards = e.createObject("DailyRewards")->addComponentWith<DailyRewardsScript>([&](DailyRewardsScript& d) {
     d.dailyChallengeButton = &daily->gameObject();
     d.remainingTime = remaining;
+    d.opensAt = opensAt;
   });
   daily->onClick.bind(rewards, "playDailyChallengeButton");
 

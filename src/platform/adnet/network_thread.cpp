@@ -1,5 +1,7 @@
 #include "platform/adnet/network_thread.hpp"
 
+#include "engine/engine_slots.hpp"
+
 #include <future>
 
 #include "engine/log.hpp"
@@ -7,7 +9,12 @@
 namespace platform::ads {
 
 NetworkThread::NetworkThread(ClockMode mode)
-    : mode_(mode), start_(std::chrono::steady_clock::now()), thread_([this] { loop(); }) {}
+    : mode_(mode), start_(std::chrono::steady_clock::now()),
+      // The worker reads the slots of the engine it serves (the ad analytics it reports to).
+      thread_([this, slots = engine::currentSlotsShared()]() mutable {
+        engine::bindThreadSlots(std::move(slots));
+        loop();
+      }) {}
 
 NetworkThread::~NetworkThread() { stop(); }
 

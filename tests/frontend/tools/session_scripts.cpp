@@ -20,6 +20,8 @@
 //   session_scripts spear OUT.jsonl      level 6: a spear seen flying at a dragon
 //   session_scripts harm OUT.jsonl       level 5: the attacker hurts the player, the cue
 //                                        at the view's edge points at it
+//   session_scripts flights OUT.jsonl    level 6 through the scope: a flying pair lined up
+//   session_scripts winghit OUT.jsonl    level 6 through the scope: a spear through a wing
 //
 // The run is the window's scripted run (fixed step, no auto-presenter), so the network's
 // full-screen ads stay up until closed: the player's clicks on them ("AdClose",
@@ -436,6 +438,116 @@ void spear(Session& s) {
     s.steps(2);
 }
 
+// The look angles from the player's eye to a world point.
+engine::Vec2 anglesTo(engine::Engine& e, engine::Vec3 p) {
+    auto* input = e.findObjectOfType<kit::PlayerInput>();
+    const engine::Vec3 eye = input->cameraObject->transform().position();
+    const engine::Vec3 local = input->transform().rotation().inverse().rotate(p - eye);
+    return {std::atan2(local.x, local.z) * engine::kRad2Deg,
+            std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg};
+}
+
+engine::Vec3 zoneCentre(engine::GameObject& dragon, const char* zone) {
+    engine::GameObject* z = dragon.findChild(zone);
+    if (!z) z = &dragon;
+    for (auto* c : z->getComponentsInChildren<engine::BoxCollider>(true))
+        if (&c->gameObject() == z || std::string(zone) == c->gameObject().name) return z->transform().transformPoint(c->center);
+    return dragon.transform().position();
+}
+
+// Level 6 through the scope: a flying pair lined up, the follower's head behind the leader's.
+void flights(Session& s) {
+    toLevelList(s, 5);
+    s.click("LevelLoad 6");
+    s.until([&] { return s.scene("1") && controller() && controller()->ISstart; }, 300);
+    engine::Engine& e = s.rt.engine();
+    auto* gc = controller();
+    auto* gun = gc->gun->currentGun();
+    auto* input = e.findObjectOfType<kit::PlayerInput>();
+    // The first pair (the two last dragons of the level).
+    engine::GameObject* leader = gc->Enemies[static_cast<size_t>(gc->EnemiesNum - 2)].get();
+    engine::GameObject* follower = gc->Enemies[static_cast<size_t>(gc->EnemiesNum - 1)].get();
+    auto heads = [&] {
+        const engine::Vec3 eye = input->cameraObject->transform().position();
+        const engine::Vec3 a = zoneCentre(*leader, "Head"), b = zoneCentre(*follower, "Head");
+        const bool leaderNearer = engine::distance(a, eye) < engine::distance(b, eye);
+        return std::pair{leaderNearer ? a : b, leaderNearer ? b : a};
+    };
+    auto lined = [&] {
+        const engine::Vec3 eye = input->cameraObject->transform().position();
+        const auto [near, far] = heads();
+        int headsOnLine = 0;
+        for (const auto& st : gun->wouldStrike(eye, (near - eye).normalized()).strikes) headsOnLine += st.head;
+        // Flying at the eye, heads first, not yet close.
+        const engine::GameObject* front = engine::distance(zoneCentre(*leader, "Head"), eye) <
+                                                  engine::distance(zoneCentre(*follower, "Head"), eye)
+                                              ? leader
+                                              : follower;
+        const bool toward = engine::dot(front->transform().forward(), eye - front->transform().position()) > 0;
+        return headsOnLine >= 2 && toward && engine::distance(near, eye) > 150 && engine::distance(near, eye) < 230;
+    };
+    s.zoom();
+    s.until(lined, 60 * 60, [&] { if (e.frame() % 2 == 0) s.look(anglesTo(e, heads().first)); });
+    s.until([] { return false; }, 20, [&] { if (e.frame() % 2 == 0) s.look(anglesTo(e, heads().first)); });
+    if (!lined()) std::cerr << "the pair was not lined up at the picture\n";
+    s.shot("flight_pair_lined_up");
+    s.steps(2);
+}
+
+// Level 6 through the scope: a spear through a flying dragon's wing as its pair turns
+// near the vantage point, and its hit marker.
+void wingHit(Session& s) {
+    toLevelList(s, 5);
+    s.click("LevelLoad 6");
+    s.until([&] { return s.scene("1") && controller() && controller()->ISstart; }, 300);
+    engine::Engine& e = s.rt.engine();
+    auto* gc = controller();
+    engine::GameObject* flyer = gc->Enemies[static_cast<size_t>(gc->EnemiesNum - 2)].get();
+    // A point of a wing that the line from the eye meets first (no leg, body or head
+    // before it): along the middle of either wing, inner part then outer.
+    auto* input = e.findObjectOfType<kit::PlayerInput>();
+    auto* gun = gc->gun->currentGun();
+    auto wing = [&] {
+        const engine::Vec3 eye = input->cameraObject->transform().position();
+        for (const char* name : {"WingOuterRight", "WingOuterLeft", "WingInnerRight", "WingInnerLeft"}) {
+            const engine::Vec3 p = zoneCentre(*flyer, name);
+            const auto strikes = gun->wouldStrike(eye, (p - eye).normalized()).strikes;
+            if (!strikes.empty() && strikes.front().hit.collider &&
+                strikes.front().hit.collider->gameObject().name == name && !strikes.front().head)
+                return anglesTo(e, p);
+        }
+        return anglesTo(e, zoneCentre(*flyer, "WingOuterRight"));
+    };
+    // Through the scope the shot goes where the picture's centre is, which wanders with
+    // the gun's sway: the look is set so that the swayed line meets the wing.
+    auto steadied = [&](engine::Vec2 want) {
+        engine::Vec2 look = want;
+        for (int i = 0; i < 3; ++i) {
+            app::setPlayerLook(e, look);
+            const engine::Vec2 swayed = anglesTo(e, input->cameraObject->transform().position() + gun->aimDirection() * 100.0f);
+            look = look + (want - swayed);
+        }
+        return look;
+    };
+    s.zoom();
+    const auto near = [&] {
+        return engine::distance(flyer->transform().position(), input->cameraObject->transform().position()) < 125;
+    };
+    s.until(near, 60 * 60, [&] { if (e.frame() % 2 == 0) s.look(steadied(wing())); });
+    s.look(steadied(wing()));
+    s.step();
+    s.look(steadied(wing()));
+    s.fire();
+    s.step();
+    const auto& hit = gun->lastHit();
+    if (!hit || !hit->collider || hit->collider->gameObject().name.rfind("Wing", 0) != 0)
+        std::cerr << "the shot did not strike a wing: " << (hit && hit->collider ? hit->collider->gameObject().name : "nothing")
+                  << "\n";
+    s.steps(3);
+    s.shot("wing_hit");
+    s.steps(2);
+}
+
 // Level 5: the one attacker closes in and hurts the player, who looks away from it.
 void harm(Session& s) {
     toLevelList(s, 4);
@@ -456,7 +568,7 @@ void harm(Session& s) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: session_scripts level2|rating|level7|house|dragons|feedback|spear|harm OUT.jsonl\n";
+        std::cerr << "usage: session_scripts level2|rating|level7|house|dragons|feedback|spear|harm|flights|winghit OUT.jsonl\n";
         return 2;
     }
     const std::string which = argv[1];
@@ -488,6 +600,8 @@ int main(int argc, char** argv) {
                         : which == "feedback" ? "Level 2's hit feedback: hit marker, kill, dust of a miss, edge marker"
                         : which == "spear"    ? "Level 6: a spear seen flying"
                         : which == "harm"     ? "Level 5: the attacker hurts the player; the harm cue"
+                        : which == "flights"  ? "Level 6 through the scope: a flying pair lined up"
+                        : which == "winghit"  ? "Level 6 through the scope: a spear through a wing"
                                              : "Level 7 lost (spears), skipped through a rewarded ad, level 8")
             << "; written by tests/frontend/tools/session_scripts\n";
         if (which == "house") out << "# args --ad-fill 0\n";
@@ -499,10 +613,13 @@ int main(int argc, char** argv) {
         } else if (which == "rating") {
             out << "# prefs RateDialog 0\n";
             level2(s);
-        } else if (which == "spear" || which == "harm") {
+        } else if (which == "spear" || which == "harm" || which == "flights" || which == "winghit") {
             out << "# prefs RateDialog 1\n";
             rt.prefs().setInt("RateDialog", 1);
-            which == "spear" ? spear(s) : harm(s);
+            if (which == "spear") spear(s);
+            else if (which == "harm") harm(s);
+            else if (which == "flights") flights(s);
+            else wingHit(s);
         } else if (which == "house" || which == "dragons" || which == "feedback") {
             out << "# prefs RateDialog 1\n";
             rt.prefs().setInt("RateDialog", 1);

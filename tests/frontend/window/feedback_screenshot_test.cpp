@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "support/scratch_dir.hpp"
 #include "engine/prefs.hpp"
 #include "frontend/render/math.hpp"
 #include "frontend/window/edge_marker.hpp"
@@ -56,7 +57,7 @@ protected:
         e.loadSceneNow("test");
         e.findObjectOfType<kit::PlayerInput>()->setLook(yaw, -level.pitchDown);
         LoopOptions o;
-        o.screenshotFile = (std::filesystem::temp_directory_path() / "skyreach_feedback_test.png").string();
+        o.screenshotFile = scratch_.file("skyreach_feedback_test.png");
         o.afterFrames = 6;
         o.audio = false;
         std::ostringstream out, err;
@@ -68,6 +69,7 @@ protected:
         return window_->lastScreenshot();
     }
     std::unique_ptr<GameWindow> window_;
+    test_support::ScratchDir scratch_{"skyreach-shot"};  // this run's own folder for the PNGs
 };
 
 kit::ShotEvent shot(engine::Engine& e, kit::ShotOutcome outcome, engine::Vec3 from, engine::Vec3 to) {

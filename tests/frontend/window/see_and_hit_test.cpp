@@ -3,14 +3,16 @@
 // render: which instance and which part covers each pixel), the look turned onto them
 // by relative mouse motion through the window's input feed, a click fires, and the
 // dragon those pixels belong to takes the hit: three times the damage where its head's
-// pixels were aimed at. Each dragon kind, near and far, body and head, from several
-// vantage points; and a dragon drawn at the farthest distance the renderer draws is in
+// pixels were aimed at, the bullet's damage where a wing's or the body's were. Each
+// dragon kind, near and far, body, head and wing, from several vantage points; every
+// drawn part's pixels (body, head, wings, legs) strike their dragon; and a dragon drawn at the farthest distance the renderer draws is in
 // the gun's range. Skipped where no OpenGL 3.3 context can be made.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -54,7 +56,14 @@ struct Shot {
 };
 const char* name(Kind k) { return k == Kind::Ground ? "ground" : "flying"; }
 const char* name(Range r) { return r == Range::Nearest ? "nearest" : "farthest"; }
-const char* name(PixelPart p) { return p == PixelPart::Head ? "head" : "body"; }
+const char* name(PixelPart p) {
+    switch (p) {
+        case PixelPart::Head: return "head";
+        case PixelPart::Wing: return "wing";
+        case PixelPart::Leg: return "leg";
+        default: return "body";
+    }
+}
 
 // The aim point inside a part's pixels: the one farthest from the part's edge, so a
 // pixel of rounding in the mouse's motion still lands inside.
@@ -370,7 +379,9 @@ protected:
 };
 
 // Head shots kill (3 × 40 against 100 hit points), so each kind's body comes first.
+// A wing strikes as the body does.
 const std::vector<Shot> kShots = {
+    {Kind::Ground, Range::Nearest, PixelPart::Wing},  {Kind::Flying, Range::Nearest, PixelPart::Wing},
     {Kind::Ground, Range::Nearest, PixelPart::Body},  {Kind::Ground, Range::Nearest, PixelPart::Head},
     {Kind::Ground, Range::Farthest, PixelPart::Body}, {Kind::Ground, Range::Farthest, PixelPart::Head},
     {Kind::Flying, Range::Nearest, PixelPart::Body},  {Kind::Flying, Range::Farthest, PixelPart::Head},
@@ -384,7 +395,7 @@ struct Vantage {
 void PrintTo(const Vantage& v, std::ostream* os) { *os << "level " << v.level << " from vantage point " << v.position; }
 class SeeAndHitFrom : public SeeAndHit, public ::testing::WithParamInterface<Vantage> {};
 
-TEST_P(SeeAndHitFrom, EachKindNearAndFarBodyAndHead) {
+TEST_P(SeeAndHitFrom, EachKindNearAndFarBodyHeadAndWing) {
     ASSERT_EQ(levelRow(GetParam().level)->position, GetParam().position);
     playShots(GetParam().level, kShots);
 }
@@ -477,9 +488,11 @@ TEST_F(SeeAndHit, TheIdRenderCoversWhatTheRendererDraws) {
 }
 
 // Pixel by pixel: a stopped dragon, turned every 45 degrees, 70 units ahead, seen through
-// the scope; the gun's
-// ray through each pixel's centre where the dragon's body or head is drawn (well inside,
-// two pixels from the part's edge) must strike that dragon's zone of the same name.
+// the scope, its wings beating; the gun's ray through each pixel's centre where one of
+// its parts is drawn (well inside, two pixels from the part's edge) must strike that
+// dragon as the part is struck: the head zone for the head (three times the damage),
+// and for the body, the wings and the legs a zone of the body's strength (the body's own,
+// its tail's, a wing's or a leg's: each takes the bullet's damage).
 TEST_F(SeeAndHit, EveryDrawnPixelOfADragonStrikesItsOwnZone) {
     play(2);
     capture();
@@ -492,8 +505,19 @@ TEST_F(SeeAndHit, EveryDrawnPixelOfADragonStrikesItsOwnZone) {
     const engine::Vec3 eye = input().cameraObject->transform().position();
     // In the middle of the view: the body's middle on the line of sight.
     const engine::Vec3 at = eye + input().cameraObject->transform().forward() * 70 - engine::Vec3{0, 3, 0};
+    // What a struck collider is, for the dragon shot at: its head zone, a zone of the
+    // body's strength (body, tail, wing, leg), or not this dragon at all.
+    enum class Zone { Head, BodyStrength, None };
+    auto zoneOf = [&](const engine::GameObject& o) {
+        const engine::GameObject* root = &o;
+        while (root->parent() && root != flyer) root = root->parent();
+        if (root != flyer) return Zone::None;
+        if (o.getComponent<Hit_Head>()) return Zone::Head;
+        return Zone::BodyStrength;
+    };
     std::ostringstream figures;
-    int worst = 100;
+    std::map<PixelPart, int> drawnOf, sameOf;
+    int worstBodyOrHead = 100;
     for (int turn = 0; turn < 360; turn += 45) {
         flyer->transform().setPosition(at);
         flyer->transform().setRotation(engine::Quat::euler(0, static_cast<float>(turn), 0));
@@ -512,34 +536,37 @@ TEST_F(SeeAndHit, EveryDrawnPixelOfADragonStrikesItsOwnZone) {
             return true;
         };
         figures << "\n  turned " << turn << ":";
-        for (PixelPart part : {PixelPart::Body, PixelPart::Head}) {
+        for (PixelPart part : {PixelPart::Body, PixelPart::Head, PixelPart::Wing, PixelPart::Leg}) {
             int drawn = 0, same = 0, other = 0, nothing = 0;
+            const Zone want = part == PixelPart::Head ? Zone::Head : Zone::BodyStrength;
             for (int y = 0; y < kH; ++y)
                 for (int x = 0; x < kW; ++x) {
                     if (!deep(x, y, part)) continue;
                     ++drawn;
                     const engine::Vec3 dir = rayThrough(f.camera, kW, kH, static_cast<float>(x), static_cast<float>(y));
                     auto hit = engine::raycast(e, eye, dir, gun().range);
-                    if (!hit || !hit->collider) {
-                        ++nothing;
-                        continue;
-                    }
-                    engine::GameObject& o = hit->collider->gameObject();
-                    const bool head = o.getComponent<Hit_Head>() != nullptr && o.parent() == flyer;
-                    const bool body = &o == flyer;
-                    if ((part == PixelPart::Head && head) || (part == PixelPart::Body && body)) ++same;
-                    else if (head || body) ++other;
+                    const Zone z = hit && hit->collider ? zoneOf(hit->collider->gameObject()) : Zone::None;
+                    if (z == want) ++same;
+                    else if (z != Zone::None) ++other;
                     else ++nothing;
                 }
             if (drawn == 0) continue;
+            drawnOf[part] += drawn;
+            sameOf[part] += same;
             const int percent = 100 * same / drawn;
-            worst = std::min(worst, percent);
-            figures << " " << name(part) << " " << drawn << " px: " << percent << "% its own zone, " << 100 * other / drawn
-                    << "% the other, " << 100 * nothing / drawn << "% nothing;";
+            if (part == PixelPart::Body || part == PixelPart::Head) worstBodyOrHead = std::min(worstBodyOrHead, percent);
+            figures << " " << name(part) << " " << drawn << " px: " << percent << "% as drawn, " << 100 * other / drawn
+                    << "% the other strength, " << 100 * nothing / drawn << "% nothing;";
         }
     }
+    if (std::getenv("SEE_AND_HIT_FIGURES")) std::printf("%s\n", figures.str().c_str());
     // Boxes cannot follow the neck's curve: a few pixels either side of it go to the other zone.
-    EXPECT_GE(worst, 90) << "drawn body and head pixels (two inside the edge) and the zones they strike:" << figures.str();
+    EXPECT_GE(worstBodyOrHead, 90) << "drawn pixels (two inside the edge) and the zones they strike:" << figures.str();
+    // Every part is drawn from some side, and over all the turns nearly all its pixels strike.
+    for (PixelPart part : {PixelPart::Body, PixelPart::Head, PixelPart::Wing, PixelPart::Leg}) {
+        ASSERT_GT(drawnOf[part], 0) << name(part) << " never drawn";
+        EXPECT_GE(100 * sameOf[part] / drawnOf[part], 90) << name(part) << ":" << figures.str();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "support/scratch_dir.hpp"
 #include "frontend/render/math.hpp"
 #include "frontend/window/game_window.hpp"
 #include "test_level_scene.hpp"
@@ -41,6 +42,7 @@ protected:
         if (!window_) GTEST_SKIP() << "no window or OpenGL 3.3 context: " << error;
     }
     std::unique_ptr<GameWindow> window_;
+    test_support::ScratchDir scratch_{"skyreach-shot"};  // this run's own folder for the PNGs
 };
 
 TEST_F(WindowScreenshot, ALevelInPlayShowsSkyTerrainAndADragon) {
@@ -50,7 +52,7 @@ TEST_F(WindowScreenshot, ALevelInPlayShowsSkyTerrainAndADragon) {
     e.loadSceneNow("test");
 
     LoopOptions o;
-    o.screenshotFile = (std::filesystem::temp_directory_path() / "skyreach_window_test.png").string();
+    o.screenshotFile = scratch_.file("skyreach_window_test.png");
     o.afterFrames = 3;
     o.audio = false;
     std::ostringstream out, err;
@@ -108,7 +110,8 @@ CoveredRun runUnderBackdrop(GameWindow& window, const std::string& sprite, engin
     });
     e.loadSceneNow("test");
     LoopOptions o;
-    o.screenshotFile = (std::filesystem::temp_directory_path() / "skyreach_window_covered.png").string();
+    test_support::ScratchDir scratch("skyreach-shot");
+    o.screenshotFile = scratch.file("skyreach_window_covered.png");
     o.afterFrames = 3;
     o.audio = false;
     o.skipCoveredWorld = skip;

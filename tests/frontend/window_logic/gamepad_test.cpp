@@ -12,39 +12,15 @@
 #include "game/GameController.hpp"
 #include "shared/PrefsKeys.hpp"
 #include "menus/ScrollReactSnap.hpp"
+#include "window_rig.hpp"
 
 namespace frontend {
 namespace {
 
-struct Pad {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("skyreach-pad-" + std::to_string(::getpid()));
-    std::unique_ptr<app::Runtime> rt;
-    UiLayer ui;
-    InputFeed feed;
-    InputContext ctx;
+struct Pad : WindowRig {
     Gamepad pad;
 
-    Pad() {
-        std::filesystem::remove_all(dir);
-        app::RunOptions o;
-        o.dataDir = dir.string();
-        o.headless = false;
-        o.fixedStepInWindow = true;
-        rt = std::make_unique<app::Runtime>(o);
-        rt->start();
-        ctx.engine = &rt->engine();
-        ctx.ui = &ui;
-    }
-    ~Pad() {
-        rt.reset();
-        std::filesystem::remove_all(dir);
-    }
-    engine::Engine& e() { return rt->engine(); }
-    GameController* level() { return GameController::Instance.get(); }
-    void until(const std::function<bool()>& done, int limit = 900) {
-        for (int i = 0; i < limit && !done(); ++i) rt->step();
-        ASSERT_TRUE(done());
-    }
+    void until(const std::function<bool()>& done, int limit = 900) { stepsUntil(done, limit); }
     void toLevel(int n) {
         until([&] { return e().activeScene() == "MainMenu"; });
         rt->prefs().setInt("CLevel", n);

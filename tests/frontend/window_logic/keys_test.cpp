@@ -20,47 +20,22 @@
 #include "shared/PrefsKeys.hpp"
 #include "menus/KeyBindings.hpp"
 #include "menus/ScrollReactSnap.hpp"
+#include "window_rig.hpp"
 
 namespace frontend {
 namespace {
 
-struct Keys {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("skyreach-keys-" + std::to_string(::getpid()));
-    std::unique_ptr<app::Runtime> rt;
-    UiLayer ui;
-    InputFeed feed;
-    InputContext ctx;
+struct Keys : WindowRig {
     int overlayBacks = 0;
     bool overlayUp = false;
     int fullscreenToggles = 0;
 
     Keys() {
-        std::filesystem::remove_all(dir);
-        app::RunOptions o;
-        o.dataDir = dir.string();
-        o.headless = false;
-        o.fixedStepInWindow = true;
-        rt = std::make_unique<app::Runtime>(o);
-        rt->start();
-        ctx.engine = &rt->engine();
-        ctx.ui = &ui;
         ctx.overlays.dialog = [this] {
             if (overlayUp) ++overlayBacks;
             return overlayUp;
         };
         ctx.toggleFullscreen = [this] { ++fullscreenToggles; };
-    }
-    ~Keys() {
-        rt.reset();
-        std::filesystem::remove_all(dir);
-    }
-    engine::Engine& e() { return rt->engine(); }
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) rt->step();
-    }
-    void stepsUntil(const std::function<bool()>& done, int limit = 900) {
-        for (int i = 0; i < limit && !done(); ++i) rt->step();
-        ASSERT_TRUE(done()) << "gave up at frame " << e().frame();
     }
     void key(SDL_Keycode k, Uint16 mod = 0) {
         SDL_Event ev{};
@@ -80,7 +55,6 @@ struct Keys {
         feed.handle(ev, ctx);
         rt->step();
     }
-    GameController* level() { return GameController::Instance.get(); }
     ScrollReactSnap* list() { return e().findObjectOfType<ScrollReactSnap>(); }
     void toLevels() {
         stepsUntil([&] { return e().activeScene() == "MainMenu"; });

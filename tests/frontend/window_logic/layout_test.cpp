@@ -203,7 +203,9 @@ TEST_P(LayoutSessions, EveryScreenAtEverySizeIsClearAndFits) {
     w.replay(GetParam().script, GetParam().frames);
     EXPECT_GT(w.screens, 1);
     EXPECT_EQ(w.e().activeScene(), GetParam().endScene);
-    if (GetParam().endLevel) EXPECT_EQ(w.rt->prefs().getInt("CLevel"), GetParam().endLevel);
+    if (GetParam().endLevel) {
+        EXPECT_EQ(w.rt->prefs().getInt("CLevel"), GetParam().endLevel);
+    }
     EXPECT_TRUE(w.problems.empty()) << report(w);
 }
 

@@ -104,12 +104,17 @@ TEST(FrameStats, PercentilesByNearestRank) {
     EXPECT_EQ(frameStats({}).frames, 0u);
 }
 
-TEST(FrameStats, CostsGiveMediansAndTheOverdrawOfCountedFramesOnly) {
-    // Three frames of 100 pixels: 120, 150 and 300 fragments; one frame the driver did not count.
-    std::vector<FrameCost> frames = {{10, 500, 120, 100}, {12, 700, 150, 100}, {30, 900, 300, 100}, {11, 600, 0, 100}};
+TEST(FrameStats, CostsGiveMediansAndPerPixelFiguresOfCountedFramesOnly) {
+    // Three frames of 100 pixels: 120, 150 and 300 fragments rasterised, 100, 110 and 130
+    // samples written; one frame the driver counted neither.
+    std::vector<FrameCost> frames = {
+        {10, 500, 120, 100, 100}, {12, 700, 150, 100, 110}, {30, 900, 300, 100, 130}, {11, 600, 0, 100, 0}};
     EXPECT_EQ(formatCosts(frames),
-              "draw calls 12 (p50), triangles 700 (p50), overdraw 1.90 (fragments / pixels, mean; p50 1.50, max 3.00)");
-    EXPECT_EQ(formatCosts({{4, 8, 0, 100}}), "draw calls 4 (p50), triangles 8 (p50), overdraw n/a (no fragment counter)");
+              "draw calls 12 (p50), triangles 700 (p50), fragments rasterised per pixel 1.90 (mean; p50 1.50, max 3.00), "
+              "samples written per pixel 1.13 (mean; p50 1.10, max 1.30)");
+    EXPECT_EQ(formatCosts({{4, 8, 0, 100, 95}}),
+              "draw calls 4 (p50), triangles 8 (p50), fragments rasterised per pixel n/a (no fragment counter), "
+              "samples written per pixel 0.95 (mean; p50 0.95, max 0.95)");
     EXPECT_EQ(formatCosts({}), "no frames");
 }
 

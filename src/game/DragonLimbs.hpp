@@ -1,0 +1,41 @@
+#pragma once
+// DragonLimbs: the hit zones of a dragon's wings and legs (and its tail), posed
+// every frame as the dragon is drawn, so that a shot through a drawn wing or leg
+// strikes that dragon. The joints and the wing beat are the model's own
+// (frontend/render/dragon_rig.hpp); the window's renderer takes the beat's
+// offset from here, so both see the same wing at the same moment.
+//
+// A limb strike is a body strike: each zone carries the kit's default hit
+// handler (the bullet's damage, dead index 0); only the head zone multiplies.
+//
+// Children it poses (made by addDragonLimbs):
+//   "WingInnerRight" > "WingOuterRight", "WingInnerLeft" > "WingOuterLeft"
+//   "LegFrontRight", "LegFrontLeft", "LegBackRight", "LegBackLeft", "Tail" (fixed)
+// Posed in late update, after every mover of the frame: a shot in the next
+// frame's update meets the wing where that frame's picture showed it.
+#include <array>
+
+#include "engine/audio.hpp"
+#include "engine/component.hpp"
+#include "engine/game_object.hpp"
+#include "engine/ref.hpp"
+
+namespace engine { class Engine; }
+
+class DragonLimbs : public engine::Behaviour<DragonLimbs> {
+ public:
+  float beatOffset = 0;  // beats: where this dragon's wing beat stands at time 0
+  std::array<engine::Ref<engine::GameObject>, 2> innerWings, outerWings;  // right, left
+  std::array<engine::Ref<engine::GameObject>, 4> legs;                    // as dragon_rig::kHips
+
+  bool flying() const;                     // a "fly" clip plays: wings beat, legs tucked
+  bool dead() const;                       // a death clip plays
+  float wingPhase(double time) const;      // beats, as the renderer poses the wings
+  float wingAmplitude() const;
+
+  void pose(double time);                  // puts the zones where the model is drawn at `time`
+  void lateUpdate() override;
+};
+
+// Adds the zones to `dragon` (its Health is their root) and the DragonLimbs that poses them.
+DragonLimbs* addDragonLimbs(engine::Engine& engine, engine::GameObject* dragon, engine::AudioClipRef hitSound);

@@ -1,0 +1,71 @@
+#pragma once
+// Flights: on a level with fewer spears than dragons, some of its flyers fly
+// as pairs, one behind the other on one shared route, so that a spear through
+// the leader's head goes on through the follower's head.
+//
+//   flightsFor(row, eye, ground)   the pairs of a level (none on other levels)
+//   pairRoute(eye, yaw, ground)    one pair's route, a wedge pointing at the eye
+//
+// How many: a level needs (dragons - spears) lines that fell two; each pair
+// gives one. Pairs are taken from the last dragons that take part, two
+// neighbours in the Enemies order each, never from the first AttackingEnemies
+// (they stay ground chasers). A level whose chasers leave too few dragons gets
+// the pairs the rest can make.
+//
+// The route: two straight legs on lines through the eye, a few degrees apart,
+// joined by a turn far out and a turn near the vantage point. On each leg the
+// pair flies straight away from (or toward) the eye, so its two heads stay on
+// one line from the eye for the whole leg: a line about every ten seconds. The
+// legs run at about the eye's height: level where the ground allows, else tilted
+// up a few degrees to clear it and to stay in view (the heads then still lie on
+// the line from the eye). The follower flies kFollowGap units behind.
+#include <functional>
+#include <vector>
+
+#include "engine/math.hpp"
+
+struct LevelRow;
+
+namespace flights {
+
+inline constexpr float kFollowGap = 10;     // units from the leader's head back to the follower's
+inline constexpr float kSpeed = 19;         // units per second, as the other flyers
+inline constexpr float kNear = 95;          // units from the eye where the legs start
+inline constexpr float kFar = 330;          // ... and end
+inline constexpr float kLegSpread = 9;      // degrees between a leg and the wedge's middle
+inline constexpr float kHeadUp = 5.25f;     // the head zone's centre above the dragon's origin
+inline constexpr float kHeadAhead = 5.85f;  // ... and ahead of it
+
+// Ground height at (x, z) of the level's land.
+using Ground = std::function<float(float x, float z)>;
+
+struct Route {
+  std::vector<engine::Vec3> points;  // closed (first repeated last), evenly spaced
+  float length = 0;                  // units round the loop
+  float pitch = 0;                   // degrees the legs rise from the eye
+  float clearance = 0;               // units: the least gap from the dragon's feet (or the sight line) down to the ground
+};
+
+struct Flight {
+  int leader = 0, follower = 0;  // indices into Enemies
+  Route route;
+  float leaderStart = 0;         // fraction of the lap where each starts
+  float followerStart = 0;
+  float lapsPerSecond = 0;       // for waypointmove
+};
+
+// `centreYaw`: degrees of the wedge's middle (0: +z), round the eye.
+Route pairRoute(engine::Vec3 eye, float centreYaw, const Ground& ground);
+
+// The level's pairs; `eye` is where the player's camera stands.
+std::vector<Flight> flightsFor(const LevelRow& row, engine::Vec3 eye, const Ground& ground);
+
+// Where the chasers start on a level whose pairs fall short of the lines it
+// needs (its chasers leave too few flyers): in a file on the plain, straight out
+// from the vantage point, kFileGap apart. They chase along one straight path, so
+// their heads line up from the eye while they cross the plain. Empty elsewhere.
+inline constexpr float kFileStart = 240;  // units from the eye (level) to the file's head
+inline constexpr float kFileGap = 9;      // units between chasers
+std::vector<engine::Vec3> chaserFile(const LevelRow& row, engine::Vec3 eye, const Ground& ground);
+
+}  // namespace flights

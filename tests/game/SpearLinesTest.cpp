@@ -1,0 +1,81 @@
+// The spear levels that have fewer spears than dragons, played with their dragons
+// moving as in play: lines that fell two come every few seconds, and a player who
+// knows where every dragon is wins each of them within its spears.
+//
+// The figures behind them (lines a minute over ten seeds, the aimer's wins):
+//   build/tests/game_tests --gtest_filter='*SpearLinesTable*' --gtest_also_run_disabled_tests
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+
+#include "spear_lines_probe.hpp"
+
+namespace {
+
+struct SpearLevel {
+  int level;
+  int lines;  // two-kill lines the level needs: dragons - spears
+};
+const SpearLevel kLevels[] = {{6, 2}, {17, 1}, {18, 2}, {23, 2}, {27, 3}, {28, 3}};
+
+class SpearLines : public SpearLinesProbe, public ::testing::WithParamInterface<SpearLevel> {};
+
+TEST_P(SpearLines, LinesThatFellTwoComeEveryFewSeconds) {
+  const SpearLevel& c = GetParam();
+  for (uint32_t seed : {1u, 2u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const Lines lines = measureLines(c.level, seed, 60);
+    ASSERT_TRUE(gc().IsSpear);
+    EXPECT_EQ(gc().EnemiesNum - gc().spearCount, c.lines);
+    EXPECT_GE(lines.perMinute(), 2.0) << lines.count << " lines in " << lines.seconds << " s";
+  }
+}
+
+TEST_P(SpearLines, APlayerWhoKnowsWhereTheDragonsAreWinsWithinTheSpears) {
+  const SpearLevel& c = GetParam();
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const AimerRun run = instantAimer(c.level, seed);
+    EXPECT_TRUE(run.won) << run.spearsThrown << " spears thrown in " << run.seconds << " s, kills " << [&] {
+      std::string s;
+      for (int k : run.killsPerSpear) s += std::to_string(k) + " ";
+      return s;
+    }();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SpearLines, ::testing::ValuesIn(kLevels),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+
+// The table: per level, lines a minute over seeds 1-10 (two minutes each), the seeds
+// with none, and the aimer's wins with their times.
+class SpearLinesTable : public SpearLinesProbe {};
+TEST_F(SpearLinesTable, DISABLED_PerLevelOverTenSeeds) {
+  std::printf("level  lines/min (mean, min-max)  seeds without a line  aimer wins  aimer seconds (mean)\n");
+  for (const SpearLevel& c : kLevels) {
+    double sum = 0, lo = 1e9, hi = 0, won = 0, secs = 0;
+    int none = 0;
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+      const Lines l = measureLines(c.level, seed, 120);
+      sum += l.perMinute();
+      lo = std::min(lo, l.perMinute());
+      hi = std::max(hi, l.perMinute());
+      none += l.count == 0;
+      const AimerRun r = instantAimer(c.level, seed);
+      if (std::getenv("SPEAR_PROBE_TRACE")) {
+        std::printf("  level %d seed %u: %s in %.1f s, kills per spear:", c.level, seed, r.won ? "won" : "lost", r.seconds);
+        for (int k : r.killsPerSpear) std::printf(" %d", k);
+        std::printf("; %.2f lines/min\n", l.perMinute());
+      }
+      if (r.won) {
+        ++won;
+        secs += r.seconds;
+      }
+    }
+    std::printf("%-6d %5.2f (%.2f-%.2f)             %2d                   %2.0f/10       %s\n", c.level, sum / 10, lo, hi,
+                none, won, won > 0 ? std::to_string(static_cast<int>(secs / won)).c_str() : "-");
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
