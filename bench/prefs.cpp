@@ -2,6 +2,10 @@
 // 1,000 rows upserted through a raw SQLite transaction (prepared statement,
 // WAL, synchronous=FULL, same table) in the same process.
 // Goal: ours/raw at most 1.5 (the "ratio" counter of BM_PrefsVsRaw).
+// The command line's readers on a store of 10,000 and 100,000 keys:
+// `prefs get` against what the sqlite3 shell does for one key (open, one
+// keyed SELECT, close), goal ratio at most 2 (BM_PrefsGetVsShell); `prefs
+// dump` linear in the keys (BM_PrefsDump's complexity row).
 // Files go to $SKYREACH_BENCH_DIR or the system temporary folder; point it at
 // a disk-backed folder to include real fsync costs.
 #include <benchmark/benchmark.h>
@@ -14,7 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "app/data_commands.hpp"
+#include "engine/data_dir.hpp"
 #include "engine/prefs.hpp"
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -140,5 +151,75 @@ void BM_PrefsVsRaw(benchmark::State& state) {
   state.counters["ratio"] = us(oursTime) / us(rawTime);
 }
 BENCHMARK(BM_PrefsVsRaw)->Unit(benchmark::kMicrosecond);
+
+// A data folder holding `n` integer keys, made once per size for the process.
+const std::string& storeOf(int n) {
+  static std::map<int, std::pair<std::unique_ptr<BenchDir>, std::string>> made;
+  auto& entry = made[n];
+  if (!entry.first) {
+    entry.first = std::make_unique<BenchDir>();
+    entry.second = entry.first->file("");
+    auto prefs = engine::Prefs::open(engine::prefsFilePath(entry.second));
+    for (int i = 0; i < n; ++i) prefs->setInt("key" + std::to_string(i), i);
+    if (!prefs->flush()) std::abort();
+  }
+  return entry.second;
+}
+
+// What `sqlite3 FILE "SELECT value FROM prefs WHERE key = ..."` does.
+int32_t shellGet(const std::string& file, const std::string& key) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) != SQLITE_OK) std::abort();
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  int32_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+  sqlite3_finalize(st);
+  sqlite3_close_v2(db);
+  return v;
+}
+
+void BM_PrefsGetVsShell(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string& dir = storeOf(n);
+  const std::string key = "key" + std::to_string(n / 2);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration oursTime{}, shellTime{};
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    auto t0 = Clock::now();
+    if (app::prefsGet(dir, key, out, err) != 0) std::abort();
+    auto t1 = Clock::now();
+    benchmark::DoNotOptimize(shellGet(engine::prefsFilePath(dir), key));
+    auto t2 = Clock::now();
+    oursTime += t1 - t0;
+    shellTime += t2 - t1;
+  }
+  auto us = [&](Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(state.iterations());
+  };
+  state.counters["ours_us"] = us(oursTime);
+  state.counters["shell_us"] = us(shellTime);
+  state.counters["ratio"] = us(oursTime) / us(shellTime);
+}
+BENCHMARK(BM_PrefsGetVsShell)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Output thrown away: the cost is reading and writing the rows.
+struct NullBuffer : std::streambuf {
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void BM_PrefsDump(benchmark::State& state) {
+  const std::string& dir = storeOf(static_cast<int>(state.range(0)));
+  NullBuffer sink;
+  std::ostream out(&sink);
+  std::ostringstream err;
+  for (auto _ : state)
+    if (app::prefsDump(dir, out, err) != 0) std::abort();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PrefsDump)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

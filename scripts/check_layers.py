@@ -12,7 +12,8 @@ import os
 import re
 import sys
 
-# (folder under src/, layer name). The renderer stands alone: it includes none of ours.
+# (folder under src/, layer name). The renderer stands nearly alone: of ours it
+# includes only the engine's maths header (ALLOWED_FILES).
 LAYERS = [
     ("frontend/render", "render"),
     ("engine", "engine"),
@@ -31,6 +32,9 @@ RANK = {name: i for i, (_, name) in enumerate(LAYERS)}
 # "anything below": it depends on no other layer.
 ALLOWED = {name: {n for _, n in LAYERS[:i]} for i, (_, name) in enumerate(LAYERS)}
 ALLOWED["render"] = set()
+# Single headers a layer may use from a layer it may not otherwise include: the
+# renderer draws with the engine's vector types (one set of maths for all).
+ALLOWED_FILES = {"render": {"engine/math.hpp"}}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -63,6 +67,8 @@ def check(src):
                         continue
                     target = layer_of(m.group(1))
                     if target is None or target == own or target in ALLOWED[own]:
+                        continue
+                    if m.group(1) in ALLOWED_FILES.get(own, set()):
                         continue
                     faults.append(f"{rel}:{n}: {own} includes {m.group(1)} of {target}, a layer above it"
                                   if RANK[target] > RANK[own] else

@@ -2,16 +2,20 @@
 # Builds the .deb and proves the installed copy works on its own: unpacked into a clean
 # folder (dpkg -x), away from the source and build trees, with an empty environment.
 #   scripts/package_check.sh [BUILD_DIR]   (default build/; it is built first)
-# Checks: the package's files and dependencies, the desktop entry and AppStream metadata
-# (validators when installed), `skyreach --version`, a headless autoplay run with a temp
+# Checks: lintian (the default profile) finds no error and no warning; the package's
+# files and dependencies, the desktop entry and AppStream metadata (validators when
+# installed), the manual page; `skyreach --version`, a headless autoplay run with a temp
 # data folder, that headless commands load no window libraries, and (when OpenGL can be
-# had offscreen) a window screenshot through the installed window module.
+# had offscreen) a window screenshot through the installed window module; then dpkg
+# installs, removes and purges it in a private root and database (no maintainer
+# scripts run there, and this machine's own dpkg database is not touched), and each
+# step leaves nothing behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
 build=${1:-build}
 [ -f "$build/CMakeCache.txt" ] || scripts/build.sh "$build"
-cmake --build "$build" -j"${SKYREACH_JOBS:-$(nproc)}" --target skyreach skyreach_window >/dev/null
+cmake --build "$build" -j"${SKYREACH_JOBS:-$(nproc)}" --target skyreach skyreach_window skyreach_docs >/dev/null
 build=$(cd "$build" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
@@ -24,6 +28,20 @@ ok() { echo "package_check: ok: $*"; }
 deb=$(ls "$work"/out/skyreach_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail "no .deb in $work/out"
 ok "built $(basename "$deb") ($(du -h "$deb" | cut -f1))"
+
+command -v lintian >/dev/null || fail "lintian is missing (scripts/deps.sh test installs it)"
+# (as root lintian says it would rather not be; that line is no finding)
+if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+  grep -v 'running with root privileges' "$work/lintian.log" >&2; fail "lintian"
+fi
+if grep -v 'running with root privileges' "$work/lintian.log" | grep -q .; then
+  cat "$work/lintian.log" >&2; fail "lintian has findings"
+fi
+ok "lintian: no errors, no warnings"
+for script in preinst postinst prerm postrm; do
+  dpkg-deb --info "$deb" "$script" >/dev/null 2>&1 && fail "the package has a $script script"
+done
+ok "no maintainer scripts (no ldconfig for the private window module)"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "  Depends: $depends"
@@ -40,13 +58,20 @@ fi
 
 root=$work/root
 dpkg -x "$deb" "$root"
-for f in usr/bin/skyreach usr/lib/skyreach/skyreach-window.so usr/share/skyreach/assets/ads/ad_config.json \
+for f in usr/games/skyreach usr/lib/games/skyreach/skyreach-window.so usr/share/skyreach/assets/ads/ad_config.json \
+         usr/share/doc/skyreach/copyright usr/share/doc/skyreach/changelog.gz usr/share/man/man6/skyreach.6.gz \
          usr/share/applications/com.zelkgames.skyreach.desktop \
          usr/share/icons/hicolor/256x256/apps/com.zelkgames.skyreach.png \
          usr/share/metainfo/com.zelkgames.skyreach.metainfo.xml; do
   [ -e "$root/$f" ] || fail "missing /$f"
 done
 ok "files laid out"
+grep -qx 'StartupWMClass=com.zelkgames.skyreach' "$root/usr/share/applications/com.zelkgames.skyreach.desktop" \
+  || fail "the desktop entry does not name the window's class"
+man=$(zcat "$root/usr/share/man/man6/skyreach.6.gz")
+grep -q '^\.TH SKYREACH "6"' <<<"$man" && grep -q 'use\\-player\\-data' <<<"$man" \
+  || fail "the manual page is not skyreach(6) made from --help"
+ok "manual page skyreach(6) from --help"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/com.zelkgames.skyreach.desktop" || fail "desktop entry"
   ok "desktop entry valid"
@@ -62,7 +87,7 @@ size=$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $1*16777216+$2*65536+$3*256+$4
 [ "$size" = "256x256" ] || fail "the icon is $size, not 256x256"
 
 # The installed copy, in an empty environment: nothing points at the source or the build.
-bin=$root/usr/bin/skyreach
+bin=$root/usr/games/skyreach
 run() { env -i HOME="$work/home" PATH=/usr/bin:/bin XDG_DATA_DIRS=/nonexistent "$@"; }
 mkdir -p "$work/home"
 got=$(run "$bin" --version)
@@ -102,10 +127,38 @@ if [ "${SKYREACH_PACKAGE_WINDOW:-1}" = 1 ]; then
   fi
 fi
 # Without its window module the installed copy says so and names where it looked.
-mv "$root/usr/lib/skyreach" "$root/usr/lib/skyreach.away"
+mv "$root/usr/lib/games/skyreach" "$root/usr/lib/games/skyreach.away"
 if out=$(run SDL_VIDEODRIVER=offscreen "$bin" --data-dir "$work/data4" 2>&1); then fail "a window opened without its module"; fi
-grep -q "window module skyreach-window.so did not load" <<<"$out" && grep -q "$root/usr/lib/skyreach/skyreach-window.so" <<<"$out" \
+grep -q "window module skyreach-window.so did not load" <<<"$out" && grep -q "$root/usr/lib/games/skyreach/skyreach-window.so" <<<"$out" \
   || { echo "$out" >&2; fail "the missing module is not reported with the places tried"; }
-mv "$root/usr/lib/skyreach.away" "$root/usr/lib/skyreach"
+mv "$root/usr/lib/games/skyreach.away" "$root/usr/lib/games/skyreach"
 ok "a missing window module reported with the places tried"
-echo "package_check: all good ($deb unpacked in a clean folder)"
+# With no display the installed copy refuses the window and leaves the home alone.
+if out=$(run "$bin" 2>&1); then fail "ran with no display"; fi
+grep -q "cannot open a window: no display" <<<"$out" || { echo "$out" >&2; fail "no display: $out"; }
+[ ! -e "$work/home/.local/share/skyreach" ] || fail "no display, yet the player's data folder was made"
+ok "no display: $(head -1 <<<"$out")"
+
+# Install, remove, purge: dpkg on a private root and database. The package has no
+# conffiles and no maintainer scripts, so remove leaves no "config-files" state.
+inst=$work/inst admin=$work/dpkg
+mkdir -p "$inst" "$admin/updates" "$admin/info" "$admin/triggers"
+: >"$admin/status"
+: >"$admin/available"
+pkg() { dpkg --instdir="$inst" --admindir="$admin" --log=/dev/null --force-not-root --force-depends \
+          --force-script-chrootless "$@" >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg $*"; }; }
+state() { dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' skyreach 2>/dev/null | tr -d ' '; }
+leftover() { (cd "$inst" && find . -mindepth 1 | sort); }
+pkg -i "$deb"
+[ "$(state)" = ii ] || fail "after install the state is '$(state)'"
+[ -x "$inst/usr/games/skyreach" ] || fail "install: no /usr/games/skyreach"
+installed=$(dpkg-query --admindir="$admin" -L skyreach | grep -c .)
+pkg -r skyreach
+[ -z "$(state)" ] || [ "$(state)" = un ] || fail "after remove the state is '$(state)' (config files kept?)"
+[ -z "$(leftover)" ] || fail "remove left: $(leftover | head -5 | tr '\n' ' ')"
+pkg -i "$deb"
+pkg -P skyreach
+[ -z "$(state)" ] || [ "$(state)" = un ] || fail "after purge the state is '$(state)'"
+[ -z "$(leftover)" ] || fail "purge left: $(leftover | head -5 | tr '\n' ' ')"
+ok "install ($installed paths), remove and purge leave nothing behind"
+echo "package_check: all good ($deb)"

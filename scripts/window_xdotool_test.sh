@@ -5,16 +5,21 @@
 # polling, never sleeping a fixed time.
 #   scripts/window_xdotool_test.sh [BUILD]     exit 0 when every step was seen
 #   XDOTOOL_SHOTS=DIR ...                      also keeps the window's picture of each step
-# Steps: the main menu's play button; the level list, scrolled with the wheel to a
-# locked level, which shows that it is locked when clicked; level 2; Escape pauses and
-# Escape resumes; F11 makes the window full screen and F11 again brings it back; the
-# pause key, moved to K in the settings' store, pauses and P no longer does; on the
-# settings panel a click on the music volume slider moves it, and once the panel closes
-# `skyreach prefs get MusicVolume` reads the value back.
+# Steps: the window's class and icon (xprop) as the desktop entry names them; the main
+# menu's play button; the level list, scrolled with the wheel to a locked level, which
+# shows that it is locked when clicked; level 2; Escape pauses and Escape resumes; F11
+# makes the window full screen and F11 again brings it back; alt-tab to another window
+# pauses the level and alt-tab back shows no ad; minimising and restoring the window is
+# leaving the app and coming back: an app-open ad; the pause key, moved to K in the
+# settings' store, pauses and P no longer does; on the settings panel a click on the
+# music volume slider moves it, and once the panel closes `skyreach prefs get
+# MusicVolume` reads the value back; then, in a second run, the four overlays after the
+# first win of level 2.
 set -uo pipefail
 build=${1:-build}
 exe="$build/src/app/skyreach"
-for tool in Xvfb xdotool import convert openbox; do
+desktop_entry="$(dirname "$0")/../packaging/com.zelkgames.skyreach.desktop"
+for tool in Xvfb xdotool import convert openbox xprop xwininfo xev; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 [ -x "$exe" ] || { echo "no $exe"; exit 1; }
@@ -39,8 +44,10 @@ export DISPLAY=$display
 openbox > "$work/wm.log" 2>&1 &
 wm=$!
 game=""
+other=""
 cleanup() {
   [ -n "$game" ] && kill "$game" 2> /dev/null
+  [ -n "$other" ] && kill "$other" 2> /dev/null
   kill "$wm" "$xvfb" 2> /dev/null
   wait 2> /dev/null
   rm -rf "$work"
@@ -51,7 +58,8 @@ trap cleanup EXIT
 "$exe" prefs set Level 1 --int --data-dir "$work/data" > /dev/null
 "$exe" prefs set LevelRequested 1 --int --data-dir "$work/data" > /dev/null
 "$exe" prefs set KeyPause K --text --data-dir "$work/data" > /dev/null  # the pause key moved
-SDL_AUDIODRIVER=dummy "$exe" --data-dir "$work/data" --window-size 1280x720 > "$work/game.log" 2>&1 &
+# Every ad fills, so that an app-open ad is ready whenever the app comes back.
+SDL_AUDIODRIVER=dummy "$exe" --data-dir "$work/data" --window-size 1280x720 --ad-fill 1 > "$work/game.log" 2>&1 &
 game=$!
 
 fail() {
@@ -64,6 +72,16 @@ fail() {
 
 wid=$(xdotool search --sync --onlyvisible --name '^Skyreach' | head -1)
 [ -n "$wid" ] || fail "no window"
+# The desktop knows the window: its class is the desktop id, which the entry names too,
+# and it carries the icon.
+class=$(xprop -id "$wid" WM_CLASS)
+echo "$class"
+[ "$class" = 'WM_CLASS(STRING) = "com.zelkgames.skyreach", "com.zelkgames.skyreach"' ] || fail "the window's class: $class"
+grep -qx 'StartupWMClass=com.zelkgames.skyreach' "$desktop_entry" || fail "the desktop entry names no StartupWMClass"
+icon=$(xprop -id "$wid" -len 8 _NET_WM_ICON | head -2 | tr -s '\t\n' '  ')
+echo "$icon"
+grep -q 'Icon (256 x 256)' <<< "$icon" || fail "no 256 x 256 icon on the window: $icon"
+echo "ok: WM_CLASS and the icon"
 # Window pixels -> screen pixels: where the window manager put the window's content,
 # once it has placed it (the same place twice running).
 where() { xdotool getwindowgeometry "$wid" | awk -F'[ ,]+' '/Position/ {print $3, $4}'; }
@@ -155,9 +173,48 @@ key F11
 waitfor 10 "F11 again brought the window back" eval '[ "$(size)" = 1280x720 ]'
 stored=$("$exe" prefs get Fullscreen --data-dir "$work/data" 2> /dev/null | tr -d '[:space:]')
 [ "$stored" = 0 ] || fail "Fullscreen stored as '$stored' after toggling back"
-# Back from full screen the window may sit elsewhere: put it where it started.
+
+# App-open ads shown so far, from the game's event log.
+opens() { "$exe" events --data-dir "$work/data" 2> /dev/null | grep -c 'Ads=OPEN_AD'; }
+mapped() { xwininfo -id "$wid" | grep -q 'Map State: IsViewable'; }
+# A network ad over the whole window: its pale page round a blue card.
+pale() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$r" -gt 230 ] && [ "$g" -gt 230 ] && [ "$b" -gt 230 ]; }
+blue() { read -r r g b <<< "$(pixel "$1" "$2")"; [ "$b" -gt 170 ] && [ "$r" -lt 120 ]; }
+adUp() { pale 100 620 && pale 1180 620 && blue 300 300; }
+shot
+{ [ "$(opens)" = 0 ] && ! adUp; } || fail "an ad came up without the app ever leaving (the first focus, F11)"
+# Another program's window, clear of the game's: alt-tab there and back is no app switch.
+xev -name skyreach-elsewhere -geometry 200x100+1380+780 > /dev/null 2>&1 &
+other=$!
+away=$(xdotool search --sync --name '^skyreach-elsewhere$' | head -1)
+[ -n "$away" ] || fail "no second window"
+xdotool windowactivate --sync "$wid" 2> /dev/null
+xdotool key alt+Tab
+waitfor 10 "alt-tab gave the focus to the other window" eval '[ "$(xdotool getactivewindow)" = "$away" ]'
+waitfor 10 "losing the focus paused the level" eval 'orange 570 305 && ! orange 1195 40'
+sleep 3
+xdotool key alt+Tab
+waitfor 10 "alt-tab brought the focus back" eval '[ "$(xdotool getactivewindow)" = "$wid" ]'
+sleep 2  # a return goes through the ad network in two frames; give it plenty
+waitfor 5 "back from alt-tab: the pause panel, no ad over it" eval 'orange 570 305 && ! adUp'
+# Minimised is the app in the background; restored, it comes back to an app-open ad.
+xdotool windowminimize --sync "$wid"
+waitfor 10 "the window is minimised" eval '! mapped'
+sleep 1
+xdotool windowactivate --sync "$wid" 2> /dev/null || xdotool windowmap --sync "$wid"
+waitfor 10 "the window is restored" mapped
+waitfor 15 "the return from minimised showed a full-screen ad" adUp
+# The game waits under the ad; once it is closed, its log names the ad: an app-open one.
+waitfor 20 "Escape closed the ad once it could be closed" eval 'key Escape; sleep 0.3; shot; ! adUp'
+waitfor 10 "the ad shown on the return was an app-open ad" eval '[ "$(opens)" = 1 ]'
+waitfor 5 "under it the level stayed paused" orange 570 305
+kill "$other" 2> /dev/null; wait "$other" 2> /dev/null; other=""
+
+# The window may sit elsewhere by now: put it where it started. Escape resumes the level.
 xdotool windowmove --sync "$wid" 0 0 > /dev/null 2>&1
 settle
+key Escape
+waitfor 10 "Escape resumed the level (the pause button is back)" orange 1195 40
 # The pause key is K now: P does nothing for a while, K pauses.
 key p
 until=$((SECONDS + 2))

@@ -221,10 +221,9 @@ void Bot::aimAndFire(GameController& gc) {
       if (j == i) continue;
       const Target& b = targets[j];
       // Head on head (once per pair), and head on the other's body.
-      std::vector<engine::Vec3> points = b.body;
-      if (j > i) points.push_back(b.head);
-      for (const engine::Vec3& p : points) {
-        const engine::Vec3 dj = towards(p);
+      const size_t points = b.body.size() + (j > i ? 1 : 0);
+      for (size_t k = 0; k < points; ++k) {
+        const engine::Vec3 dj = towards(k < b.body.size() ? b.body[k] : b.head);
         if (dot(di, dj) < kLineUp) continue;
         for (float w : {0.5f, 0.2f, 0.8f, 0.35f, 0.65f}) consider(di * w + dj * (1 - w));
       }
@@ -482,7 +481,9 @@ int Bot::run() {
        << " skipped; coins " << e_.prefs().getInt(prefs_keys::Reward_Coins, 0) << "; LevelRequested "
        << e_.prefs().getInt(prefs_keys::LevelRequested, 0) << "; " << e_.frame() << " frames, "
        << std::fixed << std::setprecision(1) << e_.time().realTime << " s simulated" << std::endl;
-  if (!done_ && !failed_) err_ << "the bot ran out of its frame budget\n";
+  // Stopped by a quit signal, the run says so itself; only a run that went on to its
+  // last frame ran out of budget.
+  if (!done_ && !failed_ && !rt_.quitSignal()) err_ << "the bot ran out of its frame budget\n";
   return played == wanted && !failed_ ? 0 : 1;
 }
 

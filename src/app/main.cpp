@@ -1,13 +1,18 @@
-// skyreach: the game. The window where a display exists, the headless bot
-// otherwise; headless play, script replay and the saved data on the command line.
+// skyreach: the game. The window; headless play, script replay and the saved data on
+// the command line. With no display the window is refused (exit 1) rather than
+// replaced by something the player did not ask for.
 #include <CLI/CLI.hpp>
+
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
 #include "app/assets_dir.hpp"
+#include "app/console.hpp"
 #include "app/data_commands.hpp"
 #include "app/headless.hpp"
 #include "app/runtime.hpp"
@@ -21,11 +26,22 @@
 
 namespace {
 
-bool displayAvailable() {
-  const char* d = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  const char* v = std::getenv("SDL_VIDEODRIVER");
-  return (d && *d) || (w && *w) || (v && std::string(v) == "offscreen");
+bool envSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// An X or Wayland display, or a video driver named for SDL (offscreen, kmsdrm...).
+bool displayAvailable() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER"); }
+
+// A fresh folder under $TMPDIR for a bot run that was given no data folder.
+std::string makeThrowawayDataDir() {
+  std::error_code ec;
+  auto base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / "skyreach-autoplay-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
 }
 
 // Commands that only read find the folder without creating it.
@@ -43,7 +59,8 @@ std::string dataDirOrExit(const std::optional<std::string>& override, Folder fol
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Skyreach: hunt dragons from your vantage point. Without options: the window (or the headless bot when there is no display)."};
+  // Named, not taken from argv[0]: the manual page is made from this help at build time.
+  CLI::App cli{"Skyreach: hunt dragons from your vantage point. Without options: the game in a window.", "skyreach"};
   cli.require_subcommand(0, 1);
   app::RunOptions run;
   std::string dataDirText, levels = "1-30", scriptFile, recordFile, screenshotFile;
@@ -51,7 +68,10 @@ int main(int argc, char** argv) {
   uint64_t untilFrame = 0, afterFrames = 120, benchFrames = 0;
   double adFill = -1;
   cli.add_flag("--headless", headless, "run without a window");
-  cli.add_flag("--autoplay", autoplay, "a bot plays the levels (with --headless)");
+  cli.add_flag("--autoplay", autoplay,
+               "a bot plays the levels (with --headless), in a throwaway data folder unless --data-dir names one");
+  bool usePlayerData = false;
+  cli.add_flag("--use-player-data", usePlayerData, "let --autoplay play on the player's own saved data");
   cli.add_option("--levels", levels, "level range for --autoplay, e.g. 1-30 or 7")->capture_default_str();
   cli.add_option("--seed", run.seed, "seed of the bot and the simulated ad network")->capture_default_str();
   auto* dataDirOption = cli.add_option("--data-dir", dataDirText, "folder of the saved preferences and the event log");
@@ -59,8 +79,8 @@ int main(int argc, char** argv) {
   cli.add_option("--ad-fill", adFill, "fill rate of every simulated ad format, 0 to 1")->check(CLI::Range(0.0, 1.0));
   cli.add_option("--script", scriptFile, "replay an input script (JSON lines) headless")->check(CLI::ExistingFile);
   cli.add_option("--until-frame", untilFrame, "stop the script replay at this frame");
-  cli.add_option("--record", recordFile, "write the player's input as a script (window)");
-  cli.add_option("--screenshot", screenshotFile, "save a PNG of the window after --after-frames");
+  cli.add_option("--record", recordFile, "write the player's input as a script (window; - for standard output)");
+  cli.add_option("--screenshot", screenshotFile, "save a PNG of the window after --after-frames (- for standard output)");
   cli.add_option("--after-frames", afterFrames, "frames before the screenshot")->capture_default_str();
   std::string assetsText;
   cli.add_option("--assets", assetsText, "the game's assets folder (default: beside the executable, then the XDG data folders)");
@@ -70,6 +90,11 @@ int main(int argc, char** argv) {
   uint64_t quitAfterFrames = 0;
   cli.add_option("--quit-after-frames", quitAfterFrames, "draw this many frames in the window, then quit");
   cli.add_option("--bench-frames", benchFrames, "draw this many frames along a fixed camera path and report frame times");
+  bool verbose = false, quiet = false;
+  std::string logFile;
+  auto* verboseFlag = cli.add_flag("-v,--verbose", verbose, "say more: the engine log's info lines on stderr");
+  cli.add_flag("-q,--quiet", quiet, "errors only: no notices and no warnings")->excludes(verboseFlag);
+  cli.add_option("--log-file", logFile, "append every line of the engine log to FILE (- for standard output)");
 
   auto* prefs = cli.add_subcommand("prefs", "the saved preferences");
   prefs->require_subcommand(1);
@@ -118,6 +143,16 @@ int main(int argc, char** argv) {
       std::cerr << "--data-dir needs a folder; an empty one is not the default folder\n";
       return 2;
     }
+
+  {
+    std::string why;
+    const auto v = quiet ? app::Verbosity::Quiet : verbose ? app::Verbosity::Verbose : app::Verbosity::Normal;
+    if (!app::setupConsole(v, logFile.empty() ? std::nullopt : std::optional<std::string>(logFile), &why)) {
+      std::cerr << "skyreach: " << why << "\n";
+      return 1;
+    }
+  }
+
   auto dirOverride = [&](const std::string& a, const std::string& b) -> std::optional<std::string> {
     if (!a.empty()) return a;
     if (!b.empty()) return b;
@@ -156,17 +191,23 @@ int main(int argc, char** argv) {
   if (adFill >= 0) run.adFill = adFill;
 
   bool window = !headless;
+  // Told what to do without a window: a bot or a script runs headless as --headless would.
+  const bool headlessWork = autoplay || !scriptFile.empty();
+  const bool windowOnly = !screenshotFile.empty() || !recordFile.empty() || benchFrames || quitAfterFrames;
+  std::string noWindow;
 #ifndef SKYREACH_HAS_WINDOW
-  if (window) {
-    std::cout << "this build has no window; running the headless bot instead\n";
-    window = false;
-    autoplay = autoplay || scriptFile.empty();
-  }
+  if (window) noWindow = "this build has no window";
 #endif
-  if (window && !displayAvailable()) {
-    std::cout << "no display found; running the headless bot over all 30 levels instead\n";
+  if (window && noWindow.empty() && !displayAvailable())
+    noWindow = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  if (window && !noWindow.empty()) {
+    if (!headlessWork || windowOnly) {
+      std::cerr << "skyreach: cannot open a window: " << noWindow << "\n"
+                << "  to let the bot play without one: skyreach --headless --autoplay\n";
+      return 1;
+    }
+    app::notice(noWindow + "; running headless");
     window = false;
-    autoplay = autoplay || scriptFile.empty();
   }
 #ifdef SKYREACH_HAS_WINDOW
   if (window) {
@@ -184,23 +225,52 @@ int main(int argc, char** argv) {
   }
 #endif
   run.headless = true;
-  app::Runtime runtime(run);
-  if (!runtime.ok()) {
-    std::cerr << runtime.error() << "\n";
-    return runtime.failureStatus();
+  std::optional<app::AutoplayOptions> range;
+  if (scriptFile.empty()) {
+    if (!autoplay) {
+      std::cerr << "--headless needs --autoplay or --script FILE\n";
+      return 2;
+    }
+    range = app::parseLevelRange(levels);
+    if (!range) {
+      std::cerr << "--levels takes A-B with 1 <= A <= B <= 30, e.g. 1-30\n";
+      return 2;
+    }
   }
-  if (!scriptFile.empty()) {
-    app::ScriptOptions so{scriptFile, untilFrame ? std::optional<uint64_t>(untilFrame) : std::nullopt};
-    return app::runScript(runtime, so, std::cout, std::cerr);
+  // The bot wins, loses and skips levels: never on the player's saves unless asked.
+  std::string throwaway;
+  if (range && !run.dataDir && !usePlayerData) {
+    throwaway = makeThrowawayDataDir();
+    if (throwaway.empty()) {
+      std::cerr << "skyreach: cannot make a throwaway data folder for the bot under "
+                << std::filesystem::temp_directory_path().string() << "\n";
+      return 1;
+    }
+    run.dataDir = throwaway;
+    app::notice("the bot plays in a throwaway data folder, " + throwaway +
+                ", removed when it ends (--data-dir DIR keeps its progress; --use-player-data plays on your own)");
   }
-  if (!autoplay) {
-    std::cerr << "--headless needs --autoplay or --script FILE\n";
-    return 2;
+  int status = 0, quitSignal = 0;
+  {
+    app::Runtime runtime(run);
+    if (!runtime.ok()) {
+      std::cerr << runtime.error() << "\n";
+      status = runtime.failureStatus();
+    } else if (range) {
+      status = app::runAutoplay(runtime, *range, std::cout, std::cerr);
+    } else {
+      app::ScriptOptions so{scriptFile, untilFrame ? std::optional<uint64_t>(untilFrame) : std::nullopt};
+      status = app::runScript(runtime, so, std::cout, std::cerr);
+    }
+    quitSignal = runtime.quitSignal();
+  }  // the run's end saves the preferences
+  if (!throwaway.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(throwaway, ec);
   }
-  auto range = app::parseLevelRange(levels);
-  if (!range) {
-    std::cerr << "--levels takes A-B with 1 <= A <= B <= 30, e.g. 1-30\n";
-    return 2;
+  if (quitSignal) {
+    std::cerr << "skyreach: stopped by " << app::signalName(quitSignal) << " after saving\n";
+    return 128 + quitSignal;
   }
-  return app::runAutoplay(runtime, *range, std::cout, std::cerr);
+  return status;
 }

@@ -12,6 +12,7 @@
 
 #include "app/assets_dir.hpp"
 #include "app/scenes.hpp"
+#include "engine/cache_dir.hpp"
 #include "engine/data_dir.hpp"
 #include "engine/log.hpp"
 #include "engine/navmesh_cache.hpp"
@@ -43,15 +44,6 @@ std::mutex handlersLock;
 int runsAlive = 0;
 struct sigaction previous[std::size(kQuitSignals)];
 
-const char* signalName(int sig) {
-  switch (sig) {
-    case SIGTERM: return "SIGTERM";
-    case SIGINT: return "SIGINT";
-    case SIGHUP: return "SIGHUP";
-  }
-  return "a signal";
-}
-
 void installQuitHandlers() {
   std::lock_guard g(handlersLock);
   if (runsAlive++ > 0) return;
@@ -68,7 +60,30 @@ void removeQuitHandlers() {
   for (size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &previous[i], nullptr);
 }
 
+// Meshes were once kept in "<data folder>/cache": those files go, and the folder with
+// them when nothing else is in it.
+void forgetOldCacheIn(const std::string& dataDir) {
+  namespace fs = std::filesystem;
+  const fs::path old = fs::path(dataDir) / "cache";
+  std::error_code ec;
+  if (!fs::is_directory(old, ec)) return;
+  for (auto it = fs::directory_iterator(old, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("navmesh-", 0) == 0 && it->is_regular_file(ec)) fs::remove(it->path(), ec);
+  }
+  fs::remove(old, ec);  // only when empty
+}
+
 }  // namespace
+
+const char* signalName(int sig) {
+  switch (sig) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+  }
+  return "a signal";
+}
 
 Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   // The scenes read ad unit ids and house ads from the assets: without them nothing runs.
@@ -95,11 +110,13 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   installQuitHandlers();
   // Navigation meshes of the three lands come with the game (made at build time, beside
   // the assets); a terrain that differs from the shipped ones has its mesh built once and
-  // kept here between runs.
+  // kept in the user's cache folder between runs (shared by every data folder: a mesh
+  // depends on the land only).
   std::filesystem::path assets(assetsDir());
   if (!assets.has_filename()) assets = assets.parent_path();  // "…/assets/"
   engine::setNavMeshShippedFolder((assets.parent_path() / "navmesh").string());
-  engine::setNavMeshCacheFolder((std::filesystem::path(dataDir_) / "cache").string());
+  engine::setNavMeshCacheFolder(engine::navMeshCacheDir());
+  forgetOldCacheIn(dataDir_);
   prefs_ = engine::Prefs::open(engine::prefsFilePath(dataDir_));
   std::unique_ptr<engine::Clock> clock;
   const bool manual = options_.headless || options_.fixedStepInWindow;

@@ -30,11 +30,15 @@ struct RunOptions {
   std::shared_ptr<platform::ads::Backend> adBackend;  // tests: e.g. a scripted network instead of the simulated one
 };
 
+// "SIGTERM", "SIGINT", "SIGHUP" (else "a signal").
+const char* signalName(int sig);
+
 // The run holds the data folder's lock (engine::DataDirLock) from start to
 // end: a second game, bot or replay on the same folder is refused with
 // status 2. SIGTERM, SIGINT and SIGHUP end the run as a normal quit does:
 // the next step() quits the engine (which flushes the preferences) and the
-// loops stop; a second such signal kills at once.
+// loops stop; a second such signal kills at once. The executable then exits with
+// 128 + the signal's number, as a shell reports a process the signal ended.
 class Runtime {
  public:
   // Opens the data folder and the preferences; on failure `error()` says why.

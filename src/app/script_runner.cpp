@@ -57,6 +57,7 @@ int runScript(Runtime& rt, const ScriptOptions& options, std::ostream& out, std:
     }
     rt.step();
   }
+  if (rt.quitSignal()) return 0;  // stopped, not done: the caller says by what
   out << "script done at frame " << e.frame() << " in scene '" << e.activeScene() << "'\n";
   return 0;
 }

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> windowModuleCandidates(const std::string& exePath) {
   const fs::path dir = fs::path(exePath).parent_path();
   return {(dir / kWindowModuleName).lexically_normal().string(),
-          (dir / ".." / "lib" / "skyreach" / kWindowModuleName).lexically_normal().string()};
+          (dir / ".." / "lib" / "games" / "skyreach" / kWindowModuleName).lexically_normal().string()};
 }
 
 int runWindowModule(const WindowOptions& options, std::ostream& err) {

@@ -3,7 +3,8 @@
 //
 //   windowModuleCandidates(exe)  where the module is looked for, in order: beside the
 //                                executable (the build tree), then
-//                                <exe dir>/../lib/skyreach/ (the installed layout)
+//                                <exe dir>/../lib/games/skyreach/ (the installed layout:
+//                                /usr/games/skyreach, /usr/lib/games/skyreach/)
 //   runWindowModule(options)     loads the module and runs the window; the window's exit
 //                                code, or 1 with a message on `err` when no module loads
 //

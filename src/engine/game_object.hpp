@@ -84,6 +84,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   T* addComponentWith(F&& init);
   template <class T> T* getComponent() const;
   template <class T> std::vector<T*> getComponents() const;
+  // The first of its components of kind T (in order) for which `pred` is true, or
+  // nullptr: getComponents without the list, for per-hit questions.
+  template <class T, class Pred> T* findComponent(Pred&& pred) const;
   template <class T> T* getComponentInChildren(bool includeInactive = false) const;
   template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
   template <class T> T* getComponentInParent() const;
@@ -146,6 +149,14 @@ std::vector<T*> GameObject::getComponents() const {
     if (!c->isDestroyed())
       if (auto* t = asComponent<T>(c.get())) out.push_back(t);
   return out;
+}
+
+template <class T, class Pred>
+T* GameObject::findComponent(Pred&& pred) const {
+  for (auto& c : components_)
+    if (!c->isDestroyed())
+      if (auto* t = asComponent<T>(c.get()); t && pred(*t)) return t;
+  return nullptr;
 }
 
 template <class T>

@@ -15,13 +15,20 @@ const char* logLevelName(LogLevel level) {
 }
 
 void StderrSink::write(const LogLine& line) {
-  if (!verbose_ && line.level == LogLevel::Info) return;
+  if (static_cast<int>(line.level) < static_cast<int>(least_)) return;
   std::fprintf(stderr, "[%s] %s\n", logLevelName(line.level), line.text.c_str());
 }
 
-FileSink::FileSink(const std::string& path) { file_ = std::fopen(path.c_str(), "a"); }
+FileSink::FileSink(const std::string& path) {
+  if (path == "-") {
+    file_ = stdout;
+    owned_ = false;
+  } else {
+    file_ = std::fopen(path.c_str(), "a");
+  }
+}
 FileSink::~FileSink() {
-  if (file_) std::fclose(file_);
+  if (file_ && owned_) std::fclose(file_);
 }
 void FileSink::write(const LogLine& line) {
   if (!file_) return;

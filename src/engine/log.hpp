@@ -28,16 +28,19 @@ class LogSink {
   virtual void write(const LogLine& line) = 0;  // called under the log's lock
 };
 
-// Writes "[level] text" to stderr (warnings and errors only unless verbose).
+// Writes "[level] text" to stderr, lines at `least` and above (warnings and errors
+// unless verbose).
 class StderrSink : public LogSink {
  public:
-  explicit StderrSink(bool verbose = false) : verbose_(verbose) {}
+  explicit StderrSink(bool verbose = false) : least_(verbose ? LogLevel::Info : LogLevel::Warning) {}
+  explicit StderrSink(LogLevel least) : least_(least) {}
   void write(const LogLine& line) override;
  private:
-  bool verbose_;
+  LogLevel least_;
 };
 
-// Appends every line to a file; the file is opened once, flushed per line.
+// Appends every line to a file ("-": standard output); the file is opened once,
+// flushed per line.
 class FileSink : public LogSink {
  public:
   explicit FileSink(const std::string& path);
@@ -46,6 +49,7 @@ class FileSink : public LogSink {
   bool ok() const { return file_ != nullptr; }
  private:
   std::FILE* file_ = nullptr;
+  bool owned_ = true;
 };
 
 // Keeps every line in memory; tests assert on it.

@@ -1,7 +1,11 @@
 #pragma once
-// Small vector and rotation types of the engine: x right, y up, z forward
-// (left-handed, as the window draws it); a positive yaw turns right, a
-// positive pitch about x tilts forward down; degrees unless a name says radians.
+// The one set of vector and rotation types, for the engine, the game and the
+// renderer alike: x right, y up, z forward (left-handed, as the window draws
+// it); degrees unless a name says radians. Look angles (a camera's, a gun's,
+// a model's heading) follow one convention, Quat::fromYawPitchRoll's: a
+// positive yaw turns right, a positive pitch looks up, a positive roll lowers
+// the right side. Quat::euler composes plain rotations about the axes (a
+// positive angle about x tilts forward down).
 #include <cmath>
 
 namespace engine {
@@ -62,6 +66,11 @@ struct Quat {
   // Rotation by z, then x, then y (yaw about y, pitch about x, roll about z), in degrees.
   static Quat euler(float pitchX, float yawY, float rollZ) {
     return angleAxis(yawY, Vec3::up()) * angleAxis(pitchX, Vec3::right()) * angleAxis(rollZ, Vec3::forward());
+  }
+  // The look convention: yaw right, pitch up, roll lowering the right side; roll
+  // applied first, then pitch, then yaw. Degrees.
+  static Quat fromYawPitchRoll(float yawDeg, float pitchDeg, float rollDeg) {
+    return euler(-pitchDeg, yawDeg, 0.0f - rollDeg);  // no roll stays +0
   }
   constexpr Quat operator*(Quat q) const {
     return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y - x * q.z + y * q.w + z * q.x,

@@ -8,7 +8,7 @@
 //                                 Null only when building fails (logged)
 //   navMeshKey(terrain, def)      64-bit hash of the terrain (size, cells, every height) and
 //                                 of every build parameter that shapes the mesh (not maxThreads)
-//   setNavMeshCacheFolder(dir)    where the files go ("<data folder>/cache"); none: memory only
+//   setNavMeshCacheFolder(dir)    where the files go (the game gives engine::navMeshCacheDir()); none: memory only
 //   setNavMeshShippedFolder(dir)  read-only files made at build time from the shipped terrains
 //                                 and installed with the game; none: not looked for
 //   navMeshCacheStats()           builds, memory hits, disk hits and rejected files so far

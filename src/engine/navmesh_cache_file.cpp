@@ -148,8 +148,9 @@ const char* checkTile(unsigned char* data, size_t size, const NavTileGrid& grid,
       } else if (n != 0) {
         // The neighbour shares this edge, the other way round, and names this poly back.
         const dtPoly& other = polys[n - 1];
+        if (other.vertCount < 3 || other.vertCount > DT_VERTS_PER_POLYGON) return "a poly with a wrong vertex count";
         bool back = false;
-        for (int j = 0; j < other.vertCount && j < DT_VERTS_PER_POLYGON && !back; ++j)
+        for (int j = 0; j < other.vertCount && !back; ++j)
           back = other.verts[j] == vb && other.verts[(j + 1) % other.vertCount] == va && other.neis[j] == i + 1;
         if (n - 1 == i || !back) return "a poly neighbour that does not share its edge";
       }

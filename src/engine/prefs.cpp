@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -206,6 +207,16 @@ Probe inspect(sqlite3* conn, std::map<std::string, Prefs::Value, std::less<>>& v
   if (rc) return failed(conn, rc);
   if ((rc = exec(conn, "PRAGMA ignore_check_constraints=0"))) return failed(conn, rc);
   if (integrity != "ok") {
+    // A page the check could not read for a reason other than damage (an
+    // I/O error, no memory) says nothing about the file: leave it alone.
+    if (const auto at = integrity.find("error code="); at != std::string::npos) {
+      const int code = std::atoi(integrity.c_str() + at + 11);
+      if ((code & 0xff) != SQLITE_CORRUPT && (code & 0xff) != SQLITE_NOTADB) {
+        sqlite3_close_v2(conn);
+        return {Verdict::Unusable, "cannot be used: a page could not be read (" + std::string(sqlite3_errstr(code)) + ")",
+                nullptr};
+      }
+    }
     sqlite3_close_v2(conn);
     // SQLite's report spans lines; the message must stay one line.
     const std::string banner = "*** in database main ***";

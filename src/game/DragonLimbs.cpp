@@ -1,6 +1,8 @@
 #include "game/DragonLimbs.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <string>
 
 #include "engine/animation.hpp"
@@ -18,21 +20,83 @@ Vec3 at(dragon_rig::Point p, float side = 1) { return {p.x * side, p.y, p.z}; }
 Vec3 mirrored(Vec3 v, float side) { return {v.x * side, v.y, v.z}; }
 
 // Boxes round each part as the model builds it, in the part's own space (right
-// side; the left mirrors x): the inner wing's bone and membrane to the elbow,
-// the outer wing's fingers and membrane, a leg from hip to claws, the tail's
-// thin end and its arrowhead (the body zone stops short of it).
-constexpr Vec3 kInnerWingCentre{2.3f, 0.2f, -1.8f}, kInnerWingSize{4.9f, 1.2f, 4.5f};
-constexpr Vec3 kOuterWingCentre{2.65f, 0.05f, -1.6f}, kOuterWingSize{6.5f, 1.0f, 4.9f};
+// side; the left mirrors x). A wing is a flat outline (dragon_rig.hpp): it is held
+// by a row of boxes, each round the outline's slice between two x values, so the
+// zones keep close to its slanting edges. A leg runs from hip to claws; the tail's
+// thin end and its arrowhead lie past the body zone.
+constexpr int kInnerWingStrips = 4, kOuterWingStrips = 8;
+constexpr float kInnerWingMargin = 0.12f;  // half the inner wing's bone (radius 0.24 at the root) along its front
+constexpr float kOuterWingMargin = 0.06f;  // half the fingers' bones
 constexpr Vec3 kLegCentre{0, -1.2f, 0.2f}, kLegSize{0.85f, 2.7f, 1.3f};
 constexpr Vec3 kTailPosition{0, 1.7f, -8.7f}, kTailSize{1.2f, 0.7f, 2.5f};
 
+struct Box {
+  Vec3 centre, size;
+};
+
+// The boxes that hold a flat outline (its points in order round it), in `strips`
+// slices across x, each grown by `margin`.
+std::vector<Box> stripBoxes(const std::vector<Vec3>& outline, int strips, float margin) {
+  float lo = outline.front().x, hi = lo;
+  for (const Vec3& p : outline) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+  std::vector<Box> out;
+  for (int k = 0; k < strips; ++k) {
+    const float x0 = lo + (hi - lo) * static_cast<float>(k) / static_cast<float>(strips);
+    const float x1 = lo + (hi - lo) * static_cast<float>(k + 1) / static_cast<float>(strips);
+    // The outline's points in the slice, and where its edges cross the slice's sides.
+    std::vector<Vec3> in;
+    for (size_t i = 0; i < outline.size(); ++i) {
+      const Vec3 a = outline[i], b = outline[(i + 1) % outline.size()];
+      if (a.x >= x0 && a.x <= x1) in.push_back(a);
+      for (float x : {x0, x1})
+        if ((a.x - x) * (b.x - x) < 0) in.push_back(engine::lerp(a, b, (x - a.x) / (b.x - a.x)));
+    }
+    if (in.empty()) continue;
+    Vec3 mn = in.front(), mx = in.front();
+    for (const Vec3& p : in) {
+      mn = {std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z)};
+      mx = {std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z)};
+    }
+    mn = {x0, mn.y, mn.z};
+    mx = {x1, mx.y, mx.z};
+    const Vec3 grow{margin, margin, margin};
+    out.push_back({(mn + mx) * 0.5f, mx - mn + grow * 2.0f});
+  }
+  return out;
+}
+
+Vec3 v(dragon_rig::Point p) { return {p.x, p.y, p.z}; }
+
+const std::vector<Box>& innerWingBoxes() {
+  static const std::vector<Box> boxes = [] {
+    std::vector<Vec3> outline{{0, 0, 0}};  // the bone's root, at the shoulder
+    for (const auto& p : dragon_rig::kInnerWing) outline.push_back(v(p));
+    return stripBoxes(outline, kInnerWingStrips, kInnerWingMargin);
+  }();
+  return boxes;
+}
+
+const std::vector<Box>& outerWingBoxes() {
+  static const std::vector<Box> boxes = [] {
+    const Vec3 tips[3] = {v(dragon_rig::kOuterFingerTips[0]), v(dragon_rig::kOuterFingerTips[1]),
+                          v(dragon_rig::kOuterFingerTips[2])};
+    const Vec3 back = v(dragon_rig::kOuterTrailing);
+    auto scallop = [](Vec3 a, Vec3 b) { return (a + b) * (0.5f * dragon_rig::kScallop); };
+    const std::vector<Vec3> outline{{0, 0, 0}, tips[0], scallop(tips[0], tips[1]), tips[1], scallop(tips[1], tips[2]),
+                                    tips[2], scallop(tips[2], back), back};
+    return stripBoxes(outline, kOuterWingStrips, kOuterWingMargin);
+  }();
+  return boxes;
+}
+
 engine::GameObject* zone(engine::Engine& e, const std::string& name, engine::GameObject* parent, engine::GameObject* dragon,
-                         Vec3 centre, Vec3 size, const engine::AudioClipRef& hitSound) {
+                         const std::vector<Box>& boxes, const engine::AudioClipRef& hitSound, float side = 1) {
   engine::GameObject* o = e.createObject(name, parent);
-  o->addComponentWith<engine::BoxCollider>([&](engine::BoxCollider& b) {
-    b.center = centre;
-    b.size = size;
-  });
+  for (const Box& box : boxes)
+    o->addComponentWith<engine::BoxCollider>([&](engine::BoxCollider& b) {
+      b.center = mirrored(box.centre, side);
+      b.size = box.size;
+    });
   o->addComponentWith<kit::HitHandler>([&](kit::HitHandler& h) {
     h.rootObject = dragon;
     h.hitSound = hitSound;
@@ -95,15 +159,13 @@ DragonLimbs* addDragonLimbs(engine::Engine& e, engine::GameObject* dragon, engin
   const char* sides[2] = {"Right", "Left"};
   for (size_t i = 0; i < 2; ++i) {
     const float side = i == 0 ? 1.0f : -1.0f;
-    inner[i] = zone(e, std::string("WingInner") + sides[i], dragon, dragon, mirrored(kInnerWingCentre, side), kInnerWingSize,
-                    hitSound);
-    outer[i] = zone(e, std::string("WingOuter") + sides[i], inner[i], dragon, mirrored(kOuterWingCentre, side), kOuterWingSize,
-                    hitSound);
+    inner[i] = zone(e, std::string("WingInner") + sides[i], dragon, dragon, innerWingBoxes(), hitSound, side);
+    outer[i] = zone(e, std::string("WingOuter") + sides[i], inner[i], dragon, outerWingBoxes(), hitSound, side);
   }
   std::array<engine::GameObject*, 4> legs{};
   const char* legNames[4] = {"LegFrontRight", "LegFrontLeft", "LegBackRight", "LegBackLeft"};
-  for (size_t i = 0; i < 4; ++i) legs[i] = zone(e, legNames[i], dragon, dragon, kLegCentre, kLegSize, hitSound);
-  zone(e, "Tail", dragon, dragon, {}, kTailSize, hitSound)->transform().localPosition = kTailPosition;
+  for (size_t i = 0; i < 4; ++i) legs[i] = zone(e, legNames[i], dragon, dragon, {{kLegCentre, kLegSize}}, hitSound);
+  zone(e, "Tail", dragon, dragon, {{{}, kTailSize}}, hitSound)->transform().localPosition = kTailPosition;
   auto* limbs = dragon->addComponentWith<DragonLimbs>([&](DragonLimbs& l) {
     // Each dragon beats its wings out of step with the others.
     l.beatOffset = std::fmod(static_cast<float>(dragon->order() % 1000) * 0.37f, 1.0f);

@@ -21,6 +21,6 @@ void waypointmove::faceAlong(engine::Vec3 motion) {
   const float flat = std::sqrt(motion.x * motion.x + motion.z * motion.z);
   if (flat < 1e-4f) return;
   const float yaw = std::atan2(motion.x, motion.z) * engine::kRad2Deg;
-  const float pitch = -std::atan2(motion.y, flat) * engine::kRad2Deg;  // positive pitch turns forward down
-  transform().setRotation(engine::Quat::euler(pitch, yaw, 0));
+  const float climb = std::atan2(motion.y, flat) * engine::kRad2Deg;
+  transform().setRotation(engine::Quat::fromYawPitchRoll(yaw, climb, 0));
 }

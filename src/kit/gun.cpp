@@ -92,16 +92,14 @@ namespace {
 // nearest Health above it; nullptr for scenery (no handler, no Health).
 engine::GameObject* targetOf(engine::Collider& collider) {
   engine::GameObject& o = collider.gameObject();
-  for (HitHandler* h : o.getComponents<HitHandler>())
-    if (h->isActiveAndEnabled()) return h->root();
+  if (HitHandler* h = o.findComponent<HitHandler>([](HitHandler& x) { return x.isActiveAndEnabled(); })) return h->root();
   if (Health* h = o.getComponentInParent<Health>()) return &h->gameObject();
   return nullptr;
 }
 
 bool isHeadZone(engine::Collider& collider) {
-  for (HitHandler* h : collider.gameObject().getComponents<HitHandler>())
-    if (h->isActiveAndEnabled() && h->isHeadZone()) return true;
-  return false;
+  return collider.gameObject().findComponent<HitHandler>(
+             [](HitHandler& h) { return h.isActiveAndEnabled() && h.isHeadZone(); }) != nullptr;
 }
 
 }  // namespace

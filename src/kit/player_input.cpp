@@ -34,9 +34,8 @@ void PlayerInput::setLook(float h, float v) {
 }
 
 void PlayerInput::applyLook() {
-  // Pitch about x turns forward downwards for positive angles: up is negative pitch.
   if (engine::GameObject* cam = cameraObject.get())
-    cam->transform().localRotation = engine::Quat::euler(-vertical_, horizontal_, 0);
+    cam->transform().localRotation = engine::Quat::fromYawPitchRoll(horizontal_, vertical_, 0);
 }
 
 void PlayerInput::onDisable() {

@@ -33,8 +33,10 @@ struct Child {
   }
 };
 
-// Starts `skyreach args...` with stdout and stderr in `<stem>.out` / `<stem>.err`.
-inline Child start(const std::vector<std::string>& args, const std::string& stem) {
+// Starts `skyreach args...` with stdout and stderr in `<stem>.out` / `<stem>.err`, in
+// this process's environment or, given `env` ("NAME=value" each), in that one alone.
+inline Child start(const std::vector<std::string>& args, const std::string& stem,
+                   const std::vector<std::string>* env = nullptr) {
   Child c{-1, stem + ".out", stem + ".err"};
   std::vector<std::string> all = {skyreachPath()};
   all.insert(all.end(), args.begin(), args.end());
@@ -45,7 +47,11 @@ inline Child start(const std::vector<std::string>& args, const std::string& stem
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, c.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, c.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (posix_spawn(&c.pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) c.pid = -1;
+  std::vector<std::string> envCopy = env ? *env : std::vector<std::string>{};
+  std::vector<char*> envp;
+  for (auto& v : envCopy) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  if (posix_spawn(&c.pid, argv[0], &fa, nullptr, argv.data(), env ? envp.data() : environ) != 0) c.pid = -1;
   posix_spawn_file_actions_destroy(&fa);
   return c;
 }
@@ -74,8 +80,9 @@ inline int killNow(const Child& c) {
 // Runs to the end (or is killed after `timeout`); returns the exit status,
 // or -1 when it had to be killed or did not exit normally.
 inline int run(const std::vector<std::string>& args, const std::string& stem,
-               std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
-  Child c = start(args, stem);
+               std::chrono::milliseconds timeout = std::chrono::seconds(60),
+               const std::vector<std::string>* env = nullptr) {
+  Child c = start(args, stem, env);
   if (c.pid < 0) return -1;
   auto status = waitFor(c, timeout);
   if (!status) {

@@ -139,6 +139,8 @@ TEST_F(Folder, SigtermSigintAndSighupQuitAsANormalQuitDoesAndKeepTheNameJustType
     if (!status) proc::killNow(r.child);
     ASSERT_TRUE(status) << "still running";
     EXPECT_TRUE(WIFEXITED(*status)) << "died of signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 128 + r.sig) << "as a shell reports a process the signal ended";
+    EXPECT_EQ(r.child.out(), "") << "a replay stopped is not a replay done";
     auto prefs = engine::Prefs::openReadOnly(engine::prefsFilePath(r.dir));
     EXPECT_EQ(prefs->getString("player_name", "(missing)"), "Ярослава") << r.child.err();
   }

@@ -1,6 +1,10 @@
 #include "fault_vfs.hpp"
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 
 namespace testing_vfs {
@@ -14,19 +18,68 @@ int lastInjectedErrno = 0;
 struct File {
   sqlite3_file base;
   sqlite3_file* inner;
+  std::string* name;  // for power-loss bookkeeping (owned here)
 };
 
 sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<File*>(f)->inner; }
 
+// One I/O call: true when it is the one that must fail.
+bool failsNow() {
+  if (!active) return false;
+  const int n = ++active->calls;
+  const int at = active->failCall.load();
+  if (at > 0 && n == at) {
+    lastInjectedErrno = EIO;
+    ++active->refused;
+    return true;
+  }
+  return false;
+}
+
+// A write or sync that reaches the disk counts down to the power cut.
+bool powerGone() {
+  if (!active || active->cut) return active && active->cut;
+  int left = active->powerCutAfter.load();
+  if (left <= 0) return false;
+  if (--active->powerCutAfter == 0) {
+    active->cut = true;
+    if (active->onPowerCut) active->onPowerCut();
+  }
+  return active->cut;
+}
+
+FaultyDisk::Track* track(sqlite3_file* f) {
+  auto* name = reinterpret_cast<File*>(f)->name;
+  if (!active || !name) return nullptr;
+  auto it = active->files.find(*name);
+  return it == active->files.end() ? nullptr : &it->second;
+}
+
+void applyOp(std::string& image, const FaultyDisk::Op& op) {
+  if (op.truncate) {
+    image.resize(static_cast<size_t>(op.offset));
+    return;
+  }
+  const size_t end = static_cast<size_t>(op.offset) + op.bytes.size();
+  if (image.size() < end) image.resize(end);
+  image.replace(static_cast<size_t>(op.offset), op.bytes.size(), op.bytes);
+}
+
 int xClose(sqlite3_file* f) {
   int rc = inner(f)->pMethods->xClose(inner(f));
+  delete reinterpret_cast<File*>(f)->name;
+  reinterpret_cast<File*>(f)->name = nullptr;
   f->pMethods = nullptr;
   return rc;
 }
 int xRead(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
+  if (failsNow()) return SQLITE_IOERR_READ;
   return inner(f)->pMethods->xRead(inner(f), buf, amt, off);
 }
 int xWrite(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
+  if (failsNow()) return SQLITE_IOERR_WRITE;
+  if (powerGone()) return SQLITE_OK;  // the machine is off: nothing reaches the disk
+  if (auto* t = track(f)) t->pending.push_back({false, off, std::string(static_cast<const char*>(buf), amt)});
   if (active) {
     int64_t left = active->bytesLeft.load();
     if (left >= 0) {
@@ -41,9 +94,25 @@ int xWrite(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
   }
   return inner(f)->pMethods->xWrite(inner(f), buf, amt, off);
 }
-int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return inner(f)->pMethods->xTruncate(inner(f), size); }
-int xSync(sqlite3_file* f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); }
-int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return inner(f)->pMethods->xFileSize(inner(f), size); }
+int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  if (failsNow()) return SQLITE_IOERR_TRUNCATE;
+  if (active && active->cut) return SQLITE_OK;
+  if (auto* t = track(f)) t->pending.push_back({true, size, {}});
+  return inner(f)->pMethods->xTruncate(inner(f), size);
+}
+int xSync(sqlite3_file* f, int flags) {
+  if (failsNow()) return SQLITE_IOERR_FSYNC;
+  if (powerGone()) return SQLITE_OK;
+  if (auto* t = track(f)) {
+    for (auto& op : t->pending) applyOp(t->durable, op);
+    t->pending.clear();
+  }
+  return inner(f)->pMethods->xSync(inner(f), flags);
+}
+int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  if (failsNow()) return SQLITE_IOERR_FSTAT;
+  return inner(f)->pMethods->xFileSize(inner(f), size);
+}
 int xLock(sqlite3_file* f, int level) {
   if (active && active->lockedByOther) {
     ++active->refused;
@@ -84,12 +153,27 @@ const sqlite3_io_methods methods = {
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
   auto* file = reinterpret_cast<File*>(f);
   file->inner = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + sizeof(File));
+  file->name = nullptr;
   f->pMethods = nullptr;
   int rc = real->xOpen(real, name, file->inner, flags, outFlags);
-  if (rc == SQLITE_OK && file->inner->pMethods) f->pMethods = &methods;
+  if (rc == SQLITE_OK && file->inner->pMethods) {
+    f->pMethods = &methods;
+    if (active && active->powerCutAfter > 0 && name) {
+      file->name = new std::string(name);
+      // First sight of a file: what is on the disk now is durable.
+      if (!active->files.count(*file->name)) {
+        std::ifstream in(*file->name, std::ios::binary);
+        active->files[*file->name].durable.assign(std::istreambuf_iterator<char>(in), {});
+      }
+    }
+  }
   return rc;
 }
-int xDelete(sqlite3_vfs*, const char* name, int syncDir) { return real->xDelete(real, name, syncDir); }
+int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
+  if (active && active->cut) return SQLITE_OK;  // the machine is off
+  if (active && name) active->files.erase(name);  // a new file by that name starts empty
+  return real->xDelete(real, name, syncDir);
+}
 int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return real->xAccess(real, name, flags, out); }
 int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return real->xFullPathname(real, name, n, out); }
 void* xDlOpen(sqlite3_vfs*, const char* name) { return real->xDlOpen(real, name); }
@@ -139,6 +223,22 @@ FaultyDisk::FaultyDisk() {
   vfs.xCurrentTimeInt64 = xCurrentTimeInt64;
   active = this;
   sqlite3_vfs_register(&vfs, 1);
+}
+
+void FaultyDisk::restoreAfterPowerCut(std::mt19937& rng, bool keepSome) {
+  for (auto& [name, t] : files) {
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) continue;  // renamed away (a copy put in place) before the cut
+    std::string image = t.durable;
+    if (keepSome)
+      for (auto& op : t.pending)
+        if (rng() & 1) applyOp(image, op);
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << image;
+    std::remove((name + "-shm").c_str());  // the index of the WAL, rebuilt from it at the next open
+  }
+  files.clear();
+  cut = false;
+  powerCutAfter = 0;
 }
 
 FaultyDisk::~FaultyDisk() {

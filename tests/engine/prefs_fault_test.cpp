@@ -133,6 +133,20 @@ TEST(PrefsFullDisk, AFullDiskNeverMovesTheStoreAsideAndSavesOnceThereIsRoomAgain
   }
   EXPECT_EQ(Prefs::open(path)->getInt("Reward_Coins"), 650);
 
+  {  // Closed while the disk is still full: the changes dropped are the failed flush's, not a forgotten one.
+    auto prefs = Prefs::open(path);
+    disk.fill();
+    prefs->setInt("Reward_Coins", 700);
+    EXPECT_FALSE(prefs->flush());
+    EXPECT_FALSE(prefs->saveLastGood()) << "a session that could not save leaves no last good copy";
+    capture->clear();
+    prefs.reset();
+    EXPECT_TRUE(capture->containsSubstring("1 unsaved change(s) dropped at close")) << ::testing::PrintToString(capture->texts());
+    EXPECT_TRUE(capture->containsSubstring("(the last flush failed)"));
+    EXPECT_FALSE(capture->containsSubstring("flush() was not called"));
+    disk.makeRoom();
+  }
+
   struct Case {
     const char* name;
     bool newStore;    // the first start, no file yet

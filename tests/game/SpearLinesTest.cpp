@@ -72,8 +72,8 @@ TEST_F(SpearLinesTable, DISABLED_PerLevelOverTenSeeds) {
         secs += r.seconds;
       }
     }
-    std::printf("%-6d %5.2f (%.2f-%.2f)             %2d                   %2.0f/10       %s\n", c.level, sum / 10, lo, hi,
-                none, won, won > 0 ? std::to_string(static_cast<int>(secs / won)).c_str() : "-");
+    std::printf("%-6d %5.2f (%.2f-%.2f)             %2d                   %2.0f/10       %.1f\n", c.level, sum / 10, lo, hi,
+                none, won, won > 0 ? secs / won : 0.0);
     std::fflush(stdout);
   }
 }

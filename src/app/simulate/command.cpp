@@ -1,5 +1,7 @@
 #include "app/simulate/command.hpp"
 
+#include "app/simulate/ab.hpp"
+
 #include <CLI/CLI.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/console.hpp"
 #include "engine/log.hpp"
 
 namespace app::sim {
@@ -38,6 +41,14 @@ Result runHere(const SimConfig& config, const std::vector<std::uint64_t>& seeds,
   Result r;
   r.policy = policyName(config.policy);
   r.provenance = provenanceOf(config, plantName(options.plant));
+  if (config.days.on) {  // each seed is a player, who plays sessions over days
+    for (std::uint64_t seed : seeds) {
+      std::vector<SessionFigures> sessions;
+      r.players.add(runPlayer(config, seed, options, sessions));
+      for (const SessionFigures& s : sessions) r.add(s);
+    }
+    return r;
+  }
   for (std::uint64_t seed : seeds) r.add(runSession(config, seed, options));
   return r;
 }
@@ -68,15 +79,12 @@ std::optional<std::string> readFile(const std::string& path) {
   return s.str();
 }
 
+// "-" is standard output.
 bool writeFile(const std::string& path, const std::string& text, std::ostream& err) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.flush();
-  if (!out) {
-    err << "simulate-ads: cannot write " << path << "\n";
-    return false;
-  }
-  return true;
+  std::string why;
+  if (app::writeOutputFile(path, text, &why)) return true;
+  err << "simulate-ads: " << why << "\n";
+  return false;
 }
 
 int statusOf(const Result& r) { return r.total.violations.empty() ? 0 : 1; }
@@ -166,8 +174,8 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     std::optional<std::uint64_t> seed, session;
     int jobs = 1;
     bool jobProcesses = false;
-    bool json = false, trace = false, frameByFrame = false, compare = false;
-    std::vector<std::string> mergeFiles;
+    bool json = false, trace = false, frameByFrame = false, compare = false, networkThread = false;
+    std::vector<std::string> mergeFiles, ab;
     bool mergeJson = false;
     std::string mergeCsv;
   };
@@ -182,20 +190,24 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   sim->add_flag("--job-processes", o->jobProcesses, "run the --jobs in processes instead of threads (same figures)");
   sim->add_option("--policy", o->policy, "plugin, baseline or backoff");
   sim->add_flag("--json", o->json, "print the result as JSON instead of the table");
-  sim->add_option("--csv", o->csv, "write one line per session to FILE");
-  sim->add_option("--out", o->out, "write the result (JSON) to FILE, for simulate-ads merge");
+  sim->add_option("--csv", o->csv, "write one line per session to FILE (- for standard output)");
+  sim->add_option("--out", o->out, "write the result (JSON) to FILE (- for standard output), for simulate-ads merge");
   sim->add_option("--shard", o->shard, "K/N: run only the K-th of N equal parts of the sessions");
   sim->add_flag("--compare", o->compare, "run the plugin, the baseline and the back-off policy side by side");
-  sim->add_option("--report", o->report, "write an HTML page of figures against fill rate to FILE");
+  sim->add_option("--report", o->report, "write an HTML page of figures against fill rate to FILE (- for standard output)");
   sim->add_option("--fill-sweep", o->fillSweep, "fill rates for --report, FROM:TO:STEP")->capture_default_str();
+  sim->add_option("--ab", o->ab, "A.json B.json: two configs over the same seeds, every figure with B - A and its 95 % interval (with --report FILE: the HTML view)")
+      ->expected(2);
   sim->add_option("--session", o->session, "run the one session with this seed");
   sim->add_flag("--trace", o->trace, "with --session: print what happened, step by step");
   sim->add_flag("--frame-by-frame", o->frameByFrame, "run every frame instead of jumping to the next due moment");
+  sim->add_flag("--network-thread", o->networkThread,
+                "run the simulated network on its own thread (else inline on the session's; same figures)");
   sim->add_option("--plant", o->plant, "double-pay, lost-reward or paid-unearned: a deliberate fault in the skip's reward action");
   auto* merge = sim->add_subcommand("merge", "add up partial results written with --out");
   merge->add_option("FILES", o->mergeFiles, "results to add")->required();
   merge->add_flag("--json", o->mergeJson, "print the sum as JSON");
-  merge->add_option("--csv", o->mergeCsv, "write one line per session to FILE");
+  merge->add_option("--csv", o->mergeCsv, "write one line per session to FILE (- for standard output)");
 
   return [o, sim, merge]() -> std::optional<int> {
     if (!sim->parsed()) return std::nullopt;
@@ -242,21 +254,27 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         printCsv(*sum, csv);
         if (!writeFile(o->mergeCsv, csv.str(), err)) return 2;
       }
+      // A file written to standard output is the output: no table after it.
       if (o->mergeJson) out << toJson(*sum) << "\n";
-      else printTable(*sum, out);
+      else if (!app::isStandardOutput(o->mergeCsv)) printTable(*sum, out);
       return statusOf(*sum);
     }
 
     std::string why;
+    auto load = [&](const std::string& path) -> std::optional<SimConfig> {
+      auto c = loadSimConfig(path, &why);
+      if (!c) return c;
+      if (o->sessions) c->sessions = *o->sessions;
+      if (o->minutes) c->sessionMinutes = *o->minutes;
+      if (o->seed) c->seed = *o->seed;
+      return c;
+    };
     const std::string configPath = o->config.empty() ? defaultSimConfigPath().string() : o->config;
-    auto config = loadSimConfig(configPath, &why);
+    auto config = load(o->ab.empty() ? configPath : o->ab[0]);
     if (!config) {
       err << "simulate-ads: " << why << "\n";
       return 2;
     }
-    if (o->sessions) config->sessions = *o->sessions;
-    if (o->minutes) config->sessionMinutes = *o->minutes;
-    if (o->seed) config->seed = *o->seed;
     if (!o->policy.empty()) {
       auto p = policyFromName(o->policy);
       if (!p) {
@@ -267,6 +285,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     }
     SessionOptions options;
     options.frameByFrame = o->frameByFrame;
+    options.networkThread = o->networkThread;
     if (o->plant == "double-pay") options.plant = Plant::DoublePay;
     else if (o->plant == "lost-reward") options.plant = Plant::LostReward;
     else if (o->plant == "paid-unearned") options.plant = Plant::PaidUnearned;
@@ -317,6 +336,31 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
           << (perSession > 0 ? 60.0 / perSession : 0) << " sessions a minute per core\n";
     };
 
+    if (!o->ab.empty()) {
+      auto b = load(o->ab[1]);
+      if (!b) {
+        err << "simulate-ads: " << why << "\n";
+        return 2;
+      }
+      if (!o->policy.empty()) b->policy = config->policy;
+      b->seed = config->seed;  // the same sessions, so that each of A has its twin in B
+      b->sessions = config->sessions;
+      std::string error;
+      const Result ra = runSessions(*config, first, last, o->jobs, options, &error, jobMode);
+      const Result rb = error.empty() ? runSessions(*b, first, last, o->jobs, options, &error, jobMode) : Result{};
+      if (!error.empty()) {
+        err << "simulate-ads: " << error << "\n";
+        return 2;
+      }
+      printAb(ra, rb, o->ab[0], o->ab[1], out);
+      if (!o->report.empty()) {
+        if (!writeFile(o->report, htmlAbReport(ra, rb, o->ab[0], o->ab[1]), err)) return 2;
+        out << "simulate-ads: wrote " << o->report << "\n";
+      }
+      costLine(2 * (last - first));
+      return std::max(statusOf(ra), statusOf(rb));
+    }
+
     if (!o->report.empty()) {
       double from = 0, to = 0, step = 0;
       char c1 = 0, c2 = 0;
@@ -345,7 +389,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         byFill.emplace_back(std::round(fill * 1000) / 1000, std::move(r));
       }
       if (!writeFile(o->report, htmlReport(byFill), err)) return 2;
-      out << "simulate-ads: wrote " << o->report << " (" << byFill.size() << " fill rates)\n";
+      (app::isStandardOutput(o->report) ? err : out) << "simulate-ads: wrote " << o->report << " (" << byFill.size() << " fill rates)\n";
       costLine(total);
       return status;
     }
@@ -379,8 +423,12 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       printCsv(r, csv);
       if (!writeFile(o->csv, csv.str(), err)) return 2;
     }
-    if (o->json) out << toJson(r) << "\n";
-    else if (o->out.empty() || o->shard.empty()) printTable(r, out);
+    const bool fileOnStdout = app::isStandardOutput(o->out) || app::isStandardOutput(o->csv);
+    if (o->json) {
+      if (!fileOnStdout) out << toJson(r) << "\n";
+    } else if ((o->out.empty() || o->shard.empty()) && !fileOnStdout) {
+      printTable(r, out);
+    }
     costLine(r.sessions());
     return statusOf(r);
   };

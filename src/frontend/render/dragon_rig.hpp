@@ -18,6 +18,16 @@ inline constexpr Point kShoulder{0.75f, 3.9f, 1.1f};  // the right wing's root; 
 inline constexpr Point kElbow{4.5f, 0.6f, -0.6f};     // in the inner wing's space (right side)
 inline constexpr Point kHips[4] = {{0.9f, 2.5f, 1.5f}, {-0.9f, 2.5f, 1.5f}, {0.95f, 2.5f, -1.9f}, {-0.95f, 2.5f, -1.9f}};
 
+// The wings' outlines (right side), each in its own part's space (y up off the
+// membrane's plane): the inner wing's membrane runs from the shoulder out to the elbow
+// and back; the outer wing's fans from the elbow to three finger tips and back to the
+// inner wing's trailing corner, each span between them scalloped in to kScallop of the way.
+inline constexpr Point kInnerWing[4] = {{0, 0, 0.3f}, {4.5f, 0.6f, -0.6f}, {4.0f, 0.3f, -3.3f}, {0.1f, -0.2f, -3.9f}};
+inline constexpr Point kOuterFingerTips[3] = {{5.8f, 0.4f, 0.7f}, {5.2f, 0.0f, -2.2f}, {3.2f, -0.2f, -3.9f}};
+inline constexpr Point kOuterTrailing{-0.5f, -0.3f, -2.7f};
+inline constexpr float kScallop = 0.82f;
+inline constexpr float kInnerBoneRadius = 0.24f;
+
 inline constexpr float kFlyingBeatsPerSecond = 1.3f;  // wing beats while a "fly" clip plays
 inline constexpr float kGroundBeatsPerSecond = 0.4f;
 inline constexpr float kFlyingAmplitude = 1.0f;       // a full beat

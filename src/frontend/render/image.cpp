@@ -1,5 +1,6 @@
 #include "frontend/render/image.hpp"
 
+#include <cstdio>
 #include <cstring>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -23,6 +24,14 @@ Image imageFromBottomUp(const uint8_t* rgba, int width, int height) {
 
 bool writePng(const Image& image, const std::string& path) {
     if (image.width <= 0 || image.height <= 0) return false;
+    if (path == "-") {
+        auto toStdout = [](void* ok, void* data, int size) {
+            if (std::fwrite(data, 1, static_cast<size_t>(size), stdout) != static_cast<size_t>(size)) *static_cast<bool*>(ok) = false;
+        };
+        bool ok = true;
+        const int wrote = stbi_write_png_to_func(toStdout, &ok, image.width, image.height, 4, image.rgba.data(), image.width * 4);
+        return wrote != 0 && ok && std::fflush(stdout) == 0;
+    }
     return stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
 }
 

@@ -17,7 +17,7 @@ struct Image {
 // alpha holds blending leftovers, not coverage).
 Image imageFromBottomUp(const uint8_t* rgba, int width, int height);
 
-// False when the file cannot be written; errors go nowhere else.
+// False when the file cannot be written; errors go nowhere else. "-": standard output.
 bool writePng(const Image& image, const std::string& path);
 
 }  // namespace frontend

@@ -2,35 +2,6 @@
 
 namespace frontend {
 
-Quat quatAxisAngle(Vec3 axis, float radians) {
-    Vec3 a = normalize(axis);
-    float s = std::sin(radians * 0.5f);
-    return {a.x * s, a.y * s, a.z * s, std::cos(radians * 0.5f)};
-}
-
-Quat operator*(Quat a, Quat b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Vec3 rotate(Quat q, Vec3 v) {
-    Vec3 u{q.x, q.y, q.z};
-    Vec3 t = cross(u, v) * 2.0f;
-    return v + t * q.w + cross(u, t);
-}
-
-Quat quatFromYawPitchRoll(float yawDeg, float pitchDeg, float rollDeg) {
-    // In a left-handed frame a positive angle about +Y turns +Z towards +X when the
-    // quaternion is built as for a right-handed one with the angle negated; we state the
-    // effects directly instead: yaw right, pitch up, roll right side down.
-    Quat yaw = quatAxisAngle({0, 1, 0}, degToRad(yawDeg));     // +Z -> +X
-    Quat pitch = quatAxisAngle({1, 0, 0}, -degToRad(pitchDeg));  // +Z -> +Y
-    Quat roll = quatAxisAngle({0, 0, 1}, -degToRad(rollDeg));   // +X -> -Y
-    return yaw * pitch * roll;
-}
-
 Mat4 operator*(const Mat4& a, const Mat4& b) {
     Mat4 r;
     for (int c = 0; c < 4; ++c)

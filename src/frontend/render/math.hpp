@@ -1,58 +1,45 @@
 // Small vector, quaternion and matrix maths for the renderer.
 //
 // World convention (the same as the scene's): left-handed, X right, Y up, Z forward.
-// A yaw of +90 degrees turns from +Z towards +X (to the right); pitch is positive upward.
+// Vectors and quaternions are the engine's (one set of types); look angles follow
+// its one convention: a yaw of +90 degrees turns from +Z towards +X (to the right),
+// pitch is positive upward.
 // Matrices are column-major (m[column * 4 + row]), as OpenGL expects.
 #pragma once
 
 #include <array>
 #include <cmath>
 
+#include "engine/math.hpp"
+
 namespace frontend {
 
-inline constexpr float kPi = 3.14159265358979f;
-inline constexpr float degToRad(float d) { return d * (kPi / 180.0f); }
-
-struct Vec2 {
-    float x = 0, y = 0;
-};
-
-struct Vec3 {
-    float x = 0, y = 0, z = 0;
-};
-
-inline constexpr Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline constexpr Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline constexpr Vec3 operator-(Vec3 a) { return {-a.x, -a.y, -a.z}; }
-inline constexpr Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline constexpr Vec3 operator*(float s, Vec3 a) { return a * s; }
-inline constexpr Vec3 mul(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline constexpr float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline constexpr Vec3 cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline float length(Vec3 a) { return std::sqrt(dot(a, a)); }
+// The engine's types (engine/math.hpp, the one header of ours the renderer uses),
+// with the few spellings the renderer's code reads best in.
+using engine::kPi;
+using Vec2 = engine::Vec2;
+using Vec3 = engine::Vec3;
+using Quat = engine::Quat;
+inline constexpr float degToRad(float d) { return d * engine::kDeg2Rad; }
+inline constexpr Vec3 mul(Vec3 a, Vec3 b) { return engine::scale(a, b); }
+inline float length(Vec3 a) { return a.length(); }
+// Unit length; a zero vector reads as up (a normal that cannot be worked out).
 inline Vec3 normalize(Vec3 a) {
-    float l = length(a);
+    const float l = a.length();
     return l > 1e-12f ? a * (1.0f / l) : Vec3{0, 1, 0};
 }
-inline constexpr Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 
 struct Vec4 {
     float x = 0, y = 0, z = 0, w = 0;
 };
 
-// Unit quaternion; rotates vectors by q * v * q^-1.
-struct Quat {
-    float x = 0, y = 0, z = 0, w = 1;
-};
-
-Quat quatAxisAngle(Vec3 axis, float radians);
-Quat operator*(Quat a, Quat b);
-Vec3 rotate(Quat q, Vec3 v);
-// Yaw about Y, pitch about X (positive nose up), roll about Z (positive rolls the
-// right side down); applied roll first, then pitch, then yaw. Degrees.
-Quat quatFromYawPitchRoll(float yawDeg, float pitchDeg, float rollDeg);
+inline Quat quatAxisAngle(Vec3 axis, float radians) { return Quat::angleAxis(radians * engine::kRad2Deg, axis); }
+inline Vec3 rotate(Quat q, Vec3 v) { return q.rotate(v); }
+// The look convention (engine::Quat::fromYawPitchRoll): yaw right, pitch up, roll
+// lowering the right side. Degrees.
+inline Quat quatFromYawPitchRoll(float yawDeg, float pitchDeg, float rollDeg) {
+    return Quat::fromYawPitchRoll(yawDeg, pitchDeg, rollDeg);
+}
 
 struct Mat4 {
     std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

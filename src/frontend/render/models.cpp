@@ -60,23 +60,23 @@ void dragonBody(MeshBuilder& b) {
 }
 
 void wingInner(MeshBuilder& b, float side) {
-    Vec3 s{0, 0, 0.3f}, e = mirrorX(kElbow, side);
-    Vec3 t1 = mirrorX({4.0f, 0.3f, -3.3f}, side), root = mirrorX({0.1f, -0.2f, -3.9f}, side);
-    b.prism({0, 0, 0}, e, 0.24f, 0.15f, 5, kBone, kBone);
+    Vec3 s = v(dragon_rig::kInnerWing[0]), e = mirrorX(kElbow, side);
+    Vec3 t1 = mirrorX(v(dragon_rig::kInnerWing[2]), side), root = mirrorX(v(dragon_rig::kInnerWing[3]), side);
+    b.prism({0, 0, 0}, e, dragon_rig::kInnerBoneRadius, 0.15f, 5, kBone, kBone);
     b.twoSided(s, e, t1, kMembrane);
     b.twoSided(s, t1, root, kMembrane);
 }
 
 void wingOuter(MeshBuilder& b, float side) {
     Vec3 o{0, 0, 0};
-    Vec3 tips[3] = {mirrorX({5.8f, 0.4f, 0.7f}, side), mirrorX({5.2f, 0.0f, -2.2f}, side),
-                    mirrorX({3.2f, -0.2f, -3.9f}, side)};
-    Vec3 back = mirrorX({-0.5f, -0.3f, -2.7f}, side);  // the inner wing's trailing corner
+    Vec3 tips[3] = {mirrorX(v(dragon_rig::kOuterFingerTips[0]), side), mirrorX(v(dragon_rig::kOuterFingerTips[1]), side),
+                    mirrorX(v(dragon_rig::kOuterFingerTips[2]), side)};
+    Vec3 back = mirrorX(v(dragon_rig::kOuterTrailing), side);  // the inner wing's trailing corner
     for (const Vec3& t : tips) b.prism(o, t, 0.13f, 0.03f, 4, kBone, kBone);
     // Scalloped trailing edge: each span between fingers dips towards the elbow.
     Vec3 pts[4] = {tips[0], tips[1], tips[2], back};
     for (int i = 0; i < 3; ++i) {
-        Vec3 mid = (pts[i] + pts[i + 1]) * 0.5f * 0.82f;
+        Vec3 mid = (pts[i] + pts[i + 1]) * 0.5f * dragon_rig::kScallop;
         b.twoSided(o, pts[i], mid, kMembrane);
         b.twoSided(o, mid, pts[i + 1], kMembrane);
     }

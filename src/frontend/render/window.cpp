@@ -1,6 +1,9 @@
 #include "frontend/render/window.hpp"
 
 #include <SDL.h>
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
@@ -16,6 +19,23 @@ std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error)
     };
     // The hint must be set before SDL_Init picks a video driver.
     if (o.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // The window's class: SDL 2.26 takes X11's from the environment only (and has no
+    // names for these in its header). Set while the window is made, unless the user set
+    // them, so that programs this one starts do not inherit them.
+    bool setX11Class = false, setWaylandId = false;
+    if (!o.appId.empty()) {
+        setX11Class = !std::getenv("SDL_VIDEO_X11_WMCLASS") && ::setenv("SDL_VIDEO_X11_WMCLASS", o.appId.c_str(), 0) == 0;
+        setWaylandId =
+            !std::getenv("SDL_VIDEO_WAYLAND_WMCLASS") && ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", o.appId.c_str(), 0) == 0;
+    }
+    struct UnsetAfter {
+        bool x11, wayland;
+        ~UnsetAfter() {
+            if (x11) ::unsetenv("SDL_VIDEO_X11_WMCLASS");
+            if (wayland) ::unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
+        }
+    } unsetAfter{setX11Class, setWaylandId};
+    SDL_SetHint(SDL_HINT_APP_NAME, o.title.c_str());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
         return fail("SDL_Init failed (no display? try --offscreen or xvfb-run)");
 
@@ -27,11 +47,14 @@ std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error)
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
     std::unique_ptr<Window> w(new Window());
-    Uint32 flags = SDL_WINDOW_OPENGL;
+    // Hidden until the icon is on: a window manager reads it when the window maps.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
                                   o.height, flags);
     if (!w->window_) return fail("SDL_CreateWindow failed");
+    if (o.iconRgba) w->setIcon(o.iconRgba, o.iconWidth, o.iconHeight);  // a window without one still plays
+    SDL_ShowWindow(w->window_);
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) return fail("OpenGL 3.3 core context not available");
     SDL_GL_MakeCurrent(w->window_, w->context_);
@@ -50,6 +73,16 @@ std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error)
         w->imgui_ = true;
     }
     return w;
+}
+
+bool Window::setIcon(const unsigned char* rgba, int width, int height) {
+    if (!rgba || width <= 0 || height <= 0) return false;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return false;
+    SDL_SetWindowIcon(window_, icon);  // SDL keeps its own copy
+    SDL_FreeSurface(icon);
+    return true;
 }
 
 Window::~Window() {

@@ -17,6 +17,13 @@ namespace frontend {
 
 struct WindowSetup {
     std::string title = "Skyreach";
+    // The desktop's name for the program (its .desktop file's id): the X11 WM_CLASS and
+    // the Wayland app id, so that docks tie the window to its launcher. Empty: SDL's own.
+    std::string appId;
+    // The icon the window manager shows (X11 _NET_WM_ICON), set before the window is
+    // first shown: top row first, R, G, B, A a pixel; null for none. Read during create.
+    const unsigned char* iconRgba = nullptr;
+    int iconWidth = 0, iconHeight = 0;
     int width = 1280;          // pixels
     int height = 720;
     bool resizable = true;
@@ -50,6 +57,8 @@ public:
     void drawableSize(int& width, int& height) const;  // pixels of the GL back buffer
     bool wantsMouse() const;   // ImGui is using the mouse: do not treat it as game input
     bool wantsKeyboard() const;
+    // Replaces the icon (as WindowSetup's); false when SDL refuses it.
+    bool setIcon(const unsigned char* rgba, int width, int height);
     SDL_Window* sdlWindow() const { return window_; }
     const char* glRenderer() const;  // e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
     const char* videoDriver() const;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <stb_image.h>
 
 #include <chrono>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "app/assets_dir.hpp"
+#include "app/console.hpp"
 #include "frontend/render/gl.hpp"
 #include "frontend/render/gpu_counters.hpp"
 #include "frontend/render/renderer.hpp"
@@ -35,6 +37,9 @@
 
 namespace frontend {
 
+extern const unsigned char kWindowIconPng[];
+extern const std::size_t kWindowIconPngSize;
+
 namespace {
 constexpr double kStep = 1.0 / 60.0;  // seconds per game step
 constexpr int kMaxStepsPerFrame = 4;  // after a stall the game slows down rather than spiralling
@@ -47,6 +52,18 @@ const float kFontSizes[] = {16, 24, 36, 56, 96};
 const ImWchar kTextGlyphs[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2010, 0x205E, 0xFFFD, 0xFFFD, 0};
 
 bool overlayName(const std::string& n) { return n.rfind("Ad", 0) == 0 || n.rfind("Review", 0) == 0; }
+
+// The shipped icon's pixels, carried in the module (made at build time from
+// packaging/skyreach.png); null when it does not decode.
+struct WindowIcon {
+    int width = 0, height = 0;
+    unsigned char* rgba = nullptr;
+    WindowIcon() {
+        int channels = 0;
+        rgba = stbi_load_from_memory(kWindowIconPng, static_cast<int>(kWindowIconPngSize), &width, &height, &channels, 4);
+    }
+    ~WindowIcon() { stbi_image_free(rgba); }
+};
 }  // namespace
 
 struct GameWindow::Impl {
@@ -105,6 +122,12 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
     std::vector<ImFont*> fonts;
     std::jthread builder;
     WindowSetup s = setup;
+    WindowIcon icon;
+    if (!s.iconRgba && icon.rgba) {
+        s.iconRgba = icon.rgba;
+        s.iconWidth = icon.width;
+        s.iconHeight = icon.height;
+    }
     if (setup.imgui) {
         builder = std::jthread([a = atlas.get(), &fonts] { buildFonts(*a, fonts); });
         s.fontAtlas = [&] {
@@ -157,7 +180,8 @@ struct GameWindow::Impl::Loop {
     std::ostream& err;
 
     ModalStack modals{m.ads, m.review};  // only the one on top takes the pointer and the back key
-    std::ofstream record;
+    std::ofstream recordFile;
+    std::ostream* record = nullptr;  // the --record script ("-": standard output)
     bool bench = false;
     uint64_t lastFrame = 0;
     bool lockStep = false;
@@ -180,12 +204,17 @@ struct GameWindow::Impl::Loop {
 
     // Opens the record file and wires the input context and the overlays. False: cannot run.
     bool begin() {
-        if (o.audio && !m.audio.open()) out << "no audio device (" << SDL_GetError() << "); playing silently\n";
+        if (o.audio && !m.audio.open()) app::notice(std::string("no audio device (") + SDL_GetError() + "); playing silently");
         if (!o.recordFile.empty()) {
-            record.open(o.recordFile);
-            if (!record) {
-                err << "cannot write " << o.recordFile << "\n";
-                return false;
+            if (app::isStandardOutput(o.recordFile)) {
+                record = &out;
+            } else {
+                recordFile.open(o.recordFile);
+                if (!recordFile) {
+                    err << "cannot write " << o.recordFile << "\n";
+                    return false;
+                }
+                record = &recordFile;
             }
         }
         bench = o.benchFrames > 0;
@@ -275,7 +304,12 @@ struct GameWindow::Impl::Loop {
         // The help text names the pad's buttons while one is connected.
         for (auto* how : e.findObjectsOfType<HowTo>()) how->gamepad = m.pad.connected() > 0;
         const bool open = g.window_->pollEvents([this](const SDL_Event& ev) {
-            if (o.followFocus) m.focus.handle(ev);
+            if (o.followFocus) {
+                // Leaving the window, by focus or by minimising, pauses a level in play.
+                const AppFocus::Change change = m.focus.handle(ev);
+                if (change == AppFocus::Change::FocusLost || change == AppFocus::Change::Background)
+                    m.input.pauseLevelInPlay(ctx);
+            }
             m.input.handle(ev, ctx);
             m.pad.handle(ev, ctx, m.input);
         });
@@ -328,8 +362,8 @@ struct GameWindow::Impl::Loop {
             }
         }
         if (record) {
-            for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
-            for (auto& a : overlayActions()) record << app::toScriptLine(a) << "\n";
+            for (auto& a : m.input.takeRecorded()) *record << app::toScriptLine(a) << "\n";
+            for (auto& a : overlayActions()) *record << app::toScriptLine(a) << "\n";
         }
     }
 
@@ -404,8 +438,9 @@ struct GameWindow::Impl::Loop {
             err << "cannot write " << file << "\n";
             exitCode = 1;
         } else {
-            out << "wrote " << file << " (" << frameW << "x" << frameH << ", frame " << e.frame() << ", scene '"
-                << e.activeScene() << "')\n";
+            // A picture on standard output leaves it to the picture.
+            (app::isStandardOutput(file) ? err : out) << "wrote " << file << " (" << frameW << "x" << frameH << ", frame "
+                                                      << e.frame() << ", scene '" << e.activeScene() << "')\n";
         }
         return !lastShot;
     }
@@ -442,7 +477,7 @@ struct GameWindow::Impl::Loop {
         m.review.detach();
         m.ads.setNetwork(nullptr);
         if (record)
-            for (auto& a : m.input.takeRecorded()) record << app::toScriptLine(a) << "\n";
+            for (auto& a : m.input.takeRecorded()) *record << app::toScriptLine(a) << "\n";
         if (bench) {
             FrameStats s = frameStats(frameMs);
             int w = 0, h = 0;

@@ -14,7 +14,6 @@ namespace frontend {
 
 namespace {
 
-Vec3 v3(engine::Vec3 v) { return {v.x, v.y, v.z}; }
 
 float fade(double age, float seconds) {
     if (age < 0 || age >= seconds) return 0;
@@ -57,14 +56,14 @@ void HitFeedback::take(const kit::ShotEvent& s) {
     }
     if (s.outcome == kit::ShotOutcome::Ground || s.outcome == kit::ShotOutcome::Miss) {
         // A miss at range landed nowhere: nothing to show where it went.
-        if (s.outcome == kit::ShotOutcome::Ground) landings_.push_back({v3(s.to), s.time, true});
+        if (s.outcome == kit::ShotOutcome::Ground) landings_.push_back({s.to, s.time, true});
     } else {
-        landings_.push_back({v3(s.to), s.time, false});
+        landings_.push_back({s.to, s.time, false});
     }
     if (s.spear) {
         // Drawn out to where it stopped, or for the first stretch of a throw into the sky:
         // past that it would only be a dot.
-        const Vec3 from = v3(s.from), to = v3(s.to);
+        const Vec3 from = s.from, to = s.to;
         const float distance = std::min(length(to - from), kSpearDrawnReach);
         const Vec3 end = from + normalize(to - from) * distance;
         flights_.push_back({from, end, s.time, std::clamp(distance / kSpearSpeed, kSpearMinSeconds, kSpearMaxSeconds)});
@@ -81,7 +80,7 @@ void HitFeedback::update(engine::Engine& e, double now) {
     }
     if (journal) {
         for (const kit::ShotEvent& s : journal->shotsSince(seen_)) take(s);
-        for (const kit::DamageEvent& d : journal->damageSince(seen_)) harms_.push_back({v3(d.source), d.time, d.amount});
+        for (const kit::DamageEvent& d : journal->damageSince(seen_)) harms_.push_back({d.source, d.time, d.amount});
         seen_ = journal->lastSeq();
     }
     if (marker_) {

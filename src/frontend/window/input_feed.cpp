@@ -125,6 +125,13 @@ bool InputFeed::pause(const InputContext& c) {
     return app::pressPause(*c.engine);
 }
 
+bool InputFeed::pauseLevelInPlay(const InputContext& c) {
+    if (app::backStep(*c.engine).kind != app::BackStep::Kind::Pause) return false;
+    c.engine->input().tap("Pause");
+    record(c, app::ScriptAction::Kind::Press, "Pause");
+    return true;
+}
+
 void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
     engine::Engine& e = *c.engine;
     engine::Input& in = e.input();

@@ -77,6 +77,9 @@ public:
     // A rebindable action's key or button went down / up (KeyBindings).
     void actionDown(const InputContext& context, BoundAction action);
     void actionUp(const InputContext& context, BoundAction action);
+    // The window lost the player's attention: a level in play pauses, as the back key
+    // would pause it (nothing else on screen is pressed). True when it paused.
+    bool pauseLevelInPlay(const InputContext& context);
     // Hold-to-zoom: a Zoom press once the frame that sees the zoom button's release has run.
     void zoomOutNextFrame(const InputContext& context);
     std::vector<app::ScriptAction> takeRecorded();

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/runtime.hpp"
+#include "app/version.hpp"
 #include "engine/prefs.hpp"
 #include "frontend/window/game_window.hpp"
 #include "frontend/window_main.hpp"
@@ -88,6 +89,7 @@ int runWindow(const WindowOptions& options) {
 
     WindowSetup setup;
     setup.title = "Skyreach";
+    setup.appId = app::kDesktopId;
     setup.width = options.width;
     setup.height = options.height;
     // Pictures and timings want every frame drawn as fast as it can be.

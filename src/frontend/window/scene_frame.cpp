@@ -13,8 +13,6 @@ namespace frontend {
 
 namespace {
 
-Vec3 v3(engine::Vec3 v) { return {v.x, v.y, v.z}; }
-Quat q4(engine::Quat q) { return {q.x, q.y, q.z, q.w}; }  // same convention: +90 yaw turns +z to +x
 
 bool isBelow(const engine::GameObject* o, const engine::GameObject* ancestor) {
     for (; o && ancestor; o = o->parent())
@@ -127,7 +125,7 @@ RenderFrame SceneFrameBuilder::build(engine::Engine& e) {
 
     player_ = readPlayerView(e);
     if (player_.found) {
-        f.camera.position = v3(player_.position);
+        f.camera.position = player_.position;
         f.camera.yaw = player_.yaw;
         f.camera.pitch = player_.pitch;
         f.camera.fovY = player_.fovY;
@@ -163,11 +161,11 @@ RenderFrame SceneFrameBuilder::build(engine::Engine& e) {
         if (!r) known = true;
         if (!known) continue;
         auto& tr = o.transform();
-        m.position = v3(tr.position());
-        m.rotation = q4(tr.rotation());
+        m.position = tr.position();
+        m.rotation = tr.rotation();
         engine::Vec3 s = tr.lossyScale();
         if (r) s = engine::scale(s, r->size);
-        m.scale = v3(s);
+        m.scale = s;
         if (r) m.tint = {r->r, r->g, r->b};
         m.seed = seed;
         if (m.kind == MeshKind::Dragon) m.dragon = dragonPose(o, now, seed);

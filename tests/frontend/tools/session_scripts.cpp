@@ -447,12 +447,13 @@ engine::Vec2 anglesTo(engine::Engine& e, engine::Vec3 p) {
             std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg};
 }
 
+// The middle of a dragon's zone (the average of its boxes' centres: a wing's run along it).
 engine::Vec3 zoneCentre(engine::GameObject& dragon, const char* zone) {
-    engine::GameObject* z = dragon.findChild(zone);
-    if (!z) z = &dragon;
-    for (auto* c : z->getComponentsInChildren<engine::BoxCollider>(true))
-        if (&c->gameObject() == z || std::string(zone) == c->gameObject().name) return z->transform().transformPoint(c->center);
-    return dragon.transform().position();
+    engine::Vec3 sum;
+    int n = 0;
+    for (auto* c : dragon.getComponentsInChildren<engine::BoxCollider>(true))
+        if (c->gameObject().name == zone) sum += c->gameObject().transform().transformPoint(c->center), ++n;
+    return n ? sum / static_cast<float>(n) : dragon.transform().position();
 }
 
 // Level 6 through the scope: a flying pair lined up, the follower's head behind the leader's.

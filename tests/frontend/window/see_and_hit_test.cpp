@@ -505,19 +505,20 @@ TEST_F(SeeAndHit, EveryDrawnPixelOfADragonStrikesItsOwnZone) {
     const engine::Vec3 eye = input().cameraObject->transform().position();
     // In the middle of the view: the body's middle on the line of sight.
     const engine::Vec3 at = eye + input().cameraObject->transform().forward() * 70 - engine::Vec3{0, 3, 0};
-    // What a struck collider is, for the dragon shot at: its head zone, a zone of the
-    // body's strength (body, tail, wing, leg), or not this dragon at all.
+    // How the gun's shot along a line strikes the dragon shot at: through its head
+    // zone (the spear takes the head wherever its line crosses it), through a zone of
+    // the body's strength (body, tail, wing, leg), or not at all.
     enum class Zone { Head, BodyStrength, None };
-    auto zoneOf = [&](const engine::GameObject& o) {
-        const engine::GameObject* root = &o;
-        while (root->parent() && root != flyer) root = root->parent();
-        if (root != flyer) return Zone::None;
-        if (o.getComponent<Hit_Head>()) return Zone::Head;
-        return Zone::BodyStrength;
+    auto strikeAlong = [&](engine::Vec3 dir) {
+        for (const auto& st : gun().wouldStrike(eye, dir).strikes)
+            if (st.target == flyer) return st.head ? Zone::Head : Zone::BodyStrength;
+        return Zone::None;
     };
     std::ostringstream figures;
     std::map<PixelPart, int> drawnOf, sameOf;
     int worstBodyOrHead = 100;
+    int undrawnStruck = 0, drawnTotal = 0;
+    std::map<std::string, int> byZone;
     for (int turn = 0; turn < 360; turn += 45) {
         flyer->transform().setPosition(at);
         flyer->transform().setRotation(engine::Quat::euler(0, static_cast<float>(turn), 0));
@@ -536,6 +537,33 @@ TEST_F(SeeAndHit, EveryDrawnPixelOfADragonStrikesItsOwnZone) {
             return true;
         };
         figures << "\n  turned " << turn << ":";
+        // The other way round: pixels round the dragon where none of it is drawn (its
+        // breath aside), but whose ray strikes it, beside the pixels it draws.
+        {
+            int drawnAll = 0, struckUndrawn = 0;
+            int x0 = kW, y0 = kH, x1 = -1, y1 = -1;  // round what it draws, 40 pixels out
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    if (img.instanceAt(x, y) == id) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            x0 = std::max(0, x0 - 40), y0 = std::max(0, y0 - 40), x1 = std::min(kW - 1, x1 + 40), y1 = std::min(kH - 1, y1 + 40);
+            for (int y = y0; y <= y1; y += 2)  // every other pixel each way: the same ratio, a quarter of the rays
+                for (int x = x0; x <= x1; x += 2) {
+                    const bool mine = img.instanceAt(x, y) == id;
+                    if (mine && img.partAt(x, y) == PixelPart::Other) continue;
+                    drawnAll += mine;
+                    if (mine) continue;
+                    const engine::Vec3 dir = rayThrough(f.camera, kW, kH, static_cast<float>(x), static_cast<float>(y));
+                    if (strikeAlong(dir) != Zone::None) {
+                        ++struckUndrawn;
+                        if (std::getenv("SEE_AND_HIT_FIGURES"))
+                            if (auto hit = engine::raycast(e, eye, dir, gun().range); hit && hit->collider)
+                                ++byZone[hit->collider->gameObject().name.substr(0, 6)];
+                    }
+                }
+            undrawnStruck += struckUndrawn;
+            drawnTotal += drawnAll;
+            figures << " struck where nothing of it is drawn: " << struckUndrawn << " px beside " << drawnAll << " drawn;";
+        }
         for (PixelPart part : {PixelPart::Body, PixelPart::Head, PixelPart::Wing, PixelPart::Leg}) {
             int drawn = 0, same = 0, other = 0, nothing = 0;
             const Zone want = part == PixelPart::Head ? Zone::Head : Zone::BodyStrength;
@@ -544,9 +572,9 @@ TEST_F(SeeAndHit, EveryDrawnPixelOfADragonStrikesItsOwnZone) {
                     if (!deep(x, y, part)) continue;
                     ++drawn;
                     const engine::Vec3 dir = rayThrough(f.camera, kW, kH, static_cast<float>(x), static_cast<float>(y));
-                    auto hit = engine::raycast(e, eye, dir, gun().range);
-                    const Zone z = hit && hit->collider ? zoneOf(hit->collider->gameObject()) : Zone::None;
-                    if (z == want) ++same;
+                    // A body, wing or leg pixel whose line goes on into the head strikes harder, not wrong.
+                    const Zone z = strikeAlong(dir);
+                    if (z == want || (want == Zone::BodyStrength && z == Zone::Head)) ++same;
                     else if (z != Zone::None) ++other;
                     else ++nothing;
                 }
@@ -559,9 +587,18 @@ TEST_F(SeeAndHit, EveryDrawnPixelOfADragonStrikesItsOwnZone) {
                     << "% the other strength, " << 100 * nothing / drawn << "% nothing;";
         }
     }
-    if (std::getenv("SEE_AND_HIT_FIGURES")) std::printf("%s\n", figures.str().c_str());
+    if (std::getenv("SEE_AND_HIT_FIGURES")) {
+        std::printf("%s\n", figures.str().c_str());
+        for (auto& [zone, n] : byZone) std::printf("  undrawn struck by %s: %d\n", zone.c_str(), n);
+        std::printf("  struck where not drawn %d, drawn %d\n", undrawnStruck, drawnTotal);
+    }
     // Boxes cannot follow the neck's curve: a few pixels either side of it go to the other zone.
     EXPECT_GE(worstBodyOrHead, 90) << "drawn pixels (two inside the edge) and the zones they strike:" << figures.str();
+    // The zones are boxes round thin wings, legs and a tapering body: they reach past
+    // the drawn edges (here, 70 units away through the scope, a few pixels all round;
+    // the body's box alone gives nearly half of it), so a near miss can strike. Less
+    // than what the dragon draws: a box grown far past its part fails this.
+    EXPECT_LT(undrawnStruck, drawnTotal) << "pixels struck where nothing is drawn, against the drawn:" << figures.str();
     // Every part is drawn from some side, and over all the turns nearly all its pixels strike.
     for (PixelPart part : {PixelPart::Body, PixelPart::Head, PixelPart::Wing, PixelPart::Leg}) {
         ASSERT_GT(drawnOf[part], 0) << name(part) << " never drawn";
