@@ -25,7 +25,8 @@ namespace app {
 engine::GameObject* buildLoadingScreenTemplate(engine::Engine& e) {
   auto* root = e.createTemplate("InAppLoadingMenu");
   root->addComponentWith<engine::Rect>([](engine::Rect& r) { r.size = {1280, 720}; });
-  root->addComponentWith<engine::Image>([](engine::Image& i) { i.color = {0, 0, 0, 0.7f}; });
+  // Dark enough that the panel beneath does not read through its words.
+  root->addComponentWith<engine::Image>([](engine::Image& i) { i.color = {0, 0, 0, 0.9f}; });
   root->addComponentWith<InAppLoadingMenu>([](InAppLoadingMenu& m) { m.destroyAfterSeconds = 1.5f; });
   auto* label = e.createObject("LoadingText", root);
   label->addComponentWith<engine::Rect>([](engine::Rect& r) { r.size = {400, 60}; });
