@@ -10,8 +10,11 @@
 # shows that it is locked when clicked; level 2; Escape pauses and Escape resumes; F11
 # makes the window full screen and F11 again brings it back; alt-tab to another window
 # pauses the level and alt-tab back shows no ad; minimising and restoring the window is
-# leaving the app and coming back: an app-open ad; then, in a second run, the four
-# overlays after the first win of level 2.
+# leaving the app and coming back: an app-open ad; the pause key, moved to K in the
+# settings' store, pauses and P no longer does; on the settings panel a click on the
+# music volume slider moves it, and once the panel closes `skyreach prefs get
+# MusicVolume` reads the value back; then, in a second run, the four overlays after the
+# first win of level 2.
 set -uo pipefail
 build=${1:-build}
 exe="$build/src/app/skyreach"
@@ -54,6 +57,7 @@ trap cleanup EXIT
 # Level 2 open (level 1 completed), level 3 and on locked.
 "$exe" prefs set Level 1 --int --data-dir "$work/data" > /dev/null
 "$exe" prefs set LevelRequested 1 --int --data-dir "$work/data" > /dev/null
+"$exe" prefs set KeyPause K --text --data-dir "$work/data" > /dev/null  # the pause key moved
 # Every ad fills, so that an app-open ad is ready whenever the app comes back.
 SDL_AUDIODRIVER=dummy "$exe" --data-dir "$work/data" --window-size 1280x720 --ad-fill 1 > "$work/game.log" 2>&1 &
 game=$!
@@ -81,16 +85,19 @@ echo "ok: WM_CLASS and the icon"
 # Window pixels -> screen pixels: where the window manager put the window's content,
 # once it has placed it (the same place twice running).
 where() { xdotool getwindowgeometry "$wid" | awk -F'[ ,]+' '/Position/ {print $3, $4}'; }
+settle() {  # waits for the window manager to leave the window in one place; sets ox, oy
+  local last="" now=""
+  for _ in $(seq 100); do
+    now=$(where)
+    [ -n "$now" ] && [ "$now" = "$last" ] && break
+    last=$now
+    sleep 0.1
+  done
+  read -r ox oy <<< "$now"
+  echo "window content at $ox,$oy"
+}
 xdotool windowmove --sync "$wid" 0 0 > /dev/null 2>&1
-last=""
-for _ in $(seq 100); do
-  now=$(where)
-  [ -n "$now" ] && [ "$now" = "$last" ] && break
-  last=$now
-  sleep 0.1
-done
-read -r ox oy <<< "$now"
-echo "window content at $ox,$oy"
+settle
 shot() { import -window root "$work/s.miff" 2> /dev/null; }  # no compression: quick under load
 pixel() {  # X Y (window pixels) -> "R G B" of the last shot
   local x=$(($1 + ox)) y=$(($2 + oy))
@@ -202,6 +209,45 @@ waitfor 20 "Escape closed the ad once it could be closed" eval 'key Escape; slee
 waitfor 10 "the ad shown on the return was an app-open ad" eval '[ "$(opens)" = 1 ]'
 waitfor 5 "under it the level stayed paused" orange 570 305
 kill "$other" 2> /dev/null; wait "$other" 2> /dev/null; other=""
+
+# The window may sit elsewhere by now: put it where it started. Escape resumes the level.
+xdotool windowmove --sync "$wid" 0 0 > /dev/null 2>&1
+settle
+key Escape
+waitfor 10 "Escape resumed the level (the pause button is back)" orange 1195 40
+# The pause key is K now: P does nothing for a while, K pauses.
+key p
+until=$((SECONDS + 2))
+while [ $SECONDS -lt $until ]; do shot; orange 1195 40 || fail "P paused, though the pause key is K"; sleep 0.2; done
+echo "ok: P no longer pauses"
+key k
+waitfor 10 "K, the remapped pause key, paused the level" eval 'orange 570 305 && ! orange 1195 40'
+# From the pause panel to the main menu: Main Menu at canvas (16, -75) -> (656, 435).
+click 656 435
+waitfor 30 "back on the main menu" orange 640 350
+# Settings at canvas (-460, -235) -> (180, 595); the music volume slider (the Sound page's
+# second row) spans canvas x 45..345 at y 69 -> window x 685..985, y 291: a click at
+# 835 sets it half way.
+click 180 595
+waitfor 10 "the settings panel (its Sound tab)" orange 370 176
+# The track is orange while the volume is full: found on the screen, it is clicked there.
+shot
+track=""
+for y in $(seq 250 2 330); do orange 835 "$y" && { track=$y; break; }; done
+[ -n "$track" ] || fail "no music volume slider near window y 291"
+click 835 $((track + 3))
+sleep 0.3
+# Back closes the panel, which saves.
+click 640 595
+waitfor 10 "the settings closed (the play button)" orange 640 350
+volume=""
+for _ in $(seq 50); do
+  volume=$("$exe" prefs get MusicVolume --data-dir "$work/data" 2> /dev/null | tr -d '[:space:]')
+  [ -n "$volume" ] && break
+  sleep 0.1
+done
+[ -n "$volume" ] && [ "$volume" -ge 45 ] && [ "$volume" -le 55 ] || fail "MusicVolume read back as '$volume', not about 50"
+echo "ok: the music volume slider moved to $volume and was saved"
 
 # The four overlays after the first win of level 2.
 kill "$game" 2> /dev/null; wait "$game" 2> /dev/null

@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/back_key.hpp"
 #include "app/input_script.hpp"
 #include "engine/physics.hpp"
 #include "engine/prefs.hpp"
@@ -380,13 +381,13 @@ void Bot::playFrame(GameController& gc) {
   // A pause panel up is closed first, also when the level ended in the frame
   // the pause came in (the outcome waits in scaled time, which stands still).
   if (gc.IsPause) {
-    if (e_.frame() >= resumeAtFrame_ && active(gc.PauseUI)) click("Resume");
+    if (e_.frame() >= resumeAtFrame_ && active(gc.PauseUI)) pressBack(e_);  // the back key resumes
     return;
   }
   if (!gc.ISstart || gc.IsEnd) return;
   // Pause once, a few seconds in, and come back.
   if (!pausedOnce_ && e_.frame() == pauseAtFrame_) {
-    e_.input().tap("Pause");
+    pressBack(e_);  // as a player's back key pauses
     resumeAtFrame_ = e_.frame() + static_cast<uint64_t>(framesPerSecond() / 2);
     pausedOnce_ = true;
     return;

@@ -34,8 +34,10 @@ std::optional<prefs_keys::KeyType> tableType(std::string_view key) {
     if (fixed.key == key) return fixed.type;
   for (auto ad : prefs_keys::kAdStrings)
     if (key == prefs_keys::revenueKey(ad) || key == prefs_keys::revenueKey(ad) + "Culture") return prefs_keys::KeyType::Text;
-  for (auto desktop : prefs_keys::kDesktopKeys)  // the window's settings: all integers
+  for (auto desktop : prefs_keys::kDesktopKeys)  // the window's settings: integers
     if (key == desktop) return prefs_keys::KeyType::Integer;
+  for (auto binding : prefs_keys::kKeyBindingKeys)  // and the keys of its actions: texts
+    if (key == binding) return prefs_keys::KeyType::Text;
   return std::nullopt;
 }
 

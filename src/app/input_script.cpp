@@ -2,18 +2,35 @@
 
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
+#include "menus/KeyBindings.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/services.hpp"
 
 namespace app {
 
-std::optional<std::string> performAction(engine::Engine& e, const ScriptAction& a) {
+std::optional<std::string> performAction(engine::Engine& e, const ScriptAction& a, const BackOverlays& overlays) {
   switch (a.kind) {
     case ScriptAction::Kind::Look:
       if (!setPlayerLook(e, a.look)) return "there is no player to look with in scene '" + e.activeScene() + "'";
       return std::nullopt;
-    case ScriptAction::Kind::Press:
-    case ScriptAction::Kind::Key: e.input().tap(a.name); return std::nullopt;
+    case ScriptAction::Kind::Key:
+      // The settings' keys page, while it waits for a key, takes it as the new binding.
+      if (auto* bindings = listeningKeyBindings(e)) {
+        bindings->offer(a.name);
+        return std::nullopt;
+      }
+      // The back and pause keys do what they do in the window, by the same rules.
+      if (a.name == "Escape") {
+        pressBack(e, overlays);
+        return std::nullopt;
+      }
+      if (a.name == "P") {
+        pressPause(e);
+        return std::nullopt;
+      }
+      e.input().tap(a.name);
+      return std::nullopt;
+    case ScriptAction::Kind::Press: e.input().tap(a.name); return std::nullopt;
     case ScriptAction::Kind::Fire: e.input().tap("Fire"); return std::nullopt;
     case ScriptAction::Kind::Zoom: e.input().tap("Zoom"); return std::nullopt;
     case ScriptAction::Kind::Click: {

@@ -2,7 +2,8 @@
 // Input scripts: one JSON object a line, each with a "frame" and one action:
 //   {"frame":30,"look":[-35,0]}        absolute look angles, degrees
 //   {"frame":31,"press":"Pause"}       a virtual button
-//   {"frame":32,"key":"Escape"}        a key ("Escape", "F", "Q", "LeftShift")
+//   {"frame":32,"key":"Escape"}        a key ("Escape", "F", "Q", "LeftShift"); Escape and P
+//                                      go by the back and pause rules (back_key.hpp)
 //   {"frame":33,"fire":true}  {"frame":34,"zoom":true}
 //   {"frame":40,"click":"LevelLoad 7"} a UI button, clicked as a pointer would
 //   {"frame":41,"text":["NameInput","Ada"]}   type into an input field
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/back_key.hpp"
 #include "engine/math.hpp"
 
 namespace engine { class Engine; }
@@ -44,8 +46,10 @@ ParsedScript parseScript(const std::string& text);
 std::string toScriptLine(const ScriptAction& action);  // the inverse, for --record
 
 // Performs one action on the running game. Returns an error message (naming
-// the reason) when a click or text reaches no widget.
-std::optional<std::string> performAction(engine::Engine& engine, const ScriptAction& action);
+// the reason) when a click or text reaches no widget. `overlays`: what lies over
+// the scene for the back key (the run's ad network, a front end's dialog).
+std::optional<std::string> performAction(engine::Engine& engine, const ScriptAction& action,
+                                         const BackOverlays& overlays = {});
 
 // Sets the player's look angles (the first-person controller of the scene); false without one.
 bool setPlayerLook(engine::Engine& engine, engine::Vec2 degrees);

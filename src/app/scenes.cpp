@@ -103,6 +103,7 @@ void addAfterLevelDialog(engine::Engine& e, engine::GameObject* complete) {
   holder->addComponentWith<engine::Rect>([&](engine::Rect& r) {
     r.size = {1280, 720};
     r.anchoredPosition = {-panelAt.x, -panelAt.y};
+    r.fillsCanvas = true;  // and so in a window of any shape
   });
   holder->addComponentWith<engine::Image>([](engine::Image& i) { i.color = {0, 0, 0, 0.55f}; });
   ZelkPlugin::addAfterLevelCrossPromotion(e, holder);

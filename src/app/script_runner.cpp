@@ -50,7 +50,7 @@ int runScript(Runtime& rt, const ScriptOptions& options, std::ostream& out, std:
     // Actions of frame N are fed before frame N runs, so frame N sees them.
     while (next < script.actions.size() && script.actions[next].frame <= e.frame() + 1) {
       auto& a = script.actions[next++];
-      if (auto error = performAction(e, a)) {
+      if (auto error = performAction(e, a, {nullptr, rt.simulatedNetwork()})) {
         err << options.file << ": line " << a.line << ": " << *error << "\n";
         return 1;
       }

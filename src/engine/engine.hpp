@@ -126,6 +126,7 @@ class Engine {
   void setPrefs(Prefs* prefs) { prefs_ = prefs; }           // not owned
   Prefs& prefs();                                            // an in-memory store when none was set
   SkyMaterial sky;                                           // the scene's sky
+  Vec2 uiCanvas{1280, 720};                                  // the UI canvas as shown (ui.hpp): the window's shape
   bool audioListenerPaused = false;                          // the audio listener's global pause
   float audioListenerVolume = 1;
   void addPhysicsStep(PhysicsStep s, bool forTheRun = false);

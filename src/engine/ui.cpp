@@ -2,7 +2,9 @@
 
 #include <utf8cpp/utf8.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <iterator>
 
 #include "engine/engine.hpp"
@@ -17,16 +19,62 @@ void UiEvent::raise(const InvokeArg& value) const {
   for (auto& l : listeners) l(value);
 }
 
-Vec2 Rect::screenCenter() const {
-  Vec2 c = anchoredPosition;
-  for (GameObject* p = gameObject().parent(); p; p = p->parent())
-    if (auto* r = p->getComponent<Rect>()) c = c + r->anchoredPosition;
-  return c;
+namespace {
+
+// One axis of a Rect placed in its parent: `room` is the parent's laid-out length,
+// `laid` its length as laid out in the reference canvas.
+struct AxisPlace {
+  float offset, length;
+};
+
+// `anchor`: the place the Rect asks for, or NaN for one by its position.
+AxisPlace placeAxis(float position, float length, float anchor, float laid, float room) {
+  const float extra = room - laid;
+  const bool asked = !std::isnan(anchor);
+  if (length == laid && !asked) return {position, room};  // stretches with its parent
+  float share = 0;
+  if (asked) {
+    share = anchor;
+  } else if (laid > length) {
+    share = std::clamp(position / (laid - length), -0.5f, 0.5f);
+  }
+  return {position + share * extra, length};
+}
+
+}  // namespace
+
+Rect::Placed Rect::placed() const {
+  const Rect* chain[32];
+  int n = 0;
+  for (const GameObject* o = &gameObject(); o && n < 32; o = o->parent())
+    if (auto* r = o->getComponent<Rect>()) chain[n++] = r;
+  // The canvas as shown holds the roots.
+  Vec2 centre{0, 0}, room = engine().uiCanvas, laid = kUiReferenceCanvas;
+  Placed p{{0, 0}, room, {0, 0}};
+  for (int i = n - 1; i >= 0; --i) {
+    const Rect& r = *chain[i];
+    if (r.fillsCanvas) {
+      const Vec2 whole = engine().uiCanvas;
+      p = {{0, 0}, whole, {-centre.x, -centre.y}};
+      centre = p.centre;
+      room = whole;
+      laid = r.size;
+      continue;
+    }
+    const float byPosition = std::numeric_limits<float>::quiet_NaN();
+    const AxisPlace x = placeAxis(r.anchoredPosition.x, r.size.x, r.anchor ? r.anchor->x : byPosition, laid.x, room.x);
+    const AxisPlace y = placeAxis(r.anchoredPosition.y, r.size.y, r.anchor ? r.anchor->y : byPosition, laid.y, room.y);
+    p = {{centre.x + x.offset, centre.y + y.offset}, {x.length, y.length}, {x.offset, y.offset}};
+    centre = p.centre;
+    room = p.size;
+    laid = r.size;
+  }
+  return p;
 }
 
 bool Rect::contains(Vec2 p) const {
-  Vec2 c = screenCenter();
-  return std::fabs(p.x - c.x) <= size.x * 0.5f && std::fabs(p.y - c.y) <= size.y * 0.5f;
+  const Placed at = placed();
+  return std::fabs(p.x - at.centre.x) <= at.size.x * 0.5f && std::fabs(p.y - at.centre.y) <= at.size.y * 0.5f;
 }
 
 bool Button::click() {

@@ -3,10 +3,25 @@
 // layer (a pointer, the bot, a script) presses. They hold state only.
 //
 // Layout: every widget object may carry a Rect (anchored position and size in
-// a 1280 × 720 reference canvas, relative to the parent Rect's centre).
+// a 1280 × 720 reference canvas, relative to the parent Rect's centre). The
+// canvas as shown (Engine::uiCanvas) is that canvas widened or heightened to
+// the window's shape, never smaller; a Rect follows its parent's extra room:
+//   - a side as long as the parent's laid-out side stretches with it (the
+//     canvas roots, backdrops, shades, full-width headers and strips);
+//   - otherwise it keeps its place within the parent's free room (left,
+//     centre, right; bottom, centre, top): one at an edge stays at that edge,
+//     one centred stays centred, one between moves in proportion, so
+//     widgets apart never come to overlap. `anchor` overrides the place
+//     (-0.5 left / bottom .. 0.5 right / top), e.g. to keep a label beside
+//     the field it names; `fillsCanvas` lays a Rect over the whole canvas as
+//     shown wherever its parent sits (its own position and size then do not
+//     count).
+// Headless runs keep the reference canvas: every Rect is then where its
+// numbers say.
 // Pointer coverage: a widget whose `raycastTarget` is set catches the
 // pointer; of overlapping widgets the later one in hierarchy order is on top.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,11 +61,22 @@ class UiEvent {
   std::vector<std::function<void(const InvokeArg&)>> listeners_;
 };
 
+inline constexpr Vec2 kUiReferenceCanvas{1280, 720};  // the canvas widgets are laid out in
+
 class Rect : public Behaviour<Rect> {
  public:
   Vec2 anchoredPosition;        // centre relative to the parent Rect's centre, canvas units, y up
   Vec2 size{100, 30};
-  Vec2 screenCenter() const;    // canvas coordinates of the centre (origin: canvas centre)
+  std::optional<Vec2> anchor;   // the place in the parent's free room per axis (-0.5..0.5); unset: by position
+  bool fillsCanvas = false;     // lies over the whole canvas as shown, whatever its parent (a dialog's shade)
+  // Where the Rect lies in the canvas as shown: its centre (origin: canvas centre),
+  // its size, and its centre relative to its parent Rect's.
+  struct Placed {
+    Vec2 centre, size, offset;
+  };
+  Placed placed() const;
+  Vec2 screenCenter() const { return placed().centre; }
+  Vec2 screenSize() const { return placed().size; }
   bool contains(Vec2 canvasPoint) const;
 };
 

@@ -1,15 +1,33 @@
 #include "menus/HowTo.hpp"
 
 #include "engine/engine.hpp"
+#include "engine/prefs.hpp"
 #include "kit/action_camera.hpp"
+#include "menus/KeyBindings.hpp"
 
 namespace {
-constexpr const char* kHelp =
-    "\n  How to play\n\n   - Shoot :Left Mouse\n   - Zoom :Right Mouse\n   - Zoom Scale:Scroll Mouse\n"
-    "   - Keep Breath :Hold Left Shift\n   - Switch Guns :Q \n   - Change Bullet Action :F \n     ";
+
+// The help text with the controls given (the desktop defaults give the original text).
+std::string helpText(const std::string& shoot, const std::string& zoom, const std::string& scale,
+                     const std::string& breath, const std::string& guns, const std::string& camera) {
+  return "\n  How to play\n\n   - Shoot :" + shoot + "\n   - Zoom :" + zoom + "\n   - Zoom Scale:" + scale +
+         "\n   - Keep Breath :Hold " + breath + "\n   - Switch Guns :" + guns + " \n   - Change Bullet Action :" + camera +
+         " \n     ";
 }
 
-HowTo::TextArea HowTo::area() const { return {20, 20, 300, 170, kHelp + presetname}; }
+}  // namespace
+
+HowTo::TextArea HowTo::area() const {
+  if (gamepad)
+    return {20, 20, 300, 170,
+            helpText("Right Trigger", "Left Trigger", "D-Pad Up/Down", "Left Bumper", "Y", "X") + presetname};
+  auto& p = engine().prefs();
+  auto key = [&](BoundAction a) { return keyWords(boundKey(p, a)); };
+  return {20, 20, 300, 170,
+          helpText(key(BoundAction::Fire), key(BoundAction::Zoom), "Scroll Mouse", key(BoundAction::HoldBreath),
+                   key(BoundAction::SwitchGun), key(BoundAction::Camera)) +
+              presetname};
+}
 
 void HowTo::onGUI() {
   auto& e = engine();

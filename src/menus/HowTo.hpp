@@ -7,7 +7,9 @@
 //           on the first GUI pass of a frame in which F went down, moves the
 //           scene's kit::ActionCamera to its next preset
 // The window may draw immediate GUI more than once a frame; the preset still
-// moves once per press.
+// moves once per press. The text names the keys the actions are on (KeyBindings:
+// the defaults give the original text) and, while `gamepad` is set (the window sets
+// it while a pad is connected), the pad's buttons instead.
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,8 @@ class HowTo : public engine::Behaviour<HowTo> {
     float x, y, width, height;  // GUI pixels from the top-left corner
     std::string text;
   };
+
+  bool gamepad = false;  // a gamepad is connected: its buttons are named
 
   void onGUI() override;
 

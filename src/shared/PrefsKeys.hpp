@@ -148,8 +148,45 @@ inline constexpr int32_t kEdgeMarkerDefault = 1;
 inline constexpr std::string_view KillCam = "KillCam";
 inline constexpr int32_t kKillCamDefault = 1;
 
-inline constexpr std::array<std::string_view, 6> kDesktopKeys = {MouseSensitivity, ZoomSensitivity, InvertY,
-                                                                 HoldToZoom,       Fullscreen,      EdgeMarker};
+// integer: music and effects loudness in percent, under the switches ("Music", "Fx"):
+// a switch that is off is silence whatever its volume.
+inline constexpr std::string_view MusicVolume = "MusicVolume";
+inline constexpr std::string_view EffectsVolume = "EffectsVolume";
+inline constexpr int32_t kVolumeDefault = 100;
+inline constexpr int32_t kVolumeMin = 0, kVolumeMax = 100;
+// integer: the view's vertical field of view in degrees, unzoomed.
+inline constexpr std::string_view FieldOfView = "FieldOfView";
+inline constexpr int32_t kFieldOfViewDefault = 60;
+inline constexpr int32_t kFieldOfViewMin = 50, kFieldOfViewMax = 90;
+// integer: 1 waits for the display's refresh before showing a frame.
+inline constexpr std::string_view Vsync = "Vsync";
+inline constexpr int32_t kVsyncDefault = 1;
+// integer: frames a second at most (0: no cap).
+inline constexpr std::string_view FrameCap = "FrameCap";
+inline constexpr int32_t kFrameCapDefault = 0;
+inline constexpr int32_t kFrameCapMin = 30, kFrameCapMax = 240;  // a stored value in between; below 30: none
+// integer: the size of the menus and the display in percent of the size that fills the window.
+inline constexpr std::string_view UiScale = "UiScale";
+inline constexpr int32_t kUiScaleDefault = 100;
+inline constexpr int32_t kUiScaleMin = 60, kUiScaleMax = 100;
+// integer: look speed with a gamepad's stick, in percent of the standard speed.
+inline constexpr std::string_view PadSensitivity = "PadSensitivity";
+inline constexpr int32_t kPadSensitivityDefault = 100;  // kSensitivityMin..Max
+
+inline constexpr std::array<std::string_view, 13> kDesktopKeys = {
+    MouseSensitivity, ZoomSensitivity, InvertY,  HoldToZoom, Fullscreen, EdgeMarker,    MusicVolume,
+    EffectsVolume,    FieldOfView,     Vsync,    FrameCap,   UiScale,    PadSensitivity};
+
+// text: the key or mouse button each rebindable action is on (the window's key names:
+// "Q", "Left Shift", "Mouse Left"); a missing or unusable value means the default.
+inline constexpr std::string_view KeyFire = "KeyFire";
+inline constexpr std::string_view KeyZoom = "KeyZoom";
+inline constexpr std::string_view KeyHoldBreath = "KeyHoldBreath";
+inline constexpr std::string_view KeySwitchGun = "KeySwitchGun";
+inline constexpr std::string_view KeyCamera = "KeyCamera";
+inline constexpr std::string_view KeyPause = "KeyPause";
+inline constexpr std::array<std::string_view, 6> kKeyBindingKeys = {KeyFire,      KeyZoom,   KeyHoldBreath,
+                                                                    KeySwitchGun, KeyCamera, KeyPause};
 
 // The keys with fixed names and their types (the revenue keys and click
 // marks are built by the functions above), for dumps and checks.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/back_key.hpp"
 #include "frontend/window/fonts.hpp"
 #include "platform/services.hpp"
 
@@ -36,12 +37,7 @@ std::vector<AdOverlay::Ad> AdOverlay::shown() const {
     return out;
 }
 
-AdOverlay::Ad AdOverlay::topFullScreen() const {
-    Ad top;
-    for (auto& ad : shown())
-        if (ad->isFullScreen()) top = ad;  // the newest is on top
-    return top;
-}
+AdOverlay::Ad AdOverlay::topFullScreen() const { return network_ ? app::topFullScreenAd(*network_) : nullptr; }
 
 bool AdOverlay::fullScreenUp() const { return topFullScreen() != nullptr; }
 
@@ -103,7 +99,7 @@ void AdOverlay::layout(const Canvas& c, std::vector<LayoutItem>& items) const {
 
 std::int64_t AdOverlay::ageMs(const Ad& ad) const { return network_ ? network_->nowMs() - ad->shownAtMs() : 0; }
 
-bool AdOverlay::closeShown(const Ad& ad) const { return ad->isRewarded() || ageMs(ad) >= kCloseAfterMs; }
+bool AdOverlay::closeShown(const Ad& ad) const { return network_ && app::adCloseShows(*ad, network_->nowMs()); }
 
 AdBox AdOverlay::closeBox(const Canvas& c) const {
     const float r = 26.0f * c.scale(), m = 18.0f * c.scale();

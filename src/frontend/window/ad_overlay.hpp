@@ -4,6 +4,7 @@
 // until the player acts.
 //
 //   interstitial / app-open   full screen, "Test Ad"; the close button shows after 1 s
+//                             (app::kAdCloseAfterMs)
 //   rewarded / rewarded int.  full screen with a countdown; the reward is earned
 //                             (earnReward) when it reaches 0; close at any time (an
 //                             early close forfeits the reward)
@@ -29,7 +30,6 @@
 namespace frontend {
 
 inline constexpr std::int64_t kRewardAfterMs = 5000;    // a rewarded ad plays this long before its reward
-inline constexpr std::int64_t kCloseAfterMs = 1000;     // an interstitial's close button waits this long
 inline constexpr float kCanvasUnitsPerDp = 1.6f;        // banner dp on the 720-unit-high canvas
 inline constexpr const char* kTestAdPage = "https://developers.google.com/admob/android/test-ads";
 

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "engine/audio.hpp"
+#include "menus/BgMusicManager.hpp"
+#include "menus/DesktopSettings.hpp"
 
 namespace frontend {
 
@@ -64,15 +66,19 @@ void AudioOut::update(engine::Engine& e) {
     struct Want { std::pair<const void*, uint64_t> key; Voice v; };
     std::vector<Want> live;
     std::vector<Voice> shots;
+    // The player's volumes under the switches: a source switched off stays silent.
+    const float music = static_cast<float>(musicVolume(e.prefs())) / 100.0f;
+    const float effects = static_cast<float>(effectsVolume(e.prefs())) / 100.0f;
     for (auto* src : e.findObjectsOfType<engine::AudioSource>()) {
         auto taken = src->takeOneShots();  // always drained, so a muted source does not pile them up
         const bool audible = !src->mute && src->isActiveAndEnabled();
+        const float volume = src->volume * (src->gameObject().tag == kMusicTag ? music : effects);
         if (audible)
             for (auto& s : taken) {
                 if (!s.clip) continue;
                 Voice v;
                 v.recipe = recipeFor(s.clip->name, s.clip->length, false);
-                v.volume = src->volume * s.volume;
+                v.volume = volume * s.volume;
                 v.oneShot = true;
                 shots.push_back(v);
             }
@@ -80,12 +86,13 @@ void AudioOut::update(engine::Engine& e) {
         Voice v;
         v.recipe = recipeFor(src->clip->name, src->clip->length, src->loop);
         v.loop = src->loop;
-        v.volume = audible ? src->volume : 0.0f;
+        v.volume = audible ? volume : 0.0f;
         live.push_back({{src, src->playCount()}, v});
     }
     std::lock_guard lock(mutex_);
     paused_ = e.audioListenerPaused;
     master_ = std::clamp(e.audioListenerVolume, 0.0f, 1.0f);
+    effects_ = effects;
     std::map<std::pair<const void*, uint64_t>, Voice> next;
     for (auto& w : live) {
         auto it = sources_.find(w.key);
@@ -107,7 +114,7 @@ void AudioOut::playCue(const std::string& name) {
     v.oneShot = true;
     std::lock_guard lock(mutex_);
     if (paused_) return;
-    v.volume = 1;
+    v.volume = effects_;
     oneShots_.push_back(v);
 }
 

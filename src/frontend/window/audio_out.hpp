@@ -6,8 +6,10 @@
 //   update(engine)    once per drawn frame on the main thread: a voice per playing
 //                     source (restarted when play() is called again), the one-shots
 //                     taken from each source, volumes from the source, its enabled
-//                     flag and mute, the listener volume; the listener pause holds
-//                     every voice where it is and sounds nothing
+//                     flag and mute, the listener volume, and the player's music and
+//                     effects volumes ("MusicVolume" for the music object's source,
+//                     "EffectsVolume" for every other source and the window's cues);
+//                     the listener pause holds every voice where it is and sounds nothing
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -51,6 +53,7 @@ private:
     std::vector<Voice> oneShots_;
     bool paused_ = false;
     float master_ = 1;
+    float effects_ = 1;  // the effects volume, for the window's cues
 };
 
 }  // namespace frontend

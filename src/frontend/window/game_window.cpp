@@ -33,6 +33,8 @@
 #include "frontend/window/sprites.hpp"
 #include "frontend/window/ui_layer.hpp"
 #include "engine/prefs.hpp"
+#include "menus/DesktopSettings.hpp"
+#include "menus/HowTo.hpp"
 #include "shared/PrefsKeys.hpp"
 
 namespace frontend {
@@ -82,6 +84,7 @@ struct GameWindow::Impl {
     KillCam killCam;
     Gamepad pad;
     std::unique_ptr<FrameCounters> counters;  // --bench-frames only
+    struct Loop;
 };
 
 // The widgets' fonts: ImGui's own bitmap font stays the default, then the scalable font at
@@ -161,95 +164,242 @@ GameWindow::~GameWindow() {
     fontAtlas_.reset();  // ImGui's context let go of it with the window
 }
 
-int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const LoopOptions& o, std::ostream& out,
-                    std::ostream& err) {
-    Impl& m = *impl_;
-    if (o.audio && !m.audio.open()) app::notice(std::string("no audio device (") + SDL_GetError() + "); playing silently");
-    std::ofstream recordFile;
-    std::ostream* record = nullptr;  // "-": standard output
-    if (!o.recordFile.empty()) {
-        if (app::isStandardOutput(o.recordFile)) {
-            record = &out;
-        } else {
-            recordFile.open(o.recordFile);
-            if (!recordFile) {
-                err << "cannot write " << o.recordFile << "\n";
-                return 1;
-            }
-            record = &recordFile;
-        }
-    }
-
-    const bool bench = o.benchFrames > 0;
-    const uint64_t lastFrame = bench ? o.benchFrames + kBenchWarmup : o.afterFrames;
-    const bool lockStep = o.lockStep || bench || !o.screenshotFile.empty() || !o.script.empty();
+// One run of the window's loop: the state its phases share, and the phases in frame order
+// (poll, feed, step, draw, capture, present). A member of Impl so that it reaches the
+// window's own parts.
+struct GameWindow::Impl::Loop {
     using Clock = std::chrono::steady_clock;
-    auto previous = Clock::now();
-    auto lastEnd = previous;
+
+    Loop(GameWindow& g, engine::Engine& e, const std::function<void()>& step, const LoopOptions& o,
+         std::ostream& out, std::ostream& err)
+        : g(g), m(*g.impl_), e(e), gameStep(step), o(o), out(out), err(err) {}
+
+    GameWindow& g;
+    Impl& m;
+    engine::Engine& e;
+    const std::function<void()>& gameStep;
+    const LoopOptions& o;
+    std::ostream& out;
+    std::ostream& err;
+
+    ModalStack modals{m.ads, m.review};  // only the one on top takes the pointer and the back key
+    std::ofstream recordFile;
+    std::ostream* record = nullptr;  // the --record script ("-": standard output)
+    bool bench = false;
+    uint64_t lastFrame = 0;
+    bool lockStep = false;
+    Clock::time_point previous, lastEnd, windowStart;
     double accumulator = 0;
     uint64_t drawn = 0;
     size_t nextAction = 0;
     size_t nextShot = 0;
     std::vector<double> frameMs;
     std::vector<FrameCost> frameCosts;
-    if (bench && !m.counters) m.counters = std::make_unique<FrameCounters>();
     bool drewThisFrame = false, drawInStep = false;
-    int exitCode = 0;
-
-    InputContext ctx;
-    ctx.engine = &e;
-    ctx.ui = &m.ui;
-    ctx.window = window_->sdlWindow();
-    m.ads.setNetwork(o.ads);
-    m.ads.setRewardWords(levelSkipRewardWords);
-    m.review.attach();
-    // Ads and dialogs: only the one on top takes the pointer and the back key.
-    ModalStack modals(m.ads, m.review);
-    ctx.overlayPointer = [&](engine::Vec2 p, bool down) { return modals.pointer(e, ctx.canvas, p, down); };
-    ctx.overlayBack = [&] { return modals.back(e); };
-    // Full screen follows the saved setting (F11, Alt+Enter, the settings switch).
     bool fullscreen = false;
-    auto applyFullscreen = [&] {
+    int swapInterval = -1;          // as last set by applyPacing (-1: the window's own)
+    Clock::time_point frameStart;   // when the frame cap's current frame began
+    int exitCode = 0;
+    int frameW = 0, frameH = 0;  // the drawable's size as the frame began
+    InputContext ctx;
+
+    double windowSeconds() const { return std::chrono::duration<double>(Clock::now() - windowStart).count(); }
+
+    // Opens the record file and wires the input context and the overlays. False: cannot run.
+    bool begin() {
+        if (o.audio && !m.audio.open()) app::notice(std::string("no audio device (") + SDL_GetError() + "); playing silently");
+        if (!o.recordFile.empty()) {
+            if (app::isStandardOutput(o.recordFile)) {
+                record = &out;
+            } else {
+                recordFile.open(o.recordFile);
+                if (!recordFile) {
+                    err << "cannot write " << o.recordFile << "\n";
+                    return false;
+                }
+                record = &recordFile;
+            }
+        }
+        bench = o.benchFrames > 0;
+        lastFrame = bench ? o.benchFrames + kBenchWarmup : o.afterFrames;
+        lockStep = o.lockStep || bench || !o.screenshotFile.empty() || !o.script.empty();
+        previous = Clock::now();
+        lastEnd = previous;
+        if (bench && !m.counters) m.counters = std::make_unique<FrameCounters>();
+
+        ctx.engine = &e;
+        ctx.ui = &m.ui;
+        ctx.window = g.window_->sdlWindow();
+        m.ads.setNetwork(o.ads);
+        m.ads.setRewardWords(levelSkipRewardWords);
+        m.review.attach();
+        // Ads and dialogs: only the one on top takes the pointer and the back key. The back
+        // key dismisses the store's dialog; the network's ads and the scene's dialogs
+        // follow the shared rule (app/back_key).
+        ctx.overlayPointer = [this](engine::Vec2 p, bool down) { return modals.pointer(e, ctx.canvas, p, down); };
+        ctx.overlays.dialog = [this] { return modals.back(e); };
+        ctx.overlays.ads = o.ads;
+        // Full screen follows the saved setting (F11, Alt+Enter, the settings switch).
+        ctx.toggleFullscreen = [this] {
+            const int on = e.prefs().getInt(prefs_keys::Fullscreen, prefs_keys::kFullscreenDefault) != 0 ? 0 : 1;
+            e.prefs().setInt(prefs_keys::Fullscreen, on);
+            e.prefs().flush();  // remembered at once, as a setting is
+            applyFullscreen();
+        };
+        if (o.followFullscreen) applyFullscreen();
+        windowStart = Clock::now();
+        e.setGuiDrawer([this] {
+            if (drawInStep) draw();
+        });
+        return true;
+    }
+
+    // The window's canvas at the player's UI size; the scene's widgets are placed in its
+    // shape from now on.
+    Canvas canvasOf(int w, int h) {
+        Canvas c{static_cast<float>(w), static_cast<float>(h), static_cast<float>(uiScale(e.prefs())) / 100.0f};
+        e.uiCanvas = c.extent();
+        return c;
+    }
+
+    // Vertical sync and the frame cap follow the saved settings in a player's run; runs
+    // that measure or picture frames keep theirs (no waiting).
+    bool playerPaced() const { return !lockStep && !bench; }
+    void applyPacing() {
+        if (!playerPaced()) return;
+        const int want = vsyncOn(e.prefs()) ? 1 : 0;
+        if (want != swapInterval) {
+            SDL_GL_SetSwapInterval(want);
+            swapInterval = want;
+        }
+    }
+    void capFrame() {
+        const int cap = playerPaced() ? frameCap(e.prefs()) : 0;
+        if (cap <= 0) {
+            frameStart = Clock::now();
+            return;
+        }
+        const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
+        const auto now = Clock::now();
+        if (due > now) std::this_thread::sleep_until(due);
+        // A frame that ran late does not make the next one short.
+        frameStart = std::max(due, now);
+    }
+
+    void applyFullscreen() {
         const bool want = e.prefs().getInt(prefs_keys::Fullscreen, prefs_keys::kFullscreenDefault) != 0;
         if (want == fullscreen) return;
         fullscreen = want;
-        SDL_SetWindowFullscreen(window_->sdlWindow(), want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    };
-    ctx.toggleFullscreen = [&] {
-        const int on = e.prefs().getInt(prefs_keys::Fullscreen, prefs_keys::kFullscreenDefault) != 0 ? 0 : 1;
-        e.prefs().setInt(prefs_keys::Fullscreen, on);
-        e.prefs().flush();  // remembered at once, as a setting is
-        applyFullscreen();
-    };
-    if (o.followFullscreen) applyFullscreen();
-    auto overlayActions = [&] {
-        std::vector<app::ScriptAction> out;
+        SDL_SetWindowFullscreen(g.window_->sdlWindow(), want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+
+    // Phase 1: the window's events into the input feed, read against the frame's player
+    // view. False when the window closed.
+    bool poll() {
+        g.window_->drawableSize(frameW, frameH);
+        ctx.canvas = canvasOf(frameW, frameH);
+        const PlayerView& pv = m.frames.player();
+        ctx.playerInPlay = modals.inPlay(e, pv.found);
+        ctx.look = {pv.yaw, pv.pitch};
+        ctx.zoomed = pv.zoomed;
+        if (o.followFullscreen) applyFullscreen();
+        applyPacing();
+        // The help text names the pad's buttons while one is connected.
+        for (auto* how : e.findObjectsOfType<HowTo>()) how->gamepad = m.pad.connected() > 0;
+        const bool open = g.window_->pollEvents([this](const SDL_Event& ev) {
+            if (o.followFocus) {
+                // Leaving the window, by focus or by minimising, pauses a level in play.
+                const AppFocus::Change change = m.focus.handle(ev);
+                if (change == AppFocus::Change::FocusLost || change == AppFocus::Change::Background)
+                    m.input.pauseLevelInPlay(ctx);
+            }
+            // A key or a click during the kill cam skips it, and only that.
+            if (m.killCam.active() && (ev.type == SDL_KEYDOWN || ev.type == SDL_MOUSEBUTTONDOWN)) {
+                m.killCam.skip();
+                return;
+            }
+            m.input.handle(ev, ctx);
+            m.pad.handle(ev, ctx, m.input);
+        });
+        m.input.endFrame(ctx);
+        return open;
+    }
+
+    // How many game steps this frame runs: one in lock step, else what the clock owes.
+    int stepsDue() {
+        auto now = Clock::now();
+        accumulator += std::chrono::duration<double>(now - previous).count();
+        previous = now;
+        if (lockStep) return 1;
+        int steps = static_cast<int>(accumulator / kStep);
+        if (steps > kMaxStepsPerFrame) {
+            steps = kMaxStepsPerFrame;
+            accumulator = 0;
+        } else {
+            accumulator -= steps * kStep;
+        }
+        return steps;
+    }
+
+    std::vector<app::ScriptAction> overlayActions() {
+        std::vector<app::ScriptAction> actions;
         auto add = [&](std::vector<std::string> names) {
             for (auto& n : names) {
                 app::ScriptAction a;
                 a.frame = e.frame() + 1;
                 a.kind = app::ScriptAction::Kind::Click;
                 a.name = n;
-                out.push_back(std::move(a));
+                actions.push_back(std::move(a));
             }
         };
         add(m.ads.takeActions());
         add(m.review.takeActions());
-        return out;
-    };
-    const auto windowStart = Clock::now();
-    auto windowSeconds = [&] { return std::chrono::duration<double>(Clock::now() - windowStart).count(); };
+        return actions;
+    }
 
-    auto drawFrame = [&] {
+    // Phase 2: script actions of frame N are fed before frame N runs, as the headless
+    // replay does; what the player did goes to the record file.
+    void feed() {
+        while (nextAction < o.script.size() && o.script[nextAction].frame <= e.frame() + 1) {
+            const auto& a = o.script[nextAction++];
+            if (a.kind == app::ScriptAction::Kind::Click && overlayName(a.name)) {
+                if (!m.review.act(a.name) && !m.ads.act(a.name))
+                    err << "script line " << a.line << ": nothing on screen takes '" << a.name << "'\n";
+            } else if (auto problem = app::performAction(e, a, ctx.overlays)) {
+                err << "script line " << a.line << ": " << *problem << "\n";
+            }
+        }
+        if (record) {
+            for (auto& a : m.input.takeRecorded()) *record << app::toScriptLine(a) << "\n";
+            for (auto& a : overlayActions()) *record << app::toScriptLine(a) << "\n";
+        }
+    }
+
+    // Phase 3: the game's steps, each fed first; the last one draws (the engine's GUI hook).
+    void step(int steps) {
+        m.pad.update(ctx, steps * kStep);
+        drewThisFrame = false;
+        for (int i = 0; i < steps; ++i) {
+            feed();
+            m.ads.update();
+            drawInStep = i + 1 == steps;
+            stepUnlessCovered(m.ads, o.holdUnderAds, gameStep, o.whileCovered, kStep);
+            drawInStep = false;
+            if (e.quitRequested()) break;
+        }
+    }
+
+    // Phase 4: the world, then the UI and what lies over it.
+    void draw() {
         int w = 0, h = 0;
-        window_->drawableSize(w, h);
-        Canvas canvas{static_cast<float>(w), static_cast<float>(h)};
+        g.window_->drawableSize(w, h);
+        const Canvas canvas = canvasOf(w, h);
         RenderFrame f = m.frames.build(e);
         if (o.cameraOverride) o.cameraOverride(f, drawn);
         m.killCam.update(e, e.time().realTime);
         m.killCam.apply(f);
-        m.feedback.frameHook(e, f, [&](const std::string& cue) { m.audio.playCue(cue); });
-        window_->beginUi();
+        m.feedback.frameHook(e, f, [this](const std::string& cue) { m.audio.playCue(cue); });
+        g.window_->beginUi();
         if (bench) m.counters->begin();
         if (o.skipCoveredWorld && m.ui.coversScreen(e, canvas))
             m.renderer->clearOnly(f, w, h);
@@ -273,142 +423,105 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         m.ads.draw(top, canvas, m.fonts);
         m.review.draw(top, canvas, m.fonts);
         m.toast.draw(top, canvas, m.fonts, windowSeconds());
-        window_->renderUi();
-        if (bench) {
-            m.counters->end();
-            FrameCost cost{m.renderer->stats().drawCalls, m.renderer->stats().triangles, m.counters->fragments(),
-                           static_cast<uint64_t>(w) * static_cast<uint64_t>(h), m.counters->samples()};
-            if (const ImDrawData* ui = ImGui::GetDrawData()) {
-                for (int i = 0; i < ui->CmdListsCount; ++i) cost.drawCalls += static_cast<size_t>(ui->CmdLists[i]->CmdBuffer.Size);
-                cost.triangles += static_cast<size_t>(ui->TotalIdxCount) / 3;
-            }
-            if (drawn >= kBenchWarmup) frameCosts.push_back(cost);
-        }
+        g.window_->renderUi();
+        if (bench) countCost(w, h);
         drewThisFrame = true;
-    };
-    e.setGuiDrawer([&] {
-        if (drawInStep) drawFrame();
-    });
+    }
 
-    for (bool running = true; running;) {
-        int w = 0, h = 0;
-        window_->drawableSize(w, h);
-        ctx.canvas = Canvas{static_cast<float>(w), static_cast<float>(h)};
-        const PlayerView& pv = m.frames.player();
-        ctx.playerInPlay = modals.inPlay(e, pv.found);
-        ctx.look = {pv.yaw, pv.pitch};
-        ctx.zoomed = pv.zoomed;
-        if (o.followFullscreen) applyFullscreen();
-        running = window_->pollEvents([&](const SDL_Event& ev) {
-            if (o.followFocus) {
-                // Leaving the window, by focus or by minimising, pauses a level in play.
-                const AppFocus::Change change = m.focus.handle(ev);
-                if (change == AppFocus::Change::FocusLost || change == AppFocus::Change::Background)
-                    m.input.pauseLevelInPlay(ctx);
-            }
-            // A key or a click during the kill cam skips it, and only that.
-            if (m.killCam.active() && (ev.type == SDL_KEYDOWN || ev.type == SDL_MOUSEBUTTONDOWN)) {
-                m.killCam.skip();
-                return;
-            }
-            m.input.handle(ev, ctx);
-            m.pad.handle(ev, ctx, m.input);
-        });
-        m.input.endFrame(ctx);
-        if (!running) break;
+    void countCost(int w, int h) {
+        m.counters->end();
+        FrameCost cost{m.renderer->stats().drawCalls, m.renderer->stats().triangles, m.counters->fragments(),
+                       static_cast<uint64_t>(w) * static_cast<uint64_t>(h), m.counters->samples()};
+        if (const ImDrawData* ui = ImGui::GetDrawData()) {
+            for (int i = 0; i < ui->CmdListsCount; ++i) cost.drawCalls += static_cast<size_t>(ui->CmdLists[i]->CmdBuffer.Size);
+            cost.triangles += static_cast<size_t>(ui->TotalIdxCount) / 3;
+        }
+        if (drawn >= kBenchWarmup) frameCosts.push_back(cost);
+    }
 
-        auto now = Clock::now();
-        accumulator += std::chrono::duration<double>(now - previous).count();
-        previous = now;
-        int steps = 1;
-        if (!lockStep) {
-            steps = static_cast<int>(accumulator / kStep);
-            if (steps > kMaxStepsPerFrame) {
-                steps = kMaxStepsPerFrame;
-                accumulator = 0;
-            } else {
-                accumulator -= steps * kStep;
-            }
-        }
-        m.pad.update(ctx, steps * kStep);
-        drewThisFrame = false;
-        for (int i = 0; i < steps; ++i) {
-            // Script actions of frame N are fed before frame N runs, as the headless replay does.
-            while (nextAction < o.script.size() && o.script[nextAction].frame <= e.frame() + 1) {
-                const auto& a = o.script[nextAction++];
-                if (a.kind == app::ScriptAction::Kind::Click && overlayName(a.name)) {
-                    if (!m.review.act(a.name) && !m.ads.act(a.name))
-                        err << "script line " << a.line << ": nothing on screen takes '" << a.name << "'\n";
-                } else if (auto problem = app::performAction(e, a)) {
-                    err << "script line " << a.line << ": " << *problem << "\n";
-                }
-            }
-            if (record) {
-                for (auto& a : m.input.takeRecorded()) *record << app::toScriptLine(a) << "\n";
-                for (auto& a : overlayActions()) *record << app::toScriptLine(a) << "\n";
-            }
-            m.ads.update();
-            drawInStep = i + 1 == steps;
-            stepUnlessCovered(m.ads, o.holdUnderAds, step, o.whileCovered, kStep);
-            drawInStep = false;
-            if (e.quitRequested()) break;
-        }
-        if (!drewThisFrame) drawFrame();
-        ++drawn;
-        // Shots along the way (documentation sessions), then the last one ends the run.
+    // Phase 5: shots along the way (documentation sessions), then the last one ends the
+    // run. False when it does.
+    bool capture() {
         const bool midShot = nextShot < o.shotFrames.size() && drawn >= o.shotFrames[nextShot];
         const bool lastShot = !o.screenshotFile.empty() && drawn >= o.afterFrames;
-        if (midShot || lastShot) {
-            std::string file = o.screenshotFile;
-            if (midShot) {
-                ++nextShot;
-                const size_t dot = file.rfind(".png");
-                file.insert(dot == std::string::npos ? file.size() : dot, "-" + std::to_string(drawn));
-            }
-            shot_ = m.renderer->readPixels(w, h);
-            if (!writePng(shot_, file)) {
-                err << "cannot write " << file << "\n";
-                exitCode = 1;
-            } else {
-                // A picture on standard output leaves it to the picture.
-                (app::isStandardOutput(file) ? err : out) << "wrote " << file << " (" << w << "x" << h << ", frame " << e.frame() << ", scene '"
-                    << e.activeScene() << "')\n";
-            }
-            if (lastShot) running = false;
+        if (!midShot && !lastShot) return true;
+        std::string file = o.screenshotFile;
+        if (midShot) {
+            ++nextShot;
+            const size_t dot = file.rfind(".png");
+            file.insert(dot == std::string::npos ? file.size() : dot, "-" + std::to_string(drawn));
         }
-        window_->swap();
+        g.shot_ = m.renderer->readPixels(frameW, frameH);
+        if (!writePng(g.shot_, file)) {
+            err << "cannot write " << file << "\n";
+            exitCode = 1;
+        } else {
+            // A picture on standard output leaves it to the picture.
+            (app::isStandardOutput(file) ? err : out) << "wrote " << file << " (" << frameW << "x" << frameH << ", frame "
+                                                      << e.frame() << ", scene '" << e.activeScene() << "')\n";
+        }
+        return !lastShot;
+    }
+
+    // Phase 6: the picture to the screen, then sound and timings. False when the run's
+    // frames are done or the game quit.
+    bool present() {
+        g.window_->swap();
         // The offscreen driver's swap does not wait for the GPU: finish so that timings count real frames.
         if (bench) glFinish();
+        capFrame();
         m.audio.update(e);
         m.toast.update(windowSeconds());
+        bool more = true;
         if (bench) {
             auto end = Clock::now();
             if (drawn > kBenchWarmup) frameMs.push_back(std::chrono::duration<double, std::milli>(end - lastEnd).count());
             lastEnd = end;
+            if (drawn >= lastFrame) more = false;
         }
-        if (bench && drawn >= lastFrame) running = false;
         if (o.quitAfterFrames && drawn >= o.quitAfterFrames) {
             glFinish();  // the frame counts once it is drawn, not when it was queued
             // Said before the teardown, so that a timer can stop at the drawn frame.
             out << "drawn " << drawn << " frames\n" << std::flush;
-            running = false;
+            more = false;
         }
-        if (e.quitRequested()) running = false;
+        if (e.quitRequested()) more = false;
+        return more;
     }
-    e.setGuiDrawer({});
-    m.review.detach();
-    m.ads.setNetwork(nullptr);
-    if (record)
-        for (auto& a : m.input.takeRecorded()) *record << app::toScriptLine(a) << "\n";
-    if (bench) {
-        FrameStats s = frameStats(frameMs);
-        int w = 0, h = 0;
-        window_->drawableSize(w, h);
-        out << "bench: " << formatStats(s) << " at " << w << "x" << h << " (" << window_->glRenderer() << ", "
-            << window_->videoDriver() << ")\n";
-        out << "bench: " << formatCosts(frameCosts) << "\n";
+
+    // Lets go of the engine's hook and the overlays; the bench's figures.
+    void end() {
+        e.setGuiDrawer({});
+        m.review.detach();
+        m.ads.setNetwork(nullptr);
+        if (record)
+            for (auto& a : m.input.takeRecorded()) *record << app::toScriptLine(a) << "\n";
+        if (bench) {
+            FrameStats s = frameStats(frameMs);
+            int w = 0, h = 0;
+            g.window_->drawableSize(w, h);
+            out << "bench: " << formatStats(s) << " at " << w << "x" << h << " (" << g.window_->glRenderer() << ", "
+                << g.window_->videoDriver() << ")\n";
+            out << "bench: " << formatCosts(frameCosts) << "\n";
+        }
     }
-    return exitCode;
+};
+
+int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const LoopOptions& o, std::ostream& out,
+                    std::ostream& err) {
+    Impl::Loop loop(*this, e, step, o, out, err);
+    if (!loop.begin()) return 1;
+    for (bool running = true; running;) {
+        if (!loop.poll()) break;
+        loop.step(loop.stepsDue());
+        if (!loop.drewThisFrame) loop.draw();
+        ++loop.drawn;
+        running = loop.capture();
+        // A last shot still swaps and updates as any frame does.
+        running = loop.present() && running;
+    }
+    loop.end();
+    return loop.exitCode;
 }
 
 }  // namespace frontend

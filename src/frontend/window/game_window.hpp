@@ -2,8 +2,11 @@
 // The window's loop over a running engine, independent of how the run was made (the
 // game's app::Runtime, or a test's own engine and scene):
 //
-//   poll events -> input feed -> game steps -> [step 10: scene to RenderFrame, renderer,
-//   UI widgets, onGUI hooks, ImGui] -> screenshot -> swap -> audio
+//   poll (events -> input feed) -> step (feed the script, then a game step, per step)
+//   -> draw [in the last step: scene to RenderFrame, renderer, UI widgets, onGUI hooks,
+//   ImGui] -> capture (screenshot) -> present (swap, audio)
+//
+// Each phase is a named function of the loop in game_window.cpp, in that order.
 //
 // Over the UI: the network's ads (ad_overlay), the review dialog (review_dialog), the
 // reminder toast (notice_toast) and onGUI text areas (gui_areas); they take the pointer

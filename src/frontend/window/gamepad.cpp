@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "app/menu_keys.hpp"
 #include "engine/prefs.hpp"
-#include "frontend/window/menu_keys.hpp"
 #include "menus/DesktopSettings.hpp"
 #include "shared/PrefsKeys.hpp"
 
@@ -51,7 +51,8 @@ void Gamepad::close(int32_t id, const InputContext& c) {
     // What the pad held is let go.
     if (fireHeld_) c.engine->input().release("Fire");
     if (zoomPulled_) c.engine->input().release("Zoom");
-    fireHeld_ = zoomPulled_ = zoomedByPull_ = false;
+    if (breathHeld_) c.engine->input().release("LeftShift");
+    fireHeld_ = zoomPulled_ = zoomedByPull_ = breathHeld_ = false;
     stickX_ = stickY_ = 0;
 }
 
@@ -103,30 +104,51 @@ void Gamepad::handle(const SDL_Event& ev, const InputContext& c, InputFeed& feed
             switch (ev.cbutton.button) {
                 case SDL_CONTROLLER_BUTTON_A:
                     if (feed.focus().press(e)) break;
-                    if (engine::Button* next = waitingStepButton(e)) {
+                    if (engine::Button* next = app::waitingStepButton(e)) {
                         engine::clickAsPointer(*next);
                         break;
                     }
                     if (!c.playerInPlay) feed.focus().move(e, 1);
                     break;
                 case SDL_CONTROLLER_BUTTON_B:
-                    if (!feed.back(c)) in.tap("Escape");  // nothing on screen took it: the game hears back
+                    feed.back(c);
                     break;
-                case SDL_CONTROLLER_BUTTON_START: {
-                    BackStep step = backStep(e);
-                    if (step.kind == BackStep::Kind::Click && step.button->name() == "Resume") feed.back(c);
-                    else if (step.kind == BackStep::Kind::Pause) in.tap("Pause");
+                case SDL_CONTROLLER_BUTTON_START:
+                    feed.pause(c);
+                    break;
+                case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                    if (c.playerInPlay && !breathHeld_) {
+                        in.press("LeftShift");
+                        breathHeld_ = true;
+                    }
+                    break;
+                case SDL_CONTROLLER_BUTTON_Y:
+                    if (c.playerInPlay) in.tap("Q");
+                    break;
+                case SDL_CONTROLLER_BUTTON_X:
+                    if (c.playerInPlay) in.tap("F");
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    if (c.playerInPlay) {
+                        in.addScroll(ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP ? 1.0f : -1.0f);
+                        break;
+                    }
+                    [[fallthrough]];
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: {
+                    const bool back = ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT ||
+                                      ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP;
+                    if (!app::scrollLevelList(e, back ? -1 : 1)) feed.focus().move(e, back ? -1 : 1);
                     break;
                 }
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-                case SDL_CONTROLLER_BUTTON_DPAD_UP:
-                    if (!scrollLevelList(e, -1)) feed.focus().move(e, -1);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-                    if (!scrollLevelList(e, 1)) feed.focus().move(e, 1);
-                    break;
                 default: break;
+            }
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER && breathHeld_) {
+                in.release("LeftShift");
+                breathHeld_ = false;
             }
             break;
         default: break;
@@ -136,8 +158,7 @@ void Gamepad::handle(const SDL_Event& ev, const InputContext& c, InputFeed& feed
 void Gamepad::update(const InputContext& c, double seconds) {
     if (!c.playerInPlay || (stickX_ == 0 && stickY_ == 0)) return;
     engine::Prefs& prefs = c.engine->prefs();
-    const float k = kStickDegreesPerSecond * static_cast<float>(seconds) *
-                    static_cast<float>(desktopSensitivity(prefs, c.zoomed)) / 100.0f;
+    const float k = kStickDegreesPerSecond * static_cast<float>(seconds) * static_cast<float>(padSensitivity(prefs)) / 100.0f;
     const float up = prefs.getInt(prefs_keys::InvertY, prefs_keys::kInvertYDefault) != 0 ? 1.0f : -1.0f;
     // The stick's y grows downward, as the screen's.
     c.engine->input().addLook({stickX_ * k, up * stickY_ * k});

@@ -1,7 +1,7 @@
 #pragma once
 // A gamepad through SDL's game-controller API, on the same input layer as the mouse:
 //
-//   right stick     looks (degrees per second at full tilt, times the look speed setting;
+//   right stick     looks (degrees per second at full tilt, times "PadSensitivity";
 //                   up/down flipped with "InvertY")
 //   left trigger    zooms (as the right mouse button: a pull presses "Zoom"; with
 //                   "HoldToZoom" letting go zooms out again)
@@ -10,7 +10,10 @@
 //                   focus yet it focuses the first button
 //   B               the back key (as Escape)
 //   Start           pauses a level in play, resumes from the pause panel
-//   d-pad           moves the menu focus, scrolls the level list
+//   left bumper     holds the breath while held ("LeftShift")
+//   Y / X           switch guns ("Q") / change the camera preset ("F"), in play
+//   d-pad           moves the menu focus, scrolls the level list; in play up and down
+//                   scale the zoom (as the wheel)
 // Hot-plug: a controller added (SDL_CONTROLLERDEVICEADDED) is opened, one removed is
 // closed and what it held (fire, zoom, stick) is let go.
 #include <cstdint>
@@ -40,7 +43,7 @@ private:
     void close(int32_t instanceId, const InputContext& context);
     std::map<int32_t, _SDL_GameController*> pads_;  // by joystick instance id
     float stickX_ = 0, stickY_ = 0;                // -1..1 after the dead zone
-    bool fireHeld_ = false, zoomPulled_ = false, zoomedByPull_ = false;
+    bool fireHeld_ = false, zoomPulled_ = false, zoomedByPull_ = false, breathHeld_ = false;
 };
 
 }  // namespace frontend

@@ -6,6 +6,7 @@
 
 #include "engine/prefs.hpp"
 #include "menus/DesktopSettings.hpp"
+#include "menus/KeyBindings.hpp"
 #include "shared/PrefsKeys.hpp"
 
 namespace frontend {
@@ -14,6 +15,23 @@ namespace {
 constexpr float kDegreesPerPixel = 0.12f;   // look degrees per pixel of mouse or finger motion
 constexpr float kTapTravel = 12.0f;         // pixels a finger may move and still tap
 }  // namespace
+
+std::string mouseButtonName(int button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return "Mouse Left";
+        case SDL_BUTTON_RIGHT: return "Mouse Right";
+        case SDL_BUTTON_MIDDLE: return "Mouse Middle";
+        case SDL_BUTTON_X1: return "Mouse X1";
+        case SDL_BUTTON_X2: return "Mouse X2";
+        default: return "Mouse " + std::to_string(button);
+    }
+}
+
+bool actionNamed(std::string_view inputName) {
+    for (const auto& info : kBoundActions)
+        if (!info.inputName.empty() && info.inputName == inputName) return true;
+    return inputName == "P";  // the pause key's own name
+}
 
 const char* keyName(int key) {
     switch (key) {
@@ -57,24 +75,58 @@ void InputFeed::lookBy(const InputContext& c, float dx, float dy) {
     lookMoved_ = true;
 }
 
-bool InputFeed::back(const InputContext& c) {
-    if (c.overlayBack && c.overlayBack()) return true;
-    BackStep step = backStep(*c.engine);
-    if (step.kind == BackStep::Kind::Click) {
-        if (engine::clickAsPointer(*step.button).clicked) record(c, app::ScriptAction::Kind::Click, step.button->name());
-        return true;
+app::BackResult InputFeed::back(const InputContext& c) {
+    app::BackResult r = app::pressBack(*c.engine, c.overlays);
+    // The dialog records what it did itself.
+    if (r.kind != app::BackResult::Kind::Dialog) record(c, app::ScriptAction::Kind::Key, "Escape");
+    return r;
+}
+
+void InputFeed::offerKey(const InputContext& c, KeyBindings& bindings, const std::string& key) {
+    bindings.offer(key);
+    record(c, app::ScriptAction::Kind::Key, key);  // a replay offers it to the same page
+}
+
+void InputFeed::actionDown(const InputContext& c, BoundAction a) {
+    engine::Input& in = c.engine->input();
+    switch (a) {
+        case BoundAction::Fire:
+            in.press("Fire");
+            record(c, app::ScriptAction::Kind::Fire);
+            break;
+        case BoundAction::Zoom:
+            in.press("Zoom");
+            record(c, app::ScriptAction::Kind::Zoom);
+            zoomHeld_ = !c.zoomed;  // a press that zooms in; its release zooms out again
+            break;
+        case BoundAction::Pause: pause(c); break;
+        default: {
+            const std::string name(boundActionInfo(a).inputName);
+            in.press(name);
+            record(c, app::ScriptAction::Kind::Key, name);
+            break;
+        }
     }
-    if (step.kind == BackStep::Kind::Held) return true;  // a dialog that cannot be closed yet
-    if (step.kind == BackStep::Kind::Pause) {
-        c.engine->input().tap("Pause");
-        record(c, app::ScriptAction::Kind::Press, "Pause");
-        return true;
+}
+
+void InputFeed::actionUp(const InputContext& c, BoundAction a) {
+    engine::Input& in = c.engine->input();
+    if (a == BoundAction::Pause) return;
+    in.release(boundActionInfo(a).inputName);
+    if (a == BoundAction::Zoom) {
+        const bool hold = c.engine->prefs().getInt(prefs_keys::HoldToZoom, prefs_keys::kHoldToZoomDefault) != 0;
+        if (hold && zoomHeld_ && c.zoomed) zoomOutNextFrame(c);
+        zoomHeld_ = false;
     }
-    return false;
+}
+
+bool InputFeed::pause(const InputContext& c) {
+    record(c, app::ScriptAction::Kind::Key, "P");
+    return app::pressPause(*c.engine);
 }
 
 bool InputFeed::pauseLevelInPlay(const InputContext& c) {
-    if (backStep(*c.engine).kind != BackStep::Kind::Pause) return false;
+    if (app::backStep(*c.engine).kind != app::BackStep::Kind::Pause) return false;
     c.engine->input().tap("Pause");
     record(c, app::ScriptAction::Kind::Press, "Pause");
     return true;
@@ -95,21 +147,22 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
         case SDL_MOUSEBUTTONDOWN: {
             if (ev.button.which == SDL_TOUCH_MOUSEID) break;
             engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
+            const std::string button = mouseButtonName(ev.button.button);
+            if (KeyBindings* kb = listeningKeyBindings(e)) {
+                offerKey(c, *kb, button);  // the next button is the new binding
+                break;
+            }
             if (captured_) {
-                if (ev.button.button == SDL_BUTTON_LEFT) { in.press("Fire"); record(c, app::ScriptAction::Kind::Fire); }
-                if (ev.button.button == SDL_BUTTON_RIGHT) {
-                    in.press("Zoom");
-                    record(c, app::ScriptAction::Kind::Zoom);
-                    zoomHeld_ = !c.zoomed;  // a press that zooms in; its release zooms out again
-                }
+                if (auto a = actionOnKey(e.prefs(), button)) actionDown(c, *a);
                 break;
             }
             if (ev.button.button == SDL_BUTTON_LEFT) {
                 if (c.overlayPointer && c.overlayPointer(p, true)) break;
                 if (c.ui->pointerDown(e, c.canvas, p)) break;
                 // Not while a tutorial button waits for its click: the pointer stays free for it.
-                if (c.playerInPlay && !waitingStepButton(e)) setCaptured(c.window, true);
-            } else if (ev.button.button == SDL_BUTTON_RIGHT && !c.ui->overUi(e, c.canvas, p)) {
+                if (c.playerInPlay && !app::waitingStepButton(e)) setCaptured(c.window, true);
+            } else if (ev.button.button != SDL_BUTTON_LEFT && actionOnKey(e.prefs(), button) == BoundAction::Zoom &&
+                       !c.ui->overUi(e, c.canvas, p)) {
                 in.tap("Zoom");
                 record(c, app::ScriptAction::Kind::Zoom);
             }
@@ -119,13 +172,7 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             if (ev.button.which == SDL_TOUCH_MOUSEID) break;
             engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
             if (captured_) {
-                if (ev.button.button == SDL_BUTTON_LEFT) in.release("Fire");
-                if (ev.button.button == SDL_BUTTON_RIGHT) {
-                    in.release("Zoom");
-                    const bool hold = e.prefs().getInt(prefs_keys::HoldToZoom, prefs_keys::kHoldToZoomDefault) != 0;
-                    if (hold && zoomHeld_ && c.zoomed) zoomOutNextFrame(c);
-                    zoomHeld_ = false;
-                }
+                if (auto a = actionOnKey(e.prefs(), mouseButtonName(ev.button.button))) actionUp(c, *a);
                 break;
             }
             if (ev.button.button == SDL_BUTTON_LEFT && !(c.overlayPointer && c.overlayPointer(p, false)))
@@ -139,7 +186,7 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             break;
         case SDL_MOUSEWHEEL:
             // On the level list the wheel moves along it (away from you: back); else it scales the zoom.
-            if (ev.wheel.y != 0 && !scrollLevelList(e, ev.wheel.y > 0 ? -1 : 1)) in.addScroll(static_cast<float>(ev.wheel.y));
+            if (ev.wheel.y != 0 && !app::scrollLevelList(e, ev.wheel.y > 0 ? -1 : 1)) in.addScroll(static_cast<float>(ev.wheel.y));
             break;
         case SDL_FINGERDOWN: {
             engine::Vec2 p{ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight};
@@ -176,6 +223,10 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             if (editing || ev.key.repeat) break;
             const SDL_Keycode key = ev.key.keysym.sym;
             const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+            if (KeyBindings* kb = listeningKeyBindings(e)) {
+                offerKey(c, *kb, SDL_GetKeyName(key));  // Escape cancels
+                break;
+            }
             if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
                 if (c.toggleFullscreen) c.toggleFullscreen();
                 break;
@@ -189,18 +240,19 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
             }
             if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
                 setCaptured(c.window, false);
-                if (back(c)) break;  // the screen took it; else the game hears Escape
+                back(c);
+                break;
             }
-            if (key == SDLK_p) {
-                // P pauses, and from the pause panel resumes.
-                BackStep step = backStep(e);
-                if (step.kind == BackStep::Kind::Click && step.button->name() == "Resume") {
-                    back(c);
+            // A key the player put an action on does that action (in play, for the gun's).
+            if (auto a = actionOnKey(e.prefs(), SDL_GetKeyName(key))) {
+                const bool gun = *a == BoundAction::Fire || *a == BoundAction::Zoom;
+                if (!gun || c.playerInPlay) {
+                    actionDown(c, *a);
                     break;
                 }
             }
             if ((key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) && c.playerInPlay)
-                if (engine::Button* next = waitingStepButton(e)) {
+                if (engine::Button* next = app::waitingStepButton(e)) {
                     const std::string name = next->name();
                     if (engine::clickAsPointer(*next).clicked) record(c, app::ScriptAction::Kind::Click, name);
                     break;
@@ -214,7 +266,7 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
                     case SDLK_PAGEDOWN: scroll = 5; break;
                     default: break;
                 }
-                if (scroll && scrollLevelList(e, scroll)) break;
+                if (scroll && app::scrollLevelList(e, scroll)) break;
                 if (move) {
                     focus_.move(e, move);
                     break;
@@ -227,18 +279,19 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
                 }
             }
             const char* name = keyName(key);
-            if (!*name) break;
+            // The game's names of the rebindable actions come only from their keys.
+            if (!*name || actionNamed(name)) break;
             in.press(name);
             record(c, app::ScriptAction::Kind::Key, name);
-            if (key == SDLK_p) {
-                in.tap("Pause");
-                record(c, app::ScriptAction::Kind::Press, "Pause");
-            }
             break;
         }
         case SDL_KEYUP: {
+            if (auto a = actionOnKey(e.prefs(), SDL_GetKeyName(ev.key.keysym.sym))) {
+                actionUp(c, *a);
+                break;
+            }
             const char* name = keyName(ev.key.keysym.sym);
-            if (*name) in.release(name);
+            if (*name && !actionNamed(name)) in.release(name);
             break;
         }
         case SDL_WINDOWEVENT:
@@ -261,7 +314,7 @@ void InputFeed::endFrame(const InputContext& c) {
         zoomOutAfter_ = 0;
     }
     // A tutorial button that waits for its click gets the pointer back.
-    if (!c.playerInPlay || c.ui->editing() || (captured_ && waitingStepButton(*c.engine))) setCaptured(c.window, false);
+    if (!c.playerInPlay || c.ui->editing() || (captured_ && app::waitingStepButton(*c.engine))) setCaptured(c.window, false);
     for (auto& ev : c.ui->takeEvents()) {
         app::ScriptAction a;
         a.frame = c.engine->frame() + 1;

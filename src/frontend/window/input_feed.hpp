@@ -3,20 +3,27 @@
 //
 //   mouse      over a UI widget: the UI's (press, drag, release). Over the 3D view while
 //              a player is in play: the first click captures the mouse (relative mode);
-//              captured, motion looks (input().addLook, degrees), left is "Fire", right
-//              "Zoom", the wheel scrolls. Escape, losing focus, a paused game (time scale
-//              0) or a scene without a player releases the capture; Tab toggles it.
+//              captured, motion looks (input().addLook, degrees), the buttons do what
+//              the key bindings put on them (left "Fire", right "Zoom" by default), the
+//              wheel scrolls. Escape, losing focus, a paused game (time scale 0) or a
+//              scene without a player releases the capture; Tab toggles it.
 //   touch      a finger on a widget is the UI pointer; elsewhere a drag looks and a short
 //              tap fires.
-//   keys       Escape is the back key: it closes the ad or dialog on top, presses the
-//              screen's close / resume / back button, pauses a level in play (menu_keys),
-//              and only else reaches the game as "Escape" (the main menu quits on it).
-//              P pauses, or resumes from the pause panel. In play, Enter and Space press
-//              the tutorial's waiting button (the mouse is let go while one waits). F11 and Alt+Enter toggle full
-//              screen. Outside play Tab / Shift+Tab and the arrows move the menu focus,
-//              Enter and Space press the focused button; on the level list the arrows,
-//              Page Up / Down and the wheel scroll it. LeftShift, letters (Q, F, ...) go
-//              by name. None while an InputField is being edited (ImGui has the keyboard).
+//   keys       Escape is the back key and the pause key (P by default) pauses, by the
+//              rules every input shares (app/back_key): Escape closes the ad or dialog
+//              on top, presses the screen's close / resume / back button, pauses a level
+//              in play, and only else reaches the game as "Escape" (the main menu quits
+//              on it); the pause key pauses, or resumes from the pause panel. Both are
+//              recorded as the keys they are. In play, Enter and Space press the
+//              tutorial's waiting button (the mouse is let go while one waits). F11 and
+//              Alt+Enter toggle full screen. Outside play Tab / Shift+Tab and the arrows
+//              move the menu focus, Enter and Space press the focused button; on the
+//              level list the arrows, Page Up / Down and the wheel scroll it. The
+//              rebindable actions (fire, zoom, hold breath, switch gun, camera, pause;
+//              menus/KeyBindings) come from the keys they are on, under the game's names
+//              ("Fire", "Zoom", "LeftShift", "Q", "F"); other letters go by name. While
+//              the settings' keys page listens, the next key or button goes to it.
+//              None while an InputField is being edited (ImGui has the keyboard).
 //   look       mouse motion times "MouseSensitivity" ("ZoomSensitivity" while zoomed)
 //              percent, up/down flipped with "InvertY"; with "HoldToZoom" the right
 //              button zooms while held (the kit toggles on each Zoom press, so the
@@ -25,13 +32,17 @@
 // that will see it (the engine's next frame).
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/back_key.hpp"
 #include "app/input_script.hpp"
+#include "app/menu_keys.hpp"
 #include "engine/engine.hpp"
 #include "frontend/window/canvas.hpp"
-#include "frontend/window/menu_keys.hpp"
 #include "frontend/window/ui_layer.hpp"
+#include "menus/KeyBindings.hpp"
 
 union SDL_Event;
 struct SDL_Window;
@@ -47,8 +58,8 @@ struct InputContext {
     engine::Vec2 look;           // the player's look angles (horizontal, vertical), for recorded look lines
     // Ads and dialogs over the UI: true when they took the press (down) or release.
     std::function<bool(engine::Vec2 pixel, bool down)> overlayPointer;
-    // Escape over an ad or dialog: true when one is up (closed, or not closable yet).
-    std::function<bool()> overlayBack;
+    // What lies over the scene for the back key: the store's dialog, the network's ads.
+    app::BackOverlays overlays;
     std::function<void()> toggleFullscreen;
     bool zoomed = false;         // the scope is up (zoomed look speed)
 };
@@ -58,9 +69,14 @@ public:
     void handle(const SDL_Event& event, const InputContext& context);
     void endFrame(const InputContext& context);   // releases the capture when play stops
     bool captured() const { return captured_; }
-    MenuFocus& focus() { return focus_; }
-    // The back key (Escape, a gamepad's B): true when something on screen took it.
-    bool back(const InputContext& context);
+    app::MenuFocus& focus() { return focus_; }
+    // The back key (Escape, a gamepad's B) and the pause key (P, a gamepad's Start), by
+    // the shared rules; each is recorded as the key, so a replay runs the same rule.
+    app::BackResult back(const InputContext& context);
+    bool pause(const InputContext& context);
+    // A rebindable action's key or button went down / up (KeyBindings).
+    void actionDown(const InputContext& context, BoundAction action);
+    void actionUp(const InputContext& context, BoundAction action);
     // The window lost the player's attention: a level in play pauses, as the back key
     // would pause it (nothing else on screen is pressed). True when it paused.
     bool pauseLevelInPlay(const InputContext& context);
@@ -72,10 +88,11 @@ private:
     void setCaptured(SDL_Window* window, bool on);
     void lookBy(const InputContext& c, float dxPixels, float dyPixels);
     void record(const InputContext& c, app::ScriptAction::Kind kind, std::string name = {});
+    void offerKey(const InputContext& c, KeyBindings& bindings, const std::string& key);
     bool captured_ = false;
     bool zoomHeld_ = false;     // hold-to-zoom: the right button went down zooming
     uint64_t zoomOutAfter_ = 0; // hold-to-zoom: press Zoom once this frame has run (0: none)
-    MenuFocus focus_;
+    app::MenuFocus focus_;
     bool fingerOnUi_ = false;
     bool fingerOnOverlay_ = false;
     long long fingerId_ = -1;
@@ -87,5 +104,10 @@ private:
 
 // The input layer's name for an SDL key; empty when the game has no use for it.
 const char* keyName(int sdlKeycode);
+// A mouse button's key name for the bindings ("Mouse Left").
+std::string mouseButtonName(int sdlButton);
+// True for the game's names of the rebindable actions ("Q", "F", "LeftShift", "P"):
+// those come only from the keys the actions are on.
+bool actionNamed(std::string_view inputName);
 
 }  // namespace frontend

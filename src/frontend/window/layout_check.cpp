@@ -34,6 +34,14 @@ std::string describe(const LayoutItem& i) {
 }  // namespace
 
 std::vector<LayoutItem> sceneLayout(engine::Engine& e, const Canvas& c) {
+    // Placed in this canvas's shape, as the window would show it; the run keeps its own.
+    const engine::Vec2 shown = e.uiCanvas;
+    e.uiCanvas = c.extent();
+    struct Restore {
+        engine::Engine& e;
+        engine::Vec2 shown;
+        ~Restore() { e.uiCanvas = shown; }
+    } restore{e, shown};
     std::vector<LayoutItem> out;
     const float s = c.scale();
     for (auto& op : e.objects()) {
@@ -125,6 +133,31 @@ std::vector<std::string> layoutProblems(const std::vector<LayoutItem>& items, co
             const float h = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
             if (w > kMinOverlap && h > kMinOverlap) out.push_back("covered: " + describe(a) + " under " + describe(b));
         }
+    }
+    return out;
+}
+
+std::vector<std::string> placementProblems(const std::vector<LayoutItem>& reference,
+                                           const std::vector<LayoutItem>& shown, const Canvas& c) {
+    std::vector<std::string> out;
+    if (reference.size() != shown.size()) {
+        out.push_back("the screen shows " + std::to_string(shown.size()) + " items here, " +
+                      std::to_string(reference.size()) + " at 1280x720");
+        return out;
+    }
+    constexpr float kEdge = 0.5f, kCentre = 1.0f;  // pixels
+    for (size_t i = 0; i < reference.size(); ++i) {
+        const PixelBox& r = reference[i].box;
+        const PixelBox& b = shown[i].box;
+        const LayoutItem& it = shown[i];
+        if (it.covers && r.x0 <= kEdge && r.y0 <= kEdge && r.x1 >= kCanvasWidth - kEdge && r.y1 >= kCanvasHeight - kEdge &&
+            !(b.x0 <= kEdge && b.y0 <= kEdge && b.x1 >= c.pixelsWidth - kEdge && b.y1 >= c.pixelsHeight - kEdge))
+            out.push_back("strip: " + describe(it) + " leaves part of the window bare");
+        const bool centredX = std::fabs((r.x0 + r.x1) * 0.5f - kCanvasWidth * 0.5f) < kEdge;
+        const bool centredY = std::fabs((r.y0 + r.y1) * 0.5f - kCanvasHeight * 0.5f) < kEdge;
+        if ((centredX && std::fabs((b.x0 + b.x1) * 0.5f - c.pixelsWidth * 0.5f) > kCentre) ||
+            (centredY && std::fabs((b.y0 + b.y1) * 0.5f - c.pixelsHeight * 0.5f) > kCentre))
+            out.push_back("off centre: " + describe(it));
     }
     return out;
 }

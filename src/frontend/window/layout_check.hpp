@@ -12,6 +12,10 @@
 //         an invisible tap area clashes only with interactive widgets it lies on
 //       - cut text: a text that does not fit its box at the size it is drawn (one that
 //         shrinks to its width: too tall, or shrunk below kMinLegiblePixels)
+//   placementProblems(reference, shown, canvas)
+//       the same screen laid out at 1280 x 720 and in another window, item by item:
+//       - strip: what covers the whole reference window leaves part of this one bare
+//       - off centre: what is centred (on an axis) in the reference window is not here
 // One line per fault, naming both items, so a failing test says what to move.
 #include <functional>
 #include <string>
@@ -45,5 +49,7 @@ using TextMeasure = std::function<engine::Vec2(const std::string& text, float pi
 
 std::vector<LayoutItem> sceneLayout(engine::Engine& engine, const Canvas& canvas);
 std::vector<std::string> layoutProblems(const std::vector<LayoutItem>& items, const TextMeasure& measure);
+std::vector<std::string> placementProblems(const std::vector<LayoutItem>& reference,
+                                           const std::vector<LayoutItem>& shown, const Canvas& canvas);
 
 }  // namespace frontend

@@ -1,6 +1,6 @@
 #include "frontend/window/modal_stack.hpp"
 
-#include "frontend/window/pointer_pick.hpp"
+#include "app/pointer_pick.hpp"
 #include "game/GameController.hpp"
 #include "menus/ModalPanel.hpp"
 
@@ -15,13 +15,6 @@ bool within(const engine::GameObject* o, const engine::GameObject* root) {
 }
 
 bool fullCanvas(const engine::Rect& r) { return r.size.x >= kCanvasWidth && r.size.y >= kCanvasHeight; }
-
-// A shade laid out under a panel (ModalPanel::backdrop) belongs to that panel.
-bool isBackdrop(engine::Engine& e, const engine::GameObject& o) {
-    for (ModalPanel* m : e.findObjectsOfType<ModalPanel>(false))
-        if (m->backdrop.get() == &o) return true;
-    return false;
-}
 
 // Where a press may land while `dialog` is on top.
 bool takesPressFor(engine::Engine& e, const engine::GameObject& dialog, const engine::GameObject* hit) {
@@ -47,21 +40,6 @@ std::string ModalTop::name() const {
     return {};
 }
 
-std::vector<engine::GameObject*> sceneDialogs(engine::Engine& e) {
-    std::vector<engine::GameObject*> out;
-    for (auto& op : e.objects()) {
-        engine::GameObject& o = *op;
-        if (o.isDestroyed() || !o.activeInHierarchy()) continue;
-        auto* rect = o.getComponent<engine::Rect>();
-        if (!rect) continue;
-        auto* m = o.getComponent<ModalPanel>();
-        const bool flagged = m && m->isActiveAndEnabled() && m->dialog;
-        const bool cover = fullCanvas(*rect) && catchesPointer(o) && o.name != "BloodOnScreen" && !isBackdrop(e, o);
-        if (flagged || cover) out.push_back(&o);
-    }
-    return out;
-}
-
 ModalTop ModalStack::top(engine::Engine& e) const {
     if (review_.open()) return {ModalTop::Kind::Review, nullptr};
     if (ads_.fullScreenUp()) return {ModalTop::Kind::Ad, nullptr};
@@ -79,17 +57,12 @@ bool ModalStack::pointer(engine::Engine& e, const Canvas& canvas, engine::Vec2 p
     if (t.kind != ModalTop::Kind::Scene) return false;
     // A dialog of the scene: the press goes to the UI only where it lands on the dialog
     // (or what stays live beside it); elsewhere it is swallowed.
-    return !takesPressFor(e, *t.object, pickAt(e, canvas.toCanvas(p)).top);
+    return !takesPressFor(e, *t.object, app::pickAt(e, canvas.toCanvas(p)).top);
 }
 
 bool ModalStack::back(engine::Engine&) {
-    // The scene's own dialogs take the back key in the screen's back step (menu_keys).
-    if (review_.open()) return review_.act("ReviewLater") || true;
-    if (ads_.fullScreenUp()) {
-        if (ads_.closableFullScreen()) ads_.act("AdClose");
-        return true;  // one that cannot be closed yet keeps the key
-    }
-    return false;
+    // The network's ads and the scene's own dialogs take the back key in the shared rule.
+    return review_.open() && (review_.act("ReviewLater") || true);
 }
 
 bool ModalStack::inPlay(engine::Engine& e, bool playerFound) const {

@@ -11,10 +11,13 @@
 // One rule for all of them: only the modal on top takes input. A press or release
 // outside it reaches nothing (no widget beneath, no shot, no mouse capture); the back
 // key closes it (its close button once it can be pressed, else the key is kept); the
-// others wait their turn. With no modal up the screen's own back step applies
-// (menu_keys: pause, the menu's back buttons) and the level may be in play.
+// others wait their turn. The back key's rule lives below the window (app/back_key:
+// the network's ads, the scene's dialogs, then the screen's back step); back() here
+// is its hook for the store's dialog, which only the window has. With no modal up the
+// level may be in play.
 #include <string>
 
+#include "app/menu_keys.hpp"
 #include "engine/engine.hpp"
 #include "frontend/window/ad_overlay.hpp"
 #include "frontend/window/canvas.hpp"
@@ -28,8 +31,7 @@ struct ModalTop {
     std::string name() const;              // for messages and tests
 };
 
-// The scene's dialogs in drawing order (see above).
-std::vector<engine::GameObject*> sceneDialogs(engine::Engine& engine);
+using app::sceneDialogs;  // the scene's dialogs in drawing order (app/menu_keys)
 
 class ModalStack {
 public:
@@ -38,7 +40,7 @@ public:
     // A press (down) or release over the window: true when a modal took it, so that
     // the scene's UI and the gun do not see it.
     bool pointer(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel, bool down);
-    // The back key over a modal: true when one is up (it closed, or keeps the key).
+    // The back key over the store's dialog: true when it was up (it closed).
     bool back(engine::Engine& engine);
     // Whether the level takes the player's look and shots: a player is shown, time
     // runs, the level has not ended and no modal is up.

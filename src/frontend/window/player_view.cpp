@@ -8,6 +8,7 @@
 #include "kit/gun.hpp"
 #include "kit/gun_handler.hpp"
 #include "kit/player_input.hpp"
+#include "menus/DesktopSettings.hpp"
 
 namespace frontend {
 
@@ -70,7 +71,8 @@ PlayerView readPlayerView(engine::Engine& e) {
         v.gun = &gun->gameObject();
         v.gunVisible = v.gun->activeInHierarchy() && gun->enabled();
         v.zoomed = v.gunVisible && gun->zoomed();
-        v.fovY = gun->fieldOfView();
+        // Unzoomed the view is as wide as the player chose; the scope keeps its own.
+        v.fovY = gun->zoomed() ? gun->fieldOfView() : static_cast<float>(fieldOfView(e.prefs()));
         v.crosshair = v.gunVisible && gun->crosshairVisible() && !v.zoomed;
         if (gun->spearMode) {
             engine::GameObject* spear = v.gun->findChild(gun->spearName);

@@ -15,7 +15,7 @@ struct PlayerView {
     engine::GameObject* gun = nullptr;    // null when the scene has none
     engine::Vec3 position;                // camera world position
     float yaw = 0, pitch = 0;             // degrees; yaw +90 looks along +x, pitch positive up
-    float fovY = 60;                      // degrees, narrower when zoomed
+    float fovY = 60;                      // degrees: "FieldOfView", the scope's when zoomed
     bool gunVisible = false;              // the gun's object is active
     bool spearLoaded = false;             // an active spear sits on the gun
     bool zoomed = false;                  // scope view

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/pointer_pick.hpp"
 #include "engine/animation.hpp"
 #include "frontend/window/fonts.hpp"
-#include "frontend/window/pointer_pick.hpp"
 #include "frontend/window/widget_rect.hpp"
 #include "menus/ScrollReactSnap.hpp"
 #include "menus/ToggleSwitch.hpp"
@@ -36,9 +36,9 @@ struct PixelRect {
 };
 
 PixelRect pixelRect(const engine::Rect& r, const Canvas& c) {
-    engine::Vec2 centre = r.screenCenter();
-    engine::Vec2 a = c.toPixels({centre.x - r.size.x * 0.5f, centre.y + r.size.y * 0.5f});
-    engine::Vec2 b = c.toPixels({centre.x + r.size.x * 0.5f, centre.y - r.size.y * 0.5f});
+    const engine::Rect::Placed at = r.placed();
+    engine::Vec2 a = c.toPixels({at.centre.x - at.size.x * 0.5f, at.centre.y + at.size.y * 0.5f});
+    engine::Vec2 b = c.toPixels({at.centre.x + at.size.x * 0.5f, at.centre.y - at.size.y * 0.5f});
     return {{a.x, a.y}, {b.x, b.y}};
 }
 
@@ -109,7 +109,7 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
         if (o.name == "BloodOnScreen") continue;
         PixelRect r = scaledRect(o, *rect, canvas);
         const bool hovered = r.contains(pointer_);
-        const bool fullCanvas = rect->size.x >= kCanvasWidth && rect->size.y >= kCanvasHeight;
+        const bool fullCanvas = rect->size.x >= kCanvasWidth && rect->size.y >= kCanvasHeight;  // as laid out
         const float round = fullCanvas ? 0.0f : rounding;
         bool clipped = false;
         if (const engine::GameObject* view = scrollViewOf(o)) {
@@ -326,12 +326,12 @@ bool UiLayer::coversScreen(engine::Engine& e, const Canvas& canvas) const {
 }
 
 bool UiLayer::overUi(engine::Engine& e, const Canvas& canvas, engine::Vec2 pixel) const {
-    return pickAt(e, canvas.toCanvas(pixel)).overUi();
+    return app::pickAt(e, canvas.toCanvas(pixel)).overUi();
 }
 
 bool UiLayer::pointerDown(engine::Engine& e, const Canvas& canvas, engine::Vec2 pixel) {
     pointer_ = pixel;
-    PointerTarget t = pickAt(e, canvas.toCanvas(pixel));
+    app::PointerTarget t = app::pickAt(e, canvas.toCanvas(pixel));
     if (t.top && !t.button && lockedLevelNumber(*t.top) > 0) {
         lockTapped_ = t.top;
         lockTappedAt_ = e.time().realTime;
@@ -398,14 +398,14 @@ void UiLayer::pointerUp(engine::Engine& e, const Canvas& canvas, engine::Vec2 pi
     scrolling_ = false;
     if (engine::Slider* sw = switch_.get()) {
         switch_ = nullptr;
-        if (pickAt(e, canvas.toCanvas(pixel)).slider == sw)
+        if (app::pickAt(e, canvas.toCanvas(pixel)).slider == sw)
             if (auto* look = sw->getComponent<ToggleSwitch>()) ToggleSwitch::flip(*sw, *look);
     }
     engine::Button* b = pressed_.get();
     pressed_ = nullptr;
     if (!b) return;
     // A click is a press and a release over the same button, as on a touch screen.
-    if (pickAt(e, canvas.toCanvas(pixel)).button != b) return;
+    if (app::pickAt(e, canvas.toCanvas(pixel)).button != b) return;
     if (b->click()) events_.push_back({UiEvent::Kind::Click, b->name(), {}});
 }
 

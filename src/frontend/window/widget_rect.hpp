@@ -1,5 +1,6 @@
 #pragma once
-// Where a UI widget lands in the window: its Rect in the canvas, scaled by the objects'
+// Where a UI widget lands in the window: its Rect as placed in the canvas as shown
+// (Rect::placed: stretched or moved with its parent's extra room), scaled by the objects'
 // local scales (a scaled parent scales its children's sizes and offsets, as a UI canvas
 // does), in window pixels. Shared by the drawing and the layout check.
 #include <cmath>
@@ -23,12 +24,15 @@ inline PixelBox widgetBox(const engine::GameObject& o, const engine::Rect& r, co
     for (const engine::GameObject* p = &o; p && n < 32; p = p->parent()) chain[n++] = p;
     engine::Vec2 centre{0, 0}, scale{1, 1};
     for (int i = n - 1; i >= 0; --i) {
-        if (auto* pr = chain[i]->getComponent<engine::Rect>())
-            centre = {centre.x + pr->anchoredPosition.x * scale.x, centre.y + pr->anchoredPosition.y * scale.y};
+        if (auto* pr = chain[i]->getComponent<engine::Rect>()) {
+            const engine::Vec2 offset = pr->placed().offset;
+            centre = {centre.x + offset.x * scale.x, centre.y + offset.y * scale.y};
+        }
         const engine::Vec3& ls = chain[i]->transform().localScale;
         scale = {scale.x * ls.x, scale.y * ls.y};
     }
-    const engine::Vec2 half{r.size.x * 0.5f * std::fabs(scale.x), r.size.y * 0.5f * std::fabs(scale.y)};
+    const engine::Vec2 size = r.screenSize();
+    const engine::Vec2 half{size.x * 0.5f * std::fabs(scale.x), size.y * 0.5f * std::fabs(scale.y)};
     engine::Vec2 a = c.toPixels({centre.x - half.x, centre.y + half.y});
     engine::Vec2 b = c.toPixels({centre.x + half.x, centre.y - half.y});
     return {a.x, a.y, b.x, b.y};

@@ -103,6 +103,13 @@ engine::Image* bar(engine::Engine& e, const std::string& name, GameObject* paren
   });
 }
 
+// Keeps `o` at a place in its parent's free room whatever the window's shape (ui.hpp):
+// -0.5 left / bottom, 0 centre, 0.5 right / top.
+GameObject* anchored(GameObject* o, Vec2 place) {
+  o->getComponent<engine::Rect>()->anchor = place;
+  return o;
+}
+
 engine::AudioSource* sound(GameObject* o, const std::string& clip, float length) {
   return o->addComponentWith<engine::AudioSource>([&](engine::AudioSource& s) { s.clip = engine::makeClip(clip, length); });
 }
@@ -268,36 +275,39 @@ void buildGameScene(engine::Engine& e) {
   auto* canvas = uiObject(e, "Canvas", nullptr, {0, 0}, {1280, 720});
   gc->BloodOnScreen = picture(e, "BloodOnScreen", canvas, {0, 0}, {1280, 720}, "blood_overlay", false);
 
-  // Display panels, top of the screen.
-  gc->TargetUI = panel(e, "TargetUI", canvas, {-520, 320}, {200, 60}, true);
+  // Display panels, top of the screen: the kill count in the top-left corner, the health
+  // below it, the others centred (the spears beside the clock) at the top edge.
+  gc->TargetUI = anchored(panel(e, "TargetUI", canvas, {-520, 320}, {200, 60}, true), {-0.5f, 0.5f});
   gc->TargetText = label(e, "TargetText", gc->TargetUI.get(), {-45, 0}, {70, 50}, "0");
   gc->targettotal = label(e, "targettotal", gc->TargetUI.get(), {35, 0}, {90, 50}, " / 0");
-  gc->TimePanel = panel(e, "TimePanel", canvas, {0, 320}, {180, 60}, false);
+  gc->TimePanel = anchored(panel(e, "TimePanel", canvas, {0, 320}, {180, 60}, false), {0, 0.5f});
   gc->timerLabel = label(e, "timerLabel", gc->TimePanel.get(), {0, 0}, {160, 50}, "0:00");
-  gc->SpearPanel = panel(e, "SpearPanel", canvas, {300, 320}, {180, 60}, false);
+  gc->SpearPanel = anchored(panel(e, "SpearPanel", canvas, {300, 320}, {180, 60}, false), {0, 0.5f});
   label(e, "SpearLabel", gc->SpearPanel.get(), {-40, 0}, {90, 50}, "Spears", 20);  // what the count counts
   gc->SpearText = label(e, "SpearText", gc->SpearPanel.get(), {45, 0}, {70, 50}, "0");
-  gc->FireLevelPanel = panel(e, "FireLevelPanel", canvas, {0, 250}, {420, 50}, false);
+  gc->FireLevelPanel = anchored(panel(e, "FireLevelPanel", canvas, {0, 250}, {420, 50}, false), {0, 0.5f});
   gc->FirelevelSlider = bar(e, "FirelevelSlider", gc->FireLevelPanel.get(), {0, 0}, {400, 30}, 0, {1, 0.4f, 0, 1});
   // The health bar sits two levels below its panel.
-  auto* healthPanel = panel(e, "HealthPanel", canvas, {-440, 250}, {380, 50}, false);
+  auto* healthPanel = anchored(panel(e, "HealthPanel", canvas, {-440, 250}, {380, 50}, false), {-0.5f, 0.5f});
   auto* healthFrame = uiObject(e, "HealthFrame", healthPanel, {0, 0}, {360, 30});
   gc->HealthSLider = bar(e, "HealthSLider", healthFrame, {0, 0}, {360, 30}, 1, {0.8f, 0.1f, 0.1f, 1});
 
-  // On-screen controls.
+  // On-screen controls: fire and zoom in the bottom-right corner, pause in the top-right.
   gc->COntrols = uiObject(e, "COntrols", canvas, {0, 0}, {1280, 720}, false);
-  auto* fireBtn = uiObject(e, "fireBtn", gc->COntrols.get(), {540, -240}, {140, 140});
+  auto* fireBtn = anchored(uiObject(e, "fireBtn", gc->COntrols.get(), {540, -240}, {140, 140}), {0.5f, -0.5f});
   fireBtn->addComponentWith<engine::Image>([](engine::Image& i) { i.sprite = "fire_button"; });
   gc->fireBtn = fireBtn;
-  auto* zoomBtn = uiObject(e, "zoomBtn", gc->COntrols.get(), {380, -260}, {110, 110});
+  auto* zoomBtn = anchored(uiObject(e, "zoomBtn", gc->COntrols.get(), {380, -260}, {110, 110}), {0.5f, -0.5f});
   zoomBtn->addComponentWith<engine::Image>([](engine::Image& i) { i.sprite = "zoom_button"; });
   gc->zoomBtn = zoomBtn;
-  gc->pauseBtn = button(e, "PauseMenu", gc->COntrols.get(), {580, 300}, {80, 80}, gc, "PauseMenu", {}, "II");
+  gc->pauseBtn = anchored(button(e, "PauseMenu", gc->COntrols.get(), {580, 300}, {80, 80}, gc, "PauseMenu", {}, "II"),
+                          {0.5f, 0.5f});
 
   // The player header (menus): coins and name.
   // A compact box at the top centre: clear of the help text (top left) and the medium
   // rectangle (top right) while paused; the display's panels step aside under it.
-  auto* header = panel(e, "headerPanel", canvas, {30, 268}, {250, 170}, false, {0.1f, 0.1f, 0.2f, 0.95f});
+  auto* header = anchored(panel(e, "headerPanel", canvas, {30, 268}, {250, 170}, false, {0.1f, 0.1f, 0.2f, 0.95f}),
+                          {0, 0.5f});
   header->addComponentWith<ModalPanel>([](ModalPanel& m) {
     m.hides = {"TargetUI", "TimePanel", "SpearPanel", "FireLevelPanel", "HealthPanel"};
   });

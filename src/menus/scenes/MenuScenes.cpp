@@ -10,6 +10,7 @@
 #include "menus/DailyRewardsScript.hpp"
 #include "menus/DataHolder.hpp"
 #include "menus/DesktopSettings.hpp"
+#include "menus/KeyBindings.hpp"
 #include "menus/Level_Selection_Manager.hpp"
 #include "menus/LoadSceneManager.hpp"
 #include "menus/MainMenuController.hpp"
@@ -133,11 +134,17 @@ void buildMainMenuScene(Engine& e) {
   // Header: coins on the left, the player's name on the right.
   auto* headerObject = widget(e, "headerPanel", root, {0, 320}, {1280, 80});
   image(headerObject, kPanel);
-  image(widget(e, "CoinIcon", headerObject, {-580, 0}, {50, 50}), {1, 0.85f, 0.2f, 1}, "coin", false);
+  // The coins keep to the left end of the header and the name to the right, each pair together.
+  auto* coinIcon = widget(e, "CoinIcon", headerObject, {-580, 0}, {50, 50});
+  image(coinIcon, {1, 0.85f, 0.2f, 1}, "coin", false);
   auto* coins = text(e, "CoinText", headerObject, {-480, 0}, {140, 50}, "0", 32);
-  text(e, "NameLabel", headerObject, {290, 0}, {110, 50}, "Name", 28);
+  auto* nameLabel = text(e, "NameLabel", headerObject, {290, 0}, {110, 50}, "Name", 28);
+  for (auto* o : {coinIcon, &coins->gameObject()}) o->getComponent<engine::Rect>()->anchor = Vec2{-0.5f, 0};
+  nameLabel->getComponent<engine::Rect>()->anchor = Vec2{0.5f, 0};
   auto* header = headerObject->addComponentWith<headerPanel>([&](headerPanel& h) { h.headerCoinText = coins; });
-  auto* name = widget(e, "NameInput", headerObject, {500, 0}, {280, 50})->addComponentWith<engine::InputField>(
+  auto* nameObject = widget(e, "NameInput", headerObject, {500, 0}, {280, 50});
+  nameObject->getComponent<engine::Rect>()->anchor = Vec2{0.5f, 0};
+  auto* name = nameObject->addComponentWith<engine::InputField>(
       [](engine::InputField& f) { f.characterLimit = 16; });
   name->onEndEdit.bind(header, "editName");
   header->nameInputs = name;
@@ -182,24 +189,40 @@ void buildMainMenuScene(Engine& e) {
     m.backdrop = shade;
   });
   text(e, "SettingTitle", settings, {0, 230}, {400, 50}, "Settings", 40);
-  constexpr float kLabelX = -175, kControlX = 195, kRowStep = 50, kFirstRow = 170;
+  auto* desktop = settings->addComponent<DesktopSettings>();
+  // Four pages behind tabs: sound and view, the screen, mouse and pad, the keys.
+  const char* const kPageTabs[] = {"Sound", "Screen", "Mouse & pad", "Keys"};
+  const char* const kPageNames[] = {"SettingsSound", "SettingsScreen", "SettingsControls", "SettingsKeys"};
+  std::vector<GameObject*> pages;
+  for (int i = 0; i < 4; ++i) {
+    button(e, settings, {-255.0f + 170.0f * static_cast<float>(i), 178}, {160, 40}, desktop, "showPage", kPageTabs[i], i,
+           kPageNames[i]);
+    pages.push_back(widget(e, std::string(kPageNames[i]) + "Page", settings, {0, -50}, {740, 380}));
+    desktop->pages.emplace_back(pages.back());
+  }
+  // Rows within a page, from its top; the page's centre lies 50 below the panel's.
+  constexpr float kLabelX = -175, kControlX = 195, kRowStep = 46, kFirstRow = 170;
+  GameObject* page = nullptr;
   int row = 0;
+  auto onPage = [&](int i) {
+    page = pages[static_cast<size_t>(i)];
+    row = 0;
+  };
   auto rowLabel = [&](const char* name, const char* words) {
     const float y = kFirstRow - kRowStep * static_cast<float>(row);
-    auto* t = text(e, name, settings, {kLabelX, y}, {360, 40}, words, 24);
-    (void)t;
+    text(e, name, page, {kLabelX, y}, {360, 40}, words, 24);
     return y;
   };
   auto toggle = [&](const char* name, const char* words, bool onAtMinimum) {
     const float y = rowLabel((std::string(name) + "Label").c_str(), words);
-    auto* o = widget(e, name, settings, {kControlX, y}, {96, 38});
+    auto* o = widget(e, name, page, {kControlX, y}, {96, 38});
     o->addComponentWith<ToggleSwitch>([&](ToggleSwitch& t) { t.onAtMinimum = onAtMinimum; });
     ++row;
     return o->addComponent<engine::Slider>();
   };
   auto slider = [&](const char* name, const char* words, float min, float max) {
     const float y = rowLabel((std::string(name) + "Label").c_str(), words);
-    auto* s = widget(e, name, settings, {kControlX, y}, {300, 30})->addComponentWith<engine::Slider>(
+    auto* s = widget(e, name, page, {kControlX, y}, {300, 30})->addComponentWith<engine::Slider>(
         [&](engine::Slider& sl) {
           sl.minValue = min;
           sl.maxValue = max;
@@ -207,24 +230,55 @@ void buildMainMenuScene(Engine& e) {
     ++row;
     return s;
   };
+  namespace k = prefs_keys;
+  auto range = [](int32_t lo, int32_t hi) { return std::pair<float, float>{static_cast<float>(lo), static_cast<float>(hi)}; };
+
+  onPage(0);
   auto* musicSlider = toggle("MusicSlider", "Music", false);
   musicSlider->setValueWithoutNotify(1);
   musicSlider->onValueChanged.bind(menu, "MusicOn");
+  auto [vlo, vhi] = range(k::kVolumeMin, k::kVolumeMax);
+  desktop->musicVolume = slider("MusicVolume", "Music volume", vlo, vhi);
   // The sound slider's full end mutes: the switch reads "on" at 0, effects heard.
   auto* soundSlider = toggle("SoundSlider", "Sound effects", true);
   soundSlider->onValueChanged.bind(menu, "FXOn");
+  desktop->effectsVolume = slider("EffectsVolume", "Effects volume", vlo, vhi);
+  auto [flo, fhi] = range(k::kFieldOfViewMin, k::kFieldOfViewMax);
+  desktop->fieldOfView = slider("FieldOfView", "Field of view", flo, fhi);
+  desktop->edgeMarker = toggle("EdgeMarker", "Mark dragons off screen", false);
 
-  auto* desktop = settings->addComponent<DesktopSettings>();
-  const float lo = static_cast<float>(prefs_keys::kSensitivityMin), hi = static_cast<float>(prefs_keys::kSensitivityMax);
+  onPage(1);
+  desktop->fullscreen = toggle("Fullscreen", "Full screen (F11)", false);
+  desktop->vsync = toggle("Vsync", "Vertical sync", false);
+  desktop->frameCap = slider("FrameCap", "Frame cap (left: none)", 0, static_cast<float>(k::kFrameCapMax));
+  auto [ulo, uhi] = range(k::kUiScaleMin, k::kUiScaleMax);
+  desktop->uiScale = slider("UiScale", "Menu and display size", ulo, uhi);
+
+  onPage(2);
+  auto [lo, hi] = range(k::kSensitivityMin, k::kSensitivityMax);
   desktop->mouseSensitivity = slider("MouseSensitivity", "Mouse speed", lo, hi);
   desktop->zoomSensitivity = slider("ZoomSensitivity", "Mouse speed zoomed", lo, hi);
   desktop->invertY = toggle("InvertY", "Invert mouse up/down", false);
-  desktop->holdToZoom = toggle("HoldToZoom", "Hold right button to zoom", false);
-  desktop->fullscreen = toggle("Fullscreen", "Full screen (F11)", false);
-  desktop->edgeMarker = toggle("EdgeMarker", "Mark dragons off screen", false);
+  desktop->holdToZoom = toggle("HoldToZoom", "Hold the zoom button to zoom", false);
+  desktop->padSensitivity = slider("PadSensitivity", "Gamepad look speed", lo, hi);
   for (engine::Slider* s : {desktop->mouseSensitivity.get(), desktop->zoomSensitivity.get(), desktop->invertY.get(),
-                            desktop->holdToZoom.get(), desktop->fullscreen.get(), desktop->edgeMarker.get()})
+                            desktop->holdToZoom.get(), desktop->fullscreen.get(), desktop->edgeMarker.get(),
+                            desktop->musicVolume.get(), desktop->effectsVolume.get(), desktop->fieldOfView.get(),
+                            desktop->vsync.get(), desktop->frameCap.get(), desktop->uiScale.get(),
+                            desktop->padSensitivity.get()})
     s->onValueChanged.bind(desktop, "store");
+
+  // The keys: a button per action shows its key; a click waits for the next key or button.
+  onPage(3);
+  auto* keys = pages[3]->addComponent<KeyBindings>();
+  for (size_t i = 0; i < kBoundActions.size(); ++i) {
+    const float y = rowLabel(("KeyLabel " + std::to_string(i)).c_str(), std::string(kBoundActions[i].words).c_str());
+    keys->rows[i] = button(e, page, {kControlX, y}, {220, 38}, keys, "listen", "", static_cast<int>(i),
+                           "Rebind " + std::string(kBoundActions[i].words));
+    ++row;
+  }
+  keys->status = text(e, "KeyStatus", page, {0, kFirstRow - kRowStep * static_cast<float>(row)}, {700, 36}, "", 20);
+  button(e, page, {-250, -185}, {180, 50}, keys, "restoreDefaults", "Default keys");  // beside Back
   button(e, settings, {0, -235}, {220, 50}, menu, "SettingBack", "Back");
   settings->setActive(false);
 

@@ -35,12 +35,12 @@ struct Pad : WindowRig {
         ev.caxis.value = v;
         pad.handle(ev, ctx, feed);
     }
-    void button(SDL_GameControllerButton b) {
+    void button(SDL_GameControllerButton b, bool step = true) {  // step: run a frame after it
         SDL_Event ev{};
         ev.type = SDL_CONTROLLERBUTTONDOWN;
         ev.cbutton.button = static_cast<Uint8>(b);
         pad.handle(ev, ctx, feed);
-        rt->step();
+        if (step) rt->step();
     }
     engine::Input& in() { return e().input(); }
 };
@@ -55,7 +55,9 @@ TEST(Gamepad, SticksTriggersAndButtonsPlayALevel) {
     p.in().beginFrame();
     EXPECT_NEAR(p.in().lookDelta().x, kStickDegreesPerSecond * 0.5f, 1e-3);
     EXPECT_NEAR(p.in().lookDelta().y, -kStickDegreesPerSecond * 0.5f, 1e-3) << "stick down looks down";
-    p.rt->prefs().setInt(prefs_keys::MouseSensitivity, 50);
+    // The pad has a look speed of its own; the mouse's does not move it.
+    p.rt->prefs().setInt(prefs_keys::MouseSensitivity, 250);
+    p.rt->prefs().setInt(prefs_keys::PadSensitivity, 50);
     p.rt->prefs().setInt(prefs_keys::InvertY, 1);
     p.pad.update(p.ctx, 0.5);
     p.in().beginFrame();
@@ -78,6 +80,21 @@ TEST(Gamepad, SticksTriggersAndButtonsPlayALevel) {
     p.in().beginFrame();
     EXPECT_TRUE(p.in().buttonDown("Zoom"));
     p.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
+    // The left bumper holds the breath while held; Y switches guns, X the camera.
+    p.button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+    p.in().beginFrame();
+    EXPECT_TRUE(p.in().button("LeftShift"));
+    SDL_Event up{};
+    up.type = SDL_CONTROLLERBUTTONUP;
+    up.cbutton.button = SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+    p.pad.handle(up, p.ctx, p.feed);
+    p.in().beginFrame();
+    EXPECT_FALSE(p.in().button("LeftShift"));
+    p.button(SDL_CONTROLLER_BUTTON_Y, false);
+    p.button(SDL_CONTROLLER_BUTTON_X, false);
+    p.in().beginFrame();
+    EXPECT_TRUE(p.in().buttonDown("Q"));
+    EXPECT_TRUE(p.in().buttonDown("F"));
     // Start pauses, B resumes (the back key), Start again pauses and resumes.
     p.button(SDL_CONTROLLER_BUTTON_START);
     EXPECT_TRUE(p.level()->IsPause);

@@ -5,16 +5,20 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "app/input_script.hpp"
+#include "app/menu_keys.hpp"
+#include "app/pointer_pick.hpp"
 #include "app/runtime.hpp"
 #include "engine/prefs.hpp"
 #include "frontend/window/input_feed.hpp"
-#include "frontend/window/menu_keys.hpp"
-#include "frontend/window/pointer_pick.hpp"
+#include "frontend/window/player_view.hpp"
 #include "game/GameController.hpp"
 #include "shared/PrefsKeys.hpp"
+#include "menus/KeyBindings.hpp"
 #include "menus/ScrollReactSnap.hpp"
 #include "window_rig.hpp"
 
@@ -27,7 +31,7 @@ struct Keys : WindowRig {
     int fullscreenToggles = 0;
 
     Keys() {
-        ctx.overlayBack = [this] {
+        ctx.overlays.dialog = [this] {
             if (overlayUp) ++overlayBacks;
             return overlayUp;
         };
@@ -100,6 +104,167 @@ TEST(WindowKeys, EscapeIsTheBackKeyOnEveryScreen) {
     EXPECT_TRUE(k.e().quitRequested()) << "on the main menu Escape quits";
 }
 
+// What the back and pause keys change on screen, frame by frame.
+std::string screenOf(engine::Engine& e) {
+    std::string s = e.activeScene();
+    if (auto* gc = GameController::Instance.get(); gc && gc->IsPause) s += " paused";
+    if (auto* o = e.find("SettingUI"); o && o->activeInHierarchy()) s += " settings";
+    if (e.quitRequested()) s += " quit";
+    return s;
+}
+
+TEST(WindowKeys, EscapeAndPRecordedInTheWindowReplayHeadlessToTheSameScreens) {
+    // Clicks as the window feeds a script; keys as SDL events through the input feed.
+    const auto clicks = app::parseScript(
+        "{\"frame\":200,\"click\":\"Setting\"}\n{\"frame\":260,\"click\":\"PlayGame\"}\n"
+        "{\"frame\":340,\"click\":\"PlayGame\"}\n{\"frame\":380,\"click\":\"LevelLoad 1\"}\n");
+    ASSERT_TRUE(clicks.ok()) << clicks.error;
+    const std::map<uint64_t, SDL_Keycode> keys = {{230, SDLK_ESCAPE}, {300, SDLK_ESCAPE}, {540, SDLK_ESCAPE},
+                                                  {580, SDLK_ESCAPE}, {640, SDLK_p},      {680, SDLK_p},
+                                                  {720, SDLK_ESCAPE}};
+    const uint64_t last = 760;
+    std::vector<std::string> window, headless;
+    std::vector<app::ScriptAction> recorded = clicks.actions;
+    {
+        Keys k;
+        size_t next = 0;
+        while (k.e().frame() < last) {
+            while (next < clicks.actions.size() && clicks.actions[next].frame <= k.e().frame() + 1)
+                ASSERT_FALSE(app::performAction(k.e(), clicks.actions[next++]));
+            if (auto it = keys.find(k.e().frame() + 1); it != keys.end()) {
+                SDL_Event ev{};
+                ev.type = SDL_KEYDOWN;
+                ev.key.keysym.sym = it->second;
+                k.feed.handle(ev, k.ctx);
+                ev.type = SDL_KEYUP;
+                k.feed.handle(ev, k.ctx);
+            }
+            k.feed.endFrame(k.ctx);
+            k.rt->step();
+            window.push_back(screenOf(k.e()));
+        }
+        for (auto& a : k.feed.takeRecorded()) recorded.push_back(a);
+    }
+    std::stable_sort(recorded.begin(), recorded.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
+    std::string lines;
+    for (auto& a : recorded) lines += app::toScriptLine(a) + "\n";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 11) << "four clicks, seven keys:\n" << lines;
+
+    const auto dir = std::filesystem::temp_directory_path() / ("skyreach-keys-replay-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        app::RunOptions o;
+        o.dataDir = dir.string();
+        app::Runtime rt(o);  // headless
+        auto replayed = app::parseScript(lines);
+        ASSERT_TRUE(replayed.ok()) << replayed.error;
+        rt.start();
+        size_t next = 0;
+        while (rt.engine().frame() < last) {
+            while (next < replayed.actions.size() && replayed.actions[next].frame <= rt.engine().frame() + 1)
+                ASSERT_FALSE(app::performAction(rt.engine(), replayed.actions[next++], {nullptr, rt.simulatedNetwork()}));
+            rt.step();
+            headless.push_back(screenOf(rt.engine()));
+        }
+    }
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(window.size(), headless.size());
+    for (size_t i = 0; i < window.size(); ++i) ASSERT_EQ(window[i], headless[i]) << "frame " << i + 1;
+    // The session went where its keys sent it.
+    EXPECT_EQ(window[229], "MainMenu") << "Escape closed the settings";
+    EXPECT_EQ(window[541], "1 paused");
+    EXPECT_EQ(window[641], "1 paused") << "P paused";
+    EXPECT_EQ(window.back(), "1 paused");
+}
+
+TEST(WindowKeys, ARemappedKeyDoesItsActionUnderTheGamesNameAndItsOldKeyNothing) {
+    Keys k;
+    k.toLevel(3);
+    k.ctx.playerInPlay = true;
+    auto& p = k.rt->prefs();
+    ASSERT_EQ(bindKey(p, BoundAction::SwitchGun, "G"), "");
+    ASSERT_EQ(bindKey(p, BoundAction::Fire, "Left Ctrl"), "");
+    ASSERT_EQ(bindKey(p, BoundAction::HoldBreath, "Mouse Middle"), "");
+    ASSERT_EQ(bindKey(p, BoundAction::Pause, "K"), "");
+    auto down = [&](SDL_Keycode key) {
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.keysym.sym = key;
+        k.feed.handle(ev, k.ctx);
+        k.e().input().beginFrame();
+    };
+    down(SDLK_g);
+    EXPECT_TRUE(k.e().input().buttonDown("Q")) << "G switches guns: the game hears Q";
+    down(SDLK_q);
+    EXPECT_FALSE(k.e().input().buttonDown("Q")) << "Q itself no longer does";
+    down(SDLK_LCTRL);
+    EXPECT_TRUE(k.e().input().buttonDown("Fire"));
+    // A mouse button, captured.
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 640;
+    click.button.y = 300;
+    k.feed.handle(click, k.ctx);  // takes the mouse: no action
+    ASSERT_TRUE(k.feed.captured());
+    click.button.button = SDL_BUTTON_MIDDLE;
+    k.feed.handle(click, k.ctx);
+    k.e().input().beginFrame();
+    EXPECT_TRUE(k.e().input().button("LeftShift")) << "the middle button holds the breath";
+    click.button.button = SDL_BUTTON_LEFT;
+    k.feed.handle(click, k.ctx);
+    k.e().input().beginFrame();
+    EXPECT_FALSE(k.e().input().buttonDown("Fire")) << "the left button is on nothing now";
+    // The pause key on K: P is nothing, K pauses; recorded as the game's names.
+    k.feed.takeRecorded();
+    k.key(SDLK_p);
+    EXPECT_FALSE(k.level()->IsPause);
+    k.key(SDLK_k);
+    EXPECT_TRUE(k.level()->IsPause);
+    std::vector<std::string> lines;
+    for (auto& a : k.feed.takeRecorded()) lines.push_back(app::toScriptLine(a));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"key\":\"P\""), std::string::npos) << lines[0];
+}
+
+TEST(WindowKeys, TheKeysPageTakesTheNextKeyOrButtonFromTheWindowAndFromAScript) {
+    Keys k;
+    k.stepsUntil([&] { return k.e().activeScene() == "MainMenu"; });
+    k.steps(2);
+    for (const char* b : {"Setting", "SettingsKeys", "Rebind Zoom"})
+        ASSERT_TRUE(engine::clickAsPointer(*engine::buttonsNamed(k.e(), b).at(0)).clicked) << b;
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_X1;
+    k.feed.handle(press, k.ctx);
+    EXPECT_EQ(boundKey(k.rt->prefs(), BoundAction::Zoom), "Mouse X1");
+    ASSERT_TRUE(engine::clickAsPointer(*engine::buttonsNamed(k.e(), "Rebind Camera").at(0)).clicked);
+    k.key(SDLK_ESCAPE);  // cancels: the settings stay open
+    EXPECT_TRUE(k.e().find("SettingUI"));
+    EXPECT_EQ(boundKey(k.rt->prefs(), BoundAction::Camera), "F");
+    ASSERT_TRUE(engine::clickAsPointer(*engine::buttonsNamed(k.e(), "Rebind Camera").at(0)).clicked);
+    app::ScriptAction a;
+    a.kind = app::ScriptAction::Kind::Key;
+    a.name = "C";
+    EXPECT_FALSE(app::performAction(k.e(), a));
+    EXPECT_EQ(boundKey(k.rt->prefs(), BoundAction::Camera), "C") << "a script's key binds as the window's does";
+}
+
+TEST(WindowKeys, TheViewIsAsWideAsTheFieldOfViewSettingAndTheScopeKeepsItsOwn) {
+    Keys k;
+    k.toLevel(3);
+    EXPECT_FLOAT_EQ(readPlayerView(k.e()).fovY, 60) << "the default is the view as it was";
+    k.rt->prefs().setInt(prefs_keys::FieldOfView, 85);
+    EXPECT_FLOAT_EQ(readPlayerView(k.e()).fovY, 85);
+    k.rt->prefs().setInt(prefs_keys::FieldOfView, 200);
+    EXPECT_FLOAT_EQ(readPlayerView(k.e()).fovY, 90) << "clamped";
+    k.e().input().tap("Zoom");
+    k.steps(2);
+    const PlayerView zoomed = readPlayerView(k.e());
+    ASSERT_TRUE(zoomed.zoomed);
+    EXPECT_LT(zoomed.fovY, 50) << "the scope's own field of view";
+}
+
 TEST(WindowKeys, EscapeLeavesTheLevelListForTheMainMenu) {
     Keys k;
     k.toLevels();
@@ -142,13 +307,13 @@ TEST(WindowKeys, ALockedLevelIsPressedAsALockAndLoadsNothing) {
     auto* lock = k.e().find("Lock 2");
     ASSERT_TRUE(lock);
     const engine::Vec2 at = lock->getComponent<engine::Rect>()->screenCenter();
-    EXPECT_EQ(lockedLevelAt(k.e(), at), 2);
-    EXPECT_FALSE(pickAt(k.e(), at).button) << "the lock takes the press, not the level's button";
+    EXPECT_EQ(app::lockedLevelAt(k.e(), at), 2);
+    EXPECT_FALSE(app::pickAt(k.e(), at).button) << "the lock takes the press, not the level's button";
     // Level 1 has no lock.
     k.key(SDLK_LEFT);
     k.steps(30);
     auto* one = engine::buttonsNamed(k.e(), "LevelLoad 1").at(0);
-    EXPECT_EQ(lockedLevelAt(k.e(), one->getComponent<engine::Rect>()->screenCenter()), 0);
+    EXPECT_EQ(app::lockedLevelAt(k.e(), one->getComponent<engine::Rect>()->screenCenter()), 0);
 }
 
 TEST(WindowKeys, TabAndArrowsMoveTheFocusAndEnterPressesIt) {
@@ -157,7 +322,7 @@ TEST(WindowKeys, TabAndArrowsMoveTheFocusAndEnterPressesIt) {
     k.steps(2);
     auto names = [&] {
         std::vector<std::string> out;
-        for (auto* b : pressableButtons(k.e())) out.push_back(b->name());
+        for (auto* b : app::pressableButtons(k.e())) out.push_back(b->name());
         return out;
     };
     // Reading order: the play button, the daily challenge (greyed: not pressable), the bottom row.
@@ -212,8 +377,8 @@ TEST(WindowKeys, TheTutorialHidesWhilePausedAndItsWaitingButtonFreesTheMouseAndT
         k.steps(10);
         app::setPlayerLook(k.e(), look);
     }
-    k.stepsUntil([&] { return waitingStepButton(k.e()) != nullptr; }, 300);
-    EXPECT_EQ(waitingStepButton(k.e())->name(), "StartZoomTutorial");
+    k.stepsUntil([&] { return app::waitingStepButton(k.e()) != nullptr; }, 300);
+    EXPECT_EQ(app::waitingStepButton(k.e())->name(), "StartZoomTutorial");
     // The shoot step shows its own words only: no caption of the swipe step stays above them.
     auto* caption = k.e().find("TutorialText");
     EXPECT_TRUE(!caption || caption->getComponent<engine::Text>()->text.empty());

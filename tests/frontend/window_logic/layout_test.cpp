@@ -1,6 +1,7 @@
-// Every screen a player meets, at four window sizes: no interactive widget, text or
-// counter covered by another element (unless a modal is up on purpose) and every text
-// fits its box. The screens come from the documentation's sessions (docs/scripts),
+// Every screen a player meets, at six window sizes (16:9, 16:10, 4:3, 21:9): no
+// interactive widget, text or counter covered by another element (unless a modal is up
+// on purpose), every text fits its box, what covers the reference window covers every
+// window (no strips) and what is centred in it stays centred. The screens come from the documentation's sessions (docs/scripts),
 // replayed as the window replays them (fixed step, the window's ad overlay and review
 // dialog), from each level's display by its rule, and from the pause panel.
 #include <gtest/gtest.h>
@@ -24,11 +25,13 @@
 #include "frontend/window/edge_marker.hpp"
 #include "game/DragonRandom.hpp"
 #include "game/GameController.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace frontend {
 namespace {
 
-const Canvas kSizes[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {800, 600}, {1280, 800}};
+// The reference first: 16:9, 16:10, 4:3, 21:9.
+const Canvas kSizes[] = {{1280, 720}, {1920, 1080}, {1280, 800}, {1024, 768}, {800, 600}, {2560, 1080}};
 
 // ImGui's font atlas, built without a frame or a GPU: enough to measure texts as drawn.
 struct Fonts {
@@ -86,8 +89,13 @@ struct Walk {
         std::filesystem::remove_all(dir);
     }
     engine::Engine& e() { return rt->engine(); }
+    app::BackOverlays overlays() {
+        return {[this] { return review.open() && (review.act("ReviewLater") || true); }, rt->simulatedNetwork()};
+    }
 
-    std::vector<LayoutItem> screen(const Canvas& c) {
+    float uiScale = 1;  // the player's UI size for every window size checked
+    std::vector<LayoutItem> screen(Canvas c) {
+        c.uiScale = uiScale;
         auto items = sceneLayout(e(), c);
         guiAreaLayout(e(), fonts.measure(), items);
         ads.layout(c, items);
@@ -101,10 +109,15 @@ struct Walk {
         if (!seen.insert(key.str()).second) return;
         ++screens;
         for (auto& it : screen(kSizes[0])) names.insert(it.name);
-        for (const Canvas& c : kSizes)
-            for (auto& p : layoutProblems(screen(c), fonts.measure()))
+        const auto reference = screen(kSizes[0]);
+        for (const Canvas& c : kSizes) {
+            const auto shown = screen(c);
+            auto found = layoutProblems(shown, fonts.measure());
+            for (auto& p : placementProblems(reference, shown, c)) found.push_back(p);
+            for (auto& p : found)
                 problems.emplace(p, where + " at " + std::to_string(int(c.pixelsWidth)) + "x" +
                                         std::to_string(int(c.pixelsHeight)));
+        }
     }
     void step(const std::string& where) {
         ads.update();
@@ -134,7 +147,7 @@ struct Walk {
                 const bool overlay = a.name.rfind("Ad", 0) == 0 || a.name.rfind("Review", 0) == 0;
                 if (a.kind == app::ScriptAction::Kind::Click && overlay) {
                     if (!review.act(a.name)) ads.act(a.name);
-                } else if (auto problem = app::performAction(e(), a)) {
+                } else if (auto problem = app::performAction(e(), a, overlays())) {
                     ADD_FAILURE() << file << " line " << a.line << ": " << *problem;
                 }
             }
@@ -201,6 +214,7 @@ TEST_P(LayoutSessions, EveryScreenAtEverySizeIsClearAndFits) {
 
 INSTANTIATE_TEST_SUITE_P(Docs, LayoutSessions,
                          ::testing::Values(Session{"menus.jsonl", 460, {}, "MainMenu", 0},
+                                           Session{"settings.jsonl", 400, {}, "MainMenu", 0},
                                            Session{"review.jsonl", 260, {}, "MainMenu", 0},
                                            Session{"tutorial.jsonl", 600, {}, "1", 1},
                                            Session{"rating.jsonl", 1460, {}, "1", 3},
@@ -211,6 +225,66 @@ INSTANTIATE_TEST_SUITE_P(Docs, LayoutSessions,
                              std::string n = info.param.script;
                              return n.substr(0, n.find('.'));
                          });
+
+// Margins to the window's edges, in canvas units (left, top, right, bottom).
+struct Margins {
+    float left, top, right, bottom;
+};
+
+std::map<std::string, Margins> marginsOf(engine::Engine& e, const Canvas& c) {
+    std::map<std::string, Margins> out;
+    const float s = c.scale();
+    for (auto& it : sceneLayout(e, c))
+        out.emplace(it.name, Margins{it.box.x0 / s, it.box.y0 / s, (c.pixelsWidth - it.box.x1) / s,
+                                     (c.pixelsHeight - it.box.y1) / s});  // the first of a name
+    return out;
+}
+
+TEST(Layout, TheHudsCornersAndTheMenusHeaderKeepToTheWindowsEdgesAtEverySize) {
+    Fonts f;
+    Walk w(f, "edges");
+    w.rt->start();
+    const struct {
+        const char* name;
+        bool left, top, right, bottom;  // the edges it keeps its margin to
+    } hud[] = {{"TargetUI", true, true, false, false}, {"PauseMenu", false, true, true, false},
+               {"fireBtn", false, false, true, true},  {"zoomBtn", false, false, true, true}},
+      menu[] = {{"headerPanel", true, true, true, false}, {"CoinIcon", true, true, false, false},
+                {"NameInput", false, true, true, false}, {"Background", true, true, true, true}};
+    auto check = [&](const auto& rows, const std::string& where) {
+        const auto ref = marginsOf(w.e(), kSizes[0]);
+        for (const Canvas& c : kSizes) {
+            const auto got = marginsOf(w.e(), c);
+            for (const auto& row : rows) {
+                SCOPED_TRACE(where + " " + row.name + " at " + std::to_string(int(c.pixelsWidth)) + "x" +
+                             std::to_string(int(c.pixelsHeight)));
+                ASSERT_TRUE(ref.count(row.name) && got.count(row.name));
+                const Margins a = ref.at(row.name), b = got.at(row.name);
+                if (row.left) EXPECT_NEAR(b.left, a.left, 0.5f);
+                if (row.top) EXPECT_NEAR(b.top, a.top, 0.5f);
+                if (row.right) EXPECT_NEAR(b.right, a.right, 0.5f);
+                if (row.bottom) EXPECT_NEAR(b.bottom, a.bottom, 0.5f);
+            }
+        }
+    };
+    w.rt->prefs().setInt("CLevel", 2);
+    w.e().loadScene("1");
+    for (int i = 0; i < 60; ++i) w.rt->step();
+    check(hud, "level 2");
+    w.e().loadScene("MainMenu");
+    for (int i = 0; i < 5; ++i) w.rt->step();
+    check(menu, "main menu");
+}
+
+TEST(Layout, TheSettingsPagesAtTheSmallestUiSizeAtEverySize) {
+    Fonts f;
+    Walk w(f, "small-ui");
+    w.uiScale = static_cast<float>(prefs_keys::kUiScaleMin) / 100.0f;
+    w.replay("settings.jsonl", 400);
+    EXPECT_GT(w.screens, 4);
+    EXPECT_TRUE(w.names.count("KeyStatus")) << "the keys page was seen";
+    EXPECT_TRUE(w.problems.empty()) << report(w);
+}
 
 TEST(Layout, EveryLevelsDisplayAndItsPausePanel) {
     Fonts f;

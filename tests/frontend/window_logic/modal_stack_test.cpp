@@ -52,7 +52,8 @@ struct Rig {
         ctx.engine = &rt->engine();
         ctx.ui = &ui;
         ctx.overlayPointer = [this](engine::Vec2 p, bool down) { return modals.pointer(e(), ctx.canvas, p, down); };
-        ctx.overlayBack = [this] { return modals.back(e()); };
+        ctx.overlays.dialog = [this] { return modals.back(e()); };
+        ctx.overlays.ads = rt->simulatedNetwork();
     }
     ~Rig() {
         review.detach();
@@ -119,7 +120,7 @@ struct Rig {
             const auto& a = parsed.actions[next];
             if (a.kind == app::ScriptAction::Kind::Click && a.name.rfind("Review", 0) == 0) break;  // the win is in
             while (e().frame() + 1 < a.frame) step();
-            if (auto problem = app::performAction(e(), a)) FAIL() << "line " << a.line << ": " << *problem;
+            if (auto problem = app::performAction(e(), a, ctx.overlays)) FAIL() << "line " << a.line << ": " << *problem;
         }
     }
 };

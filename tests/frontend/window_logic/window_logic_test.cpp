@@ -2,11 +2,13 @@
 // pointer reaches, the synthesised sounds and the benchmark's figures.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "app/pointer_pick.hpp"
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
 #include "frontend/window/canvas.hpp"
 #include "frontend/window/frame_stats.hpp"
-#include "frontend/window/pointer_pick.hpp"
 #include "frontend/window/synth.hpp"
 
 namespace frontend {
@@ -32,6 +34,23 @@ engine::GameObject* widget(engine::Engine& e, const char* name, engine::Vec2 at,
     return o;
 }
 
+TEST(Canvas, TheShownCanvasTakesTheWindowsShapeAndASmallerUiStopsAtAReadableScale) {
+    const struct {
+        Canvas c;
+        float scale, width, height;
+    } rows[] = {{{1280, 720}, 1, 1280, 720},          {{800, 600}, 0.625f, 1280, 960},
+                {{2560, 1080}, 1.5f, 2560 / 1.5f, 720}, {{1280, 720, 0.6f}, 0.625f, 2048, 1152},
+                {{2560, 1440, 0.6f}, 1.2f, 2133.33f, 1200}, {{800, 600, 0.6f}, 0.625f, 1280, 960},
+                {{640, 360, 0.6f}, 0.5f, 1280, 720}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.c.pixelsWidth) + "x" + std::to_string(r.c.pixelsHeight) + " at " +
+                     std::to_string(r.c.uiScale));
+        EXPECT_NEAR(r.c.scale(), r.scale, 1e-4);
+        EXPECT_NEAR(r.c.extent().x, r.width, 0.01);
+        EXPECT_NEAR(r.c.extent().y, r.height, 0.01);
+    }
+}
+
 TEST(PointerPick, LaterWidgetIsOnTopAndEventsBubbleToTheButton) {
     engine::Engine e;
     auto* button = widget(e, "Play", {0, 0}, {200, 80});
@@ -39,23 +58,23 @@ TEST(PointerPick, LaterWidgetIsOnTopAndEventsBubbleToTheButton) {
     auto* label = widget(e, "Label", {0, 0}, {200, 80}, button);
     label->addComponent<engine::Text>()->raycastTarget = true;
     // Over the label: the label is on top, the click goes to its button.
-    PointerTarget t = pickAt(e, {10, 10});
+    app::PointerTarget t = app::pickAt(e, {10, 10});
     EXPECT_EQ(t.top, label);
     EXPECT_EQ(t.button, button->getComponent<engine::Button>());
     // Outside every widget: the 3D view's.
-    EXPECT_FALSE(pickAt(e, {400, 300}).overUi());
+    EXPECT_FALSE(app::pickAt(e, {400, 300}).overUi());
     // A panel created later covers the button: the pointer reaches no button.
     auto* cover = widget(e, "Cover", {0, 0}, {1280, 720});
     cover->addComponent<engine::Image>();
-    t = pickAt(e, {10, 10});
+    t = app::pickAt(e, {10, 10});
     EXPECT_EQ(t.top, cover);
     EXPECT_EQ(t.button, nullptr);
     // An image that does not catch the pointer lets it through; so does an inactive one.
     cover->getComponent<engine::Image>()->raycastTarget = false;
-    EXPECT_EQ(pickAt(e, {10, 10}).button, button->getComponent<engine::Button>());
+    EXPECT_EQ(app::pickAt(e, {10, 10}).button, button->getComponent<engine::Button>());
     cover->getComponent<engine::Image>()->raycastTarget = true;
     cover->setActive(false);
-    EXPECT_EQ(pickAt(e, {10, 10}).button, button->getComponent<engine::Button>());
+    EXPECT_EQ(app::pickAt(e, {10, 10}).button, button->getComponent<engine::Button>());
 }
 
 TEST(Synth, ClipNamesPickVoicesAndSoundsRepeat) {

@@ -3,7 +3,7 @@
 // scene state alone so that the rules are testable headless:
 //
 //   backStep(engine)        what Escape / B does when no ad or store dialog is up: with a
-//                           dialog of the scene on top (modal_stack), its close button, or
+//                           dialog of the scene on top (sceneDialogs), its close button, or
 //                           the key is held until it has one; else the screen's close /
 //                           resume / back button (one a pointer could press), else pause a
 //                           level in play, else nothing (the key then goes to the game:
@@ -23,14 +23,19 @@
 #include "engine/ref.hpp"
 #include "engine/ui.hpp"
 
-namespace frontend {
+namespace app {
 
 struct BackStep {
-    enum class Kind { None, Click, Pause, Held } kind = Kind::None;
-    engine::Button* button = nullptr;  // Click
+  enum class Kind { None, Click, Pause, Held } kind = Kind::None;  // Held: a dialog keeps the key
+  engine::Button* button = nullptr;  // Click
 };
 
 BackStep backStep(engine::Engine& engine);
+// The scene's dialogs in drawing order (the last on top): active objects of the scene's
+// UI that stand over their screen, a full-canvas widget that catches the pointer (a
+// backdrop, the loading screens, a house ad, the after-level dialog; not a panel's own
+// shade) or an enabled ModalPanel marked `dialog` (the rating dialog, the pause panel).
+std::vector<engine::GameObject*> sceneDialogs(engine::Engine& engine);
 bool scrollLevelList(engine::Engine& engine, int buttons);
 int lockedLevelAt(engine::Engine& engine, engine::Vec2 canvasPoint);
 engine::Button* waitingStepButton(engine::Engine& engine);
@@ -42,13 +47,13 @@ std::vector<engine::Button*> pressableButtons(engine::Engine& engine);
 
 class MenuFocus {
 public:
-    void move(engine::Engine& engine, int by);     // +1 next, -1 previous (wraps)
-    bool press(engine::Engine& engine);            // clicks the focused button; false: none
-    engine::Button* focused(engine::Engine& engine);  // null when it went away or is not pressable
-    void clear() { focused_ = nullptr; }
+  void move(engine::Engine& engine, int by);     // +1 next, -1 previous (wraps)
+  bool press(engine::Engine& engine);            // clicks the focused button; false: none
+  engine::Button* focused(engine::Engine& engine);  // null when it went away or is not pressable
+  void clear() { focused_ = nullptr; }
 
 private:
-    engine::Ref<engine::Button> focused_;
+  engine::Ref<engine::Button> focused_;
 };
 
-}  // namespace frontend
+}  // namespace app

@@ -7,17 +7,17 @@
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
 
-namespace frontend {
+namespace app {
 
 struct PointerTarget {
-    engine::GameObject* top = nullptr;          // topmost catcher; null: the pointer is over the 3D view
-    engine::Button* button = nullptr;           // at most one of these three is set
-    engine::Slider* slider = nullptr;
-    engine::InputField* inputField = nullptr;
-    bool overUi() const { return top != nullptr; }
+  engine::GameObject* top = nullptr;          // topmost catcher; null: the pointer is over the 3D view
+  engine::Button* button = nullptr;           // at most one of these three is set
+  engine::Slider* slider = nullptr;
+  engine::InputField* inputField = nullptr;
+  bool overUi() const { return top != nullptr; }
 };
 
 bool catchesPointer(const engine::GameObject& object);
 PointerTarget pickAt(engine::Engine& engine, engine::Vec2 canvasPoint);
 
-}  // namespace frontend
+}  // namespace app
