@@ -155,7 +155,7 @@ OrientedBox BoxCollider::worldBox() const {
     chain[n++] = t;
   }
   Vec3 point = center;
-  for (int i = 0; i < n; ++i) point = chain[i]->localPosition + chain[i]->localRotation.rotate(scale(chain[i]->localScale, point));
+  for (int i = 0; i < n; ++i) point = chain[i]->localPosition + chain[i]->localRotation->rotate(scale(chain[i]->localScale, point));
   Quat rotation = chain[n - 1]->localRotation;
   Vec3 lossy = chain[n - 1]->localScale;
   for (int i = n - 2; i >= 0; --i) {
@@ -236,6 +236,8 @@ struct PhysicsProxy {
   uint32_t layers = kDefaultLayer, reactsTo = kAllLayers;  // as joined
   btBroadphaseProxy* contact = nullptr;  // in the contact phase, when it can touch anything
   bool placed = false;   // box and broad-phase bounds set at least once
+  uint64_t syncedAt = 0; // the pose clock when its box was last taken
+  std::pair<Vec3, Vec3> localShape;  // the collider's then
   size_t index = 0;      // in Impl::proxies
 };
 
@@ -345,6 +347,8 @@ struct PhysicsWorld::Impl {
     p.reactsTo = p.collider->reactsTo;
     p.placed = false;
     p.fat = {};
+    p.syncedAt = p.collider->transform().poseClock();
+    p.localShape = p.collider->localShape();
     place(p, p.collider->worldBox());  // shape and pose first: the broad phase pairs it at once
     world.addCollisionObject(&p.object, groupOf(p), maskOf(p));
     place(p, p.box);
@@ -529,16 +533,26 @@ void PhysicsWorld::remove(Collider& c) {
   all.pop_back();
 }
 
-void PhysicsWorld::sync() {
+void PhysicsWorld::sync(bool forRays) {
   World* w = World::find(engine_);
   impl_->setTerrain(w ? w->terrain : nullptr);
+  const uint64_t now = engine_.poseClock();
   for (auto& p : impl_->proxies) {
-    if (p->trigger != p->collider->isTrigger || p->layers != p->collider->layers || p->reactsTo != p->collider->reactsTo) {
+    const Collider& c = *p->collider;
+    if (p->trigger != c.isTrigger || p->layers != c.layers || p->reactsTo != c.reactsTo) {
       impl_->leave(*p);
       impl_->join(*p);
       continue;
     }
-    const OrientedBox box = p->collider->worldBox();
+    // A collider that can touch nothing matters to rays only: the contact pass
+    // leaves its box to the next ray query.
+    if (!forRays && !p->contact) continue;
+    // Still colliders (no pose or shape field written since) keep their box.
+    auto shape = c.localShape();
+    if (!c.transform().changedSince(p->syncedAt) && shape == p->localShape) continue;
+    p->syncedAt = now;
+    p->localShape = shape;
+    const OrientedBox box = c.worldBox();
     if (!(box.center == p->box.center) || !(box.rotation == p->box.rotation) ||
         !(box.halfExtents == p->box.halfExtents))
       impl_->place(*p, box);
@@ -547,7 +561,7 @@ void PhysicsWorld::sync() {
 
 void PhysicsWorld::syncForQuery() {
   if (batchDepth_ > 0 && batchSynced_) return;
-  sync();
+  sync(true);
   batchSynced_ = batchDepth_ > 0;
 }
 
@@ -714,7 +728,7 @@ void PhysicsWorld::moveBodies(float dt) {
 }
 
 void PhysicsWorld::findContacts() {
-  sync();
+  sync(false);
   Impl& w = *impl_;
   w.contactPhase.calculateOverlappingPairs(&w.dispatcher);
   btOverlappingPairCache* cache = w.contactPhase.getOverlappingPairCache();
