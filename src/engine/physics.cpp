@@ -300,6 +300,7 @@ struct PhysicsWorld::Impl {
 
   size_t touching = 0;             // pairs touching after the last pass
   size_t pairTests = 0;
+  size_t boxesTaken = 0;           // by the last sync
   uint64_t contactPass = 1;        // 0 marks a pair never seen touching
 
   Rigidbody* bodyOf(PhysicsProxy& p) {
@@ -506,6 +507,7 @@ PhysicsWorld::~PhysicsWorld() {
 
 size_t PhysicsWorld::contacts() const { return impl_->touching; }
 size_t PhysicsWorld::colliders() const { return impl_->proxies.size(); }
+size_t PhysicsWorld::boxesTaken() const { return impl_->boxesTaken; }
 size_t PhysicsWorld::pairTests() const { return impl_->pairTests; }
 
 void PhysicsWorld::add(Collider& c) {
@@ -537,6 +539,7 @@ void PhysicsWorld::sync(bool forRays) {
   World* w = World::find(engine_);
   impl_->setTerrain(w ? w->terrain : nullptr);
   const uint64_t now = engine_.poseClock();
+  impl_->boxesTaken = 0;
   for (auto& p : impl_->proxies) {
     const Collider& c = *p->collider;
     if (p->trigger != c.isTrigger || p->layers != c.layers || p->reactsTo != c.reactsTo) {
@@ -552,6 +555,7 @@ void PhysicsWorld::sync(bool forRays) {
     if (!c.transform().changedSince(p->syncedAt) && shape == p->localShape) continue;
     p->syncedAt = now;
     p->localShape = shape;
+    ++impl_->boxesTaken;
     const OrientedBox box = c.worldBox();
     if (!(box.center == p->box.center) || !(box.rotation == p->box.rotation) ||
         !(box.halfExtents == p->box.halfExtents))

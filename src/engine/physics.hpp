@@ -209,6 +209,7 @@ class PhysicsWorld {
   size_t contacts() const;                   // trigger contacts touching after the last step
   size_t colliders() const;                  // colliders in the collision world
   size_t pairTests() const;                  // exact overlap tests of the last step (broad phase at work)
+  size_t boxesTaken() const;                 // colliders whose box the last sync re-took (moved or reshaped)
 
   std::optional<RaycastHit> raycast(Vec3 origin, Vec3 unitDirection, const RayQuery& query);
   std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 unitDirection, const RayQuery& query);
