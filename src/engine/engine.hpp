@@ -72,6 +72,7 @@ class Engine {
   static Engine* current();
   SlotStore& slots() { return *slots_; }     // the state reached by static names (engine_slots.hpp)
   const std::shared_ptr<SlotStore>& sharedSlots() const { return slots_; }
+  uint64_t& poseClock() { return poseClock_; }  // stamps Transform changes (see Transform::changedAt)
   uint64_t serial() const { return serial_; } // 1, 2, ... in creation order over the process
   static uint64_t lastCreatedSerial();        // the serial of the engine created last, on any thread
 
@@ -239,6 +240,7 @@ class Engine {
   void applyListChange(Component& c, bool join);
   std::shared_ptr<SlotStore> slots_;
   uint64_t serial_ = 0;
+  uint64_t poseClock_ = 0;
 };
 
 template <class T>

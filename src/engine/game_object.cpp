@@ -10,10 +10,7 @@ namespace engine {
 
 // ---- Transform --------------------------------------------------------------
 
-Transform* Transform::parent() const {
-  auto* p = owner_->parent();
-  return p ? &p->transform() : nullptr;
-}
+Transform::Transform(GameObject& owner) : owner_(&owner), clock_(&owner.engine().poseClock()) { touch(); }
 
 GameObject* Transform::root() const { return owner_->root(); }
 
@@ -28,7 +25,7 @@ Vec3 Transform::lossyScale() const {
 }
 
 Vec3 Transform::transformPoint(Vec3 local) const {
-  Vec3 p = localPosition + localRotation.rotate(scale(localScale, local));
+  Vec3 p = localPosition + localRotation->rotate(scale(localScale, local));
   auto* par = parent();
   return par ? par->transformPoint(p) : p;
 }
@@ -107,6 +104,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  transform_.touch();  // a new parent is a new world pose
   if (keepWorldPosition) {
     transform_.setPosition(world);
     transform_.setRotation(worldRot);

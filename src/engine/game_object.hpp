@@ -18,13 +18,40 @@ namespace engine {
 
 class GameObject;
 
+class Transform;
+
+// A pose field of a Transform: reads as its value, and every write stamps the
+// transform, so that whoever caches a world pose (the physics) can tell a moved
+// object from a still one without recomputing it.
+template <class T>
+class PoseField {
+ public:
+  PoseField(Transform& owner, T value) : value_(value), owner_(&owner) {}
+  PoseField(const PoseField&) = delete;
+  PoseField& operator=(const PoseField& o) { return *this = o.value_; }
+  PoseField& operator=(const T& v);
+  PoseField& operator+=(const T& d) { return *this = value_ + d; }
+  PoseField& operator-=(const T& d) { return *this = value_ - d; }
+  operator const T&() const { return value_; }
+  const T& get() const { return value_; }
+  const T* operator->() const { return &value_; }
+  template <class U> friend auto operator+(const PoseField& a, const U& b) { return a.value_ + b; }
+  template <class U> friend auto operator-(const PoseField& a, const U& b) { return a.value_ - b; }
+  template <class U> friend auto operator*(const PoseField& a, const U& b) { return a.value_ * b; }
+
+ private:
+  T value_;
+  Transform* owner_;
+};
+
 // Position, rotation and scale relative to the parent.
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : owner_(&owner) {}
-  Vec3 localPosition;
-  Quat localRotation;
-  Vec3 localScale = Vec3::one();
+  explicit Transform(GameObject& owner);
+  Transform(const Transform&) = delete;
+  PoseField<Vec3> localPosition{*this, Vec3{}};
+  PoseField<Quat> localRotation{*this, Quat{}};
+  PoseField<Vec3> localScale{*this, Vec3::one()};
 
   Vec3 position() const;                 // world position
   void setPosition(Vec3 world);
@@ -35,13 +62,29 @@ class Transform {
   Vec3 forward() const { return rotation().rotate(Vec3::forward()); }
   Vec3 up() const { return rotation().rotate(Vec3::up()); }
   Vec3 right() const { return rotation().rotate(Vec3::right()); }
-  Transform* parent() const;
+  inline Transform* parent() const;
   GameObject& gameObject() const { return *owner_; }
   GameObject* root() const;              // topmost ancestor (itself without parent)
 
+  // When its pose (a local field, or its parent) last changed, on its engine's
+  // pose clock: later than `since` means moved since the clock read `since`.
+  uint64_t changedAt() const { return changedAt_; }
+  bool changedSince(uint64_t since) const;  // it or an ancestor
+  uint64_t poseClock() const { return *clock_; }
+  void touch() { changedAt_ = ++*clock_; }
+
  private:
   GameObject* owner_;
+  uint64_t* clock_;
+  uint64_t changedAt_ = 0;
 };
+
+template <class T>
+PoseField<T>& PoseField<T>::operator=(const T& v) {
+  value_ = v;
+  owner_->touch();
+  return *this;
+}
 
 class GameObject : public std::enable_shared_from_this<GameObject> {
  public:
@@ -114,6 +157,17 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 };
 
 // ---- templates ------------------------------------------------------------
+
+inline Transform* Transform::parent() const {
+  auto* p = owner_->parent();
+  return p ? &p->transform() : nullptr;
+}
+
+inline bool Transform::changedSince(uint64_t since) const {
+  for (const Transform* t = this; t; t = t->parent())
+    if (t->changedAt_ > since) return true;
+  return false;
+}
 
 template <class T, class F>
 T* GameObject::addComponentWith(F&& init) {

@@ -155,7 +155,7 @@ OrientedBox BoxCollider::worldBox() const {
     chain[n++] = t;
   }
   Vec3 point = center;
-  for (int i = 0; i < n; ++i) point = chain[i]->localPosition + chain[i]->localRotation.rotate(scale(chain[i]->localScale, point));
+  for (int i = 0; i < n; ++i) point = chain[i]->localPosition + chain[i]->localRotation->rotate(scale(chain[i]->localScale, point));
   Quat rotation = chain[n - 1]->localRotation;
   Vec3 lossy = chain[n - 1]->localScale;
   for (int i = n - 2; i >= 0; --i) {
@@ -236,7 +236,10 @@ struct PhysicsProxy {
   uint32_t layers = kDefaultLayer, reactsTo = kAllLayers;  // as joined
   btBroadphaseProxy* contact = nullptr;  // in the contact phase, when it can touch anything
   bool placed = false;   // box and broad-phase bounds set at least once
-  size_t index = 0;      // in Impl::proxies
+  uint64_t syncedAt = 0; // the pose clock when its box was last taken
+  std::pair<Vec3, Vec3> localShape;  // the collider's then
+  size_t index = 0;      // in Impl::proxies and Impl::watch
+  size_t contactIndex = 0;  // in Impl::contactMembers while in the contact phase
 };
 
 // Bullet's group and mask test, then the colliders' layers: each must sit in a
@@ -265,6 +268,16 @@ struct PhysicsWorld::Impl {
   LayerFilter layerFilter;
   uint32_t triggerReach = 0;  // the layers any trigger joined so far reacts to (never shrinks)
   std::vector<std::unique_ptr<PhysicsProxy>> proxies;
+  // Beside each proxy, its collider and the flags it joined with: the per-frame
+  // check for changed flags reads these and the collider, not the proxy.
+  struct Watch {
+    Collider* collider;
+    PhysicsProxy* proxy;
+    uint32_t layers, reactsTo;
+    bool trigger;
+  };
+  std::vector<Watch> watch;
+  std::vector<PhysicsProxy*> contactMembers;  // the proxies in the contact phase
 
   Impl() {
     broadphase.m_deferedcollide = true;
@@ -279,11 +292,17 @@ struct PhysicsWorld::Impl {
     if (p.contact) return;
     p.contact = contactPhase.createProxy(bt(p.fat.min), bt(p.fat.max), BOX_SHAPE_PROXYTYPE, &p, groupOf(p), maskOf(p),
                                          &dispatcher);
+    p.contactIndex = contactMembers.size();
+    contactMembers.push_back(&p);
   }
   void leaveContactPhase(PhysicsProxy& p) {
     if (!p.contact) return;
     contactPhase.destroyProxy(p.contact, &dispatcher);
     p.contact = nullptr;
+    const size_t i = p.contactIndex;
+    std::swap(contactMembers[i], contactMembers.back());
+    contactMembers[i]->contactIndex = i;
+    contactMembers.pop_back();
   }
   void leave(PhysicsProxy& p) {
     leaveContactPhase(p);
@@ -298,6 +317,7 @@ struct PhysicsWorld::Impl {
 
   size_t touching = 0;             // pairs touching after the last pass
   size_t pairTests = 0;
+  size_t boxesTaken = 0;           // by the last sync
   uint64_t contactPass = 1;        // 0 marks a pair never seen touching
 
   Rigidbody* bodyOf(PhysicsProxy& p) {
@@ -343,8 +363,11 @@ struct PhysicsWorld::Impl {
     p.trigger = p.collider->isTrigger;
     p.layers = p.collider->layers;
     p.reactsTo = p.collider->reactsTo;
+    if (p.index < watch.size()) watch[p.index] = {p.collider, &p, p.layers, p.reactsTo, p.trigger};
     p.placed = false;
     p.fat = {};
+    p.syncedAt = p.collider->transform().poseClock();
+    p.localShape = p.collider->localShape();
     place(p, p.collider->worldBox());  // shape and pose first: the broad phase pairs it at once
     world.addCollisionObject(&p.object, groupOf(p), maskOf(p));
     place(p, p.box);
@@ -502,6 +525,7 @@ PhysicsWorld::~PhysicsWorld() {
 
 size_t PhysicsWorld::contacts() const { return impl_->touching; }
 size_t PhysicsWorld::colliders() const { return impl_->proxies.size(); }
+size_t PhysicsWorld::boxesTaken() const { return impl_->boxesTaken; }
 size_t PhysicsWorld::pairTests() const { return impl_->pairTests; }
 
 void PhysicsWorld::add(Collider& c) {
@@ -513,6 +537,7 @@ void PhysicsWorld::add(Collider& c) {
   p->object.setUserPointer(p.get());
   p->index = impl_->proxies.size();
   c.proxy_ = p.get();
+  impl_->watch.push_back({&c, p.get(), 0, 0, false});
   impl_->join(*p);
   impl_->proxies.push_back(std::move(p));
 }
@@ -525,29 +550,49 @@ void PhysicsWorld::remove(Collider& c) {
   auto& all = impl_->proxies;
   const size_t i = p->index;
   std::swap(all[i], all.back());
+  std::swap(impl_->watch[i], impl_->watch.back());
   all[i]->index = i;
   all.pop_back();
+  impl_->watch.pop_back();
 }
 
-void PhysicsWorld::sync() {
+void PhysicsWorld::sync(bool forRays) {
   World* w = World::find(engine_);
-  impl_->setTerrain(w ? w->terrain : nullptr);
-  for (auto& p : impl_->proxies) {
-    if (p->trigger != p->collider->isTrigger || p->layers != p->collider->layers || p->reactsTo != p->collider->reactsTo) {
-      impl_->leave(*p);
-      impl_->join(*p);
-      continue;
+  Impl& im = *impl_;
+  im.setTerrain(w ? w->terrain : nullptr);
+  for (auto& v : im.watch) {
+    const Collider& c = *v.collider;
+    if (v.trigger != c.isTrigger || v.layers != c.layers || v.reactsTo != c.reactsTo) {
+      im.leave(*v.proxy);
+      im.join(*v.proxy);
     }
-    const OrientedBox box = p->collider->worldBox();
-    if (!(box.center == p->box.center) || !(box.rotation == p->box.rotation) ||
-        !(box.halfExtents == p->box.halfExtents))
-      impl_->place(*p, box);
+  }
+  // A collider that can touch nothing matters to rays only: the contact pass
+  // leaves its box to the next ray query.
+  const uint64_t now = engine_.poseClock();
+  im.boxesTaken = 0;
+  auto retake = [&](PhysicsProxy& p) {
+    const Collider& c = *p.collider;
+    // Still colliders (no pose or shape field written since) keep their box.
+    auto shape = c.localShape();
+    if (!c.transform().changedSince(p.syncedAt) && shape == p.localShape) return;
+    p.syncedAt = now;
+    p.localShape = shape;
+    ++im.boxesTaken;
+    const OrientedBox box = c.worldBox();
+    if (!(box.center == p.box.center) || !(box.rotation == p.box.rotation) || !(box.halfExtents == p.box.halfExtents))
+      im.place(p, box);
+  };
+  if (forRays) {
+    for (auto& p : im.proxies) retake(*p);
+  } else {
+    for (PhysicsProxy* p : im.contactMembers) retake(*p);
   }
 }
 
 void PhysicsWorld::syncForQuery() {
   if (batchDepth_ > 0 && batchSynced_) return;
-  sync();
+  sync(true);
   batchSynced_ = batchDepth_ > 0;
 }
 
@@ -714,7 +759,7 @@ void PhysicsWorld::moveBodies(float dt) {
 }
 
 void PhysicsWorld::findContacts() {
-  sync();
+  sync(false);
   Impl& w = *impl_;
   w.contactPhase.calculateOverlappingPairs(&w.dispatcher);
   btOverlappingPairCache* cache = w.contactPhase.getOverlappingPairCache();

@@ -97,6 +97,9 @@ class Collider : public Behaviour<Collider> {
   uint32_t reactsTo = kAllLayers;           // the layers it touches (see "Collision layers")
 
   virtual OrientedBox worldBox() const = 0; // see "Boxes" above
+  // Its own shape fields, whose change moves its box as a pose change does: the
+  // physics re-places a collider only when these or its transform chain changed.
+  virtual std::pair<Vec3, Vec3> localShape() const { return {}; }
   Bounds worldBounds() const { return worldBox().bounds(); }
   void awake() override;                    // makes sure the engine runs the physics step
   void onEnable() override;                 // joins the collision world
@@ -113,6 +116,7 @@ class BoxCollider : public Behaviour<BoxCollider, Collider> {
   Vec3 center;                              // local units, from the object's origin
   Vec3 size = Vec3::one();                  // local units, scaled by the lossy scale
   OrientedBox worldBox() const override;
+  std::pair<Vec3, Vec3> localShape() const override { return {center, size}; }
 };
 
 class Rigidbody : public Behaviour<Rigidbody> {
@@ -205,6 +209,7 @@ class PhysicsWorld {
   size_t contacts() const;                   // trigger contacts touching after the last step
   size_t colliders() const;                  // colliders in the collision world
   size_t pairTests() const;                  // exact overlap tests of the last step (broad phase at work)
+  size_t boxesTaken() const;                 // colliders whose box the last sync re-took (moved or reshaped)
 
   std::optional<RaycastHit> raycast(Vec3 origin, Vec3 unitDirection, const RayQuery& query);
   std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 unitDirection, const RayQuery& query);
@@ -220,8 +225,10 @@ class PhysicsWorld {
   friend class RayQueryBatch;
   void add(Collider& c);
   void remove(Collider& c);
-  void sync();                               // moved colliders, trigger flags and the terrain
-  void syncForQuery();                       // sync(), once per batch while one is held
+  // Moved colliders (all for rays; for contacts those in the contact phase),
+  // trigger flags and layers, and the terrain.
+  void sync(bool forRays);
+  void syncForQuery();                       // sync(true), once per batch while one is held
   int batchDepth_ = 0;
   bool batchSynced_ = false;
   void moveBodies(float dt);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -411,6 +412,53 @@ TEST(Raycast, TurningAnObjectMovesItsBoxForTheNextRay) {
   dragon->transform().localRotation = Quat::euler(0, 90, 0);  // no frame in between
   EXPECT_FALSE(raycast(e, {0, 10, 4}, {0, -1, 0}));
   EXPECT_TRUE(raycast(e, {4, 10, 0}, {0, -1, 0}));
+}
+
+// A still collider keeps its box (no re-take) and stays where rays find it; a
+// written pose or shape field, of the collider's object or of an ancestor, moves
+// the box for the next contact pass and the next ray.
+TEST(Raycast, OnlyMovedCollidersAreResyncedAndStillOnesAreStillHit) {
+  for (bool withTrigger : {true, false}) {  // without one, only rays sync solid boxes
+    SCOPED_TRACE(withTrigger ? "contact phase" : "rays only");
+    Engine e;
+    auto* rock = e.createObject("rock");
+    rock->transform().localPosition = {0, 0, 10};
+    addBox(rock, {2, 2, 2}, false);
+    auto* rig = e.createObject("rig");
+    auto* arm = e.createObject("arm", rig);
+    arm->transform().localPosition = {20, 0, 0};
+    BoxCollider* armBox = addBox(arm, {2, 2, 2}, false);
+    if (withTrigger) addBox(e.createObject("zone"), {1, 1, 1}, true)->transform().localPosition = {-50, 0, 0};
+    e.runFrames(2);
+    PhysicsWorld& w = PhysicsWorld::of(e);
+    EXPECT_EQ(w.boxesTaken(), 0u);
+    ASSERT_TRUE(raycast(e, {0, 0, 0}, {0, 0, 1}));
+    EXPECT_EQ(w.boxesTaken(), 0u);
+
+    struct Move {
+      const char* what;
+      std::function<void()> write;
+      Vec3 rayFrom;  // straight down onto where the arm now is
+    };
+    const Move moves[] = {
+        {"parent moved", [&] { rig->transform().localPosition = {0, 0, 30}; }, {20, 10, 30}},
+        {"shape field", [&] { armBox->size = {2, 2, 12}; }, {20, 10, 35}},
+        {"own rotation", [&] { arm->transform().localRotation = Quat::angleAxis(90, Vec3::up()); }, {25, 10, 30}},
+        {"reparented", [&] { arm->setParent(nullptr); }, {25, 10, 0}},
+    };
+    for (const auto& m : moves) {
+      SCOPED_TRACE(m.what);
+      m.write();
+      e.step();
+      EXPECT_EQ(w.boxesTaken(), withTrigger ? 1u : 0u);
+      auto hit = raycast(e, m.rayFrom, {0, -1, 0});
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(&hit->collider->gameObject(), arm);
+      auto still = raycast(e, {0, 0, 0}, {0, 0, 1});
+      ASSERT_TRUE(still);
+      EXPECT_EQ(&still->collider->gameObject(), rock);
+    }
+  }
 }
 
 // A 40 × 40 terrain centred on the origin: flat at 5, or sloping up along x

@@ -120,7 +120,7 @@ TEST(MainMenu, PlayButtonPulsesByScaleFactorTimesScaledTimeAndSwapsEveryHalfSeco
     SCOPED_TRACE(c.timeScale);
     MainMenu m(false);
     m.e.setTimeScale(c.timeScale);
-    auto& scale = m.menu->PlayButon->transform().localScale;
+    const engine::Vec3& scale = m.menu->PlayButon->transform().localScale.get();  // follows the field
     const float perFrame = 0.09f * (1.f / 60.f) * c.timeScale;
     m.e.step();
     EXPECT_FLOAT_EQ(m.menu->ScaleSpeed, 0.5f);
