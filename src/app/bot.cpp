@@ -2,6 +2,15 @@
 // the range, aiming at dragons and firing through the same input a player
 // uses, pausing once in a while, and on a lost level restarting once and then
 // skipping it through the rewarded ad.
+//
+// Index:
+//   level words            the level's rule and a loss's reason, as the rows print them
+//   aiming                 targets (head, body, motion), the best line through them,
+//                          the worth a shot must reach, turning the look and firing
+//   rows                   a finished level's row, printed when its scene is left
+//   playFrame              one frame in a level: tutorial, pause, outcome, aim
+//   run                    menus to each level of the range, restarts and skips
+//   the table              rowHeader, formatRow, runAutoplay
 #include "app/bot.hpp"
 
 #include <algorithm>

@@ -1,3 +1,16 @@
+// The saved preferences: an SQLite store of typed keys (prefs.hpp has the contract).
+//
+// Index:
+//   schema and probing     the one known schema, result codes sorted into reasons,
+//                          loading rows, reading a file's header, checks and schema
+//   connections            file URIs, read-only and game connections, WAL switch
+//   moving files           timestamps, rename without replace, moving a bad store
+//                          aside, the last good copy (backup and restore)
+//   open                   Prefs::open (probe, repair, move aside, restore),
+//                          openReadOnly, readOne
+//   control characters     the checks and escapes for keys and texts shown to people
+//   values                 get, set, delete, clear, the dirty keys
+//   saving                 flush in one transaction, saveLastGood
 #include "engine/prefs.hpp"
 
 #include <fcntl.h>
