@@ -1,7 +1,9 @@
 // The mediation simulator: one ten-minute player session of the shipped
-// defaults through the real ad root, skipping idle frames and frame by frame,
-// in sessions a second (x 60 for a minute); pin it to one core with taskset
-// to count the network thread's time on that core too.
+// defaults through the real ad root, skipping idle frames and frame by frame.
+//
+// BM_SimulatedSession: the network inline on the session's thread (the
+// thread, timed by the wall clock; pin it to one core with taskset to count
+// the network thread's time on that core too, and compare unpinned.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -18,10 +20,11 @@ app::sim::SimConfig defaults() {
   return config ? *config : app::sim::SimConfig{};
 }
 
-void BM_SimulatedSession(benchmark::State& state) {
+void runSessions(benchmark::State& state, bool networkThread) {
   const app::sim::SimConfig config = defaults();
   app::sim::SessionOptions options;
   options.frameByFrame = state.range(0) != 0;
+  options.networkThread = networkThread;
   engine::log().clearSinks();  // thousands of sessions would fill the terminal with their warnings
   std::uint64_t seed = config.seed;
   std::int64_t frames = 0;
@@ -34,6 +37,11 @@ void BM_SimulatedSession(benchmark::State& state) {
   state.counters["frames/session"] =
       benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_SimulatedSession)->Arg(0)->Arg(1)->ArgName("frameByFrame")->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+
+void BM_SimulatedSession(benchmark::State& state) { runSessions(state, false); }
+BENCHMARK(BM_SimulatedSession)->Arg(0)->Arg(1)->ArgName("frameByFrame")->Unit(benchmark::kMillisecond)->Iterations(400);
+
+void BM_SimulatedSessionNetworkThread(benchmark::State& state) { runSessions(state, true); }
+BENCHMARK(BM_SimulatedSessionNetworkThread)->Arg(0)->ArgName("frameByFrame")->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 
 }  // namespace

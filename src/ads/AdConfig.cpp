@@ -144,6 +144,35 @@ void readHouseAds(const json& house, AdConfig& c, std::string_view source) {
   }
 }
 
+void readFrequencyCaps(const json& caps, AdConfig& c, std::string_view source) {
+  if (!caps.is_object()) throw ConfigError(std::string("\"frequencyCaps\" must be an object, not ") + typeName(caps));
+  for (const auto& item : caps.items()) {
+    const std::string& format = item.key();
+    const json& entry = item.value();
+    orDefault(source, [&] {
+      const std::string where = "frequencyCaps." + format;
+      const ZelkAdType type = readName(json(format), where, kFormats);
+      if (!entry.is_object()) throw ConfigError("\"" + where + "\" must be an object, not " + typeName(entry));
+      AdFrequencyCap cap;
+      for (const auto& field : entry.items()) {
+        const std::string name = where + "." + field.key();
+        int* target = field.key() == "perSession" ? &cap.perSession : field.key() == "perHour" ? &cap.perHour : nullptr;
+        if (!target) {
+          engine::log().warning(std::string(source) + ": unknown key \"" + name + "\" ignored");
+          continue;
+        }
+        orDefault(source, [&] {
+          if (!field.value().is_number_integer() || field.value().get<long long>() < 0 ||
+              field.value().get<long long>() > 1000000)
+            throw ConfigError("\"" + name + "\" must be a whole number from 0 to 1000000, not " + field.value().dump());
+          *target = field.value().get<int>();
+        });
+      }
+      c.frequencyCaps[type] = cap;
+    });
+  }
+}
+
 AdConfig read(const json& root, std::string_view source) {
   if (!root.is_object()) throw ConfigError(std::string("the file must hold one object, not ") + typeName(root));
   AdConfig c;
@@ -162,6 +191,7 @@ AdConfig read(const json& root, std::string_view source) {
       else if (key == "analyticsTarget") c.analyticsTarget = readName(value, key, kTargets);
       else if (key == "analyticsSendOperation") c.analyticsSendOperation = readName(value, key, kSendOperations);
       else if (key == "houseAds") readHouseAds(value, c, source);
+      else if (key == "frequencyCaps") readFrequencyCaps(value, c, source);
       else if (key.rfind("//", 0) == 0) return;  // comments
       else engine::log().warning(std::string(source) + ": unknown key \"" + key + "\" ignored");
     });

@@ -11,7 +11,8 @@
 //     "canShowAdOnApplicationPause": true,                               // ZelkOpenController
 //     "analyticsTarget": "FIREBASE", "analyticsSendOperation": "DIRECT", // ZelkAnalyticsManager
 //     "houseAds": { "STATIC": { "shouldShowLocalAd": true, "delayForCloseButton": 1 }, ... }  // per ZelkAdType name
-//   }
+//     "frequencyCaps": { "INTERSITIAL": { "perSession": 6, "perHour": 4 }, ... }  // full-screen and app-open
+//   }                                                                             // formats; 0 or absent: no cap
 //
 // Every key is optional (a missing one keeps the default below). A file that
 // cannot be read, is not JSON or is not one object is one error naming the
@@ -41,6 +42,14 @@ struct AdHouseAdSwitch {
   bool operator==(const AdHouseAdSwitch&) const = default;
 };
 
+// At most so many shows of one format per session (since the app started)
+// and per rolling hour; 0 is no cap. Off by default.
+struct AdFrequencyCap {
+  int perSession = 0;
+  int perHour = 0;
+  bool operator==(const AdFrequencyCap&) const = default;
+};
+
 struct AdConfig {
   // ZelkAdsIdsManager (empty: the network refuses the load, which reaches the controller as a failure).
   std::string ANDROID_AppID, ANDROID_Banner, ANDROID_NativeBanner, ANDROID_Static, ANDROID_Interstitial,
@@ -59,6 +68,7 @@ struct AdConfig {
   ZelkAnalyticsManager::AnalyticsSendOperation analyticsSendOperation =
       ZelkAnalyticsManager::AnalyticsSendOperation::DIRECT;
   std::map<ZelkAdType, AdHouseAdSwitch> houseAds;  // formats not listed: no house ad
+  std::map<ZelkAdType, AdFrequencyCap> frequencyCaps;  // formats not listed: no cap
 
   AdHouseAdSwitch houseAd(ZelkAdType type) const {
     auto it = houseAds.find(type);

@@ -43,6 +43,10 @@ void wireFormat(ZelkAd& c, ZelkAdType type, GoogleAdMobController* adapter, cons
   const AdHouseAdSwitch house = config.ads.houseAd(type);
   c.shouldShowLocalAd = house.shouldShowLocalAd;
   c.delayForCloseButton = house.delayForCloseButton;
+  if (auto cap = config.ads.frequencyCaps.find(type); cap != config.ads.frequencyCaps.end()) {
+    c.maxShowsPerSession = cap->second.perSession;
+    c.maxShowsPerHour = cap->second.perHour;
+  }
   auto it = config.houseAdTemplates.find(type);
   if (it != config.houseAdTemplates.end()) c.setLocalAdUI(it->second);
 }

@@ -17,7 +17,22 @@ ZelkAd::ZelkAd(const ZelkAd& other)
       delayForCloseButton(other.delayForCloseButton),
       googleAdMobController(other.googleAdMobController),
       delayBetweenRequestingAd(other.delayBetweenRequestingAd),
+      maxShowsPerSession(other.maxShowsPerSession),
+      maxShowsPerHour(other.maxShowsPerHour),
       localAdUI_(other.localAdUI_) {}
+
+bool ZelkAd::capHoldsBack() {
+  if (maxShowsPerSession > 0 && shownThisSession_ >= maxShowsPerSession) return true;
+  if (maxShowsPerHour <= 0) return false;
+  const double now = engine().time().realTime;
+  while (!shownAt_.empty() && now - shownAt_.front() >= 3600) shownAt_.pop_front();
+  return static_cast<int>(shownAt_.size()) >= maxShowsPerHour;
+}
+
+void ZelkAd::noteShown() {
+  ++shownThisSession_;
+  if (maxShowsPerHour > 0) shownAt_.push_back(engine().time().realTime);
+}
 
 void ZelkAd::requestAdWithDelay() {
   // More than 4 counted failures: automatic retries stop here; only a direct

@@ -20,6 +20,8 @@
 //                         or waiting to be ("LOCAL AD IGNORED: ...").
 //   destroyLocalAd()      drops the house ad this controller created, if it still exists.
 //   isLocalAdShowing()    that house ad still exists.
+//   capHoldsBack()        a show now would pass the frequency cap (per session,
+//                         per hour of real time); noteShown() counts a show.
 //
 // Hooks, in slot order (all abstract). The adapter calls the seven event
 // handlers with the network's sender and arguments, possibly on the network's
@@ -29,6 +31,7 @@
 //   OnAdLoadedEvent  OnAdFailedToLoadEvent  OnAdOpeningEvent  OnAdClosedEvent
 //   OnAdFailedToShowEvent  OnAdDestroyEvent  OnUserEarnedReward
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "shared/ZelkAdType.hpp"
@@ -65,6 +68,10 @@ class ZelkAd : public engine::Behaviour<ZelkAd> {
   float delayForCloseButton = 0;         // editor, seconds: > 0 gives full-screen house ads a delayed close button
   engine::Ref<GoogleAdMobController> googleAdMobController;  // editor: every network call goes through it
   float delayBetweenRequestingAd = 2.0f; // seconds of real time before a delayed re-request
+  // Frequency cap (the ad settings' "frequencyCaps"; 0: none): at most this
+  // many shows since the app started, and in any hour of real time.
+  int maxShowsPerSession = 0;
+  int maxShowsPerHour = 0;
 
   // ---- driver
   void requestAdWithDelay();
@@ -74,6 +81,9 @@ class ZelkAd : public engine::Behaviour<ZelkAd> {
   void destroyLocalAd();
   bool isLocalAdShowing() const { return static_cast<bool>(localAdHolder_); }
   bool isRequestPending() const { return requestRutine_.running(); }  // a delayed re-request is waiting
+  // A show now would pass the frequency cap (main thread); noteShown() counts one (on its opening).
+  bool capHoldsBack();
+  void noteShown();
 
   void setLocalAdUI(engine::GameObject* houseAdTemplate) { localAdUI_ = houseAdTemplate; }  // editor-set template
   engine::GameObject* localAdHolder() const { return localAdHolder_.get(); }  // the house ad created last, if alive
@@ -97,6 +107,8 @@ class ZelkAd : public engine::Behaviour<ZelkAd> {
   virtual void OnUserEarnedReward(AdSender sender, const AdEventArgs& args) = 0;
 
  private:
+  std::deque<double> shownAt_;  // real time of the shows within the last hour (when capped per hour)
+  int shownThisSession_ = 0;
   void createLocalAd();
   engine::Routine delayedRequest();
 

@@ -87,6 +87,12 @@ void ZelkFullScreenAd::showWork() {
     facade->createLoadingMenu();
     facade->recordAndHideBanner();
   }
+  if (isAdLoaded() && capHoldsBack()) {
+    // Capped: this format shows nothing now; the chain goes on as if it were not ready.
+    ZelkAdsDebuger::Log(std::string(f.showCall) + " HELD BACK BY ITS FREQUENCY CAP");
+    fallBack();
+    return;
+  }
   if (isAdLoaded()) {
     ZelkAdsDebuger::Log(f.showCall);
     paidForThisShow_ = false;
@@ -192,6 +198,7 @@ void ZelkFullScreenAd::failedToLoadWork() {
 void ZelkFullScreenAd::openingWork() {
   const FullScreenFormat& f = *format_;
   ZelkAdsDebuger::Log(f.opened);
+  noteShown();
   if (f.openedEvent) {
     if (auto analytics = ZelkAnalyticsManager::instance())
       analytics->sendAdsAnalytics(engine::Culture::current().toUpper(f.openedEvent));

@@ -63,6 +63,10 @@ void ZelkOpenController::showAd() {
       ZelkAdsDebuger::Log("Open AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN");
       return;
     }
+    if (self.isAdLoaded() && self.capHoldsBack()) {
+      ZelkAdsDebuger::Log("Open AD SHOW CALL HELD BACK BY ITS FREQUENCY CAP");
+      return;
+    }
     if (self.isAdLoaded()) {
       ZelkAdsDebuger::Log("Open AD SHOW CALL");
       if (GoogleAdMobController* adapter = self.googleAdMobController.get()) adapter->ShowAppOpenAd();
@@ -112,8 +116,9 @@ void ZelkOpenController::OnAdFailedToLoadEvent(AdSender, const AdEventArgs&) {
 }
 
 void ZelkOpenController::OnAdOpeningEvent(AdSender, const AdEventArgs&) {
-  post([](ZelkOpenController&) {
+  post([](ZelkOpenController& self) {
     ZelkAdsDebuger::Log("OPEN AD OPENED ");
+    self.noteShown();
     if (auto analytics = ZelkAnalyticsManager::instance()) analytics->sendAdsAnalytics("OPEN_AD");
   });
 }

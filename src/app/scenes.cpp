@@ -5,7 +5,7 @@
 #include "ads/AdConfig.hpp"
 #include "ads/AdController.hpp"
 #include "ads/AdRoot.hpp"
-#include "ads/AdsCaller.hpp"
+#include "app/ad_triggers.hpp"
 #include "ads/InAppLoadingMenu.hpp"
 #include "ads/house/HouseAdAssets.hpp"
 #include "ads/house/HouseAdTemplates.hpp"
@@ -25,7 +25,8 @@ namespace app {
 engine::GameObject* buildLoadingScreenTemplate(engine::Engine& e) {
   auto* root = e.createTemplate("InAppLoadingMenu");
   root->addComponentWith<engine::Rect>([](engine::Rect& r) { r.size = {1280, 720}; });
-  root->addComponentWith<engine::Image>([](engine::Image& i) { i.color = {0, 0, 0, 0.7f}; });
+  // Dark enough that the panel beneath does not read through its words.
+  root->addComponentWith<engine::Image>([](engine::Image& i) { i.color = {0, 0, 0, 0.9f}; });
   root->addComponentWith<InAppLoadingMenu>([](InAppLoadingMenu& m) { m.destroyAfterSeconds = 1.5f; });
   auto* label = e.createObject("LoadingText", root);
   label->addComponentWith<engine::Rect>([](engine::Rect& r) { r.size = {400, 60}; });
@@ -76,29 +77,11 @@ void buildStart(engine::Engine& e) {
   buildAds(e);
 }
 
-// Where a player expects ads: a banner while a menu screen is up (taken down
-// with it), an interstitial a moment after a level ends.
-void bannerWhileShown(engine::GameObject* screen) {
-  if (!screen) return;
-  screen->addComponentWith<AdsCaller>([](AdsCaller& a) {
-    a.shouldShowBannerAds = true;
-    a.shouldHideBannerAds = true;
-  });
-}
-
-void interstitialWhenShown(engine::GameObject* panel) {
-  if (!panel) return;
-  panel->addComponentWith<AdsCaller>([](AdsCaller& a) {
-    a.initialDelay = 1;
-    a.intersitialAd = true;
-  });
-}
-
 void buildMainMenu(engine::Engine& e) {
   buildMainMenuScene(e);
   if (auto* canvas = e.find("Canvas")) {
     ZelkPlugin::addMainMenuCrossPromotion(e, canvas);
-    bannerWhileShown(canvas);
+    addAdTrigger(canvas, AdTrigger::Menu);
   }
 }
 
@@ -106,7 +89,7 @@ void buildLevels(engine::Engine& e) {
   buildLevelsScene(e);
   if (auto* canvas = e.find("Canvas")) {
     ZelkPlugin::addLevelListCrossPromotion(e, canvas);
-    bannerWhileShown(canvas);
+    addAdTrigger(canvas, AdTrigger::Menu);
   }
 }
 
@@ -142,16 +125,11 @@ void buildGame(engine::Engine& e) {
   if (!canvas) return;
   if (auto* complete = canvas->findChild("GameCompleteUI")) {
     addAfterLevelDialog(e, complete);
-    interstitialWhenShown(complete);
+    addAdTrigger(complete, AdTrigger::LevelEnd);
   }
-  interstitialWhenShown(canvas->findChild("GameOverUI"));
+  addAdTrigger(canvas->findChild("GameOverUI"), AdTrigger::LevelEnd);
   if (auto* pause = canvas->findChild("PauseUI")) {
-    bannerWhileShown(pause);
-    // The medium rectangle beside the pause panel, gone with it.
-    if (auto* caller = pause->getComponent<AdsCaller>()) {
-      caller->shouldShowNativeAds = true;
-      caller->shouldHideNativeAds = true;
-    }
+    addAdTrigger(pause, AdTrigger::Pause);
     pause->addComponent<HowTo>();  // the desktop controls, while paused
   }
 }

@@ -283,8 +283,10 @@ static bool matchesPath(const GameObject& o, std::string_view path) {
 }
 
 GameObject* Engine::find(std::string_view name) const {
+  // The name first: it rejects nearly every object at the cost of a compare,
+  // before the walk up the parents that activeInHierarchy takes.
   for (auto& o : objects_)
-    if (!o->destroyed_ && o->activeInHierarchy() && matchesPath(*o, name)) return o.get();
+    if (!o->destroyed_ && matchesPath(*o, name) && o->activeInHierarchy()) return o.get();
   return nullptr;
 }
 

@@ -34,10 +34,16 @@ class Input {
 
   void beginFrame();                     // the engine samples queued input
 
+  // What the player used last, for captions that name its controls (set by the feeder).
+  enum class Device { MouseAndKeys, Gamepad, Touch };
+  void setDevice(Device d) { device_ = d; }
+  Device device() const { return device_; }
+
  private:
   std::set<std::string> queuedDown_, queuedUp_, down_, held_;
   Vec2 queuedLook_, look_;
   float queuedScroll_ = 0, scroll_ = 0;
+  Device device_ = Device::MouseAndKeys;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@ namespace engine {
 namespace {
 std::atomic<bool> anyMarked{false};
 thread_local bool markedHere = false;
+thread_local int foreignDepth = 0;
 }  // namespace
 
 void markMainThread() {
@@ -15,7 +16,13 @@ void markMainThread() {
   anyMarked.store(true);
 }
 
-bool isMainThread() { return markedHere || !anyMarked.load(); }
+ForeignThreadScope::ForeignThreadScope() { ++foreignDepth; }
+ForeignThreadScope::~ForeignThreadScope() { --foreignDepth; }
+
+bool isMainThread() {
+  if (foreignDepth > 0) return false;
+  return markedHere || !anyMarked.load();
+}
 
 void failMainThread(const char* where) {
   std::fprintf(stderr, "fatal: %s is main-thread only; post the work with engine::MainThreadExecutor::post\n", where);

@@ -12,6 +12,18 @@ void markMainThread();                  // the calling thread becomes a main thr
 bool isMainThread();                    // true on a marked thread, and anywhere before any thread was marked
 [[noreturn]] void failMainThread(const char* where);
 
+// For its lifetime the calling thread counts as not the main thread: work
+// that stands for another thread (a stand-in network running its callbacks
+// inline, on the thread that drives it) meets the same checks and takes the
+// same posting paths as on a thread of its own. Scopes nest.
+class ForeignThreadScope {
+ public:
+  ForeignThreadScope();
+  ~ForeignThreadScope();
+  ForeignThreadScope(const ForeignThreadScope&) = delete;
+  ForeignThreadScope& operator=(const ForeignThreadScope&) = delete;
+};
+
 }  // namespace engine
 
 #if SKYREACH_THREAD_ASSERTS

@@ -168,6 +168,10 @@ class GameController : public engine::Behaviour<GameController>, public kit::Lev
   void onDeath(kit::Health& body, int deadIndex) override;  // counts the kill, stops a ground dragon
 
  private:
+  // The scope as the pause found it: Resume puts it back (the pause itself leaves zoom).
+  bool zoomedAtPause_ = false;
+  float zoomAtPause_ = 0;  // degrees of field of view
+
   void setUpLevel();
   void applySoundEffectsSetting();
   void showPanelsForRule();

@@ -6,6 +6,7 @@
 #include "engine/prefs.hpp"
 #include "shared/AdFacadeSeam.hpp"
 #include "game/GameController.hpp"
+#include "kit/gun.hpp"
 #include "kit/gun_handler.hpp"
 #include "kit/player_input.hpp"
 #include "menus/BgMusicManager.hpp"
@@ -122,6 +123,10 @@ void GameController::MainMenu() {
 void GameController::PauseMenu() {
   engine::log().info("pause function");
   IsPause = true;
+  if (kit::Gun* g = gun ? gun->currentGun() : nullptr) {
+    zoomedAtPause_ = g->zoomed();
+    zoomAtPause_ = g->fieldOfView();
+  }
   gun->leaveZoom();
   gun->gameObject().setActive(false);
   engine().setTimeScale(0);
@@ -136,6 +141,12 @@ void GameController::Resume() {
   engine().setTimeScale(1);
   engine().audioListenerPaused = false;
   gun->gameObject().setActive(true);
+  // Back into the scope at the zoom it had, as a player who paused mid-aim expects.
+  if (kit::Gun* g = gun ? gun->currentGun() : nullptr; g && zoomedAtPause_ && !isGameOverCalled) {
+    g->zoomIn();
+    if (g->wheelDegrees > 0) g->scaleZoom((g->fieldOfView() - zoomAtPause_) / g->wheelDegrees);
+  }
+  zoomedAtPause_ = false;
   setShown(PauseUI, false);
   if (!isGameOverCalled) setShown(COntrols, true);
   setShown(headerPanel, false);

@@ -45,7 +45,7 @@ engine::Vec3 Gun::aimDirection() const {
   if (!zoomed_ || swayDegrees == 0) return look.rotate(engine::Vec3::forward());
   // A slow figure-of-eight wander, deterministic in scaled time.
   const float t = static_cast<float>(engine().time().time);
-  const float amount = swayDegrees * (breathHeld_ ? breathSteadiness : 1.0f);
+  const float amount = swayDegrees * (steadied() ? breathSteadiness : 1.0f);
   const float yaw = amount * std::sin(1.3f * t) * 0.7071f;
   const float pitch = amount * std::sin(0.9f * t + 1.0f) * 0.7071f;
   return (look * engine::Quat::euler(pitch, yaw, 0)).rotate(engine::Vec3::forward());
@@ -204,7 +204,18 @@ void Gun::checkEnded() {
   gameObject().setActive(false);
 }
 
-void Gun::update() { checkEnded(); }
+void Gun::update() {
+  checkEnded();
+  // A held breath runs out; breathing refills it. Scaled time: it stands still in a pause.
+  const float dt = engine().time().deltaTime;
+  if (breathHeld_ && !spent_) {
+    breath_ = breathSeconds > 0 ? std::max(0.0f, breath_ - dt / breathSeconds) : 0.0f;
+    spent_ = breath_ <= 0;
+  } else if (!breathHeld_) {
+    spent_ = false;
+    breath_ = breathRecoverySeconds > 0 ? std::min(1.0f, breath_ + dt / breathRecoverySeconds) : 1.0f;
+  }
+}
 void Gun::lateUpdate() { checkEnded(); }
 
 }  // namespace kit

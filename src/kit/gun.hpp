@@ -18,6 +18,9 @@
 //   zoomIn/zoomOut/toggleZoom/leaveZoom, zoomed(), fieldOfView(), scaleZoom(wheel)
 //   crosshairVisible() only while play is live (and the gun is shown)
 //   setBreathHeld(b)  holding breath steadies the scope's sway (swayDegrees × breathSteadiness)
+//                     for up to breathSeconds of scaled time; then the sway comes back until
+//                     the breath is let go and has recovered (breathRecoverySeconds from
+//                     empty to full). breath(): 1 full .. 0 spent; steadied(): held and left
 //   reload()          refills the magazine after reloadTime (guns with a magazine)
 //
 // The bolt step, "Bolt" by name, runs boltTime seconds (scaled) after each
@@ -55,6 +58,8 @@ class Gun : public engine::Behaviour<Gun> {
   float wheelDegrees = 5;           // field of view change per wheel unit (up narrows)
   float swayDegrees = 0.5f;         // aim wander while zoomed
   float breathSteadiness = 0.1f;    // sway factor while holding breath
+  float breathSeconds = 6;          // seconds a held breath lasts
+  float breathRecoverySeconds = 3;  // seconds from spent to full, breathing
   // Spears and magazine.
   bool spearMode = false;           // throws spears, counted on spear levels
   std::string spearName = "Spear";  // the child shown while a spear is loaded
@@ -87,6 +92,8 @@ class Gun : public engine::Behaviour<Gun> {
 
   void setBreathHeld(bool held) { breathHeld_ = held; }
   bool breathHeld() const { return breathHeld_; }
+  float breath() const { return breath_; }
+  bool steadied() const { return breathHeld_ && breath_ > 0 && !spent_; }
   engine::Vec3 aimDirection() const;   // the look direction with the scope's sway
 
   void reload();
@@ -131,6 +138,8 @@ class Gun : public engine::Behaviour<Gun> {
   bool zoomed_ = false;
   float zoomFov_ = 20;
   bool breathHeld_ = false;
+  float breath_ = 1;                // 1 full .. 0 spent
+  bool spent_ = false;              // ran out while held: steady again only after letting go
   bool bolting_ = false;
   bool reloading_ = false;
   bool endSeen_ = false;

@@ -144,6 +144,9 @@ inline constexpr int32_t kFullscreenDefault = 0;
 // integer: 1 marks dragons off screen at the screen's edge.
 inline constexpr std::string_view EdgeMarker = "EdgeMarker";
 inline constexpr int32_t kEdgeMarkerDefault = 1;
+// integer: 1 shows a short kill cam of a level's last kill; 0 off.
+inline constexpr std::string_view KillCam = "KillCam";
+inline constexpr int32_t kKillCamDefault = 1;
 
 inline constexpr std::array<std::string_view, 6> kDesktopKeys = {MouseSensitivity, ZoomSensitivity, InvertY,
                                                                  HoldToZoom,       Fullscreen,      EdgeMarker};

@@ -94,6 +94,11 @@ TEST_F(ConfigTest, OneBadValueIsOneErrorNamingItAndOnlyThatValueKeepsItsDefault)
       {{"an unknown format", R"("houseAds": {"POPUP": {"shouldShowLocalAd": true}, "BANNER": {"shouldShowLocalAd": true}})",
         "\"houseAds.POPUP\""},
        [](const AdConfig& c) { return c.houseAds.size() == 1; }},
+      {{"a cap of the wrong type", R"("frequencyCaps": {"INTERSITIAL": {"perSession": "3", "perHour": 2}})",
+        "\"frequencyCaps.INTERSITIAL.perSession\" must be a whole number"},
+       [](const AdConfig& c) {
+         return c.frequencyCaps.at(T::INTERSITIAL) == ZelkPlugin::AdFrequencyCap{0, 2};
+       }},
       {{"a delay of the wrong type",
         R"("houseAds": {"STATIC": {"delayForCloseButton": "1", "shouldShowLocalAd": true}, "BANNER": {"shouldShowLocalAd": true}})",
         "must be a number of seconds"},

@@ -604,3 +604,49 @@ TEST_F(FullScreenWorld, ALateRepeatOfAnOldAdsRewardDoesNotPayTheNextAdsRequest) 
   EXPECT_EQ(*second, 1);
   EXPECT_EQ(*first, 1);
 }
+
+namespace {
+
+// A frequency cap holds a loaded format back (the chain goes on to the next
+// one) once it has shown its number of times in the session or in the last
+// hour of real time; an hour later the per-hour cap lets it show again.
+TEST_F(FullScreenWorld, AFrequencyCapHoldsALoadedFormatBackAndTheChainGoesOn) {
+  const struct {
+    const char* name;
+    ZelkPlugin::AdFrequencyCap cap;
+    bool showsAgainAnHourLater;
+  } rows[] = {{"two a session", {2, 0}, false}, {"one an hour", {0, 1}, true}};
+  const char* kHeld = "INTERSITIAL AD SHOW CALL HELD BACK BY ITS FREQUENCY CAP";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (facade) {
+      engine.destroy(root);
+      engine.step();
+    }
+    rootConfig.ads.frequencyCaps[T::INTERSITIAL] = row.cap;
+    build();
+    forgetLines();
+    const int allowed = row.cap.perSession > 0 ? row.cap.perSession : row.cap.perHour;
+    auto showOnce = [&] {
+      for (T t : {T::INTERSITIAL, T::STATIC})
+        if (!controller(t).isAdLoaded()) loadNow(t);
+      const int interstitials = showsOf(T::INTERSITIAL), statics = showsOf(T::STATIC);
+      gameShow(*facade, T::INTERSITIAL);
+      steps(kTwoSeconds * 2);
+      const bool interstitial = showsOf(T::INTERSITIAL) > interstitials;
+      const AdId id = interstitial ? lastAd(T::INTERSITIAL)->id : lastAd(T::STATIC)->id;
+      EXPECT_TRUE(interstitial || showsOf(T::STATIC) > statics) << "the chain went on to the static ad";
+      script->open(id);
+      script->close(id);
+      steps(3);
+      return interstitial;
+    };
+    for (int i = 0; i < allowed; ++i) EXPECT_TRUE(showOnce()) << "show " << i + 1;
+    EXPECT_FALSE(showOnce()) << "over the cap";
+    EXPECT_EQ(countOf(kHeld), 1u);
+    engine.runSeconds(3600);
+    EXPECT_EQ(showOnce(), row.showsAgainAnHourLater);
+  }
+}
+
+}  // namespace

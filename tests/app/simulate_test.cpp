@@ -2,6 +2,10 @@
 // simulated network. Its checks must catch planted faults, its shortcuts
 // (skipping idle frames, several processes, shards) must not change a single
 // figure, and its show rate must match the probability theory predicts.
+// Index: the config and its record; planted faults and the sessions that once
+// broke an invariant; the shortcuts (idle frames, the network inline, jobs,
+// shards); the dashboard's sums; players over days; theory; the HTML report;
+// the command line (exit status, merge's refusals, provenance, CSV, A/B).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +17,9 @@
 #include <sstream>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
+#include "app/simulate/ab.hpp"
 #include "app/simulate/command.hpp"
 #include "app/simulate/config.hpp"
 #include "app/simulate/report.hpp"
@@ -195,6 +201,87 @@ TEST(SimulateAds, SkippingIdleFramesGivesTheSameFiguresAsFrameByFrame) {
   EXPECT_EQ(figuresOf(jumped), figuresOf(framed));
   EXPECT_LT(jumped.total.framesRun * 4, framed.total.framesRun);  // and it does skip
   EXPECT_GT(jumped.total.offlinePeriods, 0);
+}
+
+// The network's work run inline on the session's thread gives every figure
+// of the network on its own thread (whose callbacks really come from
+// another thread), frame for frame.
+TEST(SimulateAds, TheNetworkInlineGivesTheSameFiguresAsOnItsOwnThread) {
+  const SimConfig c = eventful();
+  SessionOptions threaded;
+  threaded.networkThread = true;
+  const Result inlined = runSessions(c, 0, 12, 1, SessionOptions{});
+  const Result own = runSessions(c, 0, 12, 1, threaded);
+  EXPECT_EQ(toJson(inlined), toJson(own));
+  EXPECT_GT(inlined.total.fullScreenShows, 0);
+}
+
+// The dashboard's figures add up: every game request was shown or has one
+// reason for nothing; impressions and revenue by placement are the formats'.
+TEST(SimulateAds, EveryRequestShownOrWithOneReasonAndPlacementsAddUpToFormats) {
+  SimConfig c = eventful();
+  c.player.appSwitchesPerMinute = 2;
+  const Result r = runSessions(c, 0, 12, 1, SessionOptions{});
+  const SessionFigures& t = r.total;
+  std::int64_t placedMicros = 0, fullScreenMicros = 0;
+  for (int k = 0; k < kRequestKinds; ++k) {
+    const RequestFigures& q = t.requests[k];
+    std::int64_t why = 0;
+    for (auto n : q.nothingWhy) why += n;
+    EXPECT_EQ(why, q.shownBy[static_cast<int>(ShownBy::Nothing)]) << requestKindName(static_cast<RequestKind>(k));
+    placedMicros += q.paidMicros;
+  }
+  const auto& appOpen = t.requests[static_cast<int>(RequestKind::AppOpen)];
+  EXPECT_GT(appOpen.nothingWhy[static_cast<int>(Nothing::SkipFlag)], 0);
+  EXPECT_GT(appOpen.nothingWhy[static_cast<int>(Nothing::NotLoaded)] +
+                appOpen.nothingWhy[static_cast<int>(Nothing::Offline)],
+            0);
+  for (AdKey k : {AdKey::Static, AdKey::Interstitial, AdKey::Rewarded, AdKey::RewardedInterstitial, AdKey::AppOpen}) {
+    const FormatFigures& f = t.formats[static_cast<int>(k)];
+    fullScreenMicros += f.paidMicros;
+    EXPECT_EQ(f.loadMs.count(), f.fills + f.noFills) << adKeyName(k);  // every answered load timed
+  }
+  EXPECT_LE(placedMicros, fullScreenMicros);  // what no request claims: shows answering none
+  EXPECT_GT(placedMicros, fullScreenMicros * 9 / 10);
+  const std::int64_t bannerImpressions = t.formats[static_cast<int>(AdKey::Banner)].impressions +
+                                         t.formats[static_cast<int>(AdKey::Native)].impressions;
+  std::int64_t placed = 0;
+  for (const PlacementFigures& p : t.placements) placed += p.impressions;
+  EXPECT_GT(placed, 0);
+  EXPECT_LE(placed, bannerImpressions);
+  EXPECT_GT(t.placements[static_cast<int>(BannerPlacement::Menus)].shown, 0);
+}
+
+// Players over days: the days played make the retention; churn trades
+// revenue against it; the result does not depend on the jobs.
+TEST(SimulateAds, PlayersOverDaysGiveRetentionAndChurnCostsIt) {
+  SimConfig c = shipped();
+  c.days.on = true;
+  c.days.daysMin = 1;
+  c.days.daysMax = 10;
+  c.days.sessionMinutesMin = 2;
+  c.days.sessionMinutesMax = 4;
+  const Result one = runSessions(c, 0, 8, 1, SessionOptions{});
+  std::string error;
+  const Result two = runSessions(c, 0, 8, 2, SessionOptions{}, &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(toJson(one), toJson(two));
+  const PlayerTotals& p = one.players;
+  EXPECT_EQ(p.players, 8);
+  EXPECT_GE(p.playerDays, 8);
+  EXPECT_LE(p.playerDays, 80);
+  EXPECT_GE(one.sessions(), p.playerDays);  // at least one session a day
+  EXPECT_GE(p.retainedDay1, p.retainedDay7);
+  EXPECT_TRUE(one.total.violations.empty()) << one.total.violations.front().what;
+
+  SimConfig churn = c;
+  churn.days.sessionEndPerAd = 0.3;
+  churn.days.quitPerAd = 0.2;
+  const Result churned = runSessions(churn, 0, 8, 1, SessionOptions{});
+  EXPECT_LT(churned.players.playerDays, p.playerDays);
+  EXPECT_GT(churned.players.quitAfterAds, 0);
+  EXPECT_GT(churned.players.sessionsEndedByAds, 0);
+  EXPECT_TRUE(churned.total.violations.empty()) << churned.total.violations.front().what;
 }
 
 TEST(SimulateAds, TheResultDoesNotDependOnJobsOrShards) {
@@ -430,6 +517,48 @@ TEST_F(SimulateAdsCommand, ExitStatusShardsAndMerge) {
   EXPECT_EQ(run({"simulate-ads", "--config", file("skips.json"), "--sessions", "3", "--plant", "double-pay"}), 1);
   EXPECT_NE(out.find("reward paid 2 times"), std::string::npos) << out;
   EXPECT_NE(out.find("replay one with --session SEED --trace"), std::string::npos);
+}
+
+// A/B: two configs over the same seeds. A config against itself differs by
+// exactly nothing; a config without app-open ads shows none, a clear change.
+TEST_F(SimulateAdsCommand, AbPairsTwoConfigsBySeed) {
+  auto shippedText = [] {
+    std::ifstream in(defaultSimConfigPath());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  std::ofstream(file("a.json")) << shippedText();
+  nlohmann::json b = nlohmann::json::parse(shippedText(), nullptr, true, true);
+  b["plugin"] = {{"canShowAdOnApplicationPause", false}};
+  b["player"]["appSwitchesPerMinute"] = 2;
+  nlohmann::json a = nlohmann::json::parse(shippedText(), nullptr, true, true);
+  a["player"]["appSwitchesPerMinute"] = 2;
+  std::ofstream(file("a.json")) << a.dump();
+  std::ofstream(file("b.json")) << b.dump();
+  EXPECT_EQ(run({"simulate-ads", "--ab", file("a.json"), file("b.json"), "--sessions", "6", "--minutes", "4", "--report",
+                 file("ab.html")}),
+            0)
+      << err;
+  EXPECT_NE(out.find("paired by seed"), std::string::npos) << out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(APP_OPEN shows\s+(\S+) ± \S+\s+(\S+) ± \S+\s+(\S+) ± \S+)")))
+      << out;
+  EXPECT_GT(std::stod(m[1]), 0);
+  EXPECT_EQ(std::stod(m[2]), 0);
+  std::ifstream html(file("ab.html"));
+  std::stringstream page;
+  page << html.rdbuf();
+  EXPECT_NE(page.str().find("id=\"ab-chart\""), std::string::npos);
+  EXPECT_NE(page.str().find("id=\"provenance\""), std::string::npos);
+
+  SimConfig c = shipped();
+  c.sessionMinutes = 3;
+  const Result r = runSessions(c, 0, 5, 1, SessionOptions{});
+  for (const AbFigure& f : abFigures(r, r)) {
+    EXPECT_EQ(f.difference.mean, 0) << f.name;
+    EXPECT_EQ(f.difference.half, 0) << f.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Level outcomes and navigation, and the game's analytics events through the real controller.
 #include "GameSceneFixture.hpp"
 #include "engine/log.hpp"
+#include "game/ShotTally.hpp"
+#include "kit/feedback.hpp"
 
 namespace {
 std::vector<std::string> levelEventsAfter(std::vector<std::string> all, size_t from) {
@@ -255,4 +257,55 @@ TEST_F(GameSceneTest, WithoutADispatcherTheLevelPlaysOnSilently) {
   e.runFrames(4);
   EXPECT_TRUE(firebaseOrEngineEvents().empty());
   EXPECT_TRUE(shown(c.GameCompleteUI));
+}
+
+TEST_F(GameSceneTest, TheResultLineCountsThePlayersShotsOfTheLevel) {
+  auto& c = play(3);
+  auto& journal = kit::Feedback::of(e);
+  auto shot = [&](int hits, bool head) {
+    kit::ShotEvent s;
+    s.hits = hits;
+    s.head = head;
+    s.outcome = hits ? (head ? kit::ShotOutcome::Head : kit::ShotOutcome::Body) : kit::ShotOutcome::Miss;
+    journal.shot(s);
+    e.step();
+  };
+  c.ISstart = false;
+  shot(1, true);  // a shot of no player (as the tutorial's): not counted
+  c.ISstart = true;
+  for (auto [hits, head] : {std::pair{0, false}, std::pair{1, false}, std::pair{1, true}, std::pair{0, false},
+                            std::pair{2, false}, std::pair{1, false}, std::pair{0, false}})
+    shot(hits, head);
+  auto* tally = c.gameObject().getComponent<ShotTally>();
+  ASSERT_NE(tally, nullptr);
+  EXPECT_EQ(tally->shots, 7);
+  EXPECT_EQ(tally->hits, 4);
+  EXPECT_EQ(tally->heads, 1);
+  tally->seconds = 83.4;
+  EXPECT_EQ(tally->text(), "Shots 7   Hits 4   Head shots 1   Accuracy 57%   Time 1:23");
+  c.GameComplete();
+  e.step();
+  EXPECT_EQ(e.find("ResultLine")->getComponent<engine::Text>()->text, tally->text());
+}
+
+TEST_F(GameSceneTest, ResumeGoesBackIntoTheScopeAtTheZoomThePauseFound) {
+  auto& c = play(3);
+  for (int i = 0; i < 5; ++i) e.step();
+  kit::Gun* g = c.gun->currentGun();
+  ASSERT_NE(g, nullptr);
+  for (bool zoomed : {true, false}) {
+    SCOPED_TRACE(zoomed ? "zoomed" : "not zoomed");
+    if (zoomed) {
+      g->zoomIn();
+      g->scaleZoom(2);  // narrower than the scope's own
+    }
+    const float fov = g->fieldOfView();
+    c.PauseMenu();
+    EXPECT_FALSE(g->zoomed()) << "the pause leaves zoom";
+    c.Resume();
+    EXPECT_EQ(g->zoomed(), zoomed);
+    EXPECT_FLOAT_EQ(g->fieldOfView(), fov);
+    for (int i = 0; i < 40; ++i) e.step();
+    g->zoomOut();
+  }
 }

@@ -5,6 +5,7 @@
 #include "engine/physics.hpp"
 #include "engine/tween.hpp"
 #include "engine/nav_agent.hpp"
+#include "game/SwipeMarks.hpp"
 #include "game/monster.hpp"
 #include "kit/gun.hpp"
 #include "kit/gun_handler.hpp"
@@ -179,4 +180,37 @@ TEST_F(GameSceneTest, TheTutorialShotCannotStrikeALevelDragonBehindItsDragon) {
   EXPECT_EQ(behind->getComponent<kit::Health>()->hp, hp) << "the shot went on past the tutorial's dragon";
   e.runFrames(240);
   EXPECT_EQ(e.prefs().getInt(prefs_keys::Enemies), 0);
+}
+
+TEST_F(GameSceneTest, SwipeMarksFillAsEachLookIsDoneAndTheCaptionNamesTheDevice) {
+  auto& c = play(1);
+  auto colour = [&](const char* look) {
+    return e.find(std::string("SwipeMark") + look)->getComponent<engine::Image>()->color;
+  };
+  auto keys = [&] { return e.find("NextTut1Keys")->getComponent<engine::Text>()->text; };
+  using M = SwipeMarks;
+  struct Look { float h, v; engine::Color left, right, up, down; };
+  // The one the step waits for next is outlined; after left, up before right marks up done.
+  const std::vector<Look> steps = {
+      {0, 0, M::kNext, M::kToDo, M::kToDo, M::kToDo},
+      {0, -30, M::kNext, M::kToDo, M::kToDo, M::kToDo},
+      {-35, 0, M::kDone, M::kNext, M::kToDo, M::kToDo},
+      {0, 25, M::kDone, M::kToDo, M::kDone, M::kNext},
+  };
+  for (const Look& s : steps) {
+    SCOPED_TRACE(std::to_string(s.h) + "," + std::to_string(s.v));
+    input(c).setLook(s.h, s.v);
+    e.step();
+    EXPECT_EQ(colour("Left"), s.left);
+    EXPECT_EQ(colour("Right"), s.right);
+    EXPECT_EQ(colour("Up"), s.up);
+    EXPECT_EQ(colour("Down"), s.down);
+  }
+  EXPECT_EQ(keys(), "Move the mouse");
+  e.input().setDevice(engine::Input::Device::Gamepad);
+  e.step();
+  EXPECT_EQ(keys(), "Right stick");
+  e.input().setDevice(engine::Input::Device::Touch);
+  e.step();
+  EXPECT_EQ(keys(), "") << "on a touch screen the step's own words say it";
 }

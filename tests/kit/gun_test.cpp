@@ -186,12 +186,12 @@ TEST(Gun, TheScopeZoomsScalesWithTheWheelAndSwaysLessWhileHoldingBreath) {
   r.gun->scaleZoom(-100);
   EXPECT_EQ(r.gun->fieldOfView(), 40) << "clamped";
 
-  auto widestSway = [&](bool zoomed, bool held) {
+  auto widestSway = [&](bool zoomed, bool held, int frames = 600) {
     zoomed ? r.gun->zoomIn() : r.gun->leaveZoom();
     if (held) r.e.input().press("LeftShift");  // the controller owns the breath
     else r.e.input().release("LeftShift");
     float widest = 0;
-    for (int f = 0; f < 600; ++f) {
+    for (int f = 0; f < frames; ++f) {
       r.e.step();
       const float cosine = engine::dot(r.gun->aimDirection(), r.camera->transform().forward());
       widest = std::max(widest, std::acos(std::min(1.0f, cosine)) * engine::kRad2Deg);
@@ -199,10 +199,24 @@ TEST(Gun, TheScopeZoomsScalesWithTheWheelAndSwaysLessWhileHoldingBreath) {
     return widest;
   };
   EXPECT_EQ(widestSway(false, false), 0);
-  const float free = widestSway(true, false), held = widestSway(true, true);
+  const float free = widestSway(true, false);
+  // Held for a little less than a breath lasts (60 steps a second).
+  const int breathFrames = static_cast<int>(r.gun->breathSeconds * 60) - 30;
+  const float held = widestSway(true, true, breathFrames);
   EXPECT_GT(free, 0.2f);
   EXPECT_LE(free, r.gun->swayDegrees + 1e-3f);
   EXPECT_LE(held, free * r.gun->breathSteadiness + 1e-3f);
+  EXPECT_GT(r.gun->breath(), 0);
+  EXPECT_LT(r.gun->breath(), 0.2f) << "the held breath drains";
+  // Held on past its end: spent, the sway comes back until the breath is let go.
+  widestSway(true, true, 60);
+  EXPECT_EQ(r.gun->breath(), 0);
+  EXPECT_FALSE(r.gun->steadied());
+  EXPECT_GT(widestSway(true, true, 300), free * 0.5f) << "a spent breath steadies nothing";
+  widestSway(true, false, static_cast<int>(r.gun->breathRecoverySeconds * 60) + 5);
+  EXPECT_EQ(r.gun->breath(), 1) << "breathing refills it";
+  widestSway(true, true, 2);
+  EXPECT_TRUE(r.gun->steadied());
 }
 
 TEST(GunHandler, SwitchingShowsTheNextGunOnly) {

@@ -1,5 +1,7 @@
 #include "app/simulate/command.hpp"
 
+#include "app/simulate/ab.hpp"
+
 #include <CLI/CLI.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +41,14 @@ Result runHere(const SimConfig& config, const std::vector<std::uint64_t>& seeds,
   Result r;
   r.policy = policyName(config.policy);
   r.provenance = provenanceOf(config, plantName(options.plant));
+  if (config.days.on) {  // each seed is a player, who plays sessions over days
+    for (std::uint64_t seed : seeds) {
+      std::vector<SessionFigures> sessions;
+      r.players.add(runPlayer(config, seed, options, sessions));
+      for (const SessionFigures& s : sessions) r.add(s);
+    }
+    return r;
+  }
   for (std::uint64_t seed : seeds) r.add(runSession(config, seed, options));
   return r;
 }
@@ -164,8 +174,8 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     std::optional<std::uint64_t> seed, session;
     int jobs = 1;
     bool jobProcesses = false;
-    bool json = false, trace = false, frameByFrame = false, compare = false;
-    std::vector<std::string> mergeFiles;
+    bool json = false, trace = false, frameByFrame = false, compare = false, networkThread = false;
+    std::vector<std::string> mergeFiles, ab;
     bool mergeJson = false;
     std::string mergeCsv;
   };
@@ -186,9 +196,13 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   sim->add_flag("--compare", o->compare, "run the plugin, the baseline and the back-off policy side by side");
   sim->add_option("--report", o->report, "write an HTML page of figures against fill rate to FILE (- for standard output)");
   sim->add_option("--fill-sweep", o->fillSweep, "fill rates for --report, FROM:TO:STEP")->capture_default_str();
+  sim->add_option("--ab", o->ab, "A.json B.json: two configs over the same seeds, every figure with B - A and its 95 % interval (with --report FILE: the HTML view)")
+      ->expected(2);
   sim->add_option("--session", o->session, "run the one session with this seed");
   sim->add_flag("--trace", o->trace, "with --session: print what happened, step by step");
   sim->add_flag("--frame-by-frame", o->frameByFrame, "run every frame instead of jumping to the next due moment");
+  sim->add_flag("--network-thread", o->networkThread,
+                "run the simulated network on its own thread (else inline on the session's; same figures)");
   sim->add_option("--plant", o->plant, "double-pay, lost-reward or paid-unearned: a deliberate fault in the skip's reward action");
   auto* merge = sim->add_subcommand("merge", "add up partial results written with --out");
   merge->add_option("FILES", o->mergeFiles, "results to add")->required();
@@ -247,15 +261,20 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     }
 
     std::string why;
+    auto load = [&](const std::string& path) -> std::optional<SimConfig> {
+      auto c = loadSimConfig(path, &why);
+      if (!c) return c;
+      if (o->sessions) c->sessions = *o->sessions;
+      if (o->minutes) c->sessionMinutes = *o->minutes;
+      if (o->seed) c->seed = *o->seed;
+      return c;
+    };
     const std::string configPath = o->config.empty() ? defaultSimConfigPath().string() : o->config;
-    auto config = loadSimConfig(configPath, &why);
+    auto config = load(o->ab.empty() ? configPath : o->ab[0]);
     if (!config) {
       err << "simulate-ads: " << why << "\n";
       return 2;
     }
-    if (o->sessions) config->sessions = *o->sessions;
-    if (o->minutes) config->sessionMinutes = *o->minutes;
-    if (o->seed) config->seed = *o->seed;
     if (!o->policy.empty()) {
       auto p = policyFromName(o->policy);
       if (!p) {
@@ -266,6 +285,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     }
     SessionOptions options;
     options.frameByFrame = o->frameByFrame;
+    options.networkThread = o->networkThread;
     if (o->plant == "double-pay") options.plant = Plant::DoublePay;
     else if (o->plant == "lost-reward") options.plant = Plant::LostReward;
     else if (o->plant == "paid-unearned") options.plant = Plant::PaidUnearned;
@@ -315,6 +335,31 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
           << perSession * 1000 << " ms of one core; "
           << (perSession > 0 ? 60.0 / perSession : 0) << " sessions a minute per core\n";
     };
+
+    if (!o->ab.empty()) {
+      auto b = load(o->ab[1]);
+      if (!b) {
+        err << "simulate-ads: " << why << "\n";
+        return 2;
+      }
+      if (!o->policy.empty()) b->policy = config->policy;
+      b->seed = config->seed;  // the same sessions, so that each of A has its twin in B
+      b->sessions = config->sessions;
+      std::string error;
+      const Result ra = runSessions(*config, first, last, o->jobs, options, &error, jobMode);
+      const Result rb = error.empty() ? runSessions(*b, first, last, o->jobs, options, &error, jobMode) : Result{};
+      if (!error.empty()) {
+        err << "simulate-ads: " << error << "\n";
+        return 2;
+      }
+      printAb(ra, rb, o->ab[0], o->ab[1], out);
+      if (!o->report.empty()) {
+        if (!writeFile(o->report, htmlAbReport(ra, rb, o->ab[0], o->ab[1]), err)) return 2;
+        out << "simulate-ads: wrote " << o->report << "\n";
+      }
+      costLine(2 * (last - first));
+      return std::max(statusOf(ra), statusOf(rb));
+    }
 
     if (!o->report.empty()) {
       double from = 0, to = 0, step = 0;

@@ -181,6 +181,33 @@ SimConfig read(const json& root) {
             else perFormat.emplace_back(name, profile);
           }
         }},
+       {"days",
+        [&](const json& v, const std::string& k) {
+          DaysModel& d = c.days;
+          d.on = true;
+          auto day = [&](int& field) {
+            return [&field](const json& x, const std::string& kk) { field = static_cast<int>(whole(x, kk, 1, 60)); };
+          };
+          readObject(v, k,
+                     {{"daysMin", day(d.daysMin)},
+                      {"daysMax", day(d.daysMax)},
+                      {"sessionsPerDay", [&](const json& x, const std::string& kk) { d.sessionsPerDay = number(x, kk, 0, 16); }},
+                      {"sessionMinutesMin", [&](const json& x, const std::string& kk) { d.sessionMinutesMin = number(x, kk, 0.1, 1440); }},
+                      {"sessionMinutesMax", [&](const json& x, const std::string& kk) { d.sessionMinutesMax = number(x, kk, 0.1, 1440); }},
+                      {"churn", [&](const json& x, const std::string& kk) {
+                         readObject(x, kk, {{"sessionEndPerAd", rate(d.sessionEndPerAd)}, {"quitPerAd", rate(d.quitPerAd)}});
+                       }}});
+          checkRange(d.daysMin, d.daysMax, k + ".days");
+          checkRange(d.sessionMinutesMin, d.sessionMinutesMax, k + ".sessionMinutes");
+        }},
+       {"plugin",
+        [&](const json& v, const std::string& k) {
+          if (!v.is_object()) throw BadKey("\"" + k + "\" must be an object of ad_config.json's keys");
+          json clean = v;
+          for (auto it = clean.begin(); it != clean.end();)
+            it = it.key().rfind("//", 0) == 0 ? clean.erase(it) : std::next(it);
+          c.plugin = clean.empty() ? "" : clean.dump();
+        }},
        {"levels", [&](const json& v, const std::string& k) {
           if (!v.is_array() || v.empty()) throw BadKey("\"" + k + "\" must be a list of level rows");
           c.levels.clear();
@@ -310,6 +337,14 @@ std::string configJson(const SimConfig& c) {
   json levels = json::array();
   for (const LevelRow& row : c.levels) levels.push_back({{"winRate", row.winRate}, {"seconds", row.seconds}});
   o["levels"] = levels;
+  if (!c.plugin.empty()) o["plugin"] = json::parse(c.plugin);
+  if (c.days.on)
+    o["days"] = {{"daysMin", c.days.daysMin},
+                 {"daysMax", c.days.daysMax},
+                 {"sessionsPerDay", c.days.sessionsPerDay},
+                 {"sessionMinutesMin", c.days.sessionMinutesMin},
+                 {"sessionMinutesMax", c.days.sessionMinutesMax},
+                 {"churn", {{"sessionEndPerAd", c.days.sessionEndPerAd}, {"quitPerAd", c.days.quitPerAd}}}};
   return o.dump();  // keys sorted: the same config always gives the same text
 }
 

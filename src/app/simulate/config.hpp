@@ -66,6 +66,20 @@ struct SessionFaults {
   double duplicateCloseRate = 0;    // the close is delivered twice
 };
 
+// Players over days (optional): each of the run's units is a player who
+// plays daysMin..daysMax days in a row (uniform), each day a number of
+// sessions (Poisson with mean sessionsPerDay, at least one) of
+// sessionMinutesMin..Max minutes. With churn, each full-screen ad shown may
+// end the session there (sessionEndPerAd) or, at the session's end, make the
+// player stop playing for good (quitPerAd per ad of that session). Off: 0.
+struct DaysModel {
+  bool on = false;
+  int daysMin = 1, daysMax = 14;
+  double sessionsPerDay = 2;
+  double sessionMinutesMin = 3, sessionMinutesMax = 15;
+  double sessionEndPerAd = 0, quitPerAd = 0;
+};
+
 struct SimConfig {
   int sessions = 1000;
   double sessionMinutes = 10;
@@ -77,6 +91,10 @@ struct SimConfig {
   std::array<platform::ads::FormatProfile, platform::ads::kAdFormatCount> network{};  // by AdFormat
   std::int64_t initLatencyMs = 300;
   std::vector<LevelRow> levels = std::vector<LevelRow>(30);  // levels 1..N; after the last, the last again
+  // The plugin's own settings: keys of assets/ads/ad_config.json laid over the
+  // shipped file (a JSON object as text; empty: the shipped file as it is).
+  std::string plugin;
+  DaysModel days;  // when on, "sessions" counts players
 };
 
 // Errors: none returned, `why` names the key and what is wrong.

@@ -1,3 +1,11 @@
+// The simulator's results and how they are shown.
+// Index
+//   [rows and provenance]  rowOf, provenanceOf / provenanceMismatch, Result::add / merge
+//   [JSON]                 toJson / resultFromJson (field tables shared by both directions)
+//   [the table]            printTable with the dashboard (formats, placements, why nothing)
+//   [CSV]                  printCsv: a line per session per format
+//   [--compare]            printComparison: policies side by side, paired by seed
+//   [--report FILE.html]   htmlReport: figures against fill rate (inline SVG)
 #include "app/simulate/report.hpp"
 
 #include "app/version.hpp"
@@ -51,7 +59,15 @@ Provenance provenanceOf(const SimConfig& config, const std::string& plant) {
   p.firstSeed = config.seed;
   p.sessions = config.sessions;
   std::ostringstream model;
-  model << "independent sessions of " << config.sessionMinutes << " min";
+  if (config.days.on) {
+    const DaysModel& d = config.days;
+    model << "players over " << d.daysMin << ".." << d.daysMax << " days, " << d.sessionsPerDay
+          << " sessions a day of " << d.sessionMinutesMin << ".." << d.sessionMinutesMax << " min";
+    if (d.sessionEndPerAd > 0 || d.quitPerAd > 0)
+      model << ", churn " << d.sessionEndPerAd << " / " << d.quitPerAd << " per ad";
+  } else {
+    model << "independent sessions of " << config.sessionMinutes << " min";
+  }
   p.sessionModel = model.str();
   p.plant = plant;
   return p;
@@ -91,6 +107,7 @@ void Result::add(const SessionFigures& session) {
 
 void Result::merge(const Result& other) {
   total.add(other.total);
+  players.add(other.players);
   std::stable_sort(total.violations.begin(), total.violations.end(),
                    [](const Violation& a, const Violation& b) { return a.seed < b.seed; });
   std::vector<SessionRow> all;
@@ -191,6 +208,7 @@ void forFormatFields(F& fm, G&& g) {
   g("showFailures", fm.showFailures);
   g("paidMicros", fm.paidMicros);
   g("accountedMicros", fm.accountedMicros);
+  g("impressions", fm.impressions);
 }
 
 }  // namespace
@@ -207,9 +225,17 @@ std::string toJson(const Result& r) {
   for (int i = 0; i < kAdKeys; ++i) {
     json f;
     forFormatFields(t.formats[i], [&](const char* k, const std::int64_t& v) { f[k] = v; });
+    f["loadMs"] = histogramJson(t.formats[i].loadMs);
     formats[adKeyName(static_cast<AdKey>(i))] = f;
   }
   o["formats"] = formats;
+  json placements = json::object();
+  for (int i = 0; i < kBannerPlacements; ++i) {
+    const PlacementFigures& p = t.placements[i];
+    placements[bannerPlacementName(static_cast<BannerPlacement>(i))] = {
+        {"shown", p.shown}, {"impressions", p.impressions}, {"paidMicros", p.paidMicros}};
+  }
+  o["placements"] = placements;
   json requests = json::object();
   for (int i = 0; i < kRequestKinds; ++i) {
     const RequestFigures& q = t.requests[i];
@@ -220,6 +246,11 @@ std::string toJson(const Result& r) {
     j["shownBy"] = by;
     j["depthSum"] = q.depthSum;
     j["toShowMs"] = histogramJson(q.toShowMs);
+    json why = json::object();
+    for (int w = 0; w < kNothingReasons; ++w) why[nothingName(static_cast<Nothing>(w))] = q.nothingWhy[w];
+    j["nothingWhy"] = why;
+    j["impressions"] = q.impressions;
+    j["paidMicros"] = q.paidMicros;
     requests[requestKindName(static_cast<RequestKind>(i))] = j;
   }
   o["requests"] = requests;
@@ -242,6 +273,10 @@ std::string toJson(const Result& r) {
     rows.push_back(j);
   }
   o["perSession"] = rows;
+  const PlayerTotals& p = r.players;
+  o["players"] = {{"players", p.players},           {"playerDays", p.playerDays},
+                  {"retainedDay1", p.retainedDay1}, {"retainedDay7", p.retainedDay7},
+                  {"quitAfterAds", p.quitAfterAds}, {"sessionsEndedByAds", p.sessionsEndedByAds}};
   return o.dump();
 }
 
@@ -258,6 +293,12 @@ std::optional<Result> resultFromJson(const std::string& text, std::string* why) 
     for (int i = 0; i < kAdKeys; ++i) {
       const json& f = o.at("formats").at(adKeyName(static_cast<AdKey>(i)));
       forFormatFields(t.formats[i], [&](const char* k, std::int64_t& v) { v = f.at(k).get<std::int64_t>(); });
+      t.formats[i].loadMs = histogramFrom(f.at("loadMs"));
+    }
+    for (int i = 0; i < kBannerPlacements; ++i) {
+      const json& p = o.at("placements").at(bannerPlacementName(static_cast<BannerPlacement>(i)));
+      t.placements[i] = {p.at("shown").get<std::int64_t>(), p.at("impressions").get<std::int64_t>(),
+                         p.at("paidMicros").get<std::int64_t>()};
     }
     for (int i = 0; i < kRequestKinds; ++i) {
       const json& j = o.at("requests").at(requestKindName(static_cast<RequestKind>(i)));
@@ -266,6 +307,10 @@ std::optional<Result> resultFromJson(const std::string& text, std::string* why) 
       for (int b = 0; b < kShownBy; ++b) q.shownBy[b] = j.at("shownBy").at(shownByName(static_cast<ShownBy>(b))).get<std::int64_t>();
       q.depthSum = j.at("depthSum").get<std::int64_t>();
       q.toShowMs = histogramFrom(j.at("toShowMs"));
+      for (int w = 0; w < kNothingReasons; ++w)
+        q.nothingWhy[w] = j.at("nothingWhy").at(nothingName(static_cast<Nothing>(w))).get<std::int64_t>();
+      q.impressions = j.at("impressions").get<std::int64_t>();
+      q.paidMicros = j.at("paidMicros").get<std::int64_t>();
     }
     for (auto& v : o.at("violations"))
       t.violations.push_back({v.at("seed").get<std::uint64_t>(), v.at("at").get<double>(), v.at("what").get<std::string>()});
@@ -280,6 +325,10 @@ std::optional<Result> resultFromJson(const std::string& text, std::string* why) 
       }
       r.rows.push_back(row);
     }
+    const json& p = o.at("players");
+    r.players = {p.at("players").get<std::int64_t>(),      p.at("playerDays").get<std::int64_t>(),
+                 p.at("retainedDay1").get<std::int64_t>(), p.at("retainedDay7").get<std::int64_t>(),
+                 p.at("quitAfterAds").get<std::int64_t>(), p.at("sessionsEndedByAds").get<std::int64_t>()};
     if (static_cast<std::int64_t>(r.rows.size()) != o.at("sessions").get<std::int64_t>())
       throw std::runtime_error("\"sessions\" does not match the rows in \"perSession\"");
     if (!std::is_sorted(r.rows.begin(), r.rows.end(),
@@ -316,6 +365,64 @@ std::string fixed(double v, int digits) {
 }
 
 }  // namespace
+
+// eCPM: revenue per thousand impressions.
+std::string ecpm(std::int64_t micros, std::int64_t impressions) {
+  if (impressions == 0) return "-";
+  return fixed(static_cast<double>(micros) / 1e3 / static_cast<double>(impressions), 3);
+}
+
+std::string ms(const Histogram& h, double p) {
+  const double v = h.percentileMs(p);
+  return v < 0 ? "-" : fixed(v, 0);
+}
+
+void printDashboard(const Result& r, std::ostream& out) {
+  const SessionFigures& t = r.total;
+  out << "\n" << std::left << std::setw(24) << "format" << std::right << std::setw(9) << "requests" << std::setw(9)
+      << "fills" << std::setw(9) << "shows" << std::setw(10) << "show/fill" << std::setw(9) << "impr." << std::setw(10)
+      << "eCPM" << std::setw(13) << "revenue" << std::setw(9) << "p50 ms" << std::setw(9) << "p95 ms" << std::setw(9)
+      << "p99 ms" << "   (load latency)\n";
+  for (int i = 0; i < kAdKeys; ++i) {
+    const FormatFigures& f = t.formats[i];
+    out << std::left << std::setw(24) << adKeyName(static_cast<AdKey>(i)) << std::right << std::setw(9) << f.requests
+        << std::setw(9) << f.fills << std::setw(9) << f.shows << std::setw(10) << pct(f.shows, f.fills) << std::setw(9)
+        << f.impressions << std::setw(10) << ecpm(f.paidMicros, f.impressions) << std::setw(13) << money(f.paidMicros)
+        << std::setw(9) << ms(f.loadMs, 0.5) << std::setw(9) << ms(f.loadMs, 0.95) << std::setw(9) << ms(f.loadMs, 0.99)
+        << "\n";
+  }
+  out << "\n" << std::left << std::setw(24) << "placement" << std::right << std::setw(9) << "requests" << std::setw(9)
+      << "shows" << std::setw(10) << "show %" << std::setw(9) << "impr." << std::setw(10) << "eCPM" << std::setw(13)
+      << "revenue" << std::setw(9) << "p50 ms" << std::setw(9) << "p95 ms" << std::setw(9) << "p99 ms"
+      << "   (request to show)\n";
+  static const char* placementOf[] = {"skip", "level end", "app-open return"};
+  for (int k = 0; k < kRequestKinds; ++k) {
+    const RequestFigures& q = t.requests[k];
+    const std::int64_t shown = q.count - q.shownBy[static_cast<int>(ShownBy::Nothing)];
+    out << std::left << std::setw(24) << placementOf[k] << std::right << std::setw(9) << q.count << std::setw(9) << shown
+        << std::setw(10) << pct(shown, q.count) << std::setw(9) << q.impressions << std::setw(10)
+        << ecpm(q.paidMicros, q.impressions) << std::setw(13) << money(q.paidMicros) << std::setw(9) << ms(q.toShowMs, 0.5)
+        << std::setw(9) << ms(q.toShowMs, 0.95) << std::setw(9) << ms(q.toShowMs, 0.99) << "\n";
+  }
+  for (int b = 0; b < kBannerPlacements; ++b) {
+    const PlacementFigures& p = t.placements[b];
+    out << std::left << std::setw(24) << bannerPlacementName(static_cast<BannerPlacement>(b)) << std::right
+        << std::setw(9) << p.shown << std::setw(9) << "-" << std::setw(10) << "-" << std::setw(9) << p.impressions
+        << std::setw(10) << ecpm(p.paidMicros, p.impressions) << std::setw(13) << money(p.paidMicros) << "\n";
+  }
+  out << "\n" << std::left << std::setw(24) << "shown nothing, why" << std::right << std::setw(9) << "requests"
+      << std::setw(9) << "shown";
+  static const char* whyShort[] = {"not loaded", "show fail", "skip flag", "1-at-a-time", "offline", "timed out"};
+  for (int w = 0; w < kNothingReasons; ++w) out << std::setw(12) << whyShort[w];
+  out << "\n";
+  for (int k = 0; k < kRequestKinds; ++k) {
+    const RequestFigures& q = t.requests[k];
+    out << std::left << std::setw(24) << placementOf[k] << std::right << std::setw(9) << q.count << std::setw(9)
+        << q.count - q.shownBy[static_cast<int>(ShownBy::Nothing)];
+    for (int w = 0; w < kNothingReasons; ++w) out << std::setw(12) << q.nothingWhy[w];
+    out << "\n";
+  }
+}
 
 void printTable(const Result& r, std::ostream& out) {
   const SessionFigures& t = r.total;
@@ -356,6 +463,7 @@ void printTable(const Result& r, std::ostream& out) {
     out << std::setw(8) << (shown ? fixed(static_cast<double>(q.depthSum) / static_cast<double>(shown), 2) : "-")
         << std::setw(9) << q.toShowMs.percentileMs(0.5) << std::setw(9) << q.toShowMs.percentileMs(0.95) << "\n";
   }
+  printDashboard(r, out);
   out << "\nrewards: earned " << t.rewardsEarned << ", paid " << t.rewardsPaid << ", lost " << t.rewardsLost
       << ", paid twice " << t.rewardsPaidTwice << ", cancels " << t.cancels << "\n";
   const double minutes = std::max(t.minutes, 1e-9);
@@ -367,6 +475,17 @@ void printTable(const Result& r, std::ostream& out) {
       << t.levels << "; offline periods " << t.offlinePeriods << "; most live ad objects " << t.maxLiveAds << "\n";
   out << "revenue: " << money(all.paidMicros) << " USD, "
       << money(n ? all.paidMicros / n : 0) << " per session\n";
+  if (const PlayerTotals& p = r.players; p.players > 0) {
+    std::int64_t impressions = 0;
+    for (auto& f : t.formats) impressions += f.impressions;
+    const double dau = static_cast<double>(std::max<std::int64_t>(p.playerDays, 1));
+    out << "players over days: " << p.players << " players, " << p.playerDays << " player-days; ARPDAU "
+        << fixed(static_cast<double>(all.paidMicros) / 1e6 / dau, 6) << " USD, impressions per DAU "
+        << fixed(static_cast<double>(impressions) / dau, 2) << ", sessions per DAU "
+        << fixed(static_cast<double>(n) / dau, 2) << "; retention day 1 " << pct(p.retainedDay1, p.players)
+        << ", day 7 " << pct(p.retainedDay7, p.players) << "; stopped playing after ads " << p.quitAfterAds
+        << ", sessions ended by an ad " << p.sessionsEndedByAds << "\n";
+  }
   if (t.violations.empty()) {
     out << "invariants: all held in every session\n";
   } else {

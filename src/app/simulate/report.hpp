@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/simulate/days.hpp"
 #include "app/simulate/session.hpp"
 
 namespace app::sim {
@@ -56,6 +57,7 @@ struct Result {
   std::string policy = "plugin";
   Provenance provenance;
   SessionFigures total;          // sums (seed unused)
+  PlayerTotals players;          // players over days (zero otherwise)
   std::vector<SessionRow> rows;  // seed order
   void add(const SessionFigures& session);  // keeps rows in seed order
   void merge(const Result& other);          // the same, for a whole result

@@ -2,7 +2,7 @@
 // One simulated player session: the real ad plugin (facade, format
 // controllers, adapter, house ads, ad analytics, the scene ad triggers)
 // built by buildAdRoot on a fresh engine with a manual clock, the simulated
-// ad network on its own thread, and a player model that goes through the
+// ad network (inline, or on its own thread), and a player model that goes through the
 // game's screens as the scenes do (start-up, menu banner, levels won and
 // lost, the level-end interstitial, the rewarded skip after a loss, pauses,
 // app switches, offline periods) and watches or closes the ads.
@@ -48,6 +48,14 @@ const char* requestKindName(RequestKind kind);  // "rewarded skip", "level-end i
 enum class ShownBy { Rewarded, RewardedInterstitial, Interstitial, Static, AppOpen, House, Nothing };
 inline constexpr int kShownBy = 7;
 const char* shownByName(ShownBy by);  // "rewarded", ..., "house ad", "nothing"
+// Why a game request showed nothing (each such request has one reason).
+enum class Nothing { NotLoaded, ShowFailed, SkipFlag, OneAtATime, Offline, TimedOut };
+inline constexpr int kNothingReasons = 6;
+const char* nothingName(Nothing why);  // "not loaded", "show failed", "skip flag", "one-at-a-time gate", "offline", "timed out"
+// The banner placements: the screens that show banners.
+enum class BannerPlacement { Menus, Pause };
+inline constexpr int kBannerPlacements = 2;
+const char* bannerPlacementName(BannerPlacement p);  // "menus", "pause banners"
 
 // Milliseconds in 10 ms buckets (mergeable; percentiles to 10 ms).
 struct Histogram {
@@ -66,6 +74,8 @@ struct FormatFigures {
   std::int64_t showFailures = 0;  // failed to show / present
   std::int64_t paidMicros = 0;    // what the network paid for this format's impressions
   std::int64_t accountedMicros = 0;  // what the plugin accounted: revenue events + stored "tROAS" total
+  std::int64_t impressions = 0;   // paid impressions
+  Histogram loadMs;               // load asked to answered (filled or not)
   void add(const FormatFigures& o);
 };
 
@@ -74,7 +84,20 @@ struct RequestFigures {
   std::array<std::int64_t, kShownBy> shownBy{};  // first ad on screen for the request
   std::int64_t depthSum = 0;                     // fallback steps down the chain, over the shown ones
   Histogram toShowMs;                            // request to on screen
+  std::array<std::int64_t, kNothingReasons> nothingWhy{};  // the requests shown by nothing, by reason
+  std::int64_t impressions = 0, paidMicros = 0;  // of the ads that answered
   void add(const RequestFigures& o);
+};
+
+// A screen that shows banners: how often it came up, and the banners'
+// impressions and revenue while it was up.
+struct PlacementFigures {
+  std::int64_t shown = 0, impressions = 0, paidMicros = 0;
+  void add(const PlacementFigures& o) {
+    shown += o.shown;
+    impressions += o.impressions;
+    paidMicros += o.paidMicros;
+  }
 };
 
 struct Violation {
@@ -89,6 +112,7 @@ struct SessionFigures {
   std::int64_t levels = 0;  // level attempts started
   std::array<FormatFigures, kAdKeys> formats{};
   std::array<RequestFigures, kRequestKinds> requests{};
+  std::array<PlacementFigures, kBannerPlacements> placements{};
   std::int64_t rewardsEarned = 0, rewardsPaid = 0, rewardsLost = 0, rewardsPaidTwice = 0, cancels = 0;
   std::int64_t bannerMs = 0, nativeBannerMs = 0;  // network banners on screen
   std::int64_t houseBannerShows = 0;
@@ -96,6 +120,7 @@ struct SessionFigures {
   std::int64_t offlinePeriods = 0;
   std::int64_t maxLiveAds = 0;
   std::int64_t framesRun = 0;        // engine frames stepped (a jump counts one)
+  std::int64_t endedByAd = 0;        // the player ended the session after an ad (churn, players over days)
   std::vector<Violation> violations;
   void add(const SessionFigures& o);  // sums; violations appended
 };
@@ -106,6 +131,10 @@ const char* plantName(Plant plant);  // "", "double-pay", "lost-reward", "paid-u
 
 struct SessionOptions {
   bool frameByFrame = false;
+  // The simulated network on a thread of its own, as the real SDK's callbacks
+  // come; by default its work runs inline on the session's thread (still
+  // counted as off the main thread), which gives the same figures faster.
+  bool networkThread = false;
   std::ostream* trace = nullptr;  // when set: the player's steps, the network's deliveries and the plugin's debug log
   Plant plant = Plant::None;
 };

@@ -207,7 +207,7 @@ void AdOverlay::drawBanner(ImDrawList* dl, const Ad& ad, const Canvas& c, const 
         dl->AddRectFilledMultiColor({b.min.x + 12 * s, b.min.y + 34 * s}, {b.max.x - 12 * s, b.min.y + h * 0.62f},
                                     IM_COL32(70, 150, 240, 255), IM_COL32(40, 200, 160, 255), IM_COL32(40, 120, 200, 255),
                                     IM_COL32(70, 150, 240, 255));
-        textAt(dl, fonts, 30 * s, {b.min.x + w * 0.5f, b.min.y + h * 0.42f}, IM_COL32_WHITE, "Nice job!");
+        textAt(dl, fonts, 30 * s, {b.min.x + w * 0.5f, b.min.y + h * 0.42f}, IM_COL32_WHITE, "Sample ad");
         textAt(dl, fonts, 20 * s, {b.min.x + w * 0.5f, b.min.y + h * 0.72f}, IM_COL32(40, 40, 40, 255), line);
         const ImVec2 a{b.min.x + w * 0.3f, b.min.y + h * 0.8f}, z{b.max.x - w * 0.3f, b.max.y - 10 * s};
         dl->AddRectFilled(a, z, IM_COL32(60, 130, 230, 255), 6 * s);
@@ -237,7 +237,8 @@ void AdOverlay::drawFullScreen(ImDrawList* dl, const Ad& ad, const Canvas& c, co
         case AdFormat::AppOpen: kind = "App Open"; break;
         default: break;
     }
-    textAt(dl, fonts, 64 * s, {mid.x, mid.y - 120 * s}, IM_COL32_WHITE, "Nice job!");
+    // A neutral headline: the same creative follows a loss as often as a win.
+    textAt(dl, fonts, 64 * s, {mid.x, mid.y - 120 * s}, IM_COL32_WHITE, "Sample ad");
     char line[128];
     std::snprintf(line, sizeof line, "This is a %s test ad.", kind);
     textAt(dl, fonts, 34 * s, {mid.x, mid.y - 30 * s}, IM_COL32_WHITE, line);

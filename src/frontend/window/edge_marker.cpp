@@ -108,4 +108,85 @@ std::vector<HudShape> edgeMarkerShapes(const EdgeArrow& a, int height, float tim
     return out;
 }
 
+std::vector<FarMark> farMarkers(const CameraDesc& c, int w, int h, bool zoomed, const std::vector<Vec3>& dragons) {
+    std::vector<FarMark> out;
+    if (w <= 0 || h <= 0) return out;
+    const ScopeCircle lens = scopeCircle(w, h);
+    // Pixels per world unit at one unit away, along the screen's height.
+    const float focal = static_cast<float>(h) * 0.5f / std::tan(c.fovY * 0.5f * engine::kDeg2Rad);
+    const float unit = static_cast<float>(h) / 720.0f;
+    for (const Vec3& p : dragons) {
+        const ScreenPoint s = projectToScreen(c, w, h, p);
+        if (!s.inFront) continue;
+        const bool inView = zoomed ? std::hypot(s.pixel.x - lens.cx, s.pixel.y - lens.cy) <= lens.radius
+                                   : s.pixel.x >= 0 && s.pixel.y >= 0 && s.pixel.x <= static_cast<float>(w) &&
+                                         s.pixel.y <= static_cast<float>(h);
+        if (!inView) continue;
+        const float d = length(p - c.position);
+        const float across = d > 1e-3f ? 2 * kDragonRadius * focal / d : 1e9f;
+        if (across < kFarPixels * unit) out.push_back({s.pixel, across, d});
+    }
+    return out;
+}
+
+std::vector<HudShape> farMarkerShapes(const FarMark& m, int height) {
+    // An open diamond round the speck (its corners only), dark-edged so it reads on sky,
+    // sand and snow, and clear of the speck itself.
+    const float unit = static_cast<float>(height) / 720.0f, r = 20 * unit, gap = 4 * unit;
+    const Vec2 c = m.at;
+    const Vec2 corners[4] = {{c.x, c.y - r}, {c.x + r, c.y}, {c.x, c.y + r}, {c.x - r, c.y}};
+    std::vector<HudShape> out;
+    for (int pass = 0; pass < 2; ++pass) {
+        const float t = (pass == 0 ? 4.5f : 2.2f) * unit;
+        for (int i = 0; i < 4; ++i) {
+            const Vec2 a = corners[i], b = corners[(i + 1) % 4];
+            // Each side drawn from its ends toward the middle, leaving the middle open.
+            const Vec2 mid{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+            const float len = std::hypot(b.x - a.x, b.y - a.y);
+            const Vec2 u{(b.x - a.x) / len, (b.y - a.y) / len};
+            const Vec2 toA{mid.x - u.x * gap, mid.y - u.y * gap}, toB{mid.x + u.x * gap, mid.y + u.y * gap};
+            HudShape l1{HudShape::Kind::Line, a, toA, {}, t};
+            HudShape l2{HudShape::Kind::Line, toB, b, {}, t};
+            for (HudShape* l : {&l1, &l2}) {
+                if (pass == 0) { l->r = l->g = l->bl = 0; l->alpha = 0.65f; }
+                else { l->r = 1.0f; l->g = 0.55f; l->bl = 0.1f; l->alpha = 0.95f; }
+                out.push_back(*l);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<PixelBox> hudKeepOut(engine::Engine& e, const Canvas& canvas) {
+    // The display's counters and the play buttons, where shown.
+    static const char* const kHud[] = {"TargetUI", "TimePanel",  "SpearPanel", "FireLevelPanel", "HealthPanel",
+                                       "PauseMenu", "fireBtn", "zoomBtn"};
+    std::vector<PixelBox> out;
+    for (const char* name : kHud)
+        if (engine::GameObject* o = e.find(name); o && o->activeInHierarchy())
+            if (auto* r = o->getComponent<engine::Rect>()) out.push_back(widgetBox(*o, *r, canvas));
+    return out;
+}
+
+Vec2 keepClear(Vec2 at, float half, const std::vector<PixelBox>& boxes, int w, int h) {
+    const Vec2 mid{static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f};
+    const float pad = half + 4.0f * static_cast<float>(h) / 720.0f;
+    auto hits = [&](Vec2 p) {
+        for (const PixelBox& b : boxes)
+            if (p.x > b.x0 - pad && p.x < b.x1 + pad && p.y > b.y0 - pad && p.y < b.y1 + pad) return &b;
+        return static_cast<const PixelBox*>(nullptr);
+    };
+    for (int i = 0; i < 8; ++i) {
+        const PixelBox* b = hits(at);
+        if (!b) return at;
+        // Out of the box the shortest way that also leads toward the middle: along the
+        // axis on which the middle lies further out of it.
+        const float dx = mid.x < at.x ? (b->x0 - pad) - at.x : (b->x1 + pad) - at.x;
+        const float dy = mid.y < at.y ? (b->y0 - pad) - at.y : (b->y1 + pad) - at.y;
+        if (std::fabs(dy) <= std::fabs(dx)) at.y += dy;
+        else at.x += dx;
+    }
+    return at;
+}
+
 }  // namespace frontend

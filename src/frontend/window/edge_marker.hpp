@@ -9,12 +9,17 @@
 //   edgeMarker(...)           the arrow, or nothing when one is in view or none is left;
 //                             "in view" is inside the screen (inside the lens when zoomed)
 //   edgeMarkerShapes(...)     the arrow as HUD shapes
+//   farMarkers(...)           a diamond round each living dragon in view that is drawn
+//                             too small to be seen (under kFarPixels across), same setting
+//   hudKeepOut(engine, c)     the boxes of the HUD's counters and buttons on screen; the
+//                             arrow and the diamonds are moved clear of them (keepClear)
 #include <optional>
 #include <vector>
 
 #include "engine/engine.hpp"
 #include "frontend/render/render_frame.hpp"
 #include "frontend/window/hit_feedback.hpp"
+#include "frontend/window/widget_rect.hpp"
 
 namespace frontend {
 
@@ -36,5 +41,22 @@ struct EdgeArrow {
 std::optional<EdgeArrow> edgeMarker(const CameraDesc& camera, int width, int height, bool zoomed,
                                     const std::vector<Vec3>& dragons);
 std::vector<HudShape> edgeMarkerShapes(const EdgeArrow& arrow, int height, float time);
+
+inline constexpr float kDragonRadius = 4.0f;  // world units: a dragon's body and folded wings
+inline constexpr float kFarPixels = 16.0f;    // pixels across at 720 high: smaller needs a marker
+
+struct FarMark {
+    Vec2 at;             // pixels: where the dragon is drawn (the diamond's middle)
+    float pixels = 0;    // how wide the dragon is drawn
+    float distance = 0;  // world units
+};
+std::vector<FarMark> farMarkers(const CameraDesc& camera, int width, int height, bool zoomed,
+                                const std::vector<Vec3>& dragons);
+std::vector<HudShape> farMarkerShapes(const FarMark& mark, int height);
+
+std::vector<PixelBox> hudKeepOut(engine::Engine& engine, const Canvas& canvas);
+// Moves a marker of half size `half` centred at `at` toward the screen's middle until
+// it lies clear of every box (a few steps at most; the middle itself is always clear).
+Vec2 keepClear(Vec2 at, float half, const std::vector<PixelBox>& boxes, int width, int height);
 
 }  // namespace frontend

@@ -24,10 +24,12 @@
 #include "frontend/window/gui_areas.hpp"
 #include "frontend/window/hit_feedback.hpp"
 #include "frontend/window/input_feed.hpp"
+#include "frontend/window/kill_cam.hpp"
 #include "frontend/window/modal_stack.hpp"
 #include "frontend/window/notice_toast.hpp"
 #include "frontend/window/review_dialog.hpp"
 #include "frontend/window/scene_frame.hpp"
+#include "frontend/window/sniper_hud.hpp"
 #include "frontend/window/sprites.hpp"
 #include "frontend/window/ui_layer.hpp"
 #include "engine/prefs.hpp"
@@ -77,6 +79,7 @@ struct GameWindow::Impl {
     NoticeToast toast;
     AppFocus focus;
     HitFeedback feedback;
+    KillCam killCam;
     Gamepad pad;
     std::unique_ptr<FrameCounters> counters;  // --bench-frames only
 };
@@ -243,6 +246,8 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         Canvas canvas{static_cast<float>(w), static_cast<float>(h)};
         RenderFrame f = m.frames.build(e);
         if (o.cameraOverride) o.cameraOverride(f, drawn);
+        m.killCam.update(e, e.time().realTime);
+        m.killCam.apply(f);
         m.feedback.frameHook(e, f, [&](const std::string& cue) { m.audio.playCue(cue); });
         window_->beginUi();
         if (bench) m.counters->begin();
@@ -257,6 +262,14 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
         ImDrawList* top = ImGui::GetForegroundDrawList();
         const PlayerView& view = m.frames.player();
         m.feedback.drawHudNow(e, f, canvas, view.crosshair || view.zoomed, view.zoomed, top);
+        if (m.killCam.active()) {
+            const float u = canvas.pixelsHeight / 720.0f;
+            textAt(top, m.fonts, 30 * u, {canvas.pixelsWidth * 0.5f, 60 * u}, IM_COL32(255, 215, 80, 255), "KILL CAM");
+            textAt(top, m.fonts, 18 * u, {canvas.pixelsWidth * 0.5f, 92 * u}, IM_COL32(240, 240, 240, 230),
+                   "Any key or click skips");
+        } else if (auto readout = sniperReadout(e)) {
+            sniperHudDraw(*readout, top, canvas, m.fonts);
+        }
         m.ads.draw(top, canvas, m.fonts);
         m.review.draw(top, canvas, m.fonts);
         m.toast.draw(top, canvas, m.fonts, windowSeconds());
@@ -292,6 +305,11 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
                 const AppFocus::Change change = m.focus.handle(ev);
                 if (change == AppFocus::Change::FocusLost || change == AppFocus::Change::Background)
                     m.input.pauseLevelInPlay(ctx);
+            }
+            // A key or a click during the kill cam skips it, and only that.
+            if (m.killCam.active() && (ev.type == SDL_KEYDOWN || ev.type == SDL_MOUSEBUTTONDOWN)) {
+                m.killCam.skip();
+                return;
             }
             m.input.handle(ev, ctx);
             m.pad.handle(ev, ctx, m.input);

@@ -58,6 +58,9 @@ void Gamepad::close(int32_t id, const InputContext& c) {
 void Gamepad::handle(const SDL_Event& ev, const InputContext& c, InputFeed& feed) {
     engine::Engine& e = *c.engine;
     engine::Input& in = e.input();
+    if (ev.type == SDL_CONTROLLERBUTTONDOWN ||
+        (ev.type == SDL_CONTROLLERAXISMOTION && std::fabs(axis(ev.caxis.value)) > 0.5f))
+        in.setDevice(engine::Input::Device::Gamepad);
     switch (ev.type) {
         case SDL_CONTROLLERDEVICEADDED: open(ev.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: close(ev.cdevice.which, c); break;

@@ -47,7 +47,7 @@ std::optional<MarkerLook> markerLook(kit::ShotOutcome outcome) {
 
 void HitFeedback::take(const kit::ShotEvent& s) {
     if (markerLook(s.outcome)) {
-        marker_ = Marker{s.outcome, s.time};
+        marker_ = Marker{s.outcome, s.time, s.head || s.outcome == kit::ShotOutcome::Head};
         sounds_.push_back(s.head || s.outcome == kit::ShotOutcome::Head ? "hit_marker_head" : "hit_marker");
     }
     if (s.kills > 0) {
@@ -182,16 +182,30 @@ std::vector<HudShape> HitFeedback::hud(const RenderFrame& f, const Canvas& canva
                     const float ang = kPi * 0.25f + kPi * 0.5f * static_cast<float>(i);
                     const Vec2 dir{std::cos(ang), std::sin(ang)};
                     HudShape shadow{HudShape::Kind::Line, {c.x + dir.x * inner, c.y + dir.y * inner},
-                                    {c.x + dir.x * outer, c.y + dir.y * outer}, {}, (look->thickness + 3) * unit,
-                                    0, 0, 0, 0.8f * a};
+                                    {c.x + dir.x * outer, c.y + dir.y * outer}, {}, (look->thickness + 4) * unit,
+                                    0, 0, 0, 0.95f * a};
                     out.push_back(shadow);
                     HudShape tick = shadow;
                     tick.thickness = look->thickness * unit;
                     tick.r = look->r, tick.g = look->g, tick.bl = look->b, tick.alpha = a;
                     out.push_back(tick);
                 }
-                if (look->ring)
+                if (look->ring) {
+                    out.push_back({HudShape::Kind::Ring, c, {outer * 1.15f, 0}, {}, 5.5f * unit, 0, 0, 0, 0.9f * a});
                     out.push_back({HudShape::Kind::Ring, c, {outer * 1.15f, 0}, {}, 2.5f * unit, look->r, look->g, look->b, a});
+                }
+                if (marker_->head) {
+                    // The head shot's own shape: a diamond inside the ticks.
+                    const float d = inner * 0.95f;
+                    const Vec2 p[4] = {{c.x, c.y - d}, {c.x + d, c.y}, {c.x, c.y + d}, {c.x - d, c.y}};
+                    for (int pass = 0; pass < 2; ++pass)
+                        for (int i = 0; i < 4; ++i) {
+                            HudShape l{HudShape::Kind::Line, p[i], p[(i + 1) % 4], {}, (pass ? 2.5f : 5.5f) * unit};
+                            if (pass) l.r = 1.0f, l.g = 0.8f, l.bl = 0.15f, l.alpha = a;
+                            else l.r = l.g = l.bl = 0, l.alpha = 0.9f * a;
+                            out.push_back(l);
+                        }
+                }
             }
         }
     }
@@ -259,8 +273,17 @@ void HitFeedback::drawHudNow(engine::Engine& e, const RenderFrame& frame, const 
     std::vector<HudShape> shapes = hud(frame, canvas);
     if (playing && edgeMarkerOn(e)) {
         const int w = static_cast<int>(canvas.pixelsWidth), h = static_cast<int>(canvas.pixelsHeight);
-        if (auto arrow = edgeMarker(frame.camera, w, h, zoomed, livingDragons(e))) {
+        const auto dragons = livingDragons(e);
+        const auto keepOut = hudKeepOut(e, canvas);
+        const float unit = static_cast<float>(h) / 720.0f;
+        if (auto arrow = edgeMarker(frame.camera, w, h, zoomed, dragons)) {
+            arrow->tip = keepClear(arrow->tip, 38 * unit, keepOut, w, h);  // the arrow's reach from its tip
             auto more = edgeMarkerShapes(*arrow, h, frame.time);
+            shapes.insert(shapes.end(), more.begin(), more.end());
+        }
+        for (FarMark m : farMarkers(frame.camera, w, h, zoomed, dragons)) {
+            m.at = keepClear(m.at, 18 * unit, keepOut, w, h);
+            auto more = farMarkerShapes(m, h);
             shapes.insert(shapes.end(), more.begin(), more.end());
         }
     }

@@ -2,8 +2,10 @@
 // Hit feedback: the kit's feedback journal (kit::Feedback) turned into what a player
 // reads at once. Read-only on the scene, like the rest of the window.
 //
-//   hit marker    four ticks round the crosshair: a body hit white, a head hit gold and
-//                 wider, a kill red, widest, with a ring; it shrinks and fades
+//   hit marker    four ticks round the crosshair, dark-edged to read on sand and snow: a
+//                 body hit white, a head hit gold and wider, a kill red, widest, with a
+//                 ring; a shot through a head (a kill too) adds a gold diamond inside the
+//                 ticks, so it differs by shape as well as colour; it shrinks and fades
 //   sounds        a tick per hit ("hit_marker", a higher "hit_marker_head"), a chime
 //                 per kill ("kill_confirm"), taken by the window's audio
 //   miss landing  a puff of dust with a bright spark where a shot struck the ground
@@ -80,7 +82,7 @@ public:
     std::optional<CanvasBox> killPanel;
 
     // State, for tests.
-    struct Marker { kit::ShotOutcome outcome; double at; };
+    struct Marker { kit::ShotOutcome outcome; double at; bool head = false; };
     struct Landing { Vec3 point; double at; bool ground; };
     struct Flight { Vec3 from, to; double at; float seconds; };
     struct Harm { Vec3 source; double at; int amount; };

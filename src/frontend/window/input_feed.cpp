@@ -84,6 +84,13 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
     engine::Engine& e = *c.engine;
     engine::Input& in = e.input();
     const bool editing = c.ui->editing();
+    switch (ev.type) {  // the device the captions name
+        case SDL_MOUSEBUTTONDOWN: case SDL_KEYDOWN:
+            if (ev.type == SDL_KEYDOWN || ev.button.which != SDL_TOUCH_MOUSEID) in.setDevice(engine::Input::Device::MouseAndKeys);
+            break;
+        case SDL_FINGERDOWN: in.setDevice(engine::Input::Device::Touch); break;
+        default: break;
+    }
     switch (ev.type) {
         case SDL_MOUSEBUTTONDOWN: {
             if (ev.button.which == SDL_TOUCH_MOUSEID) break;

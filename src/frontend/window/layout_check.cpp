@@ -76,6 +76,9 @@ std::vector<LayoutItem> sceneLayout(engine::Engine& e, const Canvas& c) {
             it.text = field->text;
             it.textPixels = fieldTextPixels(it.box.height(), s);
             it.wraps = false;
+            it.shrinks = true;
+            it.box.x0 += 6.0f * s;  // drawn inside the field's frame
+            it.box.x1 -= 6.0f * s;
         }
         if (text && text->isActiveAndEnabled() && !text->text.empty()) {
             it.guarded = it.covers = true;
@@ -93,8 +96,13 @@ std::vector<std::string> layoutProblems(const std::vector<LayoutItem>& items, co
     for (size_t i = 0; i < items.size(); ++i) {
         const LayoutItem& a = items[i];
         if (!a.text.empty() && measure) {
-            const engine::Vec2 size = measure(a.text, a.textPixels, a.wraps ? a.box.width() : 0);
-            if (size.x > a.box.width() * kTextSlack || size.y > a.box.height() * kTextSlack) {
+            float px = a.textPixels;
+            engine::Vec2 size = measure(a.text, px, a.wraps ? a.box.width() : 0);
+            if (a.shrinks && size.x > a.box.width() && size.x > 0) {
+                px *= a.box.width() / size.x;
+                size = measure(a.text, px, 0);
+            }
+            if (size.x > a.box.width() * kTextSlack || size.y > a.box.height() * kTextSlack || (a.shrinks && px < kMinLegiblePixels)) {
                 char b[64];
                 std::snprintf(b, sizeof b, " needs %.0fx%.0f", size.x, size.y);
                 out.push_back("cut text \"" + a.text + "\" in " + describe(a) + b);

@@ -10,7 +10,8 @@
 //         (a modal shown on purpose hides what lies under it); an overlay laid exactly
 //         on its widget (a lock on its level, a filled star on its star) is by design;
 //         an invisible tap area clashes only with interactive widgets it lies on
-//       - cut text: a text that does not fit its box at the size it is drawn
+//       - cut text: a text that does not fit its box at the size it is drawn (one that
+//         shrinks to its width: too tall, or shrunk below kMinLegiblePixels)
 // One line per fault, naming both items, so a failing test says what to move.
 #include <functional>
 #include <string>
@@ -34,7 +35,10 @@ struct LayoutItem {
     std::string text;       // a text that must fit `box` at textPixels
     float textPixels = 0;
     bool wraps = true;      // the text wraps at the box's width (else one line per line break)
+    bool shrinks = false;   // one line drawn smaller until it fits the width (a typed name)
 };
+
+inline constexpr float kMinLegiblePixels = 9.0f;  // a shrunk text smaller than this is lost
 
 // Width and height of `text` at `pixels`, wrapped at `wrapWidth` (0: no wrapping).
 using TextMeasure = std::function<engine::Vec2(const std::string& text, float pixels, float wrapWidth)>;

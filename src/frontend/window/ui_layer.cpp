@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,9 +57,11 @@ bool hasActiveTextChild(const engine::GameObject& o) {
     return false;
 }
 
-void centredText(ImDrawList* dl, ImFont* font, float size, const PixelRect& r, ImU32 colour, const std::string& s) {
+// `oneLine`: never wrapped (a typed name): shrunk until the line fits the box.
+void centredText(ImDrawList* dl, ImFont* font, float size, const PixelRect& r, ImU32 colour, const std::string& s,
+                 bool oneLine = false) {
     if (s.empty()) return;
-    const float wrap = std::max(r.width(), size);
+    const float wrap = oneLine ? 0.0f : std::max(r.width(), size);
     ImVec2 ts = font->CalcTextSizeA(size, FLT_MAX, wrap, s.c_str());
     // Text wider than its box (a long word) shrinks rather than spilling over its neighbours.
     if (ts.x > r.width() * 1.02f && ts.x > 0) {
@@ -183,8 +186,17 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
                 float cy = (r.min.y + r.max.y) * 0.5f, h = std::max(4.0f, r.height() * 0.25f);
                 dl->AddRectFilled({r.min.x, cy - h}, {r.max.x, cy + h}, IM_COL32(30, 30, 30, 200), h);
                 dl->AddRectFilled({r.min.x, cy - h}, {r.min.x + r.width() * t, cy + h}, IM_COL32(240, 170, 40, 255), h);
-                dl->AddCircleFilled({r.min.x + r.width() * t, cy}, std::max(8.0f, r.height() * 0.45f),
-                                    IM_COL32(250, 250, 250, 255));
+                const float knob = std::max(11.0f * s, r.height() * 0.5f);
+                dl->AddCircleFilled({r.min.x + r.width() * t, cy}, knob, IM_COL32(250, 250, 250, 255));
+                // The value on the knob: a percentage of a 0..1 slider, else the number.
+                char value[16];
+                if (slider->maxValue <= 1.0f && slider->minValue >= 0.0f)
+                    std::snprintf(value, sizeof value, "%d", static_cast<int>(std::lround(slider->value() * 100)));
+                else
+                    std::snprintf(value, sizeof value, "%d", static_cast<int>(std::lround(slider->value())));
+                const float vpx = knob * 0.85f;
+                const PixelRect on{{r.min.x + r.width() * t - knob, cy - knob}, {r.min.x + r.width() * t + knob, cy + knob}};
+                centredText(dl, fontFor(vpx), vpx, on, IM_COL32(30, 30, 30, 255), value, true);
             }
         }
         if (auto* field = o.getComponent<engine::InputField>(); field && field->isActiveAndEnabled()) {
@@ -193,7 +205,10 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
                         rounding, 0, 2.0f);
             if (editing_.get() != field) {
                 float px = fieldTextPixels(r.height(), s);
-                centredText(dl, fontFor(px), px, r, IM_COL32(20, 20, 20, 255), field->text);
+                // Inside the field's frame, on one line.
+                const float inset = 6.0f * s;
+                const PixelRect in{{r.min.x + inset, r.min.y}, {r.max.x - inset, r.max.y}};
+                centredText(dl, fontFor(px), px, in, IM_COL32(20, 20, 20, 255), field->text, true);
             }
         }
         if (auto* video = o.getComponent<engine::VideoPlayer>(); video && video->isActiveAndEnabled()) {

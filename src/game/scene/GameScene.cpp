@@ -12,7 +12,11 @@
 #include "engine/terrain.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "game/ControlHint.hpp"
 #include "game/DragonFactory.hpp"
+#include "game/ShotTally.hpp"
+#include "game/ShownWith.hpp"
+#include "game/SwipeMarks.hpp"
 #include "game/GameController.hpp"
 #include "game/LevelTable.hpp"
 #include "game/scene/Flights.hpp"
@@ -356,6 +360,9 @@ void buildLevelComplete(engine::Engine& e, GameController* gc, GameObject* canva
   auto* content = uiObject(e, "GameCompleteContent", gc->GameCompleteUI.get(), {0, 0}, {700, 420}, false);
   label(e, "GameCompleteTitle", content, {0, 150}, {600, 80}, "Level Complete", 48);
   label(e, "RewardText", content, {0, 75}, {600, 60}, "+50 Coins");
+  // The level's shots, under the reward.
+  auto* resultLine = label(e, "ResultLine", content, {0, 22}, {660, 34}, "", 20);
+  gc->gameObject().addComponentWith<ShotTally>([&](ShotTally& t) { t.line = resultLine; });
   button(e, "Next", content, {-220, -130}, {200, 80}, gc, "Next");
   button(e, "Restart", content, {0, -130}, {200, 80}, gc, "Restart");
   button(e, "MainMenu", content, {220, -130}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
@@ -401,34 +408,63 @@ void buildTutorialDragon(engine::Engine& e, GameController* gc, GameObject* tut)
   });
 }
 
-// The tutorial overlay: step panels, caption, pictures, fingers, hand and its dragon.
+// The tutorial overlay: step panels with their control hints, the swipe marks, the
+// caption, pictures, fingers, hand and its dragon.
 void buildTutorial(engine::Engine& e, GameController* gc, GameObject* canvas) {
   gc->Tutorial = uiObject(e, "Tutorial", canvas, {0, 0}, {1280, 720}, false);
   GameObject* tut = gc->Tutorial.get();
   // The step panels sit above the bottom banner's strip (75 units), which
   // would cover their buttons whenever a banner is up.
+  // Each panel: the step's words, below them the control on this device, then its
+  // button (the swipe step: the four looks still to do).
+  auto hint = [&](GameObject* parent, const char* name, const char* mouse, const char* pad) {
+    engine::Text* t = label(e, name, parent, {0, 4}, {560, 24}, mouse, 20);
+    t->gameObject().addComponentWith<ControlHint>([&](ControlHint& h) {
+      h.label = t;
+      h.mouseAndKeys = mouse;
+      h.gamepad = pad;
+    });
+  };
   gc->NextTut1 = panel(e, "NextTut1", tut, {0, -200}, {800, 120}, true);
-  label(e, "NextTut1Text", gc->NextTut1.get(), {0, 0}, {760, 100}, "Swipe To Look Around");
+  label(e, "NextTut1Text", gc->NextTut1.get(), {0, 36}, {560, 40}, "Swipe To Look Around");
+  hint(gc->NextTut1.get(), "NextTut1Keys", "Move the mouse", "Right stick");
+  auto* marks = gc->NextTut1->addComponent<SwipeMarks>();
+  const char* const looks[] = {"Left", "Right", "Up", "Down"};
+  for (int i = 0; i < 4; ++i) {
+    auto* mark = panel(e, std::string("SwipeMark") + looks[i], gc->NextTut1.get(),
+                       {-195.0f + 130.0f * static_cast<float>(i), -36}, {120, 32}, true, SwipeMarks::kToDo);
+    mark->getComponent<engine::Image>()->raycastTarget = false;
+    label(e, std::string("SwipeMark") + looks[i] + "Text", mark, {0, 0}, {110, 28}, looks[i], 18);
+    marks->marks[i] = mark->getComponent<engine::Image>();
+  }
   gc->NextTut2 = panel(e, "NextTut2", tut, {0, -200}, {800, 120}, false);
-  label(e, "NextTut2Text", gc->NextTut2.get(), {0, 20}, {760, 60}, "Touch The Fire Button To Shoot");
+  label(e, "NextTut2Text", gc->NextTut2.get(), {0, 36}, {760, 40}, "Touch The Fire Button To Shoot");
+  hint(gc->NextTut2.get(), "NextTut2Keys", "Left click", "Right trigger");
   button(e, "StartZoomTutorial", gc->NextTut2.get(), {0, -35}, {200, 50}, gc, "StartZoomTutorial", {}, "Next");
   gc->NextTut3 = panel(e, "NextTut3", tut, {0, -200}, {800, 120}, false);
+  // The zoom step's caption is typed into its own panel, above the button: laid over
+  // the panel and drawn only with it, its object left to the typewriter.
+  gc->TutorialText = label(e, "TutorialText", tut, {0, -164}, {560, 40}, "", 26);
+  gc->TutorialText->gameObject().addComponent<Typer>();
+  gc->TutorialText->gameObject().addComponentWith<ShownWith>([&](ShownWith& w) {
+    w.panel = gc->NextTut3.get();
+    w.text = gc->TutorialText.get();
+  });
+  hint(gc->NextTut3.get(), "NextTut3Keys", "Right click", "Left trigger");
   button(e, "EndTutorial", gc->NextTut3.get(), {0, -35}, {200, 50}, gc, "EndTutorial", {}, "Shoot");
   gc->NextTut4 = panel(e, "NextTut4", tut, {0, -200}, {800, 120}, false);
-  // Above the view's middle, clear of the step panels, the fingers and the pictures.
-  // Empty until the zoom step types its caption: the swipe step's words are on its own
-  // panel, and a caption laid out here would stay above the shoot step's.
-  gc->TutorialText = label(e, "TutorialText", tut, {0, 160}, {530, 60}, "", 26);
-  gc->TutorialText->gameObject().addComponent<Typer>();
   gc->shootimage = picture(e, "shootimage", tut, {300, 0}, {300, 200}, "tutorial_shoot", false);
   gc->zoomimage = picture(e, "zoomimage", tut, {300, 0}, {300, 200}, "tutorial_zoom", false);
-  gc->SwipeFinger = picture(e, "SwipeFinger", tut, {0, -60}, {120, 120}, "finger_swipe");
+  // The swipe finger at the step panel's left end, the hand to the left of the view:
+  // both clear of the crosshair and of the tutorial's dragon above it.
+  gc->SwipeFinger = picture(e, "SwipeFinger", tut, {-335, -200}, {96, 96}, "finger_swipe");
   gc->ShootFinger = picture(e, "ShootFinger", tut, {480, -170}, {120, 120}, "finger_tap", false);
-  gc->ZoomFinger = picture(e, "ZoomFinger", tut, {330, -190}, {120, 120}, "finger_tap", false);
-  auto* hand = picture(e, "animatedHand", tut, {0, 40}, {160, 160}, "hand", false);
+  gc->ZoomFinger = picture(e, "ZoomFinger", tut, {330, -30}, {100, 100}, "finger_tap", false);  // on the zoom picture
+  auto* hand = picture(e, "animatedHand", tut, {-440, 70}, {150, 150}, "hand", false);
   auto* handAnimator = hand->addComponent<engine::Animator>();
   for (const char* parameter : {"drag_right", "drag_up", "drag_down"}) handAnimator->setBool(parameter, false);
   gc->animatedHand = hand;
+  marks->hand = handAnimator;
   buildTutorialDragon(e, gc, tut);
 }
 

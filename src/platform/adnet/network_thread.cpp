@@ -5,16 +5,22 @@
 #include <future>
 
 #include "engine/log.hpp"
+#include "engine/thread.hpp"
 
 namespace platform::ads {
 
-NetworkThread::NetworkThread(ClockMode mode)
-    : mode_(mode), start_(std::chrono::steady_clock::now()),
-      // The worker reads the slots of the engine it serves (the ad analytics it reports to).
-      thread_([this, slots = engine::currentSlotsShared()]() mutable {
-        engine::bindThreadSlots(std::move(slots));
-        loop();
-      }) {}
+NetworkThread::NetworkThread(ClockMode mode, Threading threading)
+    : mode_(mode),
+      threading_(mode == ClockMode::Manual ? threading : Threading::OwnThread),
+      start_(std::chrono::steady_clock::now()) {
+  // The worker reads the slots of the engine it serves (the ad analytics it
+  // reports to); inline, the work runs on a thread bound to that engine already.
+  if (threading_ == Threading::OwnThread)
+    thread_ = std::thread([this, slots = engine::currentSlotsShared()]() mutable {
+      engine::bindThreadSlots(std::move(slots));
+      loop();
+    });
+}
 
 NetworkThread::~NetworkThread() { stop(); }
 
@@ -79,9 +85,29 @@ void NetworkThread::advance(std::int64_t ms) {
     return;
   }
   ++wakeups_;
+  if (threading_ == Threading::Inline) {
+    runInline(lock);
+    return;
+  }
   advancing_ = true;
   wake_.notify_all();
   idle_.wait(lock, [&] { return stopping_ || !advancing_; });
+}
+
+// The worker's loop for one advance, on the caller's thread.
+void NetworkThread::runInline(std::unique_lock<std::mutex>& lock) {
+  runner_.store(std::this_thread::get_id());
+  engine::ForeignThreadScope offMain;
+  while (!stopping_ && !queue_.empty() && queue_.begin()->first.first <= target_) {
+    auto node = queue_.extract(queue_.begin());
+    if (node.key().first > now_) now_ = node.key().first;
+    lock.unlock();
+    node.mapped()();
+    node = {};  // release what the work held before taking the lock again
+    lock.lock();
+  }
+  if (!stopping_) now_ = target_;
+  runner_.store(std::thread::id{});
 }
 
 std::size_t NetworkThread::pending() const {

@@ -14,6 +14,12 @@
 //   a frame in which nothing is due costs a lock, not two thread switches.
 // - RealTime: the clock is the steady clock since construction; work runs as
 //   soon as it is due. advance is not available (logged, ignored).
+//
+// Threading::Inline (manual clock only): no worker at all. advance runs the
+// due work on the calling thread, in the same order and at the same clock
+// steps as the worker would, inside an engine::ForeignThreadScope, so the
+// work still counts as off the main thread; no thread switch per step.
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -27,10 +33,11 @@
 namespace platform::ads {
 
 enum class ClockMode { Manual, RealTime };
+enum class Threading { OwnThread, Inline };
 
 class NetworkThread {
  public:
-  explicit NetworkThread(ClockMode mode);
+  explicit NetworkThread(ClockMode mode, Threading threading = Threading::OwnThread);
   ~NetworkThread();  // stop()
   NetworkThread(const NetworkThread&) = delete;
   NetworkThread& operator=(const NetworkThread&) = delete;
@@ -44,17 +51,22 @@ class NetworkThread {
   std::int64_t nextDueMs() const;                                 // due time of the earliest work; kNever when none
   std::uint64_t wakeups() const;                                  // Manual: advances that handed work to the worker
   static constexpr std::int64_t kNever = INT64_MAX;
-  std::thread::id id() const { return thread_.get_id(); }
+  Threading threading() const { return threading_; }
+  // The worker's id; inline: the thread running the work now (none between advances).
+  std::thread::id id() const { return threading_ == Threading::Inline ? runner_.load() : thread_.get_id(); }
   bool isCurrent() const { return std::this_thread::get_id() == id(); }
   void stop();  // joins the worker; work not run yet is dropped. Not on the worker.
 
  private:
   using Key = std::pair<std::int64_t, std::uint64_t>;  // due time (ms), sequence
   void loop();
+  void runInline(std::unique_lock<std::mutex>& lock);
   std::int64_t nowLocked() const;
   bool dueLocked() const;
 
   const ClockMode mode_;
+  const Threading threading_;
+  std::atomic<std::thread::id> runner_{};  // Inline: the thread inside advance
   const std::chrono::steady_clock::time_point start_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -50,7 +50,7 @@ SimulatedNetwork::SimulatedNetwork(SimulationConfig config, std::shared_ptr<Pres
     : config_(std::move(config)),
       presenter_(std::move(presenter)),
       streams_(makeStreams(config_.seed)),
-      thread_(config_.clock) {}
+      thread_(config_.clock, config_.threading) {}
 
 SimulatedNetwork::~SimulatedNetwork() { shutdown(); }
 

@@ -72,6 +72,7 @@ using NetworkObserver = std::function<void(const NetworkNote&)>;
 struct SimulationConfig {
   std::uint64_t seed = 1;
   ClockMode clock = ClockMode::Manual;
+  Threading threading = Threading::OwnThread;           // Inline: the manual clock's work runs in advance()
   std::array<FormatProfile, kAdFormatCount> formats{};  // indexed by AdFormat
   std::int64_t initLatencyMs = 300;                     // until initialize's callback
   std::string adapterClassName = "platform.ads.SimulatedAdapter";  // in every response info

@@ -84,6 +84,41 @@ TEST(HitFeedback, EachOutcomeShowsAndSoundsItsOwnWay) {
     EXPECT_FALSE(body.ring);
 }
 
+TEST(HitFeedback, AShotThroughAHeadHasAShapeOfItsOwnKillOrNot) {
+    // Lines of the marker: four ticks (each outlined) for every hit; the ring of a kill;
+    // a diamond (outlined) for a head, also when the head shot killed.
+    struct Row {
+        ShotOutcome outcome;
+        bool head;
+        size_t lines, rings;
+    };
+    const Row rows[] = {
+        {ShotOutcome::Body, false, 8, 0},
+        {ShotOutcome::Head, true, 16, 0},
+        {ShotOutcome::Kill, false, 8, 2},
+        {ShotOutcome::Kill, true, 16, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(row.outcome) << " head " << row.head);
+        engine::Engine e;
+        HitFeedback fb;
+        kit::ShotEvent shot = shotAt(row.outcome, 1.0);
+        shot.head = row.head;
+        kit::Feedback::of(e).shot(shot);
+        fb.update(e, 1.0);
+        RenderFrame f;
+        size_t lines = 0, rings = 0, dark = 0;
+        for (const HudShape& h : fb.hud(f, Canvas{})) {
+            if (h.kind == HudShape::Kind::Line) ++lines;
+            if (h.kind == HudShape::Kind::Ring) ++rings;
+            if (h.r == 0 && h.g == 0 && h.bl == 0) ++dark;
+        }
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(rings, row.rings);
+        EXPECT_EQ(dark * 2, lines + rings) << "every stroke has its dark edge, for sand and snow";
+    }
+}
+
 TEST(HitFeedback, EffectsFadeOutInTheirTimeAndTheHudFollows) {
     engine::Engine e;
     HitFeedback fb;
@@ -226,6 +261,54 @@ TEST(EdgeMarker, PointsTheWayOnlyWhenNoDragonIsInView) {
         EXPECT_LE(a->tip.y, h);
         EXPECT_EQ(edgeMarkerShapes(*a, h, 0).size(), 2u);
     }
+}
+
+TEST(FarMarker, MarksADragonInViewOnlyWhileItIsDrawnTooSmallToSee) {
+    CameraDesc c;
+    c.position = {0, 10, 0};
+    const int w = 1280, h = 720;
+    struct Row {
+        Vec3 dragon;
+        float fovY;
+        bool zoomed;
+        bool marked;
+    };
+    const Row rows[] = {
+        {{0, 10, 120}, 60, false, false},   // near: plainly seen
+        {{0, 10, 900}, 60, false, true},    // far: a speck
+        {{0, 10, 900}, 8, true, false},     // the same one through the scope: seen
+        {{0, 10, -900}, 60, false, false},  // behind: the edge arrow's, not this
+        {{900, 10, 0}, 60, false, false},   // off screen to the side: the same
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.dragon.z << " fov " << row.fovY);
+        c.fovY = row.fovY;
+        auto marks = farMarkers(c, w, h, row.zoomed, {row.dragon});
+        ASSERT_EQ(marks.size(), row.marked ? 1u : 0u);
+        if (!row.marked) continue;
+        EXPECT_NEAR(marks[0].at.x, 640, 1);
+        EXPECT_NEAR(marks[0].at.y, 360, 1);
+        EXPECT_LT(marks[0].pixels, kFarPixels);
+        EXPECT_EQ(farMarkerShapes(marks[0], h).size(), 16u) << "four open sides, outlined";
+    }
+}
+
+TEST(FarMarker, MarkersKeepClearOfTheHudsCountersAndButtons) {
+    const int w = 1280, h = 720;
+    const std::vector<PixelBox> hud = {{20, 30, 220, 90}, {1110, 490, 1250, 630}};  // a counter, the fire button
+    const Vec2 inside[] = {{100, 60}, {30, 40}, {1180, 560}, {1240, 620}, {215, 85}};
+    for (Vec2 p : inside) {
+        const Vec2 q = keepClear(p, 18, hud, w, h);
+        for (const PixelBox& b : hud)
+            EXPECT_FALSE(q.x > b.x0 - 18 && q.x < b.x1 + 18 && q.y > b.y0 - 18 && q.y < b.y1 + 18)
+                << p.x << "," << p.y << " -> " << q.x << "," << q.y;
+        EXPECT_GE(q.x, 0);
+        EXPECT_LE(q.x, w);
+        EXPECT_GE(q.y, 0);
+        EXPECT_LE(q.y, h);
+    }
+    const Vec2 clear = keepClear({640, 360}, 18, hud, w, h);
+    EXPECT_TRUE(clear.x == 640 && clear.y == 360) << "what is clear stays";
 }
 
 TEST(EdgeMarker, CountsOnlyLivingShownDragonsAndFollowsTheSetting) {

@@ -20,12 +20,15 @@
 #include "frontend/window/gui_areas.hpp"
 #include "frontend/window/layout_check.hpp"
 #include "frontend/window/review_dialog.hpp"
+#include "ads/AdController.hpp"
+#include "frontend/window/edge_marker.hpp"
 #include "game/DragonRandom.hpp"
+#include "game/GameController.hpp"
 
 namespace frontend {
 namespace {
 
-const Canvas kSizes[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {800, 600}};
+const Canvas kSizes[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {800, 600}, {1280, 800}};
 
 // ImGui's font atlas, built without a frame or a GPU: enough to measure texts as drawn.
 struct Fonts {
@@ -226,6 +229,90 @@ TEST(Layout, EveryLevelsDisplayAndItsPausePanel) {
     EXPECT_TRUE(w.names.count("banner 320x50")) << "and its banner";
     EXPECT_TRUE(w.names.count("help text area"));
     EXPECT_TRUE(w.problems.empty()) << report(w);
+}
+
+// Sixteen of the widest glyphs the name field takes.
+const char* const kLongestName = "\xd0\xa8\xd0\xa9\xd0\x96\xd0\xae\xd0\xa8\xd0\xa9\xd0\x96\xd0\xae"
+                                 "\xd0\xa8\xd0\xa9\xd0\x96\xd0\xae\xd0\xa8\xd0\xa9\xd0\x96\xd0\xae";  // ШЩЖЮ x 4
+
+TEST(Layout, TheLongestNameAndTheLoadingScreenOnEveryPanelThatShowsThem) {
+    Fonts f;
+    Walk w(f, "name");
+    w.rt->prefs().setString("player_name", kLongestName);
+    w.rt->start();
+    for (int i = 0; i < 400 && w.e().activeScene() != "MainMenu"; ++i) w.step("start");
+    for (int i = 0; i < 30; ++i) w.step("main menu");
+    auto shows = [&](const char* field) {
+        for (auto& o : w.e().objects())
+            if (o->name == field && o->activeInHierarchy())
+                if (auto* in = o->getComponent<engine::InputField>()) return in->text == kLongestName;
+        return false;
+    };
+    EXPECT_TRUE(shows("NameInput")) << "the main menu's header shows the name";
+    struct Panel {
+        const char* name;
+        std::function<void(GameController&)> up;
+    };
+    const Panel panels[] = {
+        {"pause", [&](GameController&) { w.e().input().tap("Pause"); }},
+        {"level complete", [](GameController& c) { c.GameComplete(); }},
+        {"level failed", [](GameController& c) { c.GameOver(); }},
+    };
+    for (const Panel& p : panels) {
+        w.rt->prefs().setInt("CLevel", 3);
+        w.e().loadScene("1");
+        for (int i = 0; i < 60; ++i) w.step(std::string(p.name) + " (play)");
+        p.up(*GameController::Instance.get());
+        for (int i = 0; i < 10; ++i) w.step(p.name);
+        EXPECT_TRUE(shows("nameInputs")) << p.name << " shows the name";
+        // The ad facade's loading screen over the panel.
+        ZelkPlugin::AdController::instance()->createLoadingMenu();
+        for (int i = 0; i < 3; ++i) w.step(std::string("Loading ad... over ") + p.name);
+    }
+    EXPECT_TRUE(w.names.count("InAppLoadingMenu"));
+    EXPECT_TRUE(w.problems.empty()) << report(w);
+}
+
+// The edge arrow toward a dragon at every bearing round the player, and the far marker
+// at every place on screen, against the HUD of a level in play at every size.
+TEST(Layout, TheEdgeArrowAndTheFarMarkerKeepClearOfTheHudEverywhere) {
+    Fonts f;
+    Walk w(f, "arrows");
+    w.rt->prefs().setInt("CLevel", 8);  // a spear level: kill counter, spears, pause, fire, zoom
+    w.rt->start();
+    for (int i = 0; i < 400 && w.e().activeScene() != "MainMenu"; ++i) w.step("start");
+    w.e().loadScene("1");
+    for (int i = 0; i < 60; ++i) w.rt->step();
+    int checked = 0;
+    for (const Canvas& c : kSizes) {
+        const int W = static_cast<int>(c.pixelsWidth), H = static_cast<int>(c.pixelsHeight);
+        const auto hud = hudKeepOut(w.e(), c);
+        ASSERT_GE(hud.size(), 4u) << "the counters and buttons were found";
+        const float unit = c.pixelsHeight / 720.0f;
+        auto clear = [&](Vec2 p, float half, const std::string& what) {
+            for (const PixelBox& b : hud)
+                EXPECT_FALSE(p.x + half > b.x0 && p.x - half < b.x1 && p.y + half > b.y0 && p.y - half < b.y1)
+                    << what << " at " << p.x << "," << p.y << " over a HUD box at " << b.x0 << "," << b.y0 << " ("
+                    << W << "x" << H << ")";
+            ++checked;
+        };
+        CameraDesc cam;
+        for (float bearing = 0; bearing < 360; bearing += 7.5f)
+            for (float up : {-60.f, 0.f, 60.f}) {
+                const float a = bearing * engine::kDeg2Rad;
+                const Vec3 dragon{cam.position.x + 300 * std::sin(a), cam.position.y + up * 5, cam.position.z + 300 * std::cos(a)};
+                for (bool zoomed : {false, true}) {
+                    cam.fovY = zoomed ? 20 : 60;
+                    auto arrow = edgeMarker(cam, W, H, zoomed, {dragon});
+                    if (!arrow) continue;
+                    clear(keepClear(arrow->tip, 38 * unit, hud, W, H), 30 * unit, "the edge arrow");
+                }
+            }
+        for (float x = 0; x <= c.pixelsWidth; x += c.pixelsWidth / 24)
+            for (float y = 0; y <= c.pixelsHeight; y += c.pixelsHeight / 16)
+                clear(keepClear({x, y}, 18 * unit, hud, W, H), 16 * unit, "a far marker");
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 }  // namespace
