@@ -155,7 +155,7 @@ Probe failed(sqlite3* conn, int rc) {
   return p;
 }
 
-Probe badSchema(sqlite3* conn, std::string why) {
+Probe badSchema(sqlite3* conn, const std::string& why) {
   sqlite3_close_v2(conn);
   return {Verdict::Bad, "has a schema this version does not know (" + why + ")", nullptr};
 }
