@@ -17,6 +17,7 @@
 #include "app/console.hpp"
 #include "app/data_commands.hpp"
 #include "app/headless.hpp"
+#include "app/playtest/command.hpp"
 #include "app/runtime.hpp"
 #include "app/simulate/command.hpp"
 #include "app/version.hpp"
@@ -302,6 +303,7 @@ int main(int argc, char** argv) {
   addPlayOptions(cli, c);
   addDataCommands(cli, c);
   auto simulateAds = app::sim::addSimulateAdsCommand(cli);
+  auto playtest = app::playtest::addPlaytestCommand(cli);
 
   try {
     cli.parse(argc, argv);
@@ -326,6 +328,7 @@ int main(int argc, char** argv) {
   int windowWidth = 0, windowHeight = 0;
   if (!parseWindowSize(c.windowSize, windowWidth, windowHeight)) return 2;
   if (!setUpAssetsOrSay(c.assetsText)) return 1;
+  if (auto rc = playtest()) return *rc;
   if (c.adFill >= 0) c.run.adFill = c.adFill;
 
   const auto window = chooseWindow(c);

@@ -17,8 +17,7 @@ std::vector<std::string> windowModuleCandidates(const std::string& exePath) {
           (dir / ".." / "lib" / "games" / "skyreach" / kWindowModuleName).lexically_normal().string()};
 }
 
-int runWindowModule(const WindowOptions& options, std::ostream& err) {
-  using Entry = int (*)(const WindowOptions*);
+void* windowModuleSymbol(const char* symbol, std::ostream& err) {
   const std::string exe = executablePath();
   std::string failures;
   for (const auto& path : windowModuleCandidates(exe)) {
@@ -34,18 +33,20 @@ int runWindowModule(const WindowOptions& options, std::ostream& err) {
       failures += "\n  " + path + ": " + (why ? why : "cannot load");
       continue;
     }
-    auto entry = reinterpret_cast<Entry>(::dlsym(handle, "skyreach_run_window"));
-    if (!entry) {
-      failures += "\n  " + path + ": no skyreach_run_window in it";
-      ::dlclose(handle);
-      continue;
-    }
-    // The module stays loaded: its objects may be referenced until the process ends.
-    return entry(&options);
+    if (void* entry = ::dlsym(handle, symbol)) return entry;  // the module stays loaded
+    failures += "\n  " + path + ": no " + symbol + " in it";
+    ::dlclose(handle);
   }
   err << "skyreach: cannot open the window: the window module " << kWindowModuleName
       << " did not load; tried:" << failures << "\nrun with --headless to play without a window\n";
-  return 1;
+  return nullptr;
+}
+
+int runWindowModule(const WindowOptions& options, std::ostream& err) {
+  using Entry = int (*)(const WindowOptions*);
+  auto entry = reinterpret_cast<Entry>(windowModuleSymbol("skyreach_run_window", err));
+  // The module's objects may be referenced until the process ends: it stays loaded.
+  return entry ? entry(&options) : 1;
 }
 
 }  // namespace app

@@ -7,6 +7,8 @@
 //                                /usr/games/skyreach, /usr/lib/games/skyreach/)
 //   runWindowModule(options)     loads the module and runs the window; the window's exit
 //                                code, or 1 with a message on `err` when no module loads
+//   windowModuleSymbol(name, err) the module's entry point `name` (loaded once and kept),
+//                                or null with a message on `err`
 //
 // The module resolves the game's symbols from the executable (exported with
 // ENABLE_EXPORTS), so both share one copy of the engine, its singletons and its types.
@@ -22,5 +24,6 @@ inline constexpr const char* kWindowModuleName = "skyreach-window.so";
 
 std::vector<std::string> windowModuleCandidates(const std::string& exePath);
 int runWindowModule(const WindowOptions& options, std::ostream& err);
+void* windowModuleSymbol(const char* symbol, std::ostream& err);
 
 }  // namespace app

@@ -3,22 +3,16 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/data_dir.hpp"
+
 namespace engine {
 namespace fs = std::filesystem;
 
-namespace {
-std::optional<std::string> envValue(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return std::nullopt;  // unset and empty mean the same
-  return std::string(v);
-}
-}  // namespace
-
 std::optional<std::string> cacheDir() {
-  if (auto dir = envValue("SKYREACH_CACHE_DIR")) return dir;
-  if (auto xdg = envValue("XDG_CACHE_HOME"); xdg && fs::path(*xdg).is_absolute())
+  if (auto dir = nonEmptyEnv("SKYREACH_CACHE_DIR")) return dir;
+  if (auto xdg = nonEmptyEnv("XDG_CACHE_HOME"); xdg && fs::path(*xdg).is_absolute())
     return (fs::path(*xdg) / "skyreach").string();
-  if (auto home = envValue("HOME")) return (fs::path(*home) / ".cache" / "skyreach").string();
+  if (auto home = nonEmptyEnv("HOME")) return (fs::path(*home) / ".cache" / "skyreach").string();
   return std::nullopt;
 }
 

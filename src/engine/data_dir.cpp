@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> envValue(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return std::nullopt;  // unset and empty mean the same
-  return std::string(v);
-}
-
 DataDirResult failure(std::string text) { return DataDirResult{{}, std::move(text)}; }
 
 // Creates the folder (with parents) and proves it writable by creating and
@@ -63,11 +57,11 @@ DataDirResult locate(std::optional<std::string> override) {
     if (override->empty()) return failure("the data folder given on the command line is empty");
     return DataDirResult{*override, {}};
   }
-  if (auto dir = envValue("SKYREACH_DATA_DIR")) return DataDirResult{*dir, {}};
+  if (auto dir = nonEmptyEnv("SKYREACH_DATA_DIR")) return DataDirResult{*dir, {}};
   // XDG: a relative XDG_DATA_HOME is invalid and must be ignored.
-  if (auto xdg = envValue("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute())
+  if (auto xdg = nonEmptyEnv("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute())
     return DataDirResult{(fs::path(*xdg) / "skyreach").string(), {}};
-  if (auto home = envValue("HOME")) return DataDirResult{(fs::path(*home) / ".local" / "share" / "skyreach").string(), {}};
+  if (auto home = nonEmptyEnv("HOME")) return DataDirResult{(fs::path(*home) / ".local" / "share" / "skyreach").string(), {}};
   return failure("cannot find a data folder: HOME is not set (give one with --data-dir)");
 }
 
@@ -112,6 +106,12 @@ std::string inUseMessage(const std::string& dir, long pid) {
 }
 
 }  // namespace
+
+std::optional<std::string> nonEmptyEnv(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return std::nullopt;
+  return std::string(v);
+}
 
 DataDirResult resolveDataDir(std::optional<std::string> override) {
   auto found = locate(std::move(override));

@@ -20,6 +20,9 @@ struct DataDirResult {
 // $SKYREACH_DATA_DIR, $XDG_DATA_HOME/skyreach (absolute values only, as XDG
 // asks), $HOME/.local/share/skyreach. Creates it with its parents and checks
 // that a file can be created in it. Any thread; touches the file system.
+// An environment variable's value; unset and empty read the same (none).
+std::optional<std::string> nonEmptyEnv(const char* name);
+
 DataDirResult resolveDataDir(std::optional<std::string> override);
 
 // The same folder, found the same way, but neither created nor checked:

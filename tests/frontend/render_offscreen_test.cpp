@@ -3,6 +3,11 @@
 // Skipped where no OpenGL 3.3 core context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/render/math.hpp"
+
 #include "frontend/render/gpu_counters.hpp"
 #include "frontend/render/renderer.hpp"
 #include "frontend/render/sample_scene.hpp"
@@ -134,6 +139,32 @@ TEST_F(Offscreen, ClippingTheSkyAtTheSilhouetteKeepsThePictureAndShadesLess) {
             EXPECT_LT(clippedFragments, quadFragments) << "land " << land << " t " << t;
         }
     }
+}
+
+// A dragon far out in the haze keeps part of its own colour, so it stands out of the
+// sky behind it: its pixels differ from the sky round it well beyond a person's
+// threshold for a target of its size.
+TEST_F(Offscreen, AFarDragonStandsOutOfTheHaze) {
+    RenderFrame f;
+    f.camera.position = {0, 50, 0};
+    f.camera.yaw = 0;
+    f.camera.pitch = 0;
+    f.camera.fovY = 10;  // through a scope: enough pixels to measure
+    f.camera.farZ = 2000;
+    MeshInstance d;
+    d.kind = MeshKind::Dragon;
+    const float far = f.look.fogEnd - 20;  // the uncut haze would be nearly total here
+    d.position = {0, 50 - 3, far};
+    d.rotation = quatFromYawPitchRoll(90.0f, 0, 0);  // side on
+    f.instances.push_back(d);
+    f.gun.visible = false;
+    Image img = draw(f);
+    auto lum = [](const uint8_t* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; };
+    const double sky = lum(img.pixel(5, 90));
+    double most = 0;
+    for (int y = 60; y < 120; ++y)
+        for (int x = 110; x < 210; ++x) most = std::max(most, std::fabs(lum(img.pixel(x, y)) - sky) / sky);
+    EXPECT_GT(most, 0.2) << "the dragon's strongest contrast against the sky at " << far << " units";
 }
 
 }  // namespace

@@ -49,16 +49,6 @@ std::string fixed(double v, int digits) {
 
 std::string interval(const MeanInterval& m) { return fixed(m.mean, 4) + " ± " + fixed(m.half, 4); }
 
-std::string escape(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    if (c == '<') o += "&lt;";
-    else if (c == '>') o += "&gt;";
-    else if (c == '&') o += "&amp;";
-    else o += c;
-  }
-  return o;
-}
 
 }  // namespace
 
@@ -120,7 +110,7 @@ std::string htmlAbReport(const Result& a, const Result& b, const std::string& na
        "<style>body{font-family:sans-serif;margin:24px;max-width:1000px}table{border-collapse:collapse}"
        "td,th{border:1px solid #bbb;padding:3px 8px;text-align:right}td:first-child{text-align:left}"
        "tr.clear td{background:#eef6ee}</style></head><body>\n";
-  o << "<h1>A/B: " << escape(nameA) << " against " << escape(nameB) << "</h1>\n<p>" << a.sessions()
+  o << "<h1>A/B: " << htmlEscape(nameA) << " against " << htmlEscape(nameB) << "</h1>\n<p>" << a.sessions()
     << " simulated sessions each, the same seeds, paired by seed. Each bar is B's change against A in per cent of "
        "A's mean, with its 95 % interval; green rows are changes whose interval leaves out 0.</p>\n";
   // The differences relative to A, as a forest chart.
@@ -148,11 +138,11 @@ std::string htmlAbReport(const Result& a, const Result& b, const std::string& na
     const double m = rel(f, f.difference.mean), half = rel(f, f.difference.half);
     const bool clear = f.difference.n > 1 && std::abs(f.difference.mean) > f.difference.half;
     const char* color = clear ? (m > 0 ? "#2ca02c" : "#d62728") : "#888";
-    o << "<text x=\"" << left - 8 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">" << escape(f.name) << "</text>\n";
+    o << "<text x=\"" << left - 8 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">" << htmlEscape(f.name) << "</text>\n";
     o << "<line x1=\"" << px(m - half) << "\" y1=\"" << y << "\" x2=\"" << px(m + half) << "\" y2=\"" << y
       << "\" stroke=\"" << color << "\" stroke-width=\"2\"/>\n";
     o << "<rect x=\"" << std::min(px(0), px(m)) << "\" y=\"" << y - 5 << "\" width=\"" << std::abs(px(m) - px(0))
-      << "\" height=\"10\" fill=\"" << color << "\" fill-opacity=\"0.35\"><title>" << escape(f.name) << ": "
+      << "\" height=\"10\" fill=\"" << color << "\" fill-opacity=\"0.35\"><title>" << htmlEscape(f.name) << ": "
       << fixed(m, 2) << " % ± " << fixed(half, 2) << " %</title></rect>\n";
     o << "<text x=\"" << left + width + 8 << "\" y=\"" << y + 4 << "\">" << (m >= 0 ? "+" : "") << fixed(m, 1)
       << " %</text>\n";
@@ -161,11 +151,11 @@ std::string htmlAbReport(const Result& a, const Result& b, const std::string& na
   o << "<table id=\"ab-figures\"><tr><th>figure</th><th>A</th><th>B</th><th>B − A (95 %)</th></tr>\n";
   for (const AbFigure& f : figures) {
     const bool clear = f.difference.n > 1 && std::abs(f.difference.mean) > f.difference.half;
-    o << "<tr" << (clear ? " class=\"clear\"" : "") << "><td>" << escape(f.name) << "</td><td>" << interval(f.a)
+    o << "<tr" << (clear ? " class=\"clear\"" : "") << "><td>" << htmlEscape(f.name) << "</td><td>" << interval(f.a)
       << "</td><td>" << interval(f.b) << "</td><td>" << interval(f.difference) << "</td></tr>\n";
   }
-  o << "</table>\n<p>A " << escape(nameA) << ": " << a.total.violations.size() << " invariant violations; B "
-    << escape(nameB) << ": " << b.total.violations.size() << ".</p>\n";
+  o << "</table>\n<p>A " << htmlEscape(nameA) << ": " << a.total.violations.size() << " invariant violations; B "
+    << htmlEscape(nameB) << ": " << b.total.violations.size() << ".</p>\n";
   o << provenanceHtml(a.provenance) << provenanceHtml(b.provenance);
   o << "</body></html>\n";
   return o.str();

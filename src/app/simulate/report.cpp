@@ -608,21 +608,11 @@ void printComparison(const std::vector<Result>& results, std::ostream& out) {
         << r.total.rewardsLost << ", paid twice " << r.total.rewardsPaidTwice << "\n";
 }
 
+
 // ---- --report FILE.html ---------------------------------------------------------------------
 
 namespace {
 
-std::string escape(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    if (c == '<') o += "&lt;";
-    else if (c == '>') o += "&gt;";
-    else if (c == '&') o += "&amp;";
-    else if (c == '"') o += "&quot;";
-    else o += c;
-  }
-  return o;
-}
 
 struct Series {
   std::string name;
@@ -646,8 +636,8 @@ std::string chart(const std::string& id, const std::string& title, const std::st
   o << std::fixed << std::setprecision(2);
   o << "<figure><svg id=\"" << id << "\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\"" << h
     << "\" viewBox=\"0 0 " << w << " " << h << "\">\n";
-  o << "<title>" << escape(title) << "</title>\n";
-  o << "<text x=\"" << left << "\" y=\"18\" font-size=\"15\" font-weight=\"bold\">" << escape(title) << "</text>\n";
+  o << "<title>" << htmlEscape(title) << "</title>\n";
+  o << "<text x=\"" << left << "\" y=\"18\" font-size=\"15\" font-weight=\"bold\">" << htmlEscape(title) << "</text>\n";
   o << "<line x1=\"" << left << "\" y1=\"" << h - bottom << "\" x2=\"" << w - right << "\" y2=\"" << h - bottom
     << "\" stroke=\"black\"/>\n<line x1=\"" << left << "\" y1=\"" << top << "\" x2=\"" << left << "\" y2=\""
     << h - bottom << "\" stroke=\"black\"/>\n";
@@ -662,19 +652,19 @@ std::string chart(const std::string& id, const std::string& title, const std::st
   o << "<text x=\"" << (left + w - right) / 2 << "\" y=\"" << h - 10
     << "\" font-size=\"12\" text-anchor=\"middle\">fill rate of every format</text>\n";
   o << "<text x=\"14\" y=\"" << (top + h - bottom) / 2 << "\" font-size=\"12\" text-anchor=\"middle\" transform=\"rotate(-90 14 "
-    << (top + h - bottom) / 2 << ")\">" << escape(yLabel) << "</text>\n";
+    << (top + h - bottom) / 2 << ")\">" << htmlEscape(yLabel) << "</text>\n";
   int row = 0;
   for (auto& s : series) {
-    o << "<polyline class=\"series\" data-name=\"" << escape(s.name) << "\" fill=\"none\" stroke=\"" << s.color
+    o << "<polyline class=\"series\" data-name=\"" << htmlEscape(s.name) << "\" fill=\"none\" stroke=\"" << s.color
       << "\" stroke-width=\"2\"" << (s.dashed ? " stroke-dasharray=\"6 4\"" : "") << " points=\"";
     for (size_t i = 0; i < xs.size() && i < s.ys.size(); ++i) o << px(xs[i]) << "," << py(s.ys[i]) << " ";
     o << "\"/>\n";
     for (size_t i = 0; i < xs.size() && i < s.ys.size(); ++i)
       o << "<circle cx=\"" << px(xs[i]) << "\" cy=\"" << py(s.ys[i]) << "\" r=\"3\" fill=\"" << s.color
-        << "\"><title>" << escape(s.name) << " at fill " << xs[i] << ": " << s.ys[i] << "</title></circle>\n";
+        << "\"><title>" << htmlEscape(s.name) << " at fill " << xs[i] << ": " << s.ys[i] << "</title></circle>\n";
     o << "<rect x=\"" << w - right + 12 << "\" y=\"" << top + row * 18 << "\" width=\"12\" height=\""
       << (s.dashed ? 4 : 12) << "\" fill=\"" << s.color << "\"/><text class=\"legend\" x=\"" << w - right + 30 << "\" y=\"" << top + row * 18 + 10
-      << "\" font-size=\"12\">" << escape(s.name) << "</text>\n";
+      << "\" font-size=\"12\">" << htmlEscape(s.name) << "</text>\n";
     ++row;
   }
   o << "</svg></figure>\n";

@@ -78,6 +78,6 @@ void printComparison(const std::vector<Result>& results, std::ostream& out);
 // against fill rate, one result per fill rate; self-contained (inline SVG).
 std::string htmlReport(const std::vector<std::pair<double, Result>>& byFill);
 std::string provenanceHtml(const Provenance& provenance);  // one small paragraph
-std::string htmlEscape(const std::string& text);
+std::string htmlEscape(const std::string& text);  // safe inside elements and attribute values
 
 }  // namespace app::sim

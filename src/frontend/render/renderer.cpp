@@ -126,7 +126,7 @@ bool sameTerrainColours(const LandLook& a, const LandLook& b) {
 constexpr double kGunDepth = 0.001;
 
 struct LitUniforms {
-    GLint viewProj, camPos, sunDir, sunColor, ambient, fog, fogColor;
+    GLint viewProj, camPos, sunDir, sunColor, ambient, fog, fogColor, fogMax;
 };
 
 }  // namespace
@@ -188,7 +188,7 @@ bool Renderer::Impl::init(std::string* error) {
     litU = {glGetUniformLocation(lit, "uViewProj"), glGetUniformLocation(lit, "uCamPos"),
             glGetUniformLocation(lit, "uSunDir"),   glGetUniformLocation(lit, "uSunColor"),
             glGetUniformLocation(lit, "uAmbient"),  glGetUniformLocation(lit, "uFog"),
-            glGetUniformLocation(lit, "uFogColor")};
+            glGetUniformLocation(lit, "uFogColor"), glGetUniformLocation(lit, "uFogMax")};
     skyRotProj = glGetUniformLocation(sky, "uRotProj");
     skySunDisc = glGetUniformLocation(sky, "uSunDisc");
     skyFloorSin = glGetUniformLocation(sky, "uFloorSin");
@@ -304,6 +304,7 @@ void Renderer::Impl::setLitUniforms(const Mat4& viewProj, const RenderFrame& f, 
     float span = std::max(1.0f, l.fogEnd - l.fogStart);
     glUniform2f(litU.fog, fog ? l.fogStart : 1e9f, fog ? 1.0f / span : 0.0f);
     glUniform3f(litU.fogColor, l.horizon.r, l.horizon.g, l.horizon.b);
+    glUniform1f(litU.fogMax, 1.0f);
 }
 
 void Renderer::Impl::drawTerrain(const Frustum& frustum, const RenderFrame& f) {
@@ -379,6 +380,8 @@ void Renderer::Impl::drawParts(const Frustum& frustum, const RenderFrame& f) {
         const auto& list = perPart[i];
         if (list.empty()) continue;
         GpuMesh& mesh = parts[i];
+        // Dragons stand out of the haze: at range they keep part of their own colour.
+        glUniform1f(litU.fogMax, i <= static_cast<size_t>(Part::DragonLeg) ? kDragonHazeMax : 1.0f);
         glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(InstanceData)), list.data(),
                      GL_STREAM_DRAW);
@@ -388,6 +391,7 @@ void Renderer::Impl::drawParts(const Frustum& frustum, const RenderFrame& f) {
         stats.partInstances += list.size();
         ++stats.drawCalls;
     }
+    glUniform1f(litU.fogMax, 1.0f);
 }
 
 void Renderer::Impl::drawSky(const RenderFrame& f, const Mat4& proj) {

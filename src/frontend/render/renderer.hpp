@@ -18,6 +18,10 @@
 
 namespace frontend {
 
+// The most of the distance haze a dragon takes (scenery takes it all): far off it keeps
+// 45 % of its own colour, so that it stands out of a hazy sky instead of melting into it.
+inline constexpr float kDragonHazeMax = 0.55f;
+
 struct RenderStats {
     size_t triangles = 0;       // submitted this frame (after culling)
     size_t drawCalls = 0;

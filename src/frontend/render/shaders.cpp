@@ -18,6 +18,7 @@ uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec2 uFog;  // start, 1 / (end - start)
 uniform vec3 uFogColor;
+uniform float uFogMax;  // the most haze a mesh takes (dragons keep some of their own colour)
 out vec3 vColor;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -28,7 +29,7 @@ void main() {
     float d = dot(n, uSunDir);
     float sun = max(d, 0.0) + thin * 0.55 * max(-d, 0.0);
     vec3 ambient = uAmbient * (0.7 + 0.3 * n.y);  // brighter from the sky side
-    float fog = clamp((length(wp.xyz - uCamPos) - uFog.x) * uFog.y, 0.0, 1.0);
+    float fog = min(clamp((length(wp.xyz - uCamPos) - uFog.x) * uFog.y, 0.0, 1.0), uFogMax);
     vColor = mix(aColor * iTint * (ambient + uSunColor * sun), uFogColor, fog);
     gl_Position = uViewProj * wp;
 }
