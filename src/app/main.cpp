@@ -293,9 +293,10 @@ int runHeadless(CommandLine& c) {
 
 }  // namespace
 
-// NOLINTNEXTLINE(bugprone-exception-escape): only a fault escapes (no memory, a failing
-// filesystem call); terminate reporting it and aborting is the wanted end then.
-int main(int argc, char** argv) {
+// Only a fault escapes main (no memory, a failing filesystem call); terminate reporting
+// it and aborting is the wanted end then.
+int main(  // NOLINT(bugprone-exception-escape)
+    int argc, char** argv) {
   // Named, not taken from argv[0]: the manual page is made from this help at build time.
   CLI::App cli{"Skyreach: hunt dragons from your vantage point. Without options: the game in a window.", "skyreach"};
   cli.require_subcommand(0, 1);
