@@ -43,7 +43,7 @@ void ZelkAnalyticsManager::sendLocalAdsAnalytics(std::optional<std::string> targ
 
 void ZelkAnalyticsManager::SendAnalytics(std::string eventName, std::string stateName, std::string value) {
   std::weak_ptr<engine::Component> self = weak_from_this();
-  engine().executor().post([self, eventName, stateName, value] {
+  engine().executor().post([self, eventName = std::move(eventName), stateName = std::move(stateName), value = std::move(value)] {
     auto alive = self.lock();
     if (!alive || alive->isDestroyed()) return;
     auto& manager = static_cast<ZelkAnalyticsManager&>(*alive);
@@ -59,7 +59,7 @@ void ZelkAnalyticsManager::SendAnalytics(std::string eventName, std::string stat
 
 void ZelkAnalyticsManager::SendAnalytics(std::string eventName) {
   std::weak_ptr<engine::Component> self = weak_from_this();
-  engine().executor().post([self, eventName] {
+  engine().executor().post([self, eventName = std::move(eventName)] {
     auto alive = self.lock();
     if (!alive || alive->isDestroyed()) return;
     if (!static_cast<ZelkAnalyticsManager&>(*alive).sendsToFirebase()) return;
@@ -90,7 +90,7 @@ void ZelkAnalyticsManager::PaidAdAnalytics(std::string adString, std::optional<p
                                            std::optional<platform::ads::AdValue> args) {
   ZelkAdsDebuger::Log("PAID EVENT FUNTION " + adString);
   std::weak_ptr<engine::Component> self = weak_from_this();
-  engine().executor().post([self, adString, info, args] {
+  engine().executor().post([self, adString = std::move(adString), info = std::move(info), args = std::move(args)] {
     auto alive = self.lock();
     if (!alive || alive->isDestroyed()) return;
     static_cast<ZelkAnalyticsManager&>(*alive).accountPaidImpression(adString, info, args);

@@ -2,6 +2,15 @@
 // the range, aiming at dragons and firing through the same input a player
 // uses, pausing once in a while, and on a lost level restarting once and then
 // skipping it through the rewarded ad.
+//
+// Index:
+//   level words            the level's rule and a loss's reason, as the rows print them
+//   aiming                 targets (head, body, motion), the best line through them,
+//                          the worth a shot must reach, turning the look and firing
+//   rows                   a finished level's row, printed when its scene is left
+//   playFrame              one frame in a level: tutorial, pause, outcome, aim
+//   run                    menus to each level of the range, restarts and skips
+//   the table              rowHeader, formatRow, runAutoplay
 #include "app/bot.hpp"
 
 #include <algorithm>
@@ -63,6 +72,24 @@ std::optional<engine::Vec3> aimPoint(engine::GameObject& dragon) {
   return dragon.transform().position();
 }
 
+// A dragon still alive among those taking part: where its head and body are and
+// how far it moved since the last frame.
+struct Target {
+  engine::GameObject* dragon;
+  engine::Vec3 head, motion;
+  std::vector<engine::Vec3> body;  // the body box's centre and its two ends
+  float distance;
+};
+
+struct Shot {
+  // The line through the targets as they stand now: the look delta and the
+  // fire button are read in the next step before any dragon moves, so the
+  // line judged is the line the spear takes.
+  engine::Vec3 aim;
+  float value = -1;
+  int kills = 0;
+};
+
 class Bot {
  public:
   Bot(Runtime& rt, const AutoplayOptions& o, std::ostream& out, std::ostream& err)
@@ -74,6 +101,10 @@ class Bot {
   bool click(const std::string& name);
   void playFrame(GameController& gc);
   void aimAndFire(GameController& gc);
+  std::vector<Target> sightTargets(const GameController& gc, engine::Vec3 eye);
+  static Shot bestShot(const std::vector<Target>& targets, const kit::Gun& gun, engine::Vec3 eye, bool canFire);
+  float wantedWorth(const GameController& gc, int left) const;
+  void turnAndFire(kit::PlayerInput& input, const kit::Gun& gun, const Shot& best, bool take);
   void finishLevel(GameController& gc, const std::string& outcome);
   void flushRow();  // prints the finished level's row once its scene is left
   int framesPerSecond() const { return static_cast<int>(std::lround(1.0 / rt_.options().step)); }
@@ -129,6 +160,8 @@ int Bot::adsOnScreenTotal() const {
   return rt_.adsPresented();
 }
 
+// Each frame of play: the look turns towards the best line through the dragons,
+// and the fire button is pressed when that line is worth a spear.
 void Bot::aimAndFire(GameController& gc) {
   auto* input = e_.findObjectOfType<kit::PlayerInput>();
   auto* handler = gc.gun.get();
@@ -138,14 +171,27 @@ void Bot::aimAndFire(GameController& gc) {
   if (!cam) cam = input->gameObject().findChild("Camera");
   const engine::Vec3 eye = cam ? cam->transform().position() : input->transform().position();
 
-  // The dragons still alive among those taking part: where their heads and
-  // bodies are and how far they moved since the last frame.
-  struct Target {
-    engine::GameObject* dragon;
-    engine::Vec3 head, motion;
-    std::vector<engine::Vec3> body;  // the body box's centre and its two ends
-    float distance;
-  };
+  const std::vector<Target> targets = sightTargets(gc, eye);
+  if (targets.empty()) return;
+
+  // Between shots the look follows the nearest head; lines are sought only
+  // when a shot can go (they cost a ray query each).
+  const bool canFire = e_.frame() >= nextShotFrame_ && gun->ready();
+  const int left = gc.EnemiesNum - gc.EnemiesDied;
+  // Nothing moves while the lines are judged: the colliders are synced once for all of them.
+  std::optional<engine::RayQueryBatch> batch;
+  if (canFire) batch.emplace(e_);
+  const Shot best = bestShot(targets, *gun, eye, canFire);
+  const float wanted = wantedWorth(gc, left);
+  // With no spear to spare, a shot must kill.
+  const bool mustKill = gc.IsSpear && gc.spearCount <= left;
+  const bool take = canFire && best.value >= wanted - 1e-3f && best.value > 0 && (!mustKill || best.kills >= 1);
+  turnAndFire(*input, *gun, best, take);
+}
+
+// The dragons still alive among those taking part, and where each was this frame
+// (kept for the next frame's motion).
+std::vector<Target> Bot::sightTargets(const GameController& gc, engine::Vec3 eye) {
   std::vector<Target> targets;
   std::map<uint64_t, engine::Vec3> seen;
   for (int i = 0; i < gc.EnemiesNum && i < static_cast<int>(gc.Enemies.size()); ++i) {
@@ -167,40 +213,33 @@ void Bot::aimAndFire(GameController& gc) {
     targets.push_back(std::move(t));
   }
   lastSeen_ = std::move(seen);
-  if (targets.empty()) return;
+  return targets;
+}
 
+// The most worthwhile line when a shot can go: at each head, and between a head and
+// another dragon's head or body where the two line up; else the nearest head.
+Shot Bot::bestShot(const std::vector<Target>& targets, const kit::Gun& gun, engine::Vec3 eye, bool canFire) {
   // A line's worth: a kill counts 1, a strike that leaves its dragon alive
   // the share of a kill it brings (a third for a body strike on a whole
   // dragon), judged by what the gun says it would strike now.
   auto worth = [&](engine::Vec3 dir, int& kills) {
     float value = 0;
     kills = 0;
-    for (const auto& s : gun->wouldStrike(eye, dir, /*strikesOnly=*/true).strikes) {
+    for (const auto& s : gun.wouldStrike(eye, dir, /*strikesOnly=*/true).strikes) {
       auto* h = s.target->getComponent<kit::Health>();
       if (!h || h->isDead()) continue;
-      const int damage = gun->damage * (s.head ? Hit_Head::kDamageFactor : 1);
+      const int damage = gun.damage * (s.head ? Hit_Head::kDamageFactor : 1);
       if (h->hp <= damage) {
         ++kills;
         value += 1;
       } else {
         // Strikes still needed after this one, against those needed now.
-        const int before = (h->hp + gun->damage - 1) / gun->damage;
+        const int before = (h->hp + gun.damage - 1) / gun.damage;
         value += 1.0f / static_cast<float>(before) * 0.6f;
       }
     }
     return value;
   };
-  struct Shot {
-    // The line through the targets as they stand now: the look delta and the
-    // fire button are read in the next step before any dragon moves, so the
-    // line judged is the line the spear takes.
-    engine::Vec3 aim;
-    float value = -1;
-    int kills = 0;
-  };
-  // Between shots the look follows the nearest head; lines are sought only
-  // when a shot can go (they cost a ray query each).
-  const bool canFire = e_.frame() >= nextShotFrame_ && gun->ready();
   Shot best;
   auto consider = [&](engine::Vec3 dir) {
     Shot s{dir.normalized()};
@@ -209,10 +248,6 @@ void Bot::aimAndFire(GameController& gc) {
   };
   auto towards = [&](engine::Vec3 p) { return (p - eye).normalized(); };
   constexpr float kLineUp = 0.9990f;  // cos 2.6 degrees: points this close in angle may share a line
-  const int left = gc.EnemiesNum - gc.EnemiesDied;
-  // Nothing moves while the lines are judged: the colliders are synced once for all of them.
-  std::optional<engine::RayQueryBatch> batch;
-  if (canFire) batch.emplace(e_);
   for (size_t i = 0; canFire && i < targets.size(); ++i) {
     const Target& a = targets[i];
     const engine::Vec3 di = towards(a.head);
@@ -236,40 +271,41 @@ void Bot::aimAndFire(GameController& gc) {
       if (t.distance < near->distance) near = &t;
     best = {towards(near->head + near->motion)};  // where it will be when the look turns
   }
-  // What a shot must be worth: the kills still needed per spear left. Where
-  // a clock or the fire meter ends the level, what is wanted falls as the
-  // time left shrinks, so the spears are used before it runs out; without
-  // either, it falls after four minutes of play, so that a level ends within
-  // ten (the run's frame budget holds half an hour a level).
-  float wanted = 0;
-  if (gc.IsSpear && gc.spearCount > 0) {
-    const float rate = static_cast<float>(left) / static_cast<float>(gc.spearCount);
-    float relax = 0;  // 0: the full rate wanted, 1: any kill will do
-    const double played = e_.time().time - levelStartTime_;
-    if (gc.IsTime) {
-      // Keep some seconds per spear for the end.
-      const float spare = gc.time - 6.0f * static_cast<float>(gc.spearCount);
-      relax = std::clamp(1.0f - spare / 100.0f, 0.0f, 1.0f);
-    } else if (gc.IsFireLevel && gc.FirelevelSlider && gc.FireLevelMultiplier > 0) {
-      const float spare = (1 - gc.FirelevelSlider->fillAmount()) / gc.FireLevelMultiplier - 6.0f * static_cast<float>(gc.spearCount);
-      relax = std::clamp(1.0f - spare / 80.0f, 0.0f, 1.0f);
-    } else {
-      relax = std::clamp(static_cast<float>(played - 240) / 360.0f, 0.0f, 1.0f);
-    }
-    wanted = rate <= 1 ? 0.0f : rate - (rate - 1) * relax;
-  }
-  // With no spear to spare, a shot must kill.
-  const bool mustKill = gc.IsSpear && gc.spearCount <= left;
-  const bool take = canFire && best.value >= wanted - 1e-3f && best.value > 0 && (!mustKill || best.kills >= 1);
+  return best;
+}
 
-  // Turn the look onto the line as a mouse does (look deltas, applied in the
-  // next step, before the fire button is read).
-  const engine::Vec3 local = input->transform().rotation().inverse().rotate(best.aim);
+// What a shot must be worth: the kills still needed per spear left. Where
+// a clock or the fire meter ends the level, what is wanted falls as the
+// time left shrinks, so the spears are used before it runs out; without
+// either, it falls after four minutes of play, so that a level ends within
+// ten (the run's frame budget holds half an hour a level).
+float Bot::wantedWorth(const GameController& gc, int left) const {
+  if (!gc.IsSpear || gc.spearCount <= 0) return 0;
+  const float rate = static_cast<float>(left) / static_cast<float>(gc.spearCount);
+  float relax = 0;  // 0: the full rate wanted, 1: any kill will do
+  const double played = e_.time().time - levelStartTime_;
+  if (gc.IsTime) {
+    // Keep some seconds per spear for the end.
+    const float spare = gc.time - 6.0f * static_cast<float>(gc.spearCount);
+    relax = std::clamp(1.0f - spare / 100.0f, 0.0f, 1.0f);
+  } else if (gc.IsFireLevel && gc.FirelevelSlider && gc.FireLevelMultiplier > 0) {
+    const float spare = (1 - gc.FirelevelSlider->fillAmount()) / gc.FireLevelMultiplier - 6.0f * static_cast<float>(gc.spearCount);
+    relax = std::clamp(1.0f - spare / 80.0f, 0.0f, 1.0f);
+  } else {
+    relax = std::clamp(static_cast<float>(played - 240) / 360.0f, 0.0f, 1.0f);
+  }
+  return rate <= 1 ? 0.0f : rate - (rate - 1) * relax;
+}
+
+// Turn the look onto the line as a mouse does (look deltas, applied in the
+// next step, before the fire button is read), and press fire when the shot is taken.
+void Bot::turnAndFire(kit::PlayerInput& input, const kit::Gun& gun, const Shot& best, bool take) {
+  const engine::Vec3 local = input.transform().rotation().inverse().rotate(best.aim);
   const float h = std::atan2(local.x, local.z) * engine::kRad2Deg;
   const float v = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg;
-  float dh = std::fmod(h - input->horizontal() + 540.0f, 360.0f) - 180.0f;
-  float dv = v - input->vertical();
-  const float scale = input->sensitivity * (gun->zoomed() && gun->normalFieldOfView > 0 ? gun->fieldOfView() / gun->normalFieldOfView : 1.0f);
+  float dh = std::fmod(h - input.horizontal() + 540.0f, 360.0f) - 180.0f;
+  float dv = v - input.vertical();
+  const float scale = input.sensitivity * (gun.zoomed() && gun.normalFieldOfView > 0 ? gun.fieldOfView() / gun.normalFieldOfView : 1.0f);
   if (scale > 0) e_.input().addLook({dh / scale, dv / scale});
   if (take) {
     e_.input().tap("Fire");

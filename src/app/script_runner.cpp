@@ -1,3 +1,4 @@
+#include <cmath>
 #include <ostream>
 #include <sstream>
 
@@ -41,7 +42,7 @@ int runScript(Runtime& rt, const ScriptOptions& options, std::ostream& out, std:
     return 2;
   }
   uint64_t last = script.actions.empty() ? 0 : script.actions.back().frame;
-  auto framesPerSecond = static_cast<uint64_t>(1.0 / rt.options().step + 0.5);
+  auto framesPerSecond = static_cast<uint64_t>(std::llround(1.0 / rt.options().step));
   uint64_t end = options.untilFrame ? *options.untilFrame : last + framesPerSecond;
   rt.start();
   size_t next = 0;

@@ -47,7 +47,7 @@ bool DateTime::isValid() const {
 }
 
 int64_t DateTime::toSeconds() const {
-  return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  return daysFromCivil(year, month, day) * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
 }
 
 DateTime DateTime::fromSeconds(int64_t seconds) {

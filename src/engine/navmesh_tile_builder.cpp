@@ -54,32 +54,11 @@ void terrainTriangles(const Terrain& terrain, float minX, float minZ, float maxX
   }
 }
 
-}  // namespace
+using CompactPtr = std::unique_ptr<rcCompactHeightfield, CompactDeleter>;
 
-NavTileGrid navTileGrid(const Terrain& terrain, const NavMeshDef& def) {
-  const TerrainBounds b = terrain.bounds();
-  NavTileGrid grid;
-  grid.tileWorldSize = def.tileSize * def.cellSize;
-  grid.tilesX = std::max(1, static_cast<int>(std::ceil(terrain.width() / grid.tileWorldSize)));
-  grid.tilesZ = std::max(1, static_cast<int>(std::ceil(terrain.depth() / grid.tileWorldSize)));
-  grid.originX = b.minX;
-  grid.originZ = b.minZ;
-  grid.minY = b.minY - 1.0f;
-  grid.maxY = b.maxY + def.agentHeight + 1.0f;
-  return grid;
-}
-
-NavTileData buildNavTile(const Terrain& terrain, const NavMeshDef& def, const NavTileGrid& grid,
-                         int tileX, int tileZ) {
-  RecastContext ctx;
-  NavTileData out;
-  const auto fail = [&](const char* step) {
-    out.errors = std::move(ctx.errors);
-    out.errors.push_back(std::string("tile ") + std::to_string(tileX) + "," + std::to_string(tileZ) +
-                         ": " + step + " failed");
-    return std::move(out);
-  };
-
+// Recast's settings for one tile: voxel sizes and the agent from the definition, and
+// the tile's box in the grid, widened by the border.
+rcConfig tileConfig(const NavMeshDef& def, const NavTileGrid& grid, int tileX, int tileZ) {
   rcConfig cfg{};
   cfg.cs = def.cellSize;
   cfg.ch = def.cellHeight;
@@ -107,7 +86,13 @@ NavTileData buildNavTile(const Terrain& terrain, const NavMeshDef& def, const Na
   cfg.bmax[0] = grid.originX + (tileX + 1) * grid.tileWorldSize + cfg.borderSize * cfg.cs;
   cfg.bmax[1] = grid.maxY;
   cfg.bmax[2] = grid.originZ + (tileZ + 1) * grid.tileWorldSize + cfg.borderSize * cfg.cs;
+  return cfg;
+}
 
+// The tile's terrain voxelised, filtered to where the agent can stand, eroded by its
+// radius and split into watershed regions, in chf. The name of the step that failed,
+// or null.
+const char* buildRegions(RecastContext& ctx, const rcConfig& cfg, const Terrain& terrain, CompactPtr& chf) {
   std::vector<float> verts;
   std::vector<int> tris;
   terrainTriangles(terrain, cfg.bmin[0], cfg.bmin[2], cfg.bmax[0], cfg.bmax[2], verts, tris);
@@ -116,23 +101,90 @@ NavTileData buildNavTile(const Terrain& terrain, const NavMeshDef& def, const Na
 
   std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
   if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
-    return fail("heightfield");
+    return "heightfield";
   rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nverts, tris.data(), ntris, areas.data());
   if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *solid, cfg.walkableClimb))
-    return fail("rasterize");
+    return "rasterize";
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
 
-  std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
+  chf.reset(rcAllocCompactHeightfield());
   if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
-    return fail("compact heightfield");
+    return "compact heightfield";
   solid.reset();
-  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("erode");
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return "erode";
   // Watershed regions: the best polys on open terrain, and tiles keep it fast.
-  if (!rcBuildDistanceField(&ctx, *chf)) return fail("distance field");
-  if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
-    return fail("regions");
+  if (!rcBuildDistanceField(&ctx, *chf)) return "distance field";
+  if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return "regions";
+  return nullptr;
+}
+
+// Detour's tile data from the finished meshes, into out.data and out.size.
+bool createTileData(const NavMeshDef& def, const rcConfig& cfg, rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh,
+                    int tileX, int tileZ, NavTileData& out) {
+  // Polys start walkable; the flood after the build flags islands off.
+  for (int i = 0; i < pmesh.npolys; ++i) {
+    pmesh.areas[i] = 0;
+    pmesh.flags[i] = kNavWalk;
+  }
+
+  dtNavMeshCreateParams params{};
+  params.verts = pmesh.verts;
+  params.vertCount = pmesh.nverts;
+  params.polys = pmesh.polys;
+  params.polyAreas = pmesh.areas;
+  params.polyFlags = pmesh.flags;
+  params.polyCount = pmesh.npolys;
+  params.nvp = pmesh.nvp;
+  params.detailMeshes = dmesh.meshes;
+  params.detailVerts = dmesh.verts;
+  params.detailVertsCount = dmesh.nverts;
+  params.detailTris = dmesh.tris;
+  params.detailTriCount = dmesh.ntris;
+  params.walkableHeight = def.agentHeight;
+  params.walkableRadius = def.agentRadius;
+  params.walkableClimb = def.agentMaxClimb;
+  params.tileX = tileX;
+  params.tileY = tileZ;
+  params.tileLayer = 0;
+  rcVcopy(params.bmin, pmesh.bmin);
+  rcVcopy(params.bmax, pmesh.bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  return dtCreateNavMeshData(&params, &out.data, &out.size);
+}
+
+}  // namespace
+
+NavTileGrid navTileGrid(const Terrain& terrain, const NavMeshDef& def) {
+  const TerrainBounds b = terrain.bounds();
+  NavTileGrid grid;
+  grid.tileWorldSize = def.tileSize * def.cellSize;
+  grid.tilesX = std::max(1, static_cast<int>(std::ceil(terrain.width() / grid.tileWorldSize)));
+  grid.tilesZ = std::max(1, static_cast<int>(std::ceil(terrain.depth() / grid.tileWorldSize)));
+  grid.originX = b.minX;
+  grid.originZ = b.minZ;
+  grid.minY = b.minY - 1.0f;
+  grid.maxY = b.maxY + def.agentHeight + 1.0f;
+  return grid;
+}
+
+NavTileData buildNavTile(const Terrain& terrain, const NavMeshDef& def, const NavTileGrid& grid,
+                         int tileX, int tileZ) {
+  RecastContext ctx;
+  NavTileData out;
+  const auto fail = [&](const char* step) {
+    out.errors = std::move(ctx.errors);
+    out.errors.push_back(std::string("tile ") + std::to_string(tileX) + "," + std::to_string(tileZ) +
+                         ": " + step + " failed");
+    return std::move(out);
+  };
+
+  const rcConfig cfg = tileConfig(def, grid, tileX, tileZ);
+  CompactPtr chf;
+  if (const char* failed = buildRegions(ctx, cfg, terrain, chf)) return fail(failed);
 
   std::unique_ptr<rcContourSet, ContoursDeleter> contours(rcAllocContourSet());
   if (!contours || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours))
@@ -146,37 +198,7 @@ NavTileData buildNavTile(const Terrain& terrain, const NavMeshDef& def, const Na
     return fail("detail mesh");
   if (pmesh->npolys == 0) return out;
 
-  // Polys start walkable; the flood after the build flags islands off.
-  for (int i = 0; i < pmesh->npolys; ++i) {
-    pmesh->areas[i] = 0;
-    pmesh->flags[i] = kNavWalk;
-  }
-
-  dtNavMeshCreateParams params{};
-  params.verts = pmesh->verts;
-  params.vertCount = pmesh->nverts;
-  params.polys = pmesh->polys;
-  params.polyAreas = pmesh->areas;
-  params.polyFlags = pmesh->flags;
-  params.polyCount = pmesh->npolys;
-  params.nvp = pmesh->nvp;
-  params.detailMeshes = dmesh->meshes;
-  params.detailVerts = dmesh->verts;
-  params.detailVertsCount = dmesh->nverts;
-  params.detailTris = dmesh->tris;
-  params.detailTriCount = dmesh->ntris;
-  params.walkableHeight = def.agentHeight;
-  params.walkableRadius = def.agentRadius;
-  params.walkableClimb = def.agentMaxClimb;
-  params.tileX = tileX;
-  params.tileY = tileZ;
-  params.tileLayer = 0;
-  rcVcopy(params.bmin, pmesh->bmin);
-  rcVcopy(params.bmax, pmesh->bmax);
-  params.cs = cfg.cs;
-  params.ch = cfg.ch;
-  params.buildBvTree = true;
-  if (!dtCreateNavMeshData(&params, &out.data, &out.size)) return fail("Detour tile data");
+  if (!createTileData(def, cfg, *pmesh, *dmesh, tileX, tileZ, out)) return fail("Detour tile data");
   out.polys = pmesh->npolys;
   out.errors = std::move(ctx.errors);
   return out;

@@ -1,3 +1,17 @@
+// Colliders, bodies, rays and contacts (physics.hpp has the contract).
+//
+// Index:
+//   the world per engine   the registry of one PhysicsWorld per engine, colliders'
+//                          creation order
+//   boxes                  bounds and oriented boxes: contains, overlaps (separating
+//                          axes), a collider's hooks and its world box
+//   rays against one box   the slab test, world-space and oriented
+//   the collision world    Bullet proxies, the layer filter, PhysicsWorld::Impl (the
+//                          broad phase, the contact phase, the ground, ray walks);
+//                          add, remove, sync, query batches
+//   rays                   raycast and raycastAll, on the world and the free functions
+//   the world              find or make an engine's world, ground height, the step:
+//                          moving bodies, then contacts and their hooks
 #include "engine/physics.hpp"
 
 #include <btBulletCollisionCommon.h>

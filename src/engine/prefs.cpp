@@ -1,3 +1,16 @@
+// The saved preferences: an SQLite store of typed keys (prefs.hpp has the contract).
+//
+// Index:
+//   schema and probing     the one known schema, result codes sorted into reasons,
+//                          loading rows, reading a file's header, checks and schema
+//   connections            file URIs, read-only and game connections, WAL switch
+//   moving files           timestamps, rename without replace, moving a bad store
+//                          aside, the last good copy (backup and restore)
+//   open                   Prefs::open (probe, repair, move aside, restore),
+//                          openReadOnly, readOne
+//   control characters     the checks and escapes for keys and texts shown to people
+//   values                 get, set, delete, clear, the dirty keys
+//   saving                 flush in one transaction, saveLastGood
 #include "engine/prefs.hpp"
 
 #include <fcntl.h>
@@ -142,7 +155,7 @@ Probe failed(sqlite3* conn, int rc) {
   return p;
 }
 
-Probe badSchema(sqlite3* conn, std::string why) {
+Probe badSchema(sqlite3* conn, const std::string& why) {
   sqlite3_close_v2(conn);
   return {Verdict::Bad, "has a schema this version does not know (" + why + ")", nullptr};
 }

@@ -31,6 +31,7 @@ class Ref {
 
   Ref(const Ref& other) : ptr_(other.ptr_) { registerFixup(); }
   Ref(Ref&& other) noexcept : ptr_(std::move(other.ptr_)) { registerFixup(); }
+  // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): a weak pointer copies onto itself safely
   Ref& operator=(const Ref& other) { ptr_ = other.ptr_; return *this; }
   Ref& operator=(Ref&& other) noexcept { ptr_ = std::move(other.ptr_); return *this; }
   Ref& operator=(T* target) { assign(target); return *this; }

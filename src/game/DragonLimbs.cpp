@@ -154,7 +154,7 @@ void DragonLimbs::pose(double time) {
 
 void DragonLimbs::lateUpdate() { pose(engine().time().time); }
 
-DragonLimbs* addDragonLimbs(engine::Engine& e, engine::GameObject* dragon, engine::AudioClipRef hitSound) {
+DragonLimbs* addDragonLimbs(engine::Engine& e, engine::GameObject* dragon, const engine::AudioClipRef& hitSound) {
   std::array<engine::GameObject*, 2> inner{}, outer{};
   const char* sides[2] = {"Right", "Left"};
   for (size_t i = 0; i < 2; ++i) {

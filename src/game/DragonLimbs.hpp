@@ -38,4 +38,4 @@ class DragonLimbs : public engine::Behaviour<DragonLimbs> {
 };
 
 // Adds the zones to `dragon` (its Health is their root) and the DragonLimbs that poses them.
-DragonLimbs* addDragonLimbs(engine::Engine& engine, engine::GameObject* dragon, engine::AudioClipRef hitSound);
+DragonLimbs* addDragonLimbs(engine::Engine& engine, engine::GameObject* dragon, const engine::AudioClipRef& hitSound);

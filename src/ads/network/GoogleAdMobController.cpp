@@ -1,3 +1,16 @@
+// The ad network's controller: requests, shows and destroys every ad format through
+// the network's SDK and passes its events on to the plugin.
+//
+// Index:
+//   helpers                destroying any ad object, event arguments for an error
+//   interstitial family    the static and interstitial slots, one table
+//   construction, start-up start, init complete, the inspector, update, teardown
+//   handler factories      callbacks bound weakly to a controller: called at once,
+//                          delivered on the main thread, the paid-event report
+//   slots                  the ad object in a slot, app-open expiry, presenting
+//   banners                request, native banner, destroy
+//   full screen            static and interstitial (request, ready, show after a
+//                          wait, destroy), rewarded, rewarded interstitial, app-open
 #include "ads/network/GoogleAdMobController.hpp"
 
 #include "ads/AppStateReceiver.hpp"

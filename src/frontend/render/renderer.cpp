@@ -1,3 +1,14 @@
+// The renderer: one frame of the game drawn with OpenGL (renderer.hpp has the contract).
+//
+// Index:
+//   GPU data               instance and flame vertex layouts, GpuMesh, lit uniforms
+//   Renderer::Impl         its GL objects; init and release
+//   terrain                building the land's tiles when the land changes, drawing
+//                          them with per-tile levels and frustum culling
+//   parts                  the scene's models, instanced by mesh
+//   sky, flames, gun       the dome, the fires' billboards, the gun in front of the world's depth
+//   overlay                the 2-D layer's triangles in one blended draw
+//   Renderer               create, draw (the passes in order), clearOnly, readPixels
 #include "frontend/render/renderer.hpp"
 
 #include <algorithm>

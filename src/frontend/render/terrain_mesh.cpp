@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace frontend {
 namespace {
@@ -25,26 +27,24 @@ float hashNoise(int x, int z) {
     return static_cast<float>(h & 0xffff) / 32767.5f - 1.0f;
 }
 
-}  // namespace
-
-int terrainStride(const Heightfield& f, const TerrainMeshOptions& o) {
-    int cells = std::max(f.columns, f.rows) - 1;
-    int limit = std::max(1, o.maxCellsPerSide);
-    return std::max(1, (cells + limit - 1) / limit);
+// Sample indices from lo to hi at a step, always ending on hi (so an edge stays put).
+std::vector<int> steps(int lo, int hi, int step) {
+    std::vector<int> v;
+    for (int k = lo; k < hi; k += step) v.push_back(k);
+    v.push_back(hi);
+    return v;
 }
 
-TerrainMesh buildTerrainMesh(const Heightfield& f, const LandLook& look, const TerrainMeshOptions& o) {
-    TerrainMesh out;
-    MeshData& mesh = out.mesh;
-    if (!wellFormed(f)) return out;
-    const int stride = terrainStride(f, o);
-    // Sample columns/rows at the stride, always keeping the last one so the edge stays put.
-    std::vector<int> cs, rs;
-    for (int c = 0; c < f.columns - 1; c += stride) cs.push_back(c);
-    cs.push_back(f.columns - 1);
-    for (int r = 0; r < f.rows - 1; r += stride) rs.push_back(r);
-    rs.push_back(f.rows - 1);
+// The sampled grid: nc × nr vertices, row by row, at the head of the mesh's vertices.
+struct Grid {
+    int nc = 0, nr = 0;
+    uint32_t vid(int a, int b) const { return static_cast<uint32_t>(b * nc + a); }
+};
 
+// One vertex per sampled grid point: the height, a smooth normal, and the land's
+// colour by height, slope and peak, broken up by noise.
+void addGridVertices(const Heightfield& f, const LandLook& look, const std::vector<int>& cs,
+                     const std::vector<int>& rs, MeshData& mesh) {
     auto [lo, hi] = std::minmax_element(f.heights.begin(), f.heights.end());
     const float minH = *lo, range = std::max(1e-3f, *hi - *lo);
     auto h = [&](int c, int r) { return f.heightAt(std::clamp(c, 0, f.columns - 1), std::clamp(r, 0, f.rows - 1)); };
@@ -72,110 +72,142 @@ TerrainMesh buildTerrainMesh(const Heightfield& f, const LandLook& look, const T
             Vec3 p = f.origin + Vec3{static_cast<float>(c) * f.cellSize, y, static_cast<float>(r) * f.cellSize};
             mesh.vertices.push_back({p, n, col});
         }
-    auto vid = [&](int a, int b) { return static_cast<uint32_t>(b * nc + a); };
-    // One wall quad of a skirt from edge vertices a, b down to their lowered copies a2, b2,
-    // wound so that it faces `outward`.
-    auto wall = [&](uint32_t a, uint32_t b, uint32_t a2, uint32_t b2, Vec3 outward) {
-        Vec3 pa = mesh.vertices[a].position, pb = mesh.vertices[b].position, pb2 = mesh.vertices[b2].position;
-        if (dot(cross(pb - pa, pb2 - pa), outward) < 0) std::swap(a, b), std::swap(a2, b2);
-        mesh.indices.insert(mesh.indices.end(), {a, b, b2, a, b2, a2});
+}
+
+// Each edge's skirt hangs as deep as its levels' outlines part along it (plus a
+// unit), the most a crack to a neighbour at another level can open there; a
+// deeper one would only be rasterised to be hidden.
+struct EdgeSkirt {
+    float depth = 1.0f;
+    std::vector<uint32_t> lowered;  // per vertex along the edge, from its start
+};
+
+// The skirt of the edge from grid index lo to hi (along x at row `fixed`, else along
+// z at column `fixed`): its depth, and the edge's vertices copied that far down.
+EdgeSkirt prepareEdge(MeshData& mesh, const Grid& g, int lo, int hi, bool alongX, int fixed) {
+    EdgeSkirt sk;
+    auto height = [&](int k) {
+        return mesh.vertices[alongX ? g.vid(k, fixed) : g.vid(fixed, k)].position.y;
     };
-    // Sample indices from lo to hi at a step, always ending on hi.
-    auto steps = [](int lo, int hi, int step) {
-        std::vector<int> v;
-        for (int k = lo; k < hi; k += step) v.push_back(k);
-        v.push_back(hi);
-        return v;
+    float worst = 0;
+    for (int k = lo; k <= hi; ++k) {
+        float low = 1e30f, high = -1e30f;
+        for (int l = 0; l < kTerrainLods; ++l) {
+            const int step = 1 << l;
+            const int a = lo + (k - lo) / step * step, b = std::min(a + step, hi);
+            const float h = b == a ? height(a)
+                                   : height(a) + (height(b) - height(a)) * static_cast<float>(k - a) /
+                                                     static_cast<float>(b - a);
+            low = std::min(low, h);
+            high = std::max(high, h);
+        }
+        worst = std::max(worst, high - low);
+    }
+    sk.depth = 1.0f + worst;
+    for (int k = lo; k <= hi; ++k) {
+        Vertex v = mesh.vertices[alongX ? g.vid(k, fixed) : g.vid(fixed, k)];
+        v.position.y -= sk.depth;
+        sk.lowered.push_back(static_cast<uint32_t>(mesh.vertices.size()));
+        mesh.vertices.push_back(v);
+    }
+    return sk;
+}
+
+// One wall quad of a skirt from edge vertices a, b down to their lowered copies a2, b2,
+// wound so that it faces `outward`.
+void addWall(MeshData& mesh, uint32_t a, uint32_t b, uint32_t a2, uint32_t b2, Vec3 outward) {
+    Vec3 pa = mesh.vertices[a].position, pb = mesh.vertices[b].position, pb2 = mesh.vertices[b2].position;
+    if (dot(cross(pb - pa, pb2 - pa), outward) < 0) std::swap(a, b), std::swap(a2, b2);
+    mesh.indices.insert(mesh.indices.end(), {a, b, b2, a, b2, a2});
+}
+
+// The tile cells [i0, i1] × [j0, j1] of the grid.
+struct TileSpan {
+    int i0, i1, j0, j1;
+};
+
+// A tile's triangles at level l (every 2^l-th grid line), then the walls of its four
+// skirts at that level, each range recorded in the tile.
+void addTileLevel(MeshData& mesh, const Grid& g, const TileSpan& s, const EdgeSkirt (&skirts)[4], int l,
+                  TerrainTile& t) {
+    const std::vector<int> is = steps(s.i0, s.i1, 1 << l), js = steps(s.j0, s.j1, 1 << l);
+    t.body[l].first = static_cast<uint32_t>(mesh.indices.size());
+    for (size_t b = 0; b + 1 < js.size(); ++b)
+        for (size_t a = 0; a + 1 < is.size(); ++a) {
+            // Counter-clockwise seen from above (+Y) in the left-handed world
+            // means cross(b - a, c - a) points up: a=(i,j), b=(i,j+1), c=(i+1,j+1).
+            uint32_t v00 = g.vid(is[a], js[b]), v01 = g.vid(is[a], js[b + 1]);
+            uint32_t v11 = g.vid(is[a + 1], js[b + 1]), v10 = g.vid(is[a + 1], js[b]);
+            mesh.indices.insert(mesh.indices.end(), {v00, v01, v11, v00, v11, v10});
+        }
+    t.body[l].count = static_cast<uint32_t>(mesh.indices.size()) - t.body[l].first;
+    auto edge = [&](TileEdge e, const std::vector<int>& along, bool alongX, int fixed, Vec3 outward) {
+        t.skirt[l][e].first = static_cast<uint32_t>(mesh.indices.size());
+        const EdgeSkirt& sk = skirts[e];
+        for (size_t k = 0; k + 1 < along.size(); ++k) {
+            uint32_t a = alongX ? g.vid(along[k], fixed) : g.vid(fixed, along[k]);
+            uint32_t b = alongX ? g.vid(along[k + 1], fixed) : g.vid(fixed, along[k + 1]);
+            addWall(mesh, a, b, sk.lowered[static_cast<size_t>(along[k] - along.front())],
+                    sk.lowered[static_cast<size_t>(along[k + 1] - along.front())], outward);
+        }
+        t.skirt[l][e].count = static_cast<uint32_t>(mesh.indices.size()) - t.skirt[l][e].first;
     };
+    edge(kEdgeMinZ, is, true, s.j0, {0, 0, -1});
+    edge(kEdgeMaxZ, is, true, s.j1, {0, 0, 1});
+    edge(kEdgeMinX, js, false, s.i0, {-1, 0, 0});
+    edge(kEdgeMaxX, js, false, s.i1, {1, 0, 0});
+}
+
+// Tile (tx, tz): its bounds (down to its deepest skirt), its skirts' vertices, and
+// its triangles at every level.
+TerrainTile buildTile(MeshData& mesh, const Grid& g, int tx, int tz, int tile) {
+    TerrainTile t;
+    t.tileX = tx;
+    t.tileZ = tz;
+    const int i0 = tx * tile, i1 = std::min(i0 + tile, g.nc - 1);
+    const int j0 = tz * tile, j1 = std::min(j0 + tile, g.nr - 1);
+    t.min = t.max = mesh.vertices[g.vid(i0, j0)].position;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            Vec3 p = mesh.vertices[g.vid(i, j)].position;
+            t.min = {std::min(t.min.x, p.x), std::min(t.min.y, p.y), std::min(t.min.z, p.z)};
+            t.max = {std::max(t.max.x, p.x), std::max(t.max.y, p.y), std::max(t.max.z, p.z)};
+        }
+    EdgeSkirt skirts[4];
+    skirts[kEdgeMinZ] = prepareEdge(mesh, g, i0, i1, true, j0);
+    skirts[kEdgeMaxZ] = prepareEdge(mesh, g, i0, i1, true, j1);
+    skirts[kEdgeMinX] = prepareEdge(mesh, g, j0, j1, false, i0);
+    skirts[kEdgeMaxX] = prepareEdge(mesh, g, j0, j1, false, i1);
+    float deepest = 0;
+    for (const EdgeSkirt& sk : skirts) deepest = std::max(deepest, sk.depth);
+    t.min.y -= deepest;
+    for (int l = 0; l < kTerrainLods; ++l) addTileLevel(mesh, g, TileSpan{i0, i1, j0, j1}, skirts, l, t);
+    return t;
+}
+
+}  // namespace
+
+int terrainStride(const Heightfield& f, const TerrainMeshOptions& o) {
+    int cells = std::max(f.columns, f.rows) - 1;
+    int limit = std::max(1, o.maxCellsPerSide);
+    return std::max(1, (cells + limit - 1) / limit);
+}
+
+TerrainMesh buildTerrainMesh(const Heightfield& f, const LandLook& look, const TerrainMeshOptions& o) {
+    TerrainMesh out;
+    MeshData& mesh = out.mesh;
+    if (!wellFormed(f)) return out;
+    const int stride = terrainStride(f, o);
+    // Sample columns/rows at the stride, always keeping the last one so the edge stays put.
+    const std::vector<int> cs = steps(0, f.columns - 1, stride), rs = steps(0, f.rows - 1, stride);
+    addGridVertices(f, look, cs, rs, mesh);
+    const Grid g{static_cast<int>(cs.size()), static_cast<int>(rs.size())};
 
     const int tile = std::max(1, o.tileCells);
-    out.tilesX = (nc - 1 + tile - 1) / tile;
-    out.tilesZ = (nr - 1 + tile - 1) / tile;
+    out.tilesX = (g.nc - 1 + tile - 1) / tile;
+    out.tilesZ = (g.nr - 1 + tile - 1) / tile;
     for (int tz = 0; tz < out.tilesZ; ++tz)
-        for (int tx = 0; tx < out.tilesX; ++tx) {
-            TerrainTile t;
-            t.tileX = tx;
-            t.tileZ = tz;
-            const int i0 = tx * tile, i1 = std::min(i0 + tile, nc - 1);
-            const int j0 = tz * tile, j1 = std::min(j0 + tile, nr - 1);
-            t.min = t.max = mesh.vertices[vid(i0, j0)].position;
-            for (int j = j0; j <= j1; ++j)
-                for (int i = i0; i <= i1; ++i) {
-                    Vec3 p = mesh.vertices[vid(i, j)].position;
-                    t.min = {std::min(t.min.x, p.x), std::min(t.min.y, p.y), std::min(t.min.z, p.z)};
-                    t.max = {std::max(t.max.x, p.x), std::max(t.max.y, p.y), std::max(t.max.z, p.z)};
-                }
-            // Each edge's skirt hangs as deep as its levels' outlines part along it (plus a
-            // unit), the most a crack to a neighbour at another level can open there; a
-            // deeper one would only be rasterised to be hidden.
-            struct EdgeSkirt {
-                float depth = 1.0f;
-                std::vector<uint32_t> lowered;  // per vertex along the edge, from its start
-            };
-            EdgeSkirt skirts[4];
-            auto prepareEdge = [&](EdgeSkirt& sk, int lo, int hi, bool alongX, int fixed) {
-                auto height = [&](int k) {
-                    return mesh.vertices[alongX ? vid(k, fixed) : vid(fixed, k)].position.y;
-                };
-                float worst = 0;
-                for (int k = lo; k <= hi; ++k) {
-                    float low = 1e30f, high = -1e30f;
-                    for (int l = 0; l < kTerrainLods; ++l) {
-                        const int step = 1 << l;
-                        const int a = lo + (k - lo) / step * step, b = std::min(a + step, hi);
-                        const float h = b == a ? height(a)
-                                               : height(a) + (height(b) - height(a)) * static_cast<float>(k - a) /
-                                                                 static_cast<float>(b - a);
-                        low = std::min(low, h);
-                        high = std::max(high, h);
-                    }
-                    worst = std::max(worst, high - low);
-                }
-                sk.depth = 1.0f + worst;
-                for (int k = lo; k <= hi; ++k) {
-                    Vertex v = mesh.vertices[alongX ? vid(k, fixed) : vid(fixed, k)];
-                    v.position.y -= sk.depth;
-                    sk.lowered.push_back(static_cast<uint32_t>(mesh.vertices.size()));
-                    mesh.vertices.push_back(v);
-                }
-            };
-            prepareEdge(skirts[kEdgeMinZ], i0, i1, true, j0);
-            prepareEdge(skirts[kEdgeMaxZ], i0, i1, true, j1);
-            prepareEdge(skirts[kEdgeMinX], j0, j1, false, i0);
-            prepareEdge(skirts[kEdgeMaxX], j0, j1, false, i1);
-            float deepest = 0;
-            for (const EdgeSkirt& sk : skirts) deepest = std::max(deepest, sk.depth);
-            t.min.y -= deepest;
-            for (int l = 0; l < kTerrainLods; ++l) {
-                const std::vector<int> is = steps(i0, i1, 1 << l), js = steps(j0, j1, 1 << l);
-                t.body[l].first = static_cast<uint32_t>(mesh.indices.size());
-                for (size_t b = 0; b + 1 < js.size(); ++b)
-                    for (size_t a = 0; a + 1 < is.size(); ++a) {
-                        // Counter-clockwise seen from above (+Y) in the left-handed world
-                        // means cross(b - a, c - a) points up: a=(i,j), b=(i,j+1), c=(i+1,j+1).
-                        uint32_t v00 = vid(is[a], js[b]), v01 = vid(is[a], js[b + 1]);
-                        uint32_t v11 = vid(is[a + 1], js[b + 1]), v10 = vid(is[a + 1], js[b]);
-                        mesh.indices.insert(mesh.indices.end(), {v00, v01, v11, v00, v11, v10});
-                    }
-                t.body[l].count = static_cast<uint32_t>(mesh.indices.size()) - t.body[l].first;
-                auto edge = [&](TileEdge e, const std::vector<int>& along, bool alongX, int fixed, Vec3 outward) {
-                    t.skirt[l][e].first = static_cast<uint32_t>(mesh.indices.size());
-                    const EdgeSkirt& sk = skirts[e];
-                    for (size_t k = 0; k + 1 < along.size(); ++k) {
-                        uint32_t a = alongX ? vid(along[k], fixed) : vid(fixed, along[k]);
-                        uint32_t b = alongX ? vid(along[k + 1], fixed) : vid(fixed, along[k + 1]);
-                        wall(a, b, sk.lowered[static_cast<size_t>(along[k] - along.front())],
-                             sk.lowered[static_cast<size_t>(along[k + 1] - along.front())], outward);
-                    }
-                    t.skirt[l][e].count = static_cast<uint32_t>(mesh.indices.size()) - t.skirt[l][e].first;
-                };
-                edge(kEdgeMinZ, is, true, j0, {0, 0, -1});
-                edge(kEdgeMaxZ, is, true, j1, {0, 0, 1});
-                edge(kEdgeMinX, js, false, i0, {-1, 0, 0});
-                edge(kEdgeMaxX, js, false, i1, {1, 0, 0});
-            }
-            out.tiles.push_back(t);
-        }
+        for (int tx = 0; tx < out.tilesX; ++tx) out.tiles.push_back(buildTile(mesh, g, tx, tz, tile));
     return out;
 }
 

@@ -144,13 +144,13 @@ Vec3 onPlain(const Lands& lands, float angleDeg, float radius, float above = 0) 
 
 }  // namespace
 
-void buildGameScene(engine::Engine& e) {
-  // The controller first, so buttons can bind to it; its awake waits for the
-  // end of the build, when every reference below is set.
-  auto* controllerObject = e.createObject("GameController");
-  auto* gc = controllerObject->addComponent<GameController>();
+// ---- The scene's parts, each built in the order buildGameScene calls them: the
+// creation order is the order objects wake and update in, so it stays as it is.
 
-  // Terrains and skies. Hidden: a World builds its mesh when its terrain is shown.
+namespace {
+
+// Terrains and skies. Hidden: a World builds its mesh when its terrain is shown.
+Lands buildLands(engine::Engine& e, GameController* gc) {
   Lands lands;
   for (int land = 0; land < kLands; ++land) {
     lands.terrain[land] = engine::Terrain::shared(engine::terrainDefForLand(land));
@@ -164,8 +164,11 @@ void buildGameScene(engine::Engine& e) {
     gc->Terrains.emplace_back(t);
     gc->Skies.push_back(kSkies[land]);
   }
+  return lands;
+}
 
-  // Vantage points on the rim, every 60 degrees, on the highest of the three lands there.
+// Vantage points on the rim, every 60 degrees, on the highest of the three lands there.
+void buildVantagePoints(engine::Engine& e, GameController* gc, const Lands& lands) {
   auto* vantage = e.createObject("PlayerPositions");
   for (int i = 0; i < kVantagePoints; ++i) {
     float a = (90.0f + 60.0f * static_cast<float>(i)) * engine::kDeg2Rad;
@@ -176,8 +179,10 @@ void buildGameScene(engine::Engine& e) {
     p->transform().setRotation(engine::Quat::euler(0, std::atan2(-x, -z) * engine::kRad2Deg, 0));
     gc->PlayerPosition.emplace_back(p);
   }
+}
 
-  // The player: input controller, camera, gun; what dragons head for and reach.
+// The player: input controller, camera, gun; what dragons head for and reach.
+void buildPlayer(engine::Engine& e, GameController* gc) {
   auto* player = e.createObject("Player");
   player->tag = "Player";
   auto* camera = e.createObject("Camera", player);
@@ -215,10 +220,12 @@ void buildGameScene(engine::Engine& e) {
   gc->HitClip = engine::makeClip("player_hit", 0.5f);
   auto* aimPoint = e.createObject("playerAimPosition", camera);
   gc->playerAimPosition = aimPoint;
+}
 
-  // Eight dragons: the first three walk (the attacking ones), then a mix. On a
-  // level with fewer spears than dragons some fly as pairs (Flights.hpp): the
-  // scene is laid out for the level the controller will set up.
+// Eight dragons: the first three walk (the attacking ones), then a mix. On a
+// level with fewer spears than dragons some fly as pairs (Flights.hpp): the
+// scene is laid out for the level the controller will set up.
+void buildDragons(engine::Engine& e, GameController* gc, const Lands& lands) {
   std::vector<flights::Flight> pairs;
   std::vector<Vec3> file;  // chasers' starts, when they walk in a file
   if (const LevelRow* row = levelRow(e.prefs().getInt(prefs_keys::CLevel, prefs_keys::kCLevelDefaultForLevelSetup))) {
@@ -259,8 +266,10 @@ void buildGameScene(engine::Engine& e) {
     dragon->setParent(enemies, true);
     gc->Enemies.emplace_back(dragon);
   }
+}
 
-  // Fires over the plain, tagged "Fire" (the controller hides them at set-up).
+// Fires over the plain, tagged "Fire" (the controller hides them at set-up).
+void buildFires(engine::Engine& e, const Lands& lands) {
   auto* fires = e.createObject("Fires");
   for (int i = 0; i < kFires; ++i) {
     auto* f = e.createObject("Fire" + std::to_string(i), fires);
@@ -270,13 +279,10 @@ void buildGameScene(engine::Engine& e) {
     f->addComponentWith<engine::Renderable>([](engine::Renderable& r) { r.mesh = "fire"; });
     sound(f, "fire_crackle", 3.0f)->loop = true;
   }
+}
 
-  // ---- The canvas.
-  auto* canvas = uiObject(e, "Canvas", nullptr, {0, 0}, {1280, 720});
-  gc->BloodOnScreen = picture(e, "BloodOnScreen", canvas, {0, 0}, {1280, 720}, "blood_overlay", false);
-
-  // Display panels, top of the screen: the kill count in the top-left corner, the health
-  // below it, the others centred (the spears beside the clock) at the top edge.
+// Display panels at the top of the screen, then the on-screen controls.
+void buildHud(engine::Engine& e, GameController* gc, GameObject* canvas) {
   gc->TargetUI = anchored(panel(e, "TargetUI", canvas, {-520, 320}, {200, 60}, true), {-0.5f, 0.5f});
   gc->TargetText = label(e, "TargetText", gc->TargetUI.get(), {-45, 0}, {70, 50}, "0");
   gc->targettotal = label(e, "targettotal", gc->TargetUI.get(), {35, 0}, {90, 50}, " / 0");
@@ -302,10 +308,12 @@ void buildGameScene(engine::Engine& e) {
   gc->zoomBtn = zoomBtn;
   gc->pauseBtn = anchored(button(e, "PauseMenu", gc->COntrols.get(), {580, 300}, {80, 80}, gc, "PauseMenu", {}, "II"),
                           {0.5f, 0.5f});
+}
 
-  // The player header (menus): coins and name.
-  // A compact box at the top centre: clear of the help text (top left) and the medium
-  // rectangle (top right) while paused; the display's panels step aside under it.
+// The player header (menus): coins and name.
+// A compact box at the top centre: clear of the help text (top left) and the medium
+// rectangle (top right) while paused; the display's panels step aside under it.
+void buildHeader(engine::Engine& e, GameController* gc, GameObject* canvas) {
   auto* header = anchored(panel(e, "headerPanel", canvas, {30, 268}, {250, 170}, false, {0.1f, 0.1f, 0.2f, 0.95f}),
                           {0, 0.5f});
   header->addComponentWith<ModalPanel>([](ModalPanel& m) {
@@ -320,30 +328,21 @@ void buildGameScene(engine::Engine& e) {
   });
   gc->headerPanel = header;
   gc->HeaderPanelScript = headerScript;
+}
 
-  // Level failed.
+void buildLevelFailed(engine::Engine& e, GameController* gc, GameObject* canvas) {
   gc->GameOverUI = panel(e, "GameOverUI", canvas, {0, -55}, {700, 420}, false);
   label(e, "GameOverTitle", gc->GameOverUI.get(), {0, 150}, {600, 80}, "Level Failed", 48);
   gc->GameOverReason = label(e, "GameOverReason", gc->GameOverUI.get(), {0, 80}, {600, 50}, "", 30);
   button(e, "Restart", gc->GameOverUI.get(), {-220, -130}, {200, 80}, gc, "Restart");
   button(e, "OnSkipLevel", gc->GameOverUI.get(), {0, -130}, {200, 80}, gc, "OnSkipLevel", {}, "Skip Level");
   button(e, "MainMenu", gc->GameOverUI.get(), {220, -130}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
+}
 
-  // Level complete: its first child holds the content; the rating dialog beside it.
-  gc->GameCompleteUI = panel(e, "GameCompleteUI", canvas, {0, -55}, {700, 420}, false);
-  auto* content = uiObject(e, "GameCompleteContent", gc->GameCompleteUI.get(), {0, 0}, {700, 420}, false);
-  label(e, "GameCompleteTitle", content, {0, 150}, {600, 80}, "Level Complete", 48);
-  label(e, "RewardText", content, {0, 75}, {600, 60}, "+50 Coins");
-  // The level's shots, under the reward.
-  auto* resultLine = label(e, "ResultLine", content, {0, 22}, {660, 34}, "", 20);
-  controllerObject->addComponentWith<ShotTally>([&](ShotTally& t) { t.line = resultLine; });
-  button(e, "Next", content, {-220, -130}, {200, 80}, gc, "Next");
-  button(e, "Restart", content, {0, -130}, {200, 80}, gc, "Restart");
-  button(e, "MainMenu", content, {220, -130}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
-  button(e, "promo1BtnClick", content, {-120, -40}, {200, 70}, gc, "promo1BtnClick", {}, "Dragon Sniper");
-  button(e, "promo2BtnClick", content, {120, -40}, {200, 70}, gc, "promo2BtnClick", {}, "Sky Archer");
-  // Over the whole panel, so that none of the content's buttons shows beside it; a dialog:
-  // while it is up nothing else takes a press and the back key is its "Later".
+// Over the whole level-complete panel, so that none of the content's buttons shows
+// beside it; a dialog: while it is up nothing else takes a press and the back key is
+// its "Later".
+void buildRateDialog(engine::Engine& e, GameController* gc) {
   gc->RateusDialog = panel(e, "RateusDialog", gc->GameCompleteUI.get(), {0, 0}, {700, 420}, true, {0.1f, 0.1f, 0.1f, 0.97f});
   gc->RateusDialog->addComponentWith<ModalPanel>([](ModalPanel& m) {
     m.dialog = true;
@@ -363,11 +362,29 @@ void buildGameScene(engine::Engine& e) {
   later->getComponent<engine::Button>()->onClick.addListener([rateDialog](const engine::InvokeArg&) {
     if (auto* d = rateDialog.get()) d->setActive(false);
   });
+}
 
-  // Pause.
-  // Pause: a column in the middle, clear of the help text (top left), the medium
-  // rectangle (top right) and the banner (bottom); the tutorial is not drawn under it
-  // (its typing, tweens and dragon run on).
+// Level complete: its first child holds the content; the rating dialog beside it.
+void buildLevelComplete(engine::Engine& e, GameController* gc, GameObject* canvas) {
+  gc->GameCompleteUI = panel(e, "GameCompleteUI", canvas, {0, -55}, {700, 420}, false);
+  auto* content = uiObject(e, "GameCompleteContent", gc->GameCompleteUI.get(), {0, 0}, {700, 420}, false);
+  label(e, "GameCompleteTitle", content, {0, 150}, {600, 80}, "Level Complete", 48);
+  label(e, "RewardText", content, {0, 75}, {600, 60}, "+50 Coins");
+  // The level's shots, under the reward.
+  auto* resultLine = label(e, "ResultLine", content, {0, 22}, {660, 34}, "", 20);
+  gc->gameObject().addComponentWith<ShotTally>([&](ShotTally& t) { t.line = resultLine; });
+  button(e, "Next", content, {-220, -130}, {200, 80}, gc, "Next");
+  button(e, "Restart", content, {0, -130}, {200, 80}, gc, "Restart");
+  button(e, "MainMenu", content, {220, -130}, {200, 80}, gc, "MainMenu", {}, "Main Menu");
+  button(e, "promo1BtnClick", content, {-120, -40}, {200, 70}, gc, "promo1BtnClick", {}, "Dragon Sniper");
+  button(e, "promo2BtnClick", content, {120, -40}, {200, 70}, gc, "promo2BtnClick", {}, "Sky Archer");
+  buildRateDialog(e, gc);
+}
+
+// Pause: a column in the middle, clear of the help text (top left), the medium
+// rectangle (top right) and the banner (bottom); the tutorial is not drawn under it
+// (its typing, tweens and dragon run on).
+void buildPause(engine::Engine& e, GameController* gc, GameObject* canvas) {
   gc->PauseUI = panel(e, "PauseUI", canvas, {16, -50}, {280, 440}, false);
   gc->PauseUI->addComponentWith<ModalPanel>([](ModalPanel& m) {
     m.mutes = {"Tutorial"};
@@ -379,8 +396,31 @@ void buildGameScene(engine::Engine& e) {
   button(e, "Restart", gc->PauseUI.get(), {0, 10}, {220, 70}, gc, "Restart");
   button(e, "MainMenu", gc->PauseUI.get(), {0, -75}, {220, 70}, gc, "MainMenu", {}, "Main Menu");
   label(e, "PauseKeys", gc->PauseUI.get(), {0, -170}, {260, 80}, "Esc or P: resume\nTab: free the mouse\nF11: full screen", 17);
+}
 
-  // The tutorial overlay.
+// The tutorial's dragon flies in front of the first vantage point; the scripted shot drops it.
+void buildTutorialDragon(engine::Engine& e, GameController* gc, GameObject* tut) {
+  auto* tutorialDragon = e.createObject("TutorialDragon", tut);
+  tutorialDragon->tag = "EnemyTag";
+  tutorialDragon->transform().setPosition(gc->PlayerPosition[0]->transform().position() + Vec3{0, 40, -200});
+  tutorialDragon->addComponentWith<engine::Animation>([](engine::Animation& a) {
+    a.clips = {"fly", "fly death 2"};
+  })->play("fly");
+  tutorialDragon->addComponentWith<engine::Renderable>([](engine::Renderable& r) {
+    r.mesh = "dragon";
+    r.r = 0.4f; r.g = 0.3f; r.b = 0.6f;
+  });
+  // Solid and no target (no hit handler, no health): the scripted shot, aimed at its
+  // origin between the feet, stops in it and cannot go on into a level dragon behind.
+  tutorialDragon->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
+    b.center = {0, 3.4f, -1.1f};
+    b.size = {3.2f, 7.2f, 17.6f};  // feet to horns, snout to tail tip
+  });
+}
+
+// The tutorial overlay: step panels with their control hints, the swipe marks, the
+// caption, pictures, fingers, hand and its dragon.
+void buildTutorial(engine::Engine& e, GameController* gc, GameObject* canvas) {
   gc->Tutorial = uiObject(e, "Tutorial", canvas, {0, 0}, {1280, 720}, false);
   GameObject* tut = gc->Tutorial.get();
   // The step panels sit above the bottom banner's strip (75 units), which
@@ -435,26 +475,36 @@ void buildGameScene(engine::Engine& e) {
   for (const char* parameter : {"drag_right", "drag_up", "drag_down"}) handAnimator->setBool(parameter, false);
   gc->animatedHand = hand;
   marks->hand = handAnimator;
-  // The tutorial's dragon flies in front of the first vantage point; the scripted shot drops it.
-  auto* tutorialDragon = e.createObject("TutorialDragon", tut);
-  tutorialDragon->tag = "EnemyTag";
-  tutorialDragon->transform().setPosition(gc->PlayerPosition[0]->transform().position() + Vec3{0, 40, -200});
-  tutorialDragon->addComponentWith<engine::Animation>([](engine::Animation& a) {
-    a.clips = {"fly", "fly death 2"};
-  })->play("fly");
-  tutorialDragon->addComponentWith<engine::Renderable>([](engine::Renderable& r) {
-    r.mesh = "dragon";
-    r.r = 0.4f; r.g = 0.3f; r.b = 0.6f;
-  });
-  // Solid and no target (no hit handler, no health): the scripted shot, aimed at its
-  // origin between the feet, stops in it and cannot go on into a level dragon behind.
-  tutorialDragon->addComponentWith<engine::BoxCollider>([](engine::BoxCollider& b) {
-    b.center = {0, 3.4f, -1.1f};
-    b.size = {3.2f, 7.2f, 17.6f};  // feet to horns, snout to tail tip
-  });
+  buildTutorialDragon(e, gc, tut);
+}
 
+// The canvas: every panel of the play screen, in drawing order (later is on top).
+void buildCanvas(engine::Engine& e, GameController* gc) {
+  auto* canvas = uiObject(e, "Canvas", nullptr, {0, 0}, {1280, 720});
+  gc->BloodOnScreen = picture(e, "BloodOnScreen", canvas, {0, 0}, {1280, 720}, "blood_overlay", false);
+  buildHud(e, gc, canvas);
+  buildHeader(e, gc, canvas);
+  buildLevelFailed(e, gc, canvas);
+  buildLevelComplete(e, gc, canvas);
+  buildPause(e, gc, canvas);
+  buildTutorial(e, gc, canvas);
   gc->LoadingUI = panel(e, "LoadingUI", canvas, {0, 0}, {1280, 720}, false, {0, 0, 0, 1});
   label(e, "LoadingText", gc->LoadingUI.get(), {0, 0}, {400, 80}, "Loading...", 40);
+}
+
+}  // namespace
+
+void buildGameScene(engine::Engine& e) {
+  // The controller first, so buttons can bind to it; its awake waits for the
+  // end of the build, when every reference below is set.
+  auto* controllerObject = e.createObject("GameController");
+  auto* gc = controllerObject->addComponent<GameController>();
+  const Lands lands = buildLands(e, gc);
+  buildVantagePoints(e, gc, lands);
+  buildPlayer(e, gc);
+  buildDragons(e, gc, lands);
+  buildFires(e, lands);
+  buildCanvas(e, gc);
 }
 
 void registerGameScene(engine::Engine& engine) { engine.registerScene("1", buildGameScene); }
