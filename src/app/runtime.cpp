@@ -133,7 +133,8 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   s.eventLog = std::make_shared<platform::EventLog>(dir.writable ? platform::EventLog::pathIn(dataDir_)
                                                                  : std::filesystem::path());
   // Each save of the preferences makes the events before it durable too:
-  // after a power cut the log is never ahead of the coins it reports.
+  // after a power cut the log keeps what it held at the last save. (A win's
+  // events are posted to the frame after its coins' flush: never ahead.)
   prefs_->setAfterCommit([log = std::weak_ptr<platform::EventLog>(s.eventLog)] {
     if (auto l = log.lock()) l->sync();
   });

@@ -44,23 +44,18 @@ void GameController::GameOver() {
 
 void GameController::GameComplete() {
   if (isGameOverCalled) return;
-  // The win's coins and progress are durable before anything reports the win:
-  // after a crash or a power cut the event log is never ahead of the store.
-  auto& prefs = engine().prefs();
-  prefs.setInt(prefs_keys::Reward_Coins,
-               engine::saturatingAdd(prefs.getInt(prefs_keys::Reward_Coins, prefs_keys::kReward_CoinsDefault),
-                                     kCoinsPerLevel));
-  if (prefs.getInt(prefs_keys::LevelRequested, prefs_keys::kLevelRequestedDefault) < CurrentLevel)
-    prefs.setInt(prefs_keys::LevelRequested, CurrentLevel);
-  prefs.flush();
   if (auto* a = analytics()) {
     a->SendStoryModeAnalytics(LevelStates::LEVEL_END);
     a->SendStoryModeAnalytics(LevelStates::LEVEL_WIN);
     if (isMilestone(CurrentLevel)) a->SendAnalytics("Level_" + std::to_string(CurrentLevel) + "_Completed");
   }
   isGameOverCalled = true;
+  auto& prefs = engine().prefs();
   setShown(GameCompleteUI, true);
   GameCompleteUI->child(0)->setActive(true);
+  prefs.setInt(prefs_keys::Reward_Coins,
+               engine::saturatingAdd(prefs.getInt(prefs_keys::Reward_Coins, prefs_keys::kReward_CoinsDefault),
+                                     kCoinsPerLevel));
   HeaderPanelScript->show_coins();
   // Once in a player's life: the first completion of level 2.
   if (prefs.getInt(prefs_keys::RateDialog, prefs_keys::kRateDialogDefault) == 0 && CurrentLevel == kReviewLevel) {
@@ -71,7 +66,9 @@ void GameController::GameComplete() {
   }
   IsEnd = true;
   playTrack(kLevelCompleteTrack);
-  prefs.flush();  // the rate dialog's mark
+  if (prefs.getInt(prefs_keys::LevelRequested, prefs_keys::kLevelRequestedDefault) < CurrentLevel)
+    prefs.setInt(prefs_keys::LevelRequested, CurrentLevel);
+  prefs.flush();  // the win's coins and progress, durable before anything reports the win
   hideGunAndControls();
   setShown(headerPanel, true);
 }

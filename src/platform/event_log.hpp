@@ -20,7 +20,7 @@
 // - Durable at sync(): the events appended before sync() returned survive a
 //   power cut (fdatasync, and the folder synced once the file was created or
 //   rotated). The game syncs the log after each save of the preferences, so
-//   a win that reached the disk is never ahead of its saved coins. Between
+//   after a cut it holds at least what it held at the last save. Between
 //   syncs a cut may drop lines, or leave zero bytes where a lost write was;
 //   readFile skips those and keeps the lines after them.
 // - Bounded: once the file would pass `maxBytes` it becomes "<file>.1"

@@ -1,4 +1,7 @@
-// A whole level through the real run with the disk failing: each I/O call
+// A whole level through the real run with the disk failing. Power cuts: at
+// a random write or sync of the store or of the other files the power goes
+// for both (what was not synced dropped, or a random part of it kept).
+// Failing calls: each I/O call
 // of the run (the store's, through the SQLite layer, then the event log's
 // and the whole-file writers', through the file layer) fails in turn, one
 // per run. After every run nothing saved before it is lost, nothing is
@@ -8,7 +11,11 @@
 //                             default; scripts/power_loss.sh tries every call)
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <sstream>
 
@@ -41,6 +48,16 @@ void savedBefore(const std::string& dir) {
   ASSERT_TRUE(prefs->flush());
 }
 
+void runLevel(const std::string& dir) {
+  engine::ScopedLogCapture quiet;
+  app::RunOptions o;
+  o.dataDir = dir;
+  o.seed = 3;
+  app::Runtime rt(o);
+  std::ostringstream out, err;
+  if (rt.ok()) app::runAutoplay(rt, {kLevel + 1, kLevel + 1}, out, err);
+}
+
 struct Calls {
   int store = 0, files = 0;
 };
@@ -52,20 +69,12 @@ Calls playOneLevel(const std::string& dir, int failAt, Calls total) {
   disk.calls = 0;
   if (failAt > 0 && failAt <= total.store) disk.failCall = failAt;
   else if (failAt > total.store) files.failCall = failAt - total.store;
-  {
-    engine::ScopedLogCapture quiet;
-    app::RunOptions o;
-    o.dataDir = dir;
-    o.seed = 3;
-    app::Runtime rt(o);
-    std::ostringstream out, err;
-    if (rt.ok()) app::runAutoplay(rt, {kLevel + 1, kLevel + 1}, out, err);
-  }
+  runLevel(dir);
   return {disk.ioCalls(), files.calls.load()};
 }
 
 // What must hold after any run; empty when it does.
-std::string problemsIn(const std::string& dir) {
+std::string problemsIn(const std::string& dir, size_t tornLinesAllowed = 0) {
   std::string what;
   auto prefs = engine::Prefs::openReadOnly(engine::prefsFilePath(dir));
   if (!prefs->openMessage().empty()) what += "the store does not open cleanly: " + prefs->openMessage() + "; ";
@@ -73,7 +82,7 @@ std::string problemsIn(const std::string& dir) {
   for (auto& e : fs::directory_iterator(dir, ec))
     if (e.path().filename().string().find(".corrupt") != std::string::npos) what += "moved aside: " + e.path().string() + "; ";
   const auto read = platform::EventLog::readFile(platform::EventLog::pathIn(dir));
-  if (read.badLines) what += std::to_string(read.badLines) + " unreadable event line(s); ";
+  if (read.badLines > tornLinesAllowed) what += std::to_string(read.badLines) + " unreadable event line(s); ";
   int wins = 0;
   for (auto& e : read.events)
     for (auto& p : e.parameters) wins += e.service == "firebase" && e.name == "LEVEL" && p.name == "LEVEL_WIN";
@@ -117,4 +126,69 @@ TEST(LevelIoFaults, EachIoCallOfALevelFailingInTurnLosesNothingSavedAndLogAndCoi
   std::printf("level I/O faults: %d runs, each with one of %d calls failing (%d store, %d files), %d failures\n",
               runs, all, total.store, total.files, failures);
   EXPECT_EQ(failures, 0) << first;
+}
+
+TEST(LevelPowerLoss, ACutAnywhereInALevelLeavesTheLogNeverAheadOfTheCoins) {
+  // The writes and syncs of a level, per layer: the moments a cut can fall.
+  int storeMoments = 0, fileMoments = 0;
+  {
+    test_support::ScratchDir dir;
+    savedBefore(dir.path().string());
+    testing_vfs::FaultyDisk disk;
+    testing_files::FaultyFiles files(dir.path().string());
+    disk.powerCutAfter = files.powerCutAfter = 1 << 30;
+    runLevel(dir.path().string());
+    storeMoments = (1 << 30) - disk.powerCutAfter;
+    fileMoments = (1 << 30) - files.powerCutAfter;
+  }
+  ASSERT_GT(storeMoments, 3);
+  ASSERT_GT(fileMoments, 3);
+  const int trials = trialsWanted(30);
+  std::mt19937 rng(329);
+  int cuts = 0, failures = 0;
+  std::string first;
+  for (int trial = 0; trial < trials && failures < 5; ++trial) {
+    test_support::ScratchDir dir;
+    savedBefore(dir.path().string());
+    const bool inStore = rng() & 1, keep = rng() & 1;
+    const int at = 1 + static_cast<int>(rng() % (inStore ? storeMoments : fileMoments));
+    const unsigned seed = rng();
+    // The level runs in a child: at the cut both disks are left as the
+    // power left them and the child ends there and then.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      testing_vfs::FaultyDisk disk;
+      testing_files::FaultyFiles files(dir.path().string());
+      std::mt19937 childRng(seed);
+      const auto cutBoth = [&] {
+        disk.cut = true;
+        files.cut = true;
+        disk.restoreAfterPowerCut(childRng, keep);
+        files.restoreAfterPowerCut(childRng, keep);
+        ::_exit(42);
+      };
+      disk.onPowerCut = cutBoth;
+      files.onPowerCut = cutBoth;
+      disk.powerCutAfter = inStore ? at : 1 << 30;  // > 0 also keeps the store's files in view
+      if (!inStore) files.powerCutAfter = at;
+      runLevel(dir.path().string());
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 42)) << status;
+    cuts += WEXITSTATUS(status) == 42;
+    engine::ScopedLogCapture quiet;
+    const std::string what = problemsIn(dir.path().string(), 1);
+    if (!what.empty()) {
+      ++failures;
+      first += "trial " + std::to_string(trial) + " (cut at " + std::to_string(at) + (inStore ? " of the store" : " of the files") +
+               (keep ? ", keeping some" : "") + "): " + what + "\n";
+    }
+  }
+  std::printf("level power cuts: %d trials over %d writes and syncs of the store and %d of the files, %d cut, %d failures\n",
+              trials, storeMoments, fileMoments, cuts, failures);
+  EXPECT_EQ(failures, 0) << first;
+  EXPECT_GT(cuts, trials / 2);
 }

@@ -25,6 +25,8 @@ std::string contentOf(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+constexpr int kGone = -2;  // a file made after the cut: nothing of it is kept
+
 void apply(std::string& image, long offset, const std::string& bytes, bool truncate) {
   if (truncate) {
     image.resize(static_cast<size_t>(offset));
@@ -37,14 +39,14 @@ void apply(std::string& image, long offset, const std::string& bytes, bool trunc
 
 }  // namespace
 
-FaultyFiles::FaultyFiles(std::string folder) : folder_(normal(folder)) {
+FaultyFiles::FaultyFiles(std::string folder) : folder_(normal(folder)) { platform::FileCalls::install(this); }
+
+void FaultyFiles::learn(const std::string& name) {
+  // First sight of a file made before: what is on the disk now is durable.
   std::error_code ec;
-  for (auto& entry : fs::directory_iterator(folder_, ec)) {
-    if (!entry.is_regular_file(ec)) continue;
-    inodes_.push_back({contentOf(entry.path().string()), {}});
-    live_[entry.path().string()] = durableNames_[entry.path().string()] = static_cast<int>(inodes_.size()) - 1;
-  }
-  platform::FileCalls::install(this);
+  if (live_.count(name) || !fs::is_regular_file(name, ec)) return;
+  inodes_.push_back({contentOf(name), {}});
+  live_[name] = durableNames_[name] = static_cast<int>(inodes_.size()) - 1;
 }
 
 FaultyFiles::~FaultyFiles() { platform::FileCalls::install(nullptr); }
@@ -87,6 +89,7 @@ int FaultyFiles::open(const char* path, int flags, mode_t mode) {
   std::lock_guard g(lock_);
   if (failsNow()) return -1;
   const std::string name = normal(path);
+  if (!(flags & O_DIRECTORY)) learn(name);
   const bool exists = live_.count(name) > 0;
   const bool changes = (flags & O_CREAT && !exists) || (flags & O_TRUNC);
   if (changes && powerGone()) flags &= ~(O_CREAT | O_TRUNC);  // the machine is off
@@ -108,7 +111,13 @@ int FaultyFiles::makeTemp(char* nameTemplate, int flags) {
   std::lock_guard g(lock_);
   if (failsNow()) return -1;
   const int fd = FileCalls::makeTemp(nameTemplate, flags);
-  if (fd >= 0 && !powerGone()) bindNew(normal(nameTemplate), fd);
+  if (fd < 0) return fd;
+  if (powerGone()) {  // the machine is off: the name never reached the disk
+    ::unlink(nameTemplate);
+    fds_[fd] = {kGone};
+  } else {
+    bindNew(normal(nameTemplate), fd);
+  }
   return fd;
 }
 
@@ -168,8 +177,10 @@ int FaultyFiles::rename(const char* from, const char* to) {
   std::lock_guard g(lock_);
   if (failsNow()) return -1;
   if (powerGone()) return 0;
-  const int rc = FileCalls::rename(from, to);
   const std::string a = normal(from), b = normal(to);
+  learn(a);
+  learn(b);
+  const int rc = FileCalls::rename(from, to);
   if (rc == 0 && live_.count(a)) {
     const int inode = live_[a];
     live_.erase(a);
@@ -184,8 +195,9 @@ int FaultyFiles::unlink(const char* path) {
   std::lock_guard g(lock_);
   if (failsNow()) return -1;
   if (powerGone()) return 0;
-  const int rc = FileCalls::unlink(path);
   const std::string name = normal(path);
+  learn(name);
+  const int rc = FileCalls::unlink(path);
   if (rc == 0 && live_.count(name)) {
     nameChanges_.push_back({name, "", live_[name]});
     live_.erase(name);
@@ -217,9 +229,11 @@ void FaultyFiles::restoreAfterPowerCut(std::mt19937& rng, bool keepSome) {
       if (!c.to.empty()) names[c.to] = c.inode;
     }
   }
+  // Only the files this disk saw: the others are some other layer's.
   std::error_code ec;
-  for (auto& entry : fs::directory_iterator(folder_, ec))
-    if (entry.is_regular_file(ec) && !names.count(entry.path().string())) fs::remove(entry.path(), ec);
+  for (auto* seen : {&live_, &durableNames_})
+    for (auto& [name, inode] : *seen)
+      if (!names.count(name)) fs::remove(name, ec);
   for (auto& [name, inode] : names) {
     Inode& node = inodes_[inode];
     std::string image = node.durable;

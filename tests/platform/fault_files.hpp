@@ -4,7 +4,8 @@
 // its lifetime, it passes every call to the system and keeps, per file,
 // what the last sync made durable and the writes since, and per folder the
 // names as the last folder sync left them and the creates, renames and
-// unlinks since. Files outside the folder pass untouched.
+// unlinks since. Files outside the folder, and files in it that no call
+// here touched, are left alone.
 //
 // - failCall = N > 0: the N-th call on the folder from then on fails (EIO), once.
 // - powerCutAfter = N > 0: after N more writes, syncs, truncations and name
@@ -69,13 +70,14 @@ class FaultyFiles : public platform::FileCalls {
     int inode = -1;
   };
   struct Open {
-    int inode = -1;  // -1: the folder itself
+    int inode = -1;  // -1: the folder itself; -2: a file made after the cut
   };
 
   bool ours(const std::string& path) const;
   bool failsNow();   // counts one call on the folder
   bool powerGone();  // counts one call that would reach the disk
   void bindNew(const std::string& name, int fd);
+  void learn(const std::string& name);
 
   std::string folder_;
   std::recursive_mutex lock_;
