@@ -6,6 +6,9 @@
 // `prefs get` against what the sqlite3 shell does for one key (open, one
 // keyed SELECT, close), goal ratio at most 2 (BM_PrefsGetVsShell); `prefs
 // dump` linear in the keys (BM_PrefsDump's complexity row).
+// A win's save as the game makes it (two keys, a flush, three events), with
+// and without the event log synced after the commit (BM_WinSave/1 and /0):
+// the price of a log that is never ahead of the coins after a power cut.
 // Files go to $SKYREACH_BENCH_DIR or the system temporary folder; point it at
 // a disk-backed folder to include real fsync costs.
 #include <benchmark/benchmark.h>
@@ -21,6 +24,7 @@
 #include "app/data_commands.hpp"
 #include "engine/data_dir.hpp"
 #include "engine/prefs.hpp"
+#include "platform/event_log.hpp"
 
 #include <map>
 #include <memory>
@@ -221,5 +225,26 @@ void BM_PrefsDump(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PrefsDump)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
+
+namespace {
+
+void BM_WinSave(benchmark::State& state) {
+  BenchDir dir;
+  auto prefs = engine::Prefs::open(dir.file("prefs.sqlite3"));
+  auto log = std::make_shared<platform::EventLog>(dir.file("events.jsonl"));
+  if (state.range(0)) prefs->setAfterCommit([log] { log->sync(); });
+  int32_t coins = 0;
+  for (auto _ : state) {
+    prefs->setInt("Reward_Coins", coins += 50);
+    prefs->setInt("LevelRequested", coins % 30);
+    if (!prefs->flush()) std::abort();
+    log->append("firebase", "LEVEL", {{"LEVEL_END", std::string("3")}});
+    log->append("firebase", "LEVEL", {{"LEVEL_WIN", std::string("3")}});
+    log->append("engine", "ad_shown", {{"format", std::string("interstitial")}});
+  }
+}
+BENCHMARK(BM_WinSave)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

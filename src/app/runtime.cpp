@@ -132,6 +132,12 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   // event log keeps its events in memory without a second complaint.
   s.eventLog = std::make_shared<platform::EventLog>(dir.writable ? platform::EventLog::pathIn(dataDir_)
                                                                  : std::filesystem::path());
+  // Each save of the preferences makes the events before it durable too:
+  // after a power cut the log keeps what it held at the last save. (A win's
+  // events are posted to the frame after its coins' flush: never ahead.)
+  prefs_->setAfterCommit([log = std::weak_ptr<platform::EventLog>(s.eventLog)] {
+    if (auto l = log.lock()) l->sync();
+  });
   s.links = std::make_shared<platform::LinkOpener>(options_.headless ? platform::LinkMode::Record
                                                                      : platform::LinkMode::Desktop);
   s.notifications = std::make_shared<platform::LocalNotifications>(platform::LocalNotifications::pathIn(dataDir_));

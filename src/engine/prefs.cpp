@@ -88,6 +88,7 @@ struct Probe {
   std::string reason;  // for Bad and Unusable: what is wrong, after "<path> "
   sqlite3* conn = nullptr;
   bool fresh = false;  // the file held no store yet (read-only: nothing to read)
+  bool transient = false;  // an input/output error: trying again may succeed
 };
 
 // Runs one statement that yields rows; `row` is called for each. Returns
@@ -148,6 +149,7 @@ Probe failed(sqlite3* conn, int rc) {
     case SQLITE_CANTOPEN: p = {Verdict::Unusable, "cannot be opened: " + because("unknown cause") + " (" + detail + ")"}; break;
     case SQLITE_IOERR:
       p = {Verdict::Unusable, "cannot be used: " + because("an input/output error") + " (" + detail + ")"};
+      p.transient = true;
       break;
     default: p = {Verdict::Unusable, "cannot be used (" + detail + ")"}; break;
   }
@@ -227,7 +229,7 @@ Probe inspect(sqlite3* conn, std::map<std::string, Prefs::Value, std::less<>>& v
       if ((code & 0xff) != SQLITE_CORRUPT && (code & 0xff) != SQLITE_NOTADB) {
         sqlite3_close_v2(conn);
         return {Verdict::Unusable, "cannot be used: a page could not be read (" + std::string(sqlite3_errstr(code)) + ")",
-                nullptr};
+                nullptr, false, (code & 0xff) == SQLITE_IOERR};
       }
     }
     sqlite3_close_v2(conn);
@@ -581,6 +583,12 @@ std::unique_ptr<Prefs> Prefs::open(const std::string& path) {
   Probe p;
   if (existed && !fs::is_regular_file(path, ec)) p = {Verdict::Bad, "is not a regular file", nullptr};
   else p = probeReadWrite(path, values, warnings);
+  // One failed read must not cost a whole session its saving: one more try.
+  if (p.verdict == Verdict::Unusable && p.transient) {
+    values.clear();
+    warnings.clear();
+    p = probeReadWrite(path, values, warnings);
+  }
 
   if (p.verdict == Verdict::Bad && !fs::exists(fs::symlink_status(path, ec)))
     p.verdict = Verdict::Unusable;  // nothing to move aside
@@ -940,6 +948,7 @@ bool Prefs::flush() {
   if (flushFailureReported_) log().info("prefs: saved again to " + path_);
   flushFailureReported_ = false;
   flushFailed_ = false;
+  if (afterCommit_) afterCommit_();
   return true;
 }
 

@@ -41,6 +41,7 @@
 // - openReadOnly() is for tools: it reads without writing anything, creates
 //   nothing and moves nothing; readFailed() tells a file that could not be
 //   read from one that is missing (nothing saved yet).
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -84,6 +85,8 @@ class Prefs {
   void setString(std::string_view key, std::string_view value);
   void deleteKey(std::string_view key);
   bool flush();  // false (and an error on the log) if the commit failed
+  // Runs after each commit that flush() made durable (the run syncs its event log there).
+  void setAfterCommit(std::function<void()> afterCommit) { afterCommit_ = std::move(afterCommit); }
 
   // After a session that saved cleanly (every flush succeeded, nothing
   // pending): copies the store to lastGoodPath() with SQLite's backup API,
@@ -115,6 +118,7 @@ class Prefs {
   bool readFailed_ = false;
   bool flushFailureReported_ = false;  // a failing flush says so once, until one succeeds
   bool flushFailed_ = false;           // the last flush failed
+  std::function<void()> afterCommit_;
   bool sessionClean_ = true;           // no flush of this session failed
 };
 

@@ -12,6 +12,7 @@
 
 #include "engine/local_clock.hpp"
 #include "engine/log.hpp"
+#include "platform/file_io_calls.hpp"
 
 namespace platform {
 
@@ -28,14 +29,24 @@ void endTornLine(int fd) {
   if (::fstat(fd, &st) != 0 || st.st_size <= 0) return;
   char last = '\n';
   if (::pread(fd, &last, 1, st.st_size - 1) != 1 || last == '\n') return;
-  if (::write(fd, "\n", 1) != 1) {
+  if (FileCalls::current().write(fd, "\n", 1) != 1) {
     // Nothing to undo: the torn line stays torn and is skipped when read.
   }
 }
 
 int openLog(const std::filesystem::path& file) {
   // Read and write: the torn-line check reads the last byte.
-  return ::open(file.c_str(), (kOpenFlags & ~O_WRONLY) | O_RDWR, 0644);
+  return FileCalls::current().open(file.c_str(), (kOpenFlags & ~O_WRONLY) | O_RDWR, 0644);
+}
+
+bool syncFolderOf(const std::filesystem::path& file) {
+  FileCalls& sys = FileCalls::current();
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  const int fd = sys.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool ok = sys.fsync(fd) == 0;
+  sys.close(fd);
+  return ok;
 }
 
 }  // namespace
@@ -44,6 +55,7 @@ EventLog::EventLog(std::filesystem::path file, size_t maxBytes) : path_(std::mov
   if (path_.empty()) return;
   std::error_code ec;
   if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+  folderDirty_ = !std::filesystem::exists(path_, ec);  // a new name is durable once its folder is synced
   fd_ = openLog(path_);
   if (fd_ < 0) {
     engine::log().error("Event log: cannot append to '" + path_.string() + "' (" + std::strerror(errno) +
@@ -54,7 +66,7 @@ EventLog::EventLog(std::filesystem::path file, size_t maxBytes) : path_(std::mov
 }
 
 EventLog::~EventLog() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) FileCalls::current().close(fd_);
 }
 
 std::filesystem::path EventLog::previousOf(const std::filesystem::path& file) {
@@ -64,11 +76,33 @@ std::filesystem::path EventLog::previousOf(const std::filesystem::path& file) {
 void EventLog::rotateLocked() {
   // The current file becomes the previous one; a crash between the rename
   // and the open loses nothing (the next run creates the file).
-  if (::rename(path_.c_str(), previousOf(path_).c_str()) != 0) return;  // keep appending: better long than lost
+  // The lines since the last sync are synced first: a sync after the
+  // rotation reaches only the new file.
+  FileCalls& sys = FileCalls::current();
+  if (sys.fdatasync(fd_) != 0) return;  // keep appending: better long than lost
+  if (sys.rename(path_.c_str(), previousOf(path_).c_str()) != 0) return;
+  folderDirty_ = true;
   const int fresh = openLog(path_);
   if (fresh < 0) return;
-  ::close(fd_);
+  sys.close(fd_);
   fd_ = fresh;
+}
+
+bool EventLog::sync() {
+  std::lock_guard g(lock_);
+  if (fd_ < 0) return path_.empty();
+  FileCalls& sys = FileCalls::current();
+  bool ok = sys.fdatasync(fd_) == 0;
+  const int err = errno;
+  if (ok && folderDirty_) {
+    ok = syncFolderOf(path_);
+    folderDirty_ = !ok;
+  }
+  if (!ok && !syncFailureReported_)
+    engine::log().error("Event log: cannot sync '" + path_.string() + "' (" + std::strerror(err) +
+                        "); the events since the last save may not survive a power cut");
+  syncFailureReported_ = !ok;
+  return ok;
 }
 
 void EventLog::append(std::string_view service, std::string_view name, std::vector<Parameter> parameters) {
@@ -87,7 +121,7 @@ void EventLog::append(std::string_view service, std::string_view name, std::vect
     size_t done = 0;
     int err = 0;
     while (done < line.size()) {
-      const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+      const ssize_t n = FileCalls::current().write(fd_, line.data() + done, line.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         err = n < 0 ? errno : ENOSPC;
@@ -97,7 +131,7 @@ void EventLog::append(std::string_view service, std::string_view name, std::vect
     }
     if (done < line.size()) {
       // A part of a line is no record: cut the file back to its last whole line.
-      if (done > 0 && end >= 0 && ::ftruncate(fd_, end) != 0) {
+      if (done > 0 && end >= 0 && FileCalls::current().ftruncate(fd_, end) != 0) {
         // The torn part stays; it is skipped when read and ended before the next run appends.
       }
       if (!writeFailureReported_)
@@ -192,6 +226,9 @@ void readOne(const std::filesystem::path& file, size_t tail, EventLog::ReadResul
   }
   std::string line;
   while (std::getline(in, line)) {
+    // A power cut can leave a run of zero bytes where a write never reached
+    // the disk; what follows it is still a whole line.
+    line.erase(0, line.find_first_not_of('\0'));
     if (line.empty()) continue;
     auto event = EventLog::fromJsonLine(line);
     if (!event) {

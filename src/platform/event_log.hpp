@@ -17,6 +17,12 @@
 //   in-memory list still works. A last line left without its newline (a run
 //   killed mid-write) is ended before the first append, so it costs only
 //   itself.
+// - Durable at sync(): the events appended before sync() returned survive a
+//   power cut (fdatasync, and the folder synced once the file was created or
+//   rotated). The game syncs the log after each save of the preferences, so
+//   after a cut it holds at least what it held at the last save. Between
+//   syncs a cut may drop lines, or leave zero bytes where a lost write was;
+//   readFile skips those and keeps the lines after them.
 // - Bounded: once the file would pass `maxBytes` it becomes "<file>.1"
 //   (replacing the one before) and a new file starts; readFile reads both.
 #include <cstdint>
@@ -64,6 +70,7 @@ class EventLog {
   void append(std::string_view service, std::string_view name, std::vector<Parameter> parameters);  // any thread
   std::vector<LoggedEvent> events() const;  // received since construction (or clear), oldest first
   void clear();                             // the in-memory list only; the file is kept
+  bool sync();  // any thread; false (said once on the engine log) when the file could not be synced
   const std::filesystem::path& path() const { return path_; }
 
   // The JSON line of one event (no newline), and back. fromJsonLine returns
@@ -92,6 +99,8 @@ class EventLog {
   size_t maxBytes_;
   int fd_ = -1;                 // guarded by lock_
   bool writeFailureReported_ = false;  // guarded by lock_
+  bool syncFailureReported_ = false;   // guarded by lock_
+  bool folderDirty_ = false;           // guarded by lock_: the file's name awaits a folder sync
   void rotateLocked();
   std::vector<LoggedEvent> events_;  // guarded by lock_
 };

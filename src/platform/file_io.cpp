@@ -1,6 +1,7 @@
 #include "platform/file_io.hpp"
 
 #include "engine/data_dir_file.hpp"
+#include "platform/file_io_calls.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@ std::optional<std::string> readTextFile(const std::filesystem::path& file, std::
 }
 
 bool replaceFileAtomically(const std::filesystem::path& file, const std::string& text, std::string* why) {
+  FileCalls& sys = FileCalls::current();
   std::error_code ec;
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   std::filesystem::create_directories(folder, ec);
@@ -39,39 +41,39 @@ bool replaceFileAtomically(const std::filesystem::path& file, const std::string&
 
   // A name of our own: two processes saving at once each rename a whole file.
   std::string temp = file.string() + ".tmp-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  const int fd = sys.makeTemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return failWith(why, "cannot create a temporary file beside " + file.string() + ": " + errnoText(errno));
   const auto abandon = [&](const std::string& reason) {
-    ::unlink(temp.c_str());  // after the reason was taken: unlink may change errno
+    sys.unlink(temp.c_str());  // after the reason was taken: unlink may change errno
     return failWith(why, reason);
   };
   ::fchmod(fd, 0644);  // mkostemp makes it 0600; the file is meant to be read by the person too
   size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    const ssize_t n = sys.write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       const std::string reason = "cannot write " + temp + ": " + errnoText(errno);
-      ::close(fd);
+      sys.close(fd);
       return abandon(reason);
     }
     done += static_cast<size_t>(n);
   }
   // Synced before the rename: after a crash the name holds the old text or the whole new one.
-  if (::fsync(fd) != 0) {
+  if (sys.fsync(fd) != 0) {
     const std::string reason = "cannot save " + temp + ": " + errnoText(errno);
-    ::close(fd);
+    sys.close(fd);
     return abandon(reason);
   }
-  if (::close(fd) != 0) return abandon("cannot save " + temp + ": " + errnoText(errno));
-  if (::rename(temp.c_str(), file.c_str()) != 0)
+  if (sys.close(fd) != 0) return abandon("cannot save " + temp + ": " + errnoText(errno));
+  if (sys.rename(temp.c_str(), file.c_str()) != 0)
     return abandon("cannot replace " + file.string() + ": " + errnoText(errno));
   // The rename itself lives in the folder: sync it so the new name survives a power cut.
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd = sys.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dirFd < 0) return failWith(why, "cannot sync " + folder.string() + ": " + errnoText(errno));
-  const bool synced = ::fsync(dirFd) == 0;
+  const bool synced = sys.fsync(dirFd) == 0;
   const int code = errno;
-  ::close(dirFd);
+  sys.close(dirFd);
   if (!synced) return failWith(why, "cannot sync " + folder.string() + ": " + errnoText(code));
   return true;
 }
