@@ -17,7 +17,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-DataDirResult failure(std::string text) { return DataDirResult{{}, std::move(text)}; }
+DataDirResult failure(std::string text) {
+  DataDirResult r;
+  r.error = std::move(text);
+  return r;
+}
+
+DataDirResult at(std::string path) {
+  DataDirResult r;
+  r.path = std::move(path);
+  return r;
+}
 
 // Creates the folder (with parents) and proves it writable by creating and
 // removing a file in it: access(W_OK) answers for the real uid only and says
@@ -25,7 +35,7 @@ DataDirResult failure(std::string text) { return DataDirResult{{}, std::move(tex
 bool isReadOnlyCause(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
 DataDirResult readOnly(const std::string& dir, const std::string& why) {
-  DataDirResult r{dir, {}};
+  DataDirResult r = at(dir);
   r.writable = false;
   r.note = why;
   return r;
@@ -48,20 +58,20 @@ DataDirResult prepare(const std::string& dir) {
   if (fd < 0) return failure("cannot write to data folder " + dir + ": " + std::strerror(errno));
   ::close(fd);
   ::unlink(probe.c_str());
-  return DataDirResult{dir, {}};
+  return at(dir);
 }
 
 // The folder the sources name, first found wins; nothing touched.
 DataDirResult locate(std::optional<std::string> override) {
   if (override) {
     if (override->empty()) return failure("the data folder given on the command line is empty");
-    return DataDirResult{*override, {}};
+    return at(*override);
   }
-  if (auto dir = nonEmptyEnv("SKYREACH_DATA_DIR")) return DataDirResult{*dir, {}};
+  if (auto dir = nonEmptyEnv("SKYREACH_DATA_DIR")) return at(*dir);
   // XDG: a relative XDG_DATA_HOME is invalid and must be ignored.
   if (auto xdg = nonEmptyEnv("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute())
-    return DataDirResult{(fs::path(*xdg) / "skyreach").string(), {}};
-  if (auto home = nonEmptyEnv("HOME")) return DataDirResult{(fs::path(*home) / ".local" / "share" / "skyreach").string(), {}};
+    return at((fs::path(*xdg) / "skyreach").string());
+  if (auto home = nonEmptyEnv("HOME")) return at((fs::path(*home) / ".local" / "share" / "skyreach").string());
   return failure("cannot find a data folder: HOME is not set (give one with --data-dir)");
 }
 

@@ -195,7 +195,7 @@ TEST_F(AppRun, NoControlCharacterReachesTheTerminalAndTheNameRefusesThem) {
     const auto c = static_cast<unsigned char>(dump[i]);
     EXPECT_TRUE(c >= 0x20 || c == '\n') << "raw control byte at " << i;
     EXPECT_NE(c, 0x7f);
-    if (c == 0xc2 && i + 1 < dump.size()) EXPECT_GT(static_cast<unsigned char>(dump[i + 1]), 0x9f);
+    if (c == 0xc2 && i + 1 < dump.size()) { EXPECT_GT(static_cast<unsigned char>(dump[i + 1]), 0x9f); }
   }
   auto parsed = nlohmann::json::parse(dump, nullptr, false);
   ASSERT_TRUE(parsed.is_object()) << dump;

@@ -343,7 +343,7 @@ TEST_F(NavMeshCache, WhatIsNotARegularFileOfSaneSizeIsNotReadAndTheMeshIsBuilt) 
     EXPECT_TRUE(capture->containsSubstring("building the mesh anew"));
     const auto st = fs::symlink_status(path(t));
     EXPECT_EQ(fs::is_regular_file(st), c.replaced);
-    if (c.replaced) EXPECT_LT(fs::file_size(path(t)), 1u << 20);
+    if (c.replaced) { EXPECT_LT(fs::file_size(path(t)), 1u << 20); }
   }
 }
 

@@ -186,7 +186,7 @@ TEST(Prefs, ReadingAKeyWithTheOtherTypeReturnsTheDefaultAndWarnsOnce) {
     EXPECT_EQ(lines[0].level, engine::LogLevel::Warning);
     EXPECT_NE(lines[0].text.find(c.storeInt ? "\"Music\"" : "\"player_name\""), std::string::npos) << lines[0].text;
     // The stored value is untouched by the bad read.
-    if (c.storeInt) EXPECT_EQ(prefs.getInt("Music"), 1);
+    if (c.storeInt) { EXPECT_EQ(prefs.getInt("Music"), 1); }
     else EXPECT_EQ(prefs.getString("player_name"), "Ana");
   }
 }
@@ -431,7 +431,7 @@ TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
     auto aside = namesStartingWith(dir.path(), "prefs.sqlite3.corrupt-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(std::regex_match(aside[0], asideName)) << aside[0];
-    if (fs::is_regular_file(dir.file(aside[0]))) EXPECT_EQ(readBytes(dir.file(aside[0])), original);
+    if (fs::is_regular_file(dir.file(aside[0]))) { EXPECT_EQ(readBytes(dir.file(aside[0])), original); }
     else EXPECT_TRUE(fs::is_directory(dir.file(aside[0]) + "/inside"));
 
     // The new file at the original path is a working store.
@@ -562,7 +562,7 @@ TEST(PrefsNewer, AStoreFromANewerVersionIsReadLeftAsItIsAndNeverWritten) {
       EXPECT_EQ(msg.find("moved aside"), std::string::npos) << msg;
       EXPECT_EQ(msg.find('\n'), std::string::npos);
       EXPECT_EQ(capture->count(msg), 1u) << "said once";
-      if (c.valuesRead) EXPECT_EQ(prefs->all(), kProgress);
+      if (c.valuesRead) { EXPECT_EQ(prefs->all(), kProgress); }
       else EXPECT_TRUE(prefs->all().empty());
       EXPECT_FALSE(prefs->saving());
       EXPECT_FALSE(prefs->readFailed());
@@ -572,7 +572,7 @@ TEST(PrefsNewer, AStoreFromANewerVersionIsReadLeftAsItIsAndNeverWritten) {
       EXPECT_FALSE(prefs->saveLastGood());
       auto reader = Prefs::openReadOnly(path);
       EXPECT_FALSE(reader->readFailed());
-      if (c.valuesRead) EXPECT_EQ(reader->all(), kProgress);
+      if (c.valuesRead) { EXPECT_EQ(reader->all(), kProgress); }
       EXPECT_NE(reader->openMessage().find("newer version"), std::string::npos);
     }
     EXPECT_EQ(readBytes(path), before) << "not a byte changed";

@@ -260,10 +260,10 @@ TEST(Layout, TheHudsCornersAndTheMenusHeaderKeepToTheWindowsEdgesAtEverySize) {
                              std::to_string(int(c.pixelsHeight)));
                 ASSERT_TRUE(ref.count(row.name) && got.count(row.name));
                 const Margins a = ref.at(row.name), b = got.at(row.name);
-                if (row.left) EXPECT_NEAR(b.left, a.left, 0.5f);
-                if (row.top) EXPECT_NEAR(b.top, a.top, 0.5f);
-                if (row.right) EXPECT_NEAR(b.right, a.right, 0.5f);
-                if (row.bottom) EXPECT_NEAR(b.bottom, a.bottom, 0.5f);
+                if (row.left) { EXPECT_NEAR(b.left, a.left, 0.5f); }
+                if (row.top) { EXPECT_NEAR(b.top, a.top, 0.5f); }
+                if (row.right) { EXPECT_NEAR(b.right, a.right, 0.5f); }
+                if (row.bottom) { EXPECT_NEAR(b.bottom, a.bottom, 0.5f); }
             }
         }
     };

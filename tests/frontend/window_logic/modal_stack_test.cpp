@@ -255,7 +255,9 @@ TEST(ModalStack, EveryPairOfOverlaysThatMeetClosesTopFirstAndLeavesTheScreenLive
                 ASSERT_TRUE(top.rfind(a.topName, 0) == 0 || top.rfind(b.topName, 0) == 0) << "on top: " << top;
                 const Overlay& over = top.rfind(b.topName, 0) == 0 ? b : a;
                 const Overlay& under = &over == &b ? a : b;
-                if (b.layer > a.layer) EXPECT_EQ(&over, &b) << b.name << " is drawn over " << a.name;
+                if (b.layer > a.layer) {
+                    EXPECT_EQ(&over, &b) << b.name << " is drawn over " << a.name;
+                }
                 // The back key closes the top one first (once it can be closed), then the other.
                 for (int i = 0; i < 900 && over.isUp(r); ++i) {
                     // (A loading screen goes by itself, a moment after it came.)
