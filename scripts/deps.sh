@@ -6,7 +6,7 @@ want=(build-essential cmake pkg-config libgtest-dev libgmock-dev googletest libb
       libsqlite3-dev librecast-dev nlohmann-json3-dev libcli11-dev
       libsdl2-dev libimgui-dev libstb-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
       libbullet-dev libutfcpp-dev fonts-dejavu-core xvfb xauth xdotool appstream desktop-file-utils
-      clang-14 libclang-rt-14-dev chromium python3 sqlite3 openbox imagemagick x11-utils lintian help2man
+      clang-14 libclang-rt-14-dev clang-tidy chromium python3 sqlite3 openbox imagemagick x11-utils lintian help2man
       python3-distributed)
 missing=()
 for p in "${want[@]}"; do

@@ -9,7 +9,11 @@ cd "$(dirname "$0")/.."
 base=${1:-}
 if [ -z "$base" ]; then
   base=$(cat .ci/tidy-base 2>/dev/null || true)
-  git cat-file -e "${base:-none}^{commit}" 2>/dev/null || base=HEAD~1
+  git cat-file -e "${base:-none}^{commit}" 2>/dev/null || base=$(git rev-parse -q --verify 'HEAD~1^{commit}' || true)
+  if [ -z "$base" ]; then
+    echo "tidy.sh: no earlier commit in this clone to compare with; nothing checked"
+    exit 0
+  fi
 fi
 [ -f build/compile_commands.json ] || { echo "tidy.sh: build/compile_commands.json missing (run scripts/build.sh build)" >&2; exit 2; }
 mapfile -t files < <(git diff --name-only --diff-filter=d "$base" -- 'src/*.cpp' | sort -u)

@@ -28,7 +28,7 @@ class PoseField {
  public:
   PoseField(Transform& owner, T value) : value_(value), owner_(&owner) {}
   PoseField(const PoseField&) = delete;
-  PoseField& operator=(const PoseField& o) { return *this = o.value_; }
+  PoseField& operator=(const PoseField& o) { return *this = o.value_; }  // NOLINT(bugprone-unhandled-self-assignment): assigns the value; itself is harmless
   PoseField& operator=(const T& v);
   PoseField& operator+=(const T& d) { return *this = value_ + d; }
   PoseField& operator-=(const T& d) { return *this = value_ - d; }

@@ -105,7 +105,7 @@ const char* checkTile(unsigned char* data, size_t size, const NavTileGrid& grid,
   const TileLayout l = layoutOf(h);
   const auto* verts = reinterpret_cast<const float*>(data + l.verts);
   for (int v = 0; v < h.vertCount; ++v) {
-    const float* p = verts + 3 * v;
+    const float* p = verts + std::ptrdiff_t{3} * v;
     if (!finite3(p)) return "a tile vertex that is not a number";
     for (int a = 0; a < 3; ++a)
       if (p[a] < lo[a] || p[a] > hi[a]) return "a tile vertex outside its tile";
@@ -128,9 +128,9 @@ const char* checkTile(unsigned char* data, size_t size, const NavTileGrid& grid,
     // Convex and wound as Recast winds them (seen from above): Detour's walks
     // across the mesh (rays, moves) loop for ever through folded polys.
     for (int k = 0; k < poly.vertCount; ++k) {
-      const float* a = verts + 3 * poly.verts[k];
-      const float* b = verts + 3 * poly.verts[(k + 1) % poly.vertCount];
-      const float* c = verts + 3 * poly.verts[(k + 2) % poly.vertCount];
+      const float* a = verts + std::ptrdiff_t{3} * poly.verts[k];
+      const float* b = verts + std::ptrdiff_t{3} * poly.verts[(k + 1) % poly.vertCount];
+      const float* c = verts + std::ptrdiff_t{3} * poly.verts[(k + 2) % poly.vertCount];
       if (dtTriArea2D(a, b, c) < 0) return "a poly that is folded or not convex";
     }
     for (int k = 0; k < poly.vertCount; ++k) {
@@ -173,7 +173,7 @@ const char* checkTile(unsigned char* data, size_t size, const NavTileGrid& grid,
     if (!boundary) return "a detail sub-mesh without a boundary edge";
   }
   for (int v = 0; v < h.detailVertCount; ++v)
-    if (!finite3(detailVerts + 3 * v)) return "a detail vertex that is not a number";
+    if (!finite3(detailVerts + std::ptrdiff_t{3} * v)) return "a detail vertex that is not a number";
   const auto* nodes = reinterpret_cast<const dtBVNode*>(data + l.bvTree);
   for (int n = 0; n < h.bvNodeCount; ++n) {
     const int i = nodes[n].i;
@@ -197,7 +197,7 @@ std::optional<std::vector<NavMeshTileBlob>> parse(std::string_view in, std::uint
   char magic[sizeof kMagic];
   std::uint32_t format = 0, detour = 0, count = 0;
   std::uint64_t fileKey = 0, sum = 0;
-  if (in.size() < sizeof magic + sizeof sum || !take(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic)) {
+  if (in.size() < sizeof magic + sizeof sum || !take(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) {
     why = "not a navigation mesh cache file";
     return std::nullopt;
   }

@@ -11,7 +11,7 @@
 #include "shared/StoredText.hpp"
 
 namespace {
-constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
+constexpr int64_t kSecondsPerDay = int64_t{24} * 60 * 60;
 constexpr engine::Color kWaitingTint{0.5f, 0.5f, 0.5f, 1.f};
 constexpr engine::Color kAvailableTint{1.f, 1.f, 1.f, 1.f};
 

@@ -25,7 +25,7 @@ bool usableKeyName(std::string_view key) {
 
 std::string boundKey(engine::Prefs& prefs, BoundAction action) {
   const auto& info = boundActionInfo(action);
-  const std::string stored = prefs.getString(info.prefsKey, std::string(info.defaultKey));
+  std::string stored = prefs.getString(info.prefsKey, std::string(info.defaultKey));
   // An edited or foreign value never leaves the action on no key or on a kept one.
   if (!usableKeyName(stored) || reservedKey(stored)) return std::string(info.defaultKey);
   return stored;

@@ -42,7 +42,7 @@ struct CrossPromotionSquence {
 
   static constexpr size_t kMaxEntries = 256;     // games, and order entries
   static constexpr size_t kMaxTextLength = 256;  // bytes of one id
-  static constexpr size_t kMaxJsonBytes = 64 * 1024;  // of the whole text
+  static constexpr size_t kMaxJsonBytes = size_t{64} * 1024;  // of the whole text
 
   // The JSON form above. The delay is written as the shortest decimal that
   // reads back to the same float ("0.1", not 0.10000000149011612); invalid

@@ -203,7 +203,7 @@ void GoogleAdMobController::callHandler(const engine::Ref<ZelkAd>& controller, H
 
 std::function<void()> GoogleAdMobController::direct(const engine::Ref<ZelkAd>& controller, Handler handler,
                                                     AdSender sender) const {
-  std::weak_ptr<ZelkAd> target = controller.weak();
+  const std::weak_ptr<ZelkAd>& target = controller.weak();
   return [target, handler, sender] {
     if (auto c = target.lock()) ((*c).*handler)(sender, AdEventArgs{});
   };
@@ -211,7 +211,7 @@ std::function<void()> GoogleAdMobController::direct(const engine::Ref<ZelkAd>& c
 
 std::function<void(const AdError&)> GoogleAdMobController::directWithError(const engine::Ref<ZelkAd>& controller,
                                                                            Handler handler, AdSender sender) const {
-  std::weak_ptr<ZelkAd> target = controller.weak();
+  const std::weak_ptr<ZelkAd>& target = controller.weak();
   return [target, handler, sender](const AdError& error) {
     if (auto c = target.lock()) ((*c).*handler)(sender, withError(error));
   };
@@ -220,8 +220,8 @@ std::function<void(const AdError&)> GoogleAdMobController::directWithError(const
 namespace {
 
 // Calls the handler now when on the main thread, else posts the call there.
-void deliverOnMain(engine::MainThreadExecutor* executor, std::weak_ptr<ZelkAd> target,
-                   void (ZelkAd::*handler)(AdSender, const AdEventArgs&), AdSender sender, AdEventArgs args) {
+void deliverOnMain(engine::MainThreadExecutor* executor, const std::weak_ptr<ZelkAd>& target,
+                   void (ZelkAd::*handler)(AdSender, const AdEventArgs&), AdSender sender, const AdEventArgs& args) {
   auto call = [target, handler, sender, args] {
     auto c = target.lock();
     if (!c || c->isDestroyed()) return;
@@ -235,14 +235,14 @@ void deliverOnMain(engine::MainThreadExecutor* executor, std::weak_ptr<ZelkAd> t
 
 std::function<void()> GoogleAdMobController::onMain(const engine::Ref<ZelkAd>& controller, Handler handler,
                                                     AdSender sender) const {
-  std::weak_ptr<ZelkAd> target = controller.weak();
+  const std::weak_ptr<ZelkAd>& target = controller.weak();
   engine::MainThreadExecutor* executor = executor_;
   return [executor, target, handler, sender] { deliverOnMain(executor, target, handler, sender, AdEventArgs{}); };
 }
 
 std::function<void(const AdError&)> GoogleAdMobController::onMainWithError(const engine::Ref<ZelkAd>& controller,
                                                                            Handler handler, AdSender sender) const {
-  std::weak_ptr<ZelkAd> target = controller.weak();
+  const std::weak_ptr<ZelkAd>& target = controller.weak();
   engine::MainThreadExecutor* executor = executor_;
   return [executor, target, handler, sender](const AdError& error) {
     deliverOnMain(executor, target, handler, sender, withError(error));
@@ -250,7 +250,7 @@ std::function<void(const AdError&)> GoogleAdMobController::onMainWithError(const
 }
 
 std::function<void(const AdValue&)> GoogleAdMobController::paidReport(const std::shared_ptr<AdObject>& ad,
-                                                                      std::string adString) const {
+                                                                      const std::string& adString) const {
   std::weak_ptr<engine::Component> weakSelf = self();
   std::weak_ptr<AdObject> payer = ad;  // weak: the object holds this handler
   return [weakSelf, payer, adString](const AdValue& value) {
@@ -313,13 +313,13 @@ bool GoogleAdMobController::isFullScreenAdPresenting() const {
 // ---- [banners] -------------------------------------------------------------------
 
 void GoogleAdMobController::attachBanner(BannerView& banner, const engine::Ref<ZelkAd>& controller,
-                                         std::string adString) {
+                                         const std::string& adString) {
   AdSender sender = &banner;
   banner.onAdLoaded.attach(onMain(controller, &ZelkAd::OnAdLoadedEvent, sender));
   banner.onAdFailedToLoad.attach(onMainWithError(controller, &ZelkAd::OnAdFailedToLoadEvent, sender));
   banner.onAdOpening.attach(onMain(controller, &ZelkAd::OnAdOpeningEvent, sender));
   banner.onAdClosed.attach(onMain(controller, &ZelkAd::OnAdClosedEvent, sender));
-  banner.onPaid.attach(paidReport(banner.shared_from_this(), std::move(adString)));
+  banner.onPaid.attach(paidReport(banner.shared_from_this(), adString));
 }
 
 void GoogleAdMobController::RequestBannerAd(AdPosition bannerPosition) {
@@ -484,7 +484,7 @@ void GoogleAdMobController::RequestAndLoadRewardedAd() {
   ad->onAdFailedToShow.attach(directWithError(controller, &ZelkAd::OnAdFailedToShowEvent, sender));
   ad->onAdOpening.attach(direct(controller, &ZelkAd::OnAdOpeningEvent, sender));
   ad->onAdClosed.attach(direct(controller, &ZelkAd::OnAdClosedEvent, sender));
-  std::weak_ptr<ZelkAd> target = controller.weak();
+  const std::weak_ptr<ZelkAd>& target = controller.weak();
   ad->onUserEarnedReward.attach([target, sender](const Reward& reward) {
     AdEventArgs args;
     args.reward = reward;
@@ -521,7 +521,7 @@ void GoogleAdMobController::RequestAndLoadRewardedInterstitialAd() {
   if (!n) return;
   std::weak_ptr<engine::Component> weakSelf = self();
   RewardedInterstitialAd::load(*n, unitId, CreateAdRequest(),
-                               [weakSelf](std::shared_ptr<RewardedInterstitialAd> ad, const std::optional<AdError>& error) {
+                               [weakSelf](const std::shared_ptr<RewardedInterstitialAd>& ad, const std::optional<AdError>& error) {
                                  if (auto alive = weakSelf.lock())
                                    static_cast<GoogleAdMobController&>(*alive).onRewardedInterstitialLoad(ad, error);
                                  else if (ad)
@@ -529,7 +529,7 @@ void GoogleAdMobController::RequestAndLoadRewardedInterstitialAd() {
                                });
 }
 
-void GoogleAdMobController::onRewardedInterstitialLoad(std::shared_ptr<RewardedInterstitialAd> ad,
+void GoogleAdMobController::onRewardedInterstitialLoad(const std::shared_ptr<RewardedInterstitialAd>& ad,
                                                        const std::optional<AdError>& error) {
   std::weak_ptr<ZelkAd> target = rewardIntersitialController.weak();
   if (error || !ad) {
@@ -593,7 +593,7 @@ void GoogleAdMobController::RequestAndLoadAppOpenAd() {
   if (!n) return;
   std::weak_ptr<engine::Component> weakSelf = self();
   AppOpenAd::load(*n, unitId, CreateAdRequest(), Orientation::Portrait,
-                  [weakSelf](std::shared_ptr<AppOpenAd> ad, const std::optional<AdError>& error) {
+                  [weakSelf](const std::shared_ptr<AppOpenAd>& ad, const std::optional<AdError>& error) {
                     if (auto alive = weakSelf.lock())
                       static_cast<GoogleAdMobController&>(*alive).OnAppOpenAdLoad(ad, error);
                     else if (ad)
@@ -601,7 +601,7 @@ void GoogleAdMobController::RequestAndLoadAppOpenAd() {
                   });
 }
 
-void GoogleAdMobController::OnAppOpenAdLoad(std::shared_ptr<AppOpenAd> ad, const std::optional<AdError>& error) {
+void GoogleAdMobController::OnAppOpenAdLoad(const std::shared_ptr<AppOpenAd>& ad, const std::optional<AdError>& error) {
   std::weak_ptr<ZelkAd> target = openController.weak();
   if (error || !ad) {
     if (auto c = target.lock()) c->OnAdFailedToLoadEvent(nullptr, withError(error.value_or(AdError{})));

@@ -93,7 +93,7 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   // The network to use; empty: the run's (platform::services().adNetwork), taken at start-up.
   std::shared_ptr<platform::ads::Network> network;
 
-  static constexpr int64_t APPOPEN_TIMEOUT = 4 * 60 * 60;  // seconds a loaded app-open ad may be shown
+  static constexpr int64_t APPOPEN_TIMEOUT = int64_t{4} * 60 * 60;  // seconds a loaded app-open ad may be shown
   static constexpr const char* kRequestKeyword = "game";   // the one keyword of every request
   static constexpr const char* kSimulatorTestDevice = "SIMULATOR";
   // Real seconds a replaced ad is kept after its close, for a reward the network sends late.
@@ -178,8 +178,8 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
                                                                      Handler handler, AdSender sender) const;
   // The paid report of one ad object: carries that object's response information.
   std::function<void(const platform::ads::AdValue&)> paidReport(const std::shared_ptr<platform::ads::AdObject>& ad,
-                                                                std::string adString) const;
-  void attachBanner(platform::ads::BannerView& banner, const engine::Ref<ZelkAd>& controller, std::string adString);
+                                                                const std::string& adString) const;
+  void attachBanner(platform::ads::BannerView& banner, const engine::Ref<ZelkAd>& controller, const std::string& adString);
   void destroyBannerSlot(Slot slot, BannerDisposeType dispose, bool forceDestory, const engine::Ref<ZelkAd>& controller);
 
   void requestAndLoadFamily(Slot slot);
@@ -188,8 +188,8 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   void destroyFamily(Slot slot, bool callHandler);
   engine::Routine showAfterWait(Slot slot);
 
-  void OnAppOpenAdLoad(std::shared_ptr<platform::ads::AppOpenAd> ad, const std::optional<platform::ads::AdError>& error);
-  void onRewardedInterstitialLoad(std::shared_ptr<platform::ads::RewardedInterstitialAd> ad,
+  void OnAppOpenAdLoad(const std::shared_ptr<platform::ads::AppOpenAd>& ad, const std::optional<platform::ads::AdError>& error);
+  void onRewardedInterstitialLoad(const std::shared_ptr<platform::ads::RewardedInterstitialAd>& ad,
                                   const std::optional<platform::ads::AdError>& error);
   void appOpenCleanUp();  // any thread: showing off, slot emptied and its object destroyed
 

@@ -357,7 +357,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         if (!writeFile(o->report, htmlAbReport(ra, rb, o->ab[0], o->ab[1]), err)) return 2;
         out << "simulate-ads: wrote " << o->report << "\n";
       }
-      costLine(2 * (last - first));
+      costLine(std::int64_t{2} * (last - first));
       return std::max(statusOf(ra), statusOf(rb));
     }
 
@@ -407,7 +407,7 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         }
       }
       printComparison(results, out);
-      costLine(3 * (last - first));
+      costLine(std::int64_t{3} * (last - first));
       return statusOf(results.front());
     }
 

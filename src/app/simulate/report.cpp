@@ -699,6 +699,7 @@ std::string provenanceHtml(const Provenance& p) {
 std::string htmlReport(const std::vector<std::pair<double, Result>>& byFill) {
   static const char* colors[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b", "#e377c2"};
   std::vector<double> xs;
+  xs.reserve(byFill.size());
   for (auto& [fill, r] : byFill) xs.push_back(fill);
   std::vector<Series> showRate, depth, revenue;
   for (int k = 0; k < kRequestKinds; ++k) {

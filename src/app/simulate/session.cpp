@@ -191,7 +191,7 @@ const ZelkPlugin::AdConfig& pluginConfigFor(const SimConfig& config) {
 
 namespace {
 
-constexpr std::int64_t kMaxJump = 64 * 60;  // at most a minute per frame
+constexpr std::int64_t kMaxJump = std::int64_t{64} * 60;  // at most a minute per frame
 
 // Writes every engine log line (the plugin's debug log among them) to the trace.
 class TraceSink final : public engine::LogSink {

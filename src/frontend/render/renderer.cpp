@@ -47,7 +47,7 @@ void bindInstanceAttributes(GLuint buffer) {
     for (GLuint i = 0; i < 4; ++i) {
         glEnableVertexAttribArray(3 + i);
         glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                              reinterpret_cast<const void*>(i * 4 * sizeof(float)));
+                              reinterpret_cast<const void*>(size_t{i} * 4 * sizeof(float)));
         glVertexAttribDivisor(3 + i, 1);
     }
     glEnableVertexAttribArray(7);

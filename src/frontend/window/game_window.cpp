@@ -343,7 +343,7 @@ struct GameWindow::Impl::Loop {
 
     std::vector<app::ScriptAction> overlayActions() {
         std::vector<app::ScriptAction> actions;
-        auto add = [&](std::vector<std::string> names) {
+        auto add = [&](const std::vector<std::string>& names) {
             for (auto& n : names) {
                 app::ScriptAction a;
                 a.frame = e.frame() + 1;

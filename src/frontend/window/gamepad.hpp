@@ -22,7 +22,7 @@
 #include "frontend/window/input_feed.hpp"
 
 union SDL_Event;
-struct _SDL_GameController;
+struct _SDL_GameController;  // NOLINT(bugprone-reserved-identifier): SDL's own name for its opaque type
 
 namespace frontend {
 

@@ -68,8 +68,8 @@ engine::Text* text(Engine& e, std::string name, GameObject* parent, Vec2 at, Vec
 // A button named after the operation it calls on `target`.
 engine::Button* button(Engine& e, GameObject* parent, Vec2 at, Vec2 size, engine::Component* target,
                        const std::string& operation, std::string label, engine::InvokeArg arg = {},
-                       std::string name = {}) {
-  auto* o = widget(e, name.empty() ? operation : std::move(name), parent, at, size);
+                       const std::string& name = {}) {
+  auto* o = widget(e, name.empty() ? operation : name, parent, at, size);
   image(o, kButtonTint, "button");
   auto* b = o->addComponentWith<engine::Button>([&](engine::Button& btn) { btn.label = std::move(label); });
   if (target) b->onClick.bind(target, operation, std::move(arg));  // else bound by the caller
