@@ -101,25 +101,62 @@ Route pairRoute(Vec3 eye, float centreYaw, const Ground& ground) {
   return best;
 }
 
+void pairRing(Vec3 eye, float radius, const Ground& ground, std::vector<Vec3>* leaderOut, std::vector<Vec3>* followerOut,
+              float* length) {
+  // The lowest cone round the eye whose heads and sight lines clear the land.
+  auto clearance = [&](float pitch) {
+    float least = 1e9f;
+    for (int k = 0; k < kRingPoints; ++k) {
+      const float yaw = 360.0f * static_cast<float>(k) / kRingPoints;
+      for (float t = 20; t <= radius + kFollowGap; t += 10) {
+        const Vec3 p = eye + along(yaw, pitch) * t;
+        least = std::min(least, p.y - ground(p.x, p.z) - (t > radius - 10 ? kHeadUp : 0));
+      }
+    }
+    return least;
+  };
+  float pitch = kPitches[0], best = -1e9f;
+  for (float p : kPitches) {
+    const float c = clearance(p);
+    if (c > best) best = c, pitch = p;
+    if (c >= kMinClearance) {
+      pitch = p;
+      break;
+    }
+  }
+  leaderOut->clear();
+  followerOut->clear();
+  for (int k = 0; k <= kRingPoints; ++k) {
+    const float yaw = 360.0f * static_cast<float>(k % kRingPoints) / kRingPoints;
+    // Flying round (yaw rising), a dragon's head is kHeadAhead along the tangent.
+    const Vec3 tangent = along(yaw + 90, 0);
+    const Vec3 up{0, 1, 0};
+    const Vec3 ray = along(yaw, pitch);
+    leaderOut->push_back(eye + ray * radius - up * kHeadUp - tangent * kHeadAhead);
+    followerOut->push_back(eye + ray * (radius + kFollowGap) + up * (kFollowRise - kHeadUp) - tangent * kHeadAhead);
+  }
+  *length = 0;
+  for (size_t i = 1; i < leaderOut->size(); ++i) *length += engine::distance((*leaderOut)[i - 1], (*leaderOut)[i]);
+}
+
 std::vector<Flight> flightsFor(const LevelRow& row, Vec3 eye, const Ground& ground) {
   std::vector<Flight> out;
   if (!row.spearCount || *row.spearCount >= row.enemiesNum) return out;
   const int wanted = row.enemiesNum - *row.spearCount;
   const int free = row.enemiesNum - row.attackingEnemies.value_or(0);
   const int pairs = std::min(wanted, free / 2);
-  // Toward the plain's middle, the wedges 24 degrees apart round it.
+  // Toward the plain's middle first; the pairs on rings one outside the other,
+  // spread round so that they come by in turn.
   const float ahead = std::atan2(-eye.x, -eye.z) * engine::kRad2Deg;
   for (int k = 0; k < pairs; ++k) {
     Flight f;
     f.leader = row.enemiesNum - 2 - 2 * k;
     f.follower = f.leader + 1;
-    const float offset = (static_cast<float>(k) - static_cast<float>(pairs - 1) / 2) * 24.0f;
-    f.route = pairRoute(eye, ahead + offset, ground);
+    pairRing(eye, kRingRadius + kRingStep * static_cast<float>(k), ground, &f.route.points, &f.followerPoints, &f.route.length);
     f.lapsPerSecond = kSpeed / f.route.length;
-    // Staggered round their laps, so the pairs come by in turn.
-    f.leaderStart = std::fmod(0.1f + static_cast<float>(k) / static_cast<float>(pairs) * 0.62f, 1.0f);
-    f.followerStart = f.leaderStart - kFollowGap / f.route.length;
-    if (f.followerStart < 0) f.followerStart += 1;
+    float start = std::fmod((ahead - 20) / 360.0f + static_cast<float>(k) / static_cast<float>(pairs) * 0.5f, 1.0f);
+    if (start < 0) start += 1;
+    f.leaderStart = f.followerStart = start;
     out.push_back(std::move(f));
   }
   return out;

@@ -29,9 +29,9 @@ struct LevelRow;
 namespace flights {
 
 inline constexpr float kFollowGap = 10;     // units from the leader's head back to the follower's
-inline constexpr float kSpeed = 19;         // units per second, as the other flyers
-inline constexpr float kNear = 95;          // units from the eye where the legs start
-inline constexpr float kFar = 330;          // ... and end
+inline constexpr float kSpeed = 15;         // units per second: slower than the other flyers, to be followed in the lens
+inline constexpr float kNear = 70;          // units from the eye where the legs start
+inline constexpr float kFar = 240;          // ... and end: near enough that a head shows as a head
 inline constexpr float kLegSpread = 9;      // degrees between a leg and the wedge's middle
 inline constexpr float kHeadUp = 5.25f;     // the head zone's centre above the dragon's origin
 inline constexpr float kHeadAhead = 5.85f;  // ... and ahead of it
@@ -52,7 +52,22 @@ struct Flight {
   float leaderStart = 0;         // fraction of the lap where each starts
   float followerStart = 0;
   float lapsPerSecond = 0;       // for waypointmove
+  std::vector<engine::Vec3> followerPoints;  // the follower's own route, point for point beside the leader's
 };
+
+// A ring round the eye: the heads of a leader on `radius` and of its follower
+// kFollowGap farther out lie on one line from the eye at every point of the
+// lap, the follower kFollowRise higher so that the top of its head shows over
+// the leader's (straight behind, the leader would hide it whole and a player
+// would see no second dragon to wait for). Both fly side-on to the eye, their
+// heads in view. `leaderOut`/`followerOut`: the dragons' origins, kRingPoints
+// each, closed.
+inline constexpr int kRingPoints = 72;
+inline constexpr float kFollowRise = 0.4f;  // units (the head zone is 1.5 tall)
+inline constexpr float kRingRadius = 85;    // units from the eye to the first pair's leader's head
+inline constexpr float kRingStep = 25;      // ... and farther for each next pair
+void pairRing(engine::Vec3 eye, float radius, const Ground& ground, std::vector<engine::Vec3>* leaderOut,
+              std::vector<engine::Vec3>* followerOut, float* length);
 
 // `centreYaw`: degrees of the wedge's middle (0: +z), round the eye.
 Route pairRoute(engine::Vec3 eye, float centreYaw, const Ground& ground);

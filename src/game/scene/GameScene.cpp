@@ -231,7 +231,7 @@ void buildGameScene(engine::Engine& e) {
     if (flight) {
       FlyingDragonDef def;
       def.name = "FlyingDragon" + std::to_string(i);
-      def.waypoints = flight->route.points;
+      def.waypoints = flight->leader == i ? flight->route.points : flight->followerPoints;
       def.percentsPerSecond = flight->lapsPerSecond;
       def.startFraction = flight->leader == i ? flight->leaderStart : flight->followerStart;
       dragon = makeFlyingDragon(e, def);
