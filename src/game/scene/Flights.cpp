@@ -142,9 +142,11 @@ void pairRing(Vec3 eye, float radius, const Ground& ground, std::vector<Vec3>* l
 std::vector<Flight> flightsFor(const LevelRow& row, Vec3 eye, const Ground& ground) {
   std::vector<Flight> out;
   if (!row.spearCount || *row.spearCount >= row.enemiesNum) return out;
-  const int wanted = row.enemiesNum - *row.spearCount;
   const int free = row.enemiesNum - row.attackingEnemies.value_or(0);
-  const int pairs = std::min(wanted, free / 2);
+  // Every free dragon that can be paired is, beyond the lines the level needs: a
+  // player short of spears waits for a second dragon beside the one in the
+  // lens, and a lone wanderer never gets one.
+  const int pairs = free / 2;
   // Toward the plain's middle first; the pairs on rings one outside the other,
   // spread round so that they come by in turn.
   const float ahead = std::atan2(-eye.x, -eye.z) * engine::kRad2Deg;

@@ -7,7 +7,8 @@
 //   pairRoute(eye, yaw, ground)    one pair's route, a wedge pointing at the eye
 //
 // How many: a level needs (dragons - spears) lines that fell two; each pair
-// gives one. Pairs are taken from the last dragons that take part, two
+// gives one, and every dragon that can be paired is (a lone one gives a player
+// who waits for a line nothing to wait for). Pairs are taken from the last dragons that take part, two
 // neighbours in the Enemies order each, never from the first AttackingEnemies
 // (they stay ground chasers). A level whose chasers leave too few dragons gets
 // the pairs the rest can make.
