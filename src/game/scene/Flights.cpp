@@ -102,13 +102,13 @@ Route pairRoute(Vec3 eye, float centreYaw, const Ground& ground) {
 }
 
 void pairRing(Vec3 eye, float radius, const Ground& ground, std::vector<Vec3>* leaderOut, std::vector<Vec3>* followerOut,
-              float* length) {
+              float* length, std::vector<Vec3>* thirdOut) {
   // The lowest cone round the eye whose heads and sight lines clear the land.
   auto clearance = [&](float pitch) {
     float least = 1e9f;
     for (int k = 0; k < kRingPoints; ++k) {
       const float yaw = 360.0f * static_cast<float>(k) / kRingPoints;
-      for (float t = 20; t <= radius + kFollowGap; t += 10) {
+      for (float t = 20; t <= radius + 2 * kFollowGap; t += 10) {
         const Vec3 p = eye + along(yaw, pitch) * t;
         least = std::min(least, p.y - ground(p.x, p.z) - (t > radius - 10 ? kHeadUp : 0));
       }
@@ -126,6 +126,7 @@ void pairRing(Vec3 eye, float radius, const Ground& ground, std::vector<Vec3>* l
   }
   leaderOut->clear();
   followerOut->clear();
+  if (thirdOut) thirdOut->clear();
   for (int k = 0; k <= kRingPoints; ++k) {
     const float yaw = 360.0f * static_cast<float>(k % kRingPoints) / kRingPoints;
     // Flying round (yaw rising), a dragon's head is kHeadAhead along the tangent.
@@ -134,6 +135,7 @@ void pairRing(Vec3 eye, float radius, const Ground& ground, std::vector<Vec3>* l
     const Vec3 ray = along(yaw, pitch);
     leaderOut->push_back(eye + ray * radius - up * kHeadUp - tangent * kHeadAhead);
     followerOut->push_back(eye + ray * (radius + kFollowGap) + up * (kFollowRise - kHeadUp) - tangent * kHeadAhead);
+    if (thirdOut) thirdOut->push_back(eye + ray * (radius + 2 * kFollowGap) - up * kHeadUp - tangent * kHeadAhead);
   }
   *length = 0;
   for (size_t i = 1; i < leaderOut->size(); ++i) *length += engine::distance((*leaderOut)[i - 1], (*leaderOut)[i]);
@@ -154,7 +156,10 @@ std::vector<Flight> flightsFor(const LevelRow& row, Vec3 eye, const Ground& grou
     Flight f;
     f.leader = row.enemiesNum - 2 - 2 * k;
     f.follower = f.leader + 1;
-    pairRing(eye, kRingRadius + kRingStep * static_cast<float>(k), ground, &f.route.points, &f.followerPoints, &f.route.length);
+    const int odd = row.enemiesNum - 2 * pairs - 1;
+    if (k == 0 && free % 2 == 1 && odd >= row.attackingEnemies.value_or(0)) f.third = odd;
+    pairRing(eye, kRingRadius + kRingStep * static_cast<float>(k), ground, &f.route.points, &f.followerPoints, &f.route.length,
+             f.third >= 0 ? &f.thirdPoints : nullptr);
     f.lapsPerSecond = kSpeed / f.route.length;
     float start = std::fmod((ahead - 20) / 360.0f + static_cast<float>(k) / static_cast<float>(pairs) * 0.5f, 1.0f);
     if (start < 0) start += 1;

@@ -54,6 +54,11 @@ struct Flight {
   float followerStart = 0;
   float lapsPerSecond = 0;       // for waypointmove
   std::vector<engine::Vec3> followerPoints;  // the follower's own route, point for point beside the leader's
+  // A level's odd free dragon flies third in the first pair's file, kFollowGap
+  // behind the follower at the leader's height: a spear through both heads
+  // takes it too, and no lone dragon is left to wait on for a line.
+  int third = -1;
+  std::vector<engine::Vec3> thirdPoints;
 };
 
 // A ring round the eye: the heads of a leader on `radius` and of its follower
@@ -68,7 +73,7 @@ inline constexpr float kFollowRise = 0.4f;  // units (the head zone is 1.5 tall)
 inline constexpr float kRingRadius = 85;    // units from the eye to the first pair's leader's head
 inline constexpr float kRingStep = 25;      // ... and farther for each next pair
 void pairRing(engine::Vec3 eye, float radius, const Ground& ground, std::vector<engine::Vec3>* leaderOut,
-              std::vector<engine::Vec3>* followerOut, float* length);
+              std::vector<engine::Vec3>* followerOut, float* length, std::vector<engine::Vec3>* thirdOut = nullptr);
 
 // `centreYaw`: degrees of the wedge's middle (0: +z), round the eye.
 Route pairRoute(engine::Vec3 eye, float centreYaw, const Ground& ground);
