@@ -10,7 +10,6 @@ namespace {
 
 using engine::Vec3;
 
-constexpr float kSpacing = 15;          // units between the route's points
 constexpr float kMinClearance = 3;      // units the route and the sight lines keep above the ground
 constexpr float kPitches[] = {0, 2, 4, 6, 8, 10};  // degrees tried, lowest first: as near the eye's height as the land lets
 
@@ -19,87 +18,7 @@ Vec3 along(float yawDeg, float pitchDeg) {
   return {std::sin(y) * std::cos(p), std::sin(p), std::cos(y) * std::cos(p)};
 }
 
-// Up, square to `along(yaw, pitch)` in its upright plane: where a dragon flying
-// that line (either way) carries its head above its origin.
-Vec3 upFrom(float yawDeg, float pitchDeg) {
-  const float y = yawDeg * engine::kDeg2Rad, p = pitchDeg * engine::kDeg2Rad;
-  return {-std::sin(y) * std::sin(p), std::cos(p), -std::cos(y) * std::sin(p)};
-}
-
-// The dragon's origin when its head is `d` units from the eye on the line.
-Vec3 originOnLeg(Vec3 eye, float yaw, float pitch, float d) { return eye + along(yaw, pitch) * d - upFrom(yaw, pitch) * kHeadUp; }
-
-void addLine(std::vector<Vec3>& out, Vec3 from, Vec3 to) {
-  const int n = std::max(1, static_cast<int>(std::ceil(engine::distance(from, to))));
-  for (int i = 0; i < n; ++i) out.push_back(engine::lerp(from, to, static_cast<float>(i) / static_cast<float>(n)));
-}
-
-// Half a circle from `from` to `to`, bulging along `bulge` (horizontal, unit).
-void addTurn(std::vector<Vec3>& out, Vec3 from, Vec3 to, Vec3 bulge) {
-  const Vec3 centre = (from + to) * 0.5f;
-  const float radius = engine::distance(from, to) * 0.5f;
-  const int n = std::max(4, static_cast<int>(std::ceil(engine::kPi * radius)));
-  for (int i = 0; i < n; ++i) {
-    const float a = engine::kPi * static_cast<float>(i) / static_cast<float>(n);
-    out.push_back(centre + (from - centre) * std::cos(a) + bulge * (radius * std::sin(a)));
-  }
-}
-
-// Evenly spaced points round a closed polyline (given without its closing point).
-std::vector<Vec3> resample(const std::vector<Vec3>& dense, float* length) {
-  std::vector<float> at{0};
-  for (size_t i = 1; i <= dense.size(); ++i)
-    at.push_back(at.back() + engine::distance(dense[i - 1], dense[i % dense.size()]));
-  *length = at.back();
-  const int count = std::max(8, static_cast<int>(std::lround(*length / kSpacing)));
-  std::vector<Vec3> out;
-  size_t j = 0;
-  for (int k = 0; k < count; ++k) {
-    const float s = *length * static_cast<float>(k) / static_cast<float>(count);
-    while (j + 1 < at.size() && at[j + 1] < s) ++j;
-    const float span = at[j + 1] - at[j];
-    const float t = span > 0 ? (s - at[j]) / span : 0;
-    out.push_back(engine::lerp(dense[j], dense[(j + 1) % dense.size()], t));
-  }
-  out.push_back(out.front());
-  return out;
-}
-
-Route routeAt(Vec3 eye, float centreYaw, float pitch, const Ground& ground) {
-  const float out = centreYaw - kLegSpread, in = centreYaw + kLegSpread;
-  const Vec3 away = along(centreYaw, 0);
-  std::vector<Vec3> dense;
-  addLine(dense, originOnLeg(eye, out, pitch, kNear), originOnLeg(eye, out, pitch, kFar));
-  addTurn(dense, originOnLeg(eye, out, pitch, kFar), originOnLeg(eye, in, pitch, kFar), away);
-  addLine(dense, originOnLeg(eye, in, pitch, kFar), originOnLeg(eye, in, pitch, kNear));
-  addTurn(dense, originOnLeg(eye, in, pitch, kNear), originOnLeg(eye, out, pitch, kNear), away * -1.0f);
-  Route r;
-  r.pitch = pitch;
-  r.points = resample(dense, &r.length);
-  r.clearance = 1e9f;
-  for (const Vec3& p : dense) r.clearance = std::min(r.clearance, p.y - ground(p.x, p.z));
-  // The sight lines to the heads along both legs: no hill between.
-  for (float yaw : {out, in})
-    for (float d = kNear; d <= kFar; d += 20)
-      for (float t = 20; t < d; t += 10) {
-        const Vec3 p = eye + along(yaw, pitch) * t;
-        r.clearance = std::min(r.clearance, p.y - ground(p.x, p.z));
-      }
-  return r;
-}
-
 }  // namespace
-
-Route pairRoute(Vec3 eye, float centreYaw, const Ground& ground) {
-  Route best;
-  best.clearance = -1e9f;
-  for (float pitch : kPitches) {
-    Route r = routeAt(eye, centreYaw, pitch, ground);
-    if (r.clearance >= kMinClearance) return r;
-    if (r.clearance > best.clearance) best = std::move(r);
-  }
-  return best;
-}
 
 void pairRing(Vec3 eye, float radius, const Ground& ground, std::vector<Vec3>* leaderOut, std::vector<Vec3>* followerOut,
               float* length, std::vector<Vec3>* thirdOut) {

@@ -4,7 +4,7 @@
 // the leader's head goes on through the follower's head.
 //
 //   flightsFor(row, eye, ground)   the pairs of a level (none on other levels)
-//   pairRoute(eye, yaw, ground)    one pair's route, a wedge pointing at the eye
+//   pairRing(eye, radius, ...)     one pair's routes, a ring round the eye
 //
 // How many: a level needs (dragons - spears) lines that fell two; each pair
 // gives one, and every dragon that can be paired is (a lone one gives a player
@@ -13,13 +13,10 @@
 // (they stay ground chasers). A level whose chasers leave too few dragons gets
 // the pairs the rest can make.
 //
-// The route: two straight legs on lines through the eye, a few degrees apart,
-// joined by a turn far out and a turn near the vantage point. On each leg the
-// pair flies straight away from (or toward) the eye, so its two heads stay on
-// one line from the eye for the whole leg: a line about every ten seconds. The
-// legs run at about the eye's height: level where the ground allows, else tilted
-// up a few degrees to clear it and to stay in view (the heads then still lie on
-// the line from the eye). The follower flies kFollowGap units behind.
+// The route: a ring round the vantage point, the follower on the same rays
+// from the eye farther out (see pairRing), so the pair's heads lie on one line
+// from the eye all the lap round. The ring runs at about the eye's height:
+// level where the ground allows, else on a cone tilted up a few degrees.
 #include <functional>
 #include <vector>
 
@@ -31,9 +28,6 @@ namespace flights {
 
 inline constexpr float kFollowGap = 10;     // units from the leader's head back to the follower's
 inline constexpr float kSpeed = 15;         // units per second: slower than the other flyers, to be followed in the lens
-inline constexpr float kNear = 70;          // units from the eye where the legs start
-inline constexpr float kFar = 240;          // ... and end: near enough that a head shows as a head
-inline constexpr float kLegSpread = 9;      // degrees between a leg and the wedge's middle
 inline constexpr float kHeadUp = 5.25f;     // the head zone's centre above the dragon's origin
 inline constexpr float kHeadAhead = 5.85f;  // ... and ahead of it
 
@@ -74,9 +68,6 @@ inline constexpr float kRingRadius = 85;    // units from the eye to the first p
 inline constexpr float kRingStep = 25;      // ... and farther for each next pair
 void pairRing(engine::Vec3 eye, float radius, const Ground& ground, std::vector<engine::Vec3>* leaderOut,
               std::vector<engine::Vec3>* followerOut, float* length, std::vector<engine::Vec3>* thirdOut = nullptr);
-
-// `centreYaw`: degrees of the wedge's middle (0: +z), round the eye.
-Route pairRoute(engine::Vec3 eye, float centreYaw, const Ground& ground);
 
 // The level's pairs; `eye` is where the player's camera stands.
 std::vector<Flight> flightsFor(const LevelRow& row, engine::Vec3 eye, const Ground& ground);
