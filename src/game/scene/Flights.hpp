@@ -4,21 +4,19 @@
 // the leader's head goes on through the follower's head.
 //
 //   flightsFor(row, eye, ground)   the pairs of a level (none on other levels)
-//   pairRoute(eye, yaw, ground)    one pair's route, a wedge pointing at the eye
+//   pairRing(eye, radius, ...)     one pair's routes, a ring round the eye
 //
 // How many: a level needs (dragons - spears) lines that fell two; each pair
-// gives one. Pairs are taken from the last dragons that take part, two
+// gives one, and every dragon that can be paired is (a lone one gives a player
+// who waits for a line nothing to wait for). Pairs are taken from the last dragons that take part, two
 // neighbours in the Enemies order each, never from the first AttackingEnemies
 // (they stay ground chasers). A level whose chasers leave too few dragons gets
 // the pairs the rest can make.
 //
-// The route: two straight legs on lines through the eye, a few degrees apart,
-// joined by a turn far out and a turn near the vantage point. On each leg the
-// pair flies straight away from (or toward) the eye, so its two heads stay on
-// one line from the eye for the whole leg: a line about every ten seconds. The
-// legs run at about the eye's height: level where the ground allows, else tilted
-// up a few degrees to clear it and to stay in view (the heads then still lie on
-// the line from the eye). The follower flies kFollowGap units behind.
+// The route: a ring round the vantage point, the follower on the same rays
+// from the eye farther out (see pairRing), so the pair's heads lie on one line
+// from the eye all the lap round. The ring runs at about the eye's height:
+// level where the ground allows, else on a cone tilted up a few degrees.
 #include <functional>
 #include <vector>
 
@@ -29,10 +27,7 @@ struct LevelRow;
 namespace flights {
 
 inline constexpr float kFollowGap = 10;     // units from the leader's head back to the follower's
-inline constexpr float kSpeed = 19;         // units per second, as the other flyers
-inline constexpr float kNear = 95;          // units from the eye where the legs start
-inline constexpr float kFar = 330;          // ... and end
-inline constexpr float kLegSpread = 9;      // degrees between a leg and the wedge's middle
+inline constexpr float kSpeed = 15;         // units per second: slower than the other flyers, to be followed in the lens
 inline constexpr float kHeadUp = 5.25f;     // the head zone's centre above the dragon's origin
 inline constexpr float kHeadAhead = 5.85f;  // ... and ahead of it
 
@@ -52,10 +47,27 @@ struct Flight {
   float leaderStart = 0;         // fraction of the lap where each starts
   float followerStart = 0;
   float lapsPerSecond = 0;       // for waypointmove
+  std::vector<engine::Vec3> followerPoints;  // the follower's own route, point for point beside the leader's
+  // A level's odd free dragon flies third in the first pair's file, kFollowGap
+  // behind the follower at the leader's height: a spear through both heads
+  // takes it too, and no lone dragon is left to wait on for a line.
+  int third = -1;
+  std::vector<engine::Vec3> thirdPoints;
 };
 
-// `centreYaw`: degrees of the wedge's middle (0: +z), round the eye.
-Route pairRoute(engine::Vec3 eye, float centreYaw, const Ground& ground);
+// A ring round the eye: the heads of a leader on `radius` and of its follower
+// kFollowGap farther out lie on one line from the eye at every point of the
+// lap, the follower kFollowRise higher so that the top of its head shows over
+// the leader's (straight behind, the leader would hide it whole and a player
+// would see no second dragon to wait for). Both fly side-on to the eye, their
+// heads in view. `leaderOut`/`followerOut`: the dragons' origins, kRingPoints
+// each, closed.
+inline constexpr int kRingPoints = 72;
+inline constexpr float kFollowRise = 0.4f;  // units (the head zone is 1.5 tall)
+inline constexpr float kRingRadius = 85;    // units from the eye to the first pair's leader's head
+inline constexpr float kRingStep = 25;      // ... and farther for each next pair
+void pairRing(engine::Vec3 eye, float radius, const Ground& ground, std::vector<engine::Vec3>* leaderOut,
+              std::vector<engine::Vec3>* followerOut, float* length, std::vector<engine::Vec3>* thirdOut = nullptr);
 
 // The level's pairs; `eye` is where the player's camera stands.
 std::vector<Flight> flightsFor(const LevelRow& row, engine::Vec3 eye, const Ground& ground);

@@ -240,12 +240,12 @@ void buildDragons(engine::Engine& e, GameController* gc, const Lands& lands) {
     bool ground = i < 3 || i % 2 == 0;
     const flights::Flight* flight = nullptr;
     for (const auto& f : pairs)
-      if (f.leader == i || f.follower == i) flight = &f;
+      if (f.leader == i || f.follower == i || f.third == i) flight = &f;
     GameObject* dragon;
     if (flight) {
       FlyingDragonDef def;
       def.name = "FlyingDragon" + std::to_string(i);
-      def.waypoints = flight->route.points;
+      def.waypoints = flight->leader == i ? flight->route.points : flight->follower == i ? flight->followerPoints : flight->thirdPoints;
       def.percentsPerSecond = flight->lapsPerSecond;
       def.startFraction = flight->leader == i ? flight->leaderStart : flight->followerStart;
       dragon = makeFlyingDragon(e, def);
