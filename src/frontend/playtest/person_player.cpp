@@ -146,7 +146,6 @@ private:
     // Aim state
     std::optional<Move> move_;
     double moveEnd_ = -1;            // end of the last aimed move
-    double movedYaw_ = 0, movedPitch_ = 0;  // hand motion since... (efference, see aim)
     struct Sent { double t, yaw, pitch; };
     std::deque<Sent> sent_;          // hand motion, to know what moved since a percept
     int target_ = -1;                // instance in the percepts
