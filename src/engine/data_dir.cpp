@@ -169,7 +169,14 @@ DataDirLock DataDirLock::acquire(const std::string& dataDir) {
     ::close(dirFd);
     if (err == EWOULDBLOCK) {
       lock.inUse_ = true;
-      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      // The holder takes the folder's lock first and creates the lock file just
+      // after: on a new folder it may not be there yet.
+      int fd = -1;
+      for (int tries = 0; tries < 50 && fd < 0; ++tries) {
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno != ENOENT) break;
+        if (fd < 0) ::usleep(5000);
+      }
       lock.error_ = inUseMessage(dataDir, fd >= 0 ? holderPid(fd) : 0);
       if (fd >= 0) ::close(fd);
     } else {
