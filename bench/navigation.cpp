@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "engine/nav_crowd.hpp"
-#include "engine/navmesh_cache.hpp"
 #include "engine/navmesh.hpp"
+#include "engine/navmesh_cache.hpp"
 #include "engine/terrain.hpp"
 
 namespace {

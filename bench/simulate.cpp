@@ -42,6 +42,11 @@ void BM_SimulatedSession(benchmark::State& state) { runSessions(state, false); }
 BENCHMARK(BM_SimulatedSession)->Arg(0)->Arg(1)->ArgName("frameByFrame")->Unit(benchmark::kMillisecond)->Iterations(400);
 
 void BM_SimulatedSessionNetworkThread(benchmark::State& state) { runSessions(state, true); }
-BENCHMARK(BM_SimulatedSessionNetworkThread)->Arg(0)->ArgName("frameByFrame")->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_SimulatedSessionNetworkThread)
+    ->Arg(0)
+    ->ArgName("frameByFrame")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->UseRealTime();
 
 }  // namespace

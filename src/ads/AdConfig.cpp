@@ -44,7 +44,8 @@ void orDefault(std::string_view source, F&& read) {
   try {
     read();
   } catch (const ConfigError& e) {
-    engine::log().error(std::string(source) + ": " + e.what() + "; that value keeps its default. Fix the file and restart.");
+    engine::log().error(std::string(source) + ": " + e.what() +
+                        "; that value keeps its default. Fix the file and restart.");
   }
 }
 
@@ -66,10 +67,11 @@ E readName(const json& v, const std::string& key, const std::pair<const char*, E
 
 using P = platform::ads::AdPosition;
 constexpr std::pair<const char*, P> kPositions[] = {
-    {"Top", P::Top},           {"Bottom", P::Bottom},           {"TopLeft", P::TopLeft}, {"TopRight", P::TopRight},
-    {"BottomLeft", P::BottomLeft}, {"BottomRight", P::BottomRight}, {"Center", P::Center}};
+    {"Top", P::Top},           {"Bottom", P::Bottom},         {"TopLeft", P::TopLeft},
+    {"TopRight", P::TopRight}, {"BottomLeft", P::BottomLeft}, {"BottomRight", P::BottomRight},
+    {"Center", P::Center}};
 constexpr std::pair<const char*, BannerDisposeType> kDispose[] = {{"DESTROYBANNER", BannerDisposeType::DESTROYBANNER},
-                                                                   {"HIDEBANNER", BannerDisposeType::HIDEBANNER}};
+                                                                  {"HIDEBANNER", BannerDisposeType::HIDEBANNER}};
 using AT = ZelkAnalyticsManager::AnalyticsType;
 constexpr std::pair<const char*, AT> kTargets[] = {{"ENGINE", AT::ENGINE},
                                                    {"FIREBASE", AT::FIREBASE},
@@ -78,14 +80,13 @@ constexpr std::pair<const char*, AT> kTargets[] = {{"ENGINE", AT::ENGINE},
                                                    {"NONE", AT::NONE}};
 using SO = ZelkAnalyticsManager::AnalyticsSendOperation;
 constexpr std::pair<const char*, SO> kSendOperations[] = {{"COROTINE", SO::COROTINE}, {"DIRECT", SO::DIRECT}};
-constexpr std::pair<const char*, ZelkAdType> kFormats[] = {
-    {"STATIC", ZelkAdType::STATIC},
-    {"INTERSITIAL", ZelkAdType::INTERSITIAL},
-    {"REWARDED", ZelkAdType::REWARDED},
-    {"REWARDED_INTERSITIAL", ZelkAdType::REWARDED_INTERSITIAL},
-    {"OPEN", ZelkAdType::OPEN},
-    {"BANNER", ZelkAdType::BANNER},
-    {"NATIVE_BANNER", ZelkAdType::NATIVE_BANNER}};
+constexpr std::pair<const char*, ZelkAdType> kFormats[] = {{"STATIC", ZelkAdType::STATIC},
+                                                           {"INTERSITIAL", ZelkAdType::INTERSITIAL},
+                                                           {"REWARDED", ZelkAdType::REWARDED},
+                                                           {"REWARDED_INTERSITIAL", ZelkAdType::REWARDED_INTERSITIAL},
+                                                           {"OPEN", ZelkAdType::OPEN},
+                                                           {"BANNER", ZelkAdType::BANNER},
+                                                           {"NATIVE_BANNER", ZelkAdType::NATIVE_BANNER}};
 
 void readIds(const json& ids, AdConfig& c, std::string_view source) {
   if (!ids.is_object()) throw ConfigError(std::string("\"ids\" must be an object, not ") + typeName(ids));
@@ -134,10 +135,12 @@ void readHouseAds(const json& house, AdConfig& c, std::string_view source) {
         const std::string& key = field.key();
         const json& value = field.value();
         const std::string name = where + "." + key;
-        if (key == "shouldShowLocalAd") orDefault(source, [&] { sw.shouldShowLocalAd = readBool(value, name); });
+        if (key == "shouldShowLocalAd")
+          orDefault(source, [&] { sw.shouldShowLocalAd = readBool(value, name); });
         else if (key == "delayForCloseButton")
           orDefault(source, [&] { sw.delayForCloseButton = readSeconds(value, name, source); });
-        else engine::log().warning(std::string(source) + ": unknown key \"" + name + "\" ignored");
+        else
+          engine::log().warning(std::string(source) + ": unknown key \"" + name + "\" ignored");
       }
       c.houseAds[type] = sw;
     });
@@ -180,20 +183,34 @@ AdConfig read(const json& root, std::string_view source) {
     const std::string& key = item.key();
     const json& value = item.value();
     orDefault(source, [&] {
-      if (key == "ids") readIds(value, c, source);
-      else if (key == "shouldShowBannerOnInitilize") c.shouldShowBannerOnInitilize = readBool(value, key);
-      else if (key == "shouldSendOnPaidAnalytics") c.shouldSendOnPaidAnalytics = readBool(value, key);
-      else if (key == "bannerPosition") c.bannerPosition = readName(value, key, kPositions);
-      else if (key == "nativeBannerPosition") c.nativeBannerPosition = readName(value, key, kPositions);
-      else if (key == "bannerDispose") c.bannerDispose = readName(value, key, kDispose);
-      else if (key == "nativeBannerDispose") c.nativeBannerDispose = readName(value, key, kDispose);
-      else if (key == "canShowAdOnApplicationPause") c.canShowAdOnApplicationPause = readBool(value, key);
-      else if (key == "analyticsTarget") c.analyticsTarget = readName(value, key, kTargets);
-      else if (key == "analyticsSendOperation") c.analyticsSendOperation = readName(value, key, kSendOperations);
-      else if (key == "houseAds") readHouseAds(value, c, source);
-      else if (key == "frequencyCaps") readFrequencyCaps(value, c, source);
-      else if (key.rfind("//", 0) == 0) return;  // comments
-      else engine::log().warning(std::string(source) + ": unknown key \"" + key + "\" ignored");
+      if (key == "ids")
+        readIds(value, c, source);
+      else if (key == "shouldShowBannerOnInitilize")
+        c.shouldShowBannerOnInitilize = readBool(value, key);
+      else if (key == "shouldSendOnPaidAnalytics")
+        c.shouldSendOnPaidAnalytics = readBool(value, key);
+      else if (key == "bannerPosition")
+        c.bannerPosition = readName(value, key, kPositions);
+      else if (key == "nativeBannerPosition")
+        c.nativeBannerPosition = readName(value, key, kPositions);
+      else if (key == "bannerDispose")
+        c.bannerDispose = readName(value, key, kDispose);
+      else if (key == "nativeBannerDispose")
+        c.nativeBannerDispose = readName(value, key, kDispose);
+      else if (key == "canShowAdOnApplicationPause")
+        c.canShowAdOnApplicationPause = readBool(value, key);
+      else if (key == "analyticsTarget")
+        c.analyticsTarget = readName(value, key, kTargets);
+      else if (key == "analyticsSendOperation")
+        c.analyticsSendOperation = readName(value, key, kSendOperations);
+      else if (key == "houseAds")
+        readHouseAds(value, c, source);
+      else if (key == "frequencyCaps")
+        readFrequencyCaps(value, c, source);
+      else if (key.rfind("//", 0) == 0)
+        return;  // comments
+      else
+        engine::log().warning(std::string(source) + ": unknown key \"" + key + "\" ignored");
     });
   }
   return c;

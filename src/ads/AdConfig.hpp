@@ -6,8 +6,8 @@
 //     "ids": { "ANDROID_AppID": "...", "ANDROID_Banner": "...", ... },   // ZelkAdsIdsManager's fields
 //     "shouldShowBannerOnInitilize": false,                              // AdController
 //     "shouldSendOnPaidAnalytics": true,                                 // AdController
-//     "bannerPosition": "Top", "nativeBannerPosition": "BottomLeft",      // Top Bottom TopLeft TopRight BottomLeft BottomRight Center
-//     "bannerDispose": "HIDEBANNER", "nativeBannerDispose": "HIDEBANNER", // or DESTROYBANNER
+//     "bannerPosition": "Top", "nativeBannerPosition": "BottomLeft",      // Top Bottom TopLeft TopRight BottomLeft
+//     BottomRight Center "bannerDispose": "HIDEBANNER", "nativeBannerDispose": "HIDEBANNER", // or DESTROYBANNER
 //     "canShowAdOnApplicationPause": true,                               // ZelkOpenController
 //     "analyticsTarget": "FIREBASE", "analyticsSendOperation": "DIRECT", // ZelkAnalyticsManager
 //     "houseAds": { "STATIC": { "shouldShowLocalAd": true, "delayForCloseButton": 1 }, ... }  // per ZelkAdType name
@@ -27,10 +27,10 @@
 #include <string>
 #include <string_view>
 
-#include "shared/ZelkAdType.hpp"
 #include "ads/network/GoogleAdMobController.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "platform/adnet/types.hpp"
+#include "shared/ZelkAdType.hpp"
 
 namespace ZelkPlugin {
 
@@ -67,7 +67,7 @@ struct AdConfig {
   ZelkAnalyticsManager::AnalyticsType analyticsTarget = ZelkAnalyticsManager::AnalyticsType::FIREBASE;
   ZelkAnalyticsManager::AnalyticsSendOperation analyticsSendOperation =
       ZelkAnalyticsManager::AnalyticsSendOperation::DIRECT;
-  std::map<ZelkAdType, AdHouseAdSwitch> houseAds;  // formats not listed: no house ad
+  std::map<ZelkAdType, AdHouseAdSwitch> houseAds;      // formats not listed: no house ad
   std::map<ZelkAdType, AdFrequencyCap> frequencyCaps;  // formats not listed: no cap
 
   AdHouseAdSwitch houseAd(ZelkAdType type) const {
@@ -76,8 +76,8 @@ struct AdConfig {
   }
 };
 
-AdConfig parseAdConfig(std::string_view json, std::string_view source);  // errors: logged, defaults
-AdConfig loadAdConfig(const std::filesystem::path& file);                // errors: logged, defaults
+AdConfig parseAdConfig(std::string_view json, std::string_view source);             // errors: logged, defaults
+AdConfig loadAdConfig(const std::filesystem::path& file);                           // errors: logged, defaults
 std::filesystem::path defaultAdConfigPath(const std::filesystem::path& assetsDir);  // assets/ads/ad_config.json
 
 }  // namespace ZelkPlugin

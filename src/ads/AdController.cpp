@@ -249,8 +249,7 @@ void AdController::showRewardedIntersitialAd(bool shouldUpdateAdController) {
   showRewardedIntersitialAd(shouldUpdateAdController, nullptr, nullptr);
 }
 
-void AdController::showRewardedIntersitialAd(bool shouldUpdateAdController, Action rewardAction,
-                                             Action cancelAction) {
+void AdController::showRewardedIntersitialAd(bool shouldUpdateAdController, Action rewardAction, Action cancelAction) {
   post([shouldUpdateAdController, rewardAction = std::move(rewardAction),
         cancelAction = std::move(cancelAction)](AdController& self) mutable {
     rewardedShow(self, shouldUpdateAdController, ZelkAdType::REWARDED_INTERSITIAL, std::move(rewardAction),

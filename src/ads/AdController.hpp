@@ -25,13 +25,13 @@
 // Main thread only.
 #include <functional>
 
-#include "shared/AdFacadeAccess.hpp"
-#include "shared/ZelkAdType.hpp"
-#include "engine/engine_slots.hpp"
 #include "engine/component.hpp"
+#include "engine/engine_slots.hpp"
 #include "engine/ref.hpp"
 #include "engine/routine.hpp"
+#include "shared/AdFacadeAccess.hpp"
 #include "shared/AdFacadeSeam.hpp"
+#include "shared/ZelkAdType.hpp"
 
 namespace ZelkPlugin {
 
@@ -51,14 +51,14 @@ class AdController : public engine::Behaviour<AdController>, public AdFacadeAcce
   using Action = std::function<void()>;  // empty: none
 
   // ---- [state] fields (declared order)
-  bool shouldSkipOpenAd = false;             // one-shot: the next foreground return shows no app-open ad
-  bool shouldShowBannerOnInitilize = false;  // editor: the start-up sequence loads the banner
-  bool shouldSendOnPaidAnalytics = false;    // editor: paid-impression revenue is reported
+  bool shouldSkipOpenAd = false;                        // one-shot: the next foreground return shows no app-open ad
+  bool shouldShowBannerOnInitilize = false;             // editor: the start-up sequence loads the banner
+  bool shouldSendOnPaidAnalytics = false;               // editor: paid-impression revenue is reported
   ZelkAdType currentFullScreenAd = ZelkAdType::STATIC;  // the full-screen format the game asked for last
-  bool wasBannerShowing = false;             // the banner was hidden for a full-screen ad and is to come back
-  bool wasNativeBannerShowing = false;       // the same for the native banner
-  Action onGiveRewardEvent;                  // pending reward action
-  Action onCanelRewardEvent;                 // pending cancel action
+  bool wasBannerShowing = false;        // the banner was hidden for a full-screen ad and is to come back
+  bool wasNativeBannerShowing = false;  // the same for the native banner
+  Action onGiveRewardEvent;             // pending reward action
+  Action onCanelRewardEvent;            // pending cancel action
 
   engine::Ref<GoogleAdMobController> googleAdMobController;  // editor; held only
   engine::Ref<ZelkBannerController> bannerController;        // editor
@@ -70,8 +70,12 @@ class AdController : public engine::Behaviour<AdController>, public AdFacadeAcce
   engine::Ref<ZelkOpenController> openController;
   engine::Ref<ZelkInGameReviewController> rateUsControler;
 
-  void setLoadingMenuUI(engine::GameObject* loadingTemplate) { loadingMenuUI_ = loadingTemplate; }  // editor-set template
-  engine::GameObject* loadingUiHolder() const { return loadingUiHolder_.get(); }  // the loading screen created last, if alive
+  void setLoadingMenuUI(engine::GameObject* loadingTemplate) {
+    loadingMenuUI_ = loadingTemplate;
+  }  // editor-set template
+  engine::GameObject* loadingUiHolder() const {
+    return loadingUiHolder_.get();
+  }  // the loading screen created last, if alive
 
   static AdController* instance();  // the facade created last; null when none or once destroyed
 
@@ -83,12 +87,12 @@ class AdController : public engine::Behaviour<AdController>, public AdFacadeAcce
   void OnInitializationComplete();  // posted: starts InitializeAds (wired to the adapter's event)
 
   // ---- [banners] (at once)
-  void showBannerAd();           // when ads are displayed
+  void showBannerAd();  // when ads are displayed
   void destroyBannerAd();
-  void showNativeBannerAd();     // when ads are displayed
+  void showNativeBannerAd();  // when ads are displayed
   void destroyNativeBannerAd();
-  void recordAndHideBanner();    // note which banners are up (a note not yet revived is kept) and hide them
-  void reviveBanners();          // bring the noted banners back, clear the notes
+  void recordAndHideBanner();  // note which banners are up (a note not yet revived is kept) and hide them
+  void reviveBanners();        // bring the noted banners back, clear the notes
 
   // The house ad of a full-screen format (static, interstitial, rewarded,
   // rewarded interstitial) is up: a full-screen ad of ours the adapter does not know of.
@@ -105,10 +109,10 @@ class AdController : public engine::Behaviour<AdController>, public AdFacadeAcce
   void showRewardedIntersitialAd(bool shouldUpdateAdController);
   void showRewardedIntersitialAd(bool shouldUpdateAdController, Action rewardAction, Action cancelAction);
   void requestRewardedIntersitialAd();
-  void showOpenAd();             // when ads are displayed
+  void showOpenAd();  // when ads are displayed
   void requestOpenAd();
-  void removeAds();              // ads off for good, both banners taken down
-  void promoteRateUs() override; // the store-review prompt
+  void removeAds();               // ads off for good, both banners taken down
+  void promoteRateUs() override;  // the store-review prompt
 
   static void DefaultRewardAction() {}  // stands in for a missing reward or cancel action
 

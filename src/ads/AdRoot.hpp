@@ -23,18 +23,18 @@
 #include <memory>
 
 #include "ads/AdConfig.hpp"
-#include "shared/ZelkAdType.hpp"
 #include "engine/engine.hpp"
 #include "engine/game_object.hpp"
 #include "platform/adnet/network.hpp"
+#include "shared/ZelkAdType.hpp"
 
 namespace ZelkPlugin {
 
 struct AdRootConfig {
-  AdConfig ads;                                          // editor values (loadAdConfig)
-  engine::GameObject* loadingMenuUI = nullptr;           // template of the loading screen; none: no loading screen
+  AdConfig ads;                                 // editor values (loadAdConfig)
+  engine::GameObject* loadingMenuUI = nullptr;  // template of the loading screen; none: no loading screen
   std::map<ZelkAdType, engine::GameObject*> houseAdTemplates;  // per format; a format without one shows no house ad
-  std::shared_ptr<platform::ads::Network> network;       // empty: the run's (platform::services().adNetwork)
+  std::shared_ptr<platform::ads::Network> network;             // empty: the run's (platform::services().adNetwork)
 };
 
 engine::GameObject* buildAdRoot(engine::Engine& engine, const AdRootConfig& config);

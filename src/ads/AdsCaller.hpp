@@ -23,8 +23,8 @@
 class AdsCaller : public engine::Behaviour<AdsCaller> {
  public:
   // ---- editor fields (declared order)
-  float initialDelay = 0;            // seconds of real time, after a first pause of 0.1 s
-  bool hideAllBanner = false;        // take down both banners
+  float initialDelay = 0;      // seconds of real time, after a first pause of 0.1 s
+  bool hideAllBanner = false;  // take down both banners
   bool hideNativeBanner = false;
   bool hideBanner = false;
   bool shouldShowBannerAds = false;  // show the banner

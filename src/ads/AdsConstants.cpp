@@ -3,8 +3,8 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/reachability.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace ZelkPlugin {
 
@@ -31,8 +31,10 @@ int AdsConstants::getAdLimitNumber() { return 5; }
 bool AdsConstants::isInternetStatus() {
   switch (platform::Reachability::current()) {
     case platform::NetworkReachability::ReachableViaCarrierDataNetwork:
-    case platform::NetworkReachability::ReachableViaLocalAreaNetwork: return true;
-    case platform::NetworkReachability::NotReachable: return false;
+    case platform::NetworkReachability::ReachableViaLocalAreaNetwork:
+      return true;
+    case platform::NetworkReachability::NotReachable:
+      return false;
   }
   return false;
 }

@@ -49,16 +49,16 @@ struct FullScreenFormat {
   const char* destroyCall;
   const char* loaded;
   const char* failedToLoad;
-  bool retriesItself;          // the rewarded formats schedule their own retry before counting a failure
+  bool retriesItself;  // the rewarded formats schedule their own retry before counting a failure
   const char* opened;
-  const char* openedEvent;     // ad event reported on opening (upper-cased at run time), or none
-  bool opensSkipNextAppOpen;   // opening sets the facade's shouldSkipOpenAd
+  const char* openedEvent;    // ad event reported on opening (upper-cased at run time), or none
+  bool opensSkipNextAppOpen;  // opening sets the facade's shouldSkipOpenAd
   const char* closed;
   CloseDuty closeDuty;
   const char* closeDutyLog;
   const char* failedToShow;
   const char* destroyCallback;
-  const char* rewardEvent;     // ad event reported on an earned reward (upper-cased), or none: earned reward is empty
+  const char* rewardEvent;  // ad event reported on an earned reward (upper-cased), or none: earned reward is empty
   const char* rewardClaimed;
 };
 

@@ -1,11 +1,11 @@
 #include "ads/ZelkAd.hpp"
 
-#include "shared/AdFacadeAccess.hpp"
 #include "ads/AdsConstants.hpp"
 #include "ads/LocalFullScreenAdScreen.hpp"
 #include "ads/network/GoogleAdMobController.hpp"  // complete type for the adapter ref
-#include "shared/ZelkAdsDebuger.hpp"
 #include "engine/engine.hpp"
+#include "shared/AdFacadeAccess.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace ZelkPlugin {
 
@@ -90,11 +90,16 @@ void ZelkAd::destroyLocalAd() {
 float ZelkAd::closeButtonDelayFor(std::optional<ZelkAdType> current, float field) {
   if (!current) return field;
   switch (*current) {
-    case ZelkAdType::STATIC: return 0;
-    case ZelkAdType::INTERSITIAL: return 5;
-    case ZelkAdType::REWARDED: return 15;
-    case ZelkAdType::REWARDED_INTERSITIAL: return 10;
-    default: return field;
+    case ZelkAdType::STATIC:
+      return 0;
+    case ZelkAdType::INTERSITIAL:
+      return 5;
+    case ZelkAdType::REWARDED:
+      return 15;
+    case ZelkAdType::REWARDED_INTERSITIAL:
+      return 10;
+    default:
+      return field;
   }
 }
 

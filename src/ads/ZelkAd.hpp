@@ -34,14 +34,16 @@
 #include <deque>
 #include <optional>
 
-#include "shared/ZelkAdType.hpp"
 #include "engine/component.hpp"
 #include "engine/game_object.hpp"
 #include "engine/ref.hpp"
 #include "engine/routine.hpp"
 #include "platform/adnet/types.hpp"
+#include "shared/ZelkAdType.hpp"
 
-namespace platform::ads { class AdObject; }
+namespace platform::ads {
+class AdObject;
+}
 
 namespace ZelkPlugin {
 
@@ -52,8 +54,8 @@ using AdSender = const platform::ads::AdObject*;
 
 // The network's argument record of an event (what it carried, if anything).
 struct AdEventArgs {
-  std::optional<platform::ads::AdError> error;    // failed to load / to show
-  std::optional<platform::ads::Reward> reward;    // reward earned
+  std::optional<platform::ads::AdError> error;  // failed to load / to show
+  std::optional<platform::ads::Reward> reward;  // reward earned
 };
 
 class ZelkAd : public engine::Behaviour<ZelkAd> {
@@ -62,12 +64,12 @@ class ZelkAd : public engine::Behaviour<ZelkAd> {
   ZelkAd(const ZelkAd& other);  // a copy starts with no pending re-request and no house ad
 
   // ---- fields (declared order)
-  bool isAdLoadInProccess = false;       // an accepted load has not been answered yet
-  int32_t numberOfFaledAttempts = 0;     // load and show failures since the last reset
-  bool shouldShowLocalAd = false;        // editor: this format falls back to a house ad
-  float delayForCloseButton = 0;         // editor, seconds: > 0 gives full-screen house ads a delayed close button
+  bool isAdLoadInProccess = false;    // an accepted load has not been answered yet
+  int32_t numberOfFaledAttempts = 0;  // load and show failures since the last reset
+  bool shouldShowLocalAd = false;     // editor: this format falls back to a house ad
+  float delayForCloseButton = 0;      // editor, seconds: > 0 gives full-screen house ads a delayed close button
   engine::Ref<GoogleAdMobController> googleAdMobController;  // editor: every network call goes through it
-  float delayBetweenRequestingAd = 2.0f; // seconds of real time before a delayed re-request
+  float delayBetweenRequestingAd = 2.0f;                     // seconds of real time before a delayed re-request
   // Frequency cap (the ad settings' "frequencyCaps"; 0: none): at most this
   // many shows since the app started, and in any hour of real time.
   int maxShowsPerSession = 0;

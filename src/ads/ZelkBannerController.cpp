@@ -3,8 +3,8 @@
 #include "ads/AdController.hpp"
 #include "ads/AdsConstants.hpp"
 #include "ads/network/GoogleAdMobController.hpp"
-#include "shared/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace ZelkPlugin {
 

@@ -24,8 +24,8 @@ class ZelkBannerController : public engine::Behaviour<ZelkBannerController, Zelk
 
   void requestAd() override;
   void showAd() override;
-  void destoryAd() override;  // an ordinary hide also cancels a pending revival
-  bool isAdLoaded() override; // the adapter holds a banner view
+  void destoryAd() override;   // an ordinary hide also cancels a pending revival
+  bool isAdLoaded() override;  // the adapter holds a banner view
   void OnAdLoadedEvent(AdSender sender, const AdEventArgs& args) override;
   void OnAdFailedToLoadEvent(AdSender sender, const AdEventArgs& args) override;
   void OnAdOpeningEvent(AdSender sender, const AdEventArgs& args) override;

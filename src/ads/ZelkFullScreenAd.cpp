@@ -4,13 +4,13 @@
 
 #include "ads/AdController.hpp"
 #include "ads/network/GoogleAdMobController.hpp"
-#include "shared/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/culture.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/thread.hpp"
 #include "platform/adnet/ad_object.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace ZelkPlugin {
 
@@ -101,8 +101,10 @@ void ZelkFullScreenAd::showWork() {
     return;
   }
   ZelkAdsDebuger::Log(f.notReady);
-  if (f.notReadyRequestsAtOnce) requestAd();
-  else requestAdWithDelay();
+  if (f.notReadyRequestsAtOnce)
+    requestAd();
+  else
+    requestAdWithDelay();
   fallBack();
 }
 
@@ -114,10 +116,17 @@ void ZelkFullScreenAd::fallBack() {
   AdController* facade = AdController::instance();
   if (!facade) return;
   switch (format_->fallback) {
-    case FullScreenFallback::RewardedInterstitial: facade->showRewardedIntersitialAd(false); break;
-    case FullScreenFallback::Interstitial: facade->showIntersiialAd(false); break;
-    case FullScreenFallback::Static: facade->showStaticAd(false); break;
-    case FullScreenFallback::HouseAd: break;
+    case FullScreenFallback::RewardedInterstitial:
+      facade->showRewardedIntersitialAd(false);
+      break;
+    case FullScreenFallback::Interstitial:
+      facade->showIntersiialAd(false);
+      break;
+    case FullScreenFallback::Static:
+      facade->showStaticAd(false);
+      break;
+    case FullScreenFallback::HouseAd:
+      break;
   }
 }
 
@@ -143,9 +152,7 @@ void ZelkFullScreenAd::OnAdOpeningEvent(AdSender, const AdEventArgs&) { post(&Ze
 void ZelkFullScreenAd::OnAdFailedToShowEvent(AdSender, const AdEventArgs&) {
   post(&ZelkFullScreenAd::failedToShowWork);
 }
-void ZelkFullScreenAd::OnAdDestroyEvent(AdSender, const AdEventArgs&) {
-  post(&ZelkFullScreenAd::destroyCallbackWork);
-}
+void ZelkFullScreenAd::OnAdDestroyEvent(AdSender, const AdEventArgs&) { post(&ZelkFullScreenAd::destroyCallbackWork); }
 
 // The ad an event came from, while the sender is valid (during the call); 0 for none.
 static platform::ads::AdId idOf(AdSender sender) { return sender ? sender->id() : 0; }

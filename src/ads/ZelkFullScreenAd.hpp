@@ -68,7 +68,7 @@ class ZelkFullScreenAd : public engine::Behaviour<ZelkFullScreenAd, ZelkAd> {
   virtual bool* cancelRewardFlag() { return nullptr; }
 
  private:
-  void post(void (ZelkFullScreenAd::*work)());  // any thread
+  void post(void (ZelkFullScreenAd::*work)());             // any thread
   void post(std::function<void(ZelkFullScreenAd&)> work);  // any thread
   void requestWork();
   void showWork();
@@ -89,7 +89,7 @@ class ZelkFullScreenAd : public engine::Behaviour<ZelkFullScreenAd, ZelkAd> {
 
   const FullScreenFormat* format_;
   static constexpr size_t kPaidAdsKept = 16;
-  bool paidForThisShow_ = false;  // the ad this controller presented last has paid a reward
+  bool paidForThisShow_ = false;              // the ad this controller presented last has paid a reward
   std::vector<platform::ads::AdId> paidAds_;  // the ads that paid, newest last (of those with a sender)
   engine::MainThreadExecutor* executor_ = nullptr;
 };

@@ -8,7 +8,9 @@ namespace ZelkPlugin {
 
 class ZelkIntersitialController : public engine::Behaviour<ZelkIntersitialController, ZelkFullScreenAd> {
  public:
-  ZelkIntersitialController() : engine::Behaviour<ZelkIntersitialController, ZelkFullScreenAd>(kIntersitialFormat) { delayBetweenRequestingAd = 2.0f; }
+  ZelkIntersitialController() : engine::Behaviour<ZelkIntersitialController, ZelkFullScreenAd>(kIntersitialFormat) {
+    delayBetweenRequestingAd = 2.0f;
+  }
   ZelkIntersitialController(const ZelkIntersitialController& other) = default;
 };
 

@@ -3,8 +3,8 @@
 #include "ads/AdController.hpp"
 #include "ads/AdsConstants.hpp"
 #include "ads/network/GoogleAdMobController.hpp"
-#include "shared/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace ZelkPlugin {
 
@@ -93,7 +93,8 @@ void ZelkNativeBannerController::OnAdFailedToShowEvent(AdSender, const AdEventAr
   ZelkAdsDebuger::Log("NATIVE BANNER AD FAILED TO SHOW EVENT");
   isAdLoadInProccess = false;
   isNativeBannerShowing = false;
-  if (GoogleAdMobController* adapter = googleAdMobController.get()) adapter->DestroyNativeBannerAd(true);  // as on a load failure
+  if (GoogleAdMobController* adapter = googleAdMobController.get())
+    adapter->DestroyNativeBannerAd(true);  // as on a load failure
   showLocalAd();
   ++numberOfFaledAttempts;
 }

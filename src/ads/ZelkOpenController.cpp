@@ -3,11 +3,11 @@
 #include "ads/AdController.hpp"
 #include "ads/AdsConstants.hpp"
 #include "ads/network/GoogleAdMobController.hpp"
-#include "shared/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/thread.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace ZelkPlugin {
 
@@ -20,9 +20,12 @@ void ZelkOpenController::post(std::function<void(ZelkOpenController&)> work) {
     if (!alive || alive->isDestroyed()) return;
     work(static_cast<ZelkOpenController&>(*alive));
   };
-  if (executor_) executor_->post(std::move(action));
-  else if (engine::isMainThread()) engine().executor().post(std::move(action));
-  else engine::log().error("ZelkOpenController: an ad event arrived before the controller was awake; it is dropped");
+  if (executor_)
+    executor_->post(std::move(action));
+  else if (engine::isMainThread())
+    engine().executor().post(std::move(action));
+  else
+    engine::log().error("ZelkOpenController: an ad event arrived before the controller was awake; it is dropped");
 }
 
 bool ZelkOpenController::consumeSkip() {

@@ -36,13 +36,14 @@ class ZelkOpenController : public engine::Behaviour<ZelkOpenController, ZelkAd>,
 
   void requestAd() override;
   void showAd() override;
-  void destoryAd() override;  // the adapter forgets the held ad; no callback follows
-  bool isAdLoaded() override; // at once: the adapter's IsAppOpenAdAvailable
+  void destoryAd() override;   // the adapter forgets the held ad; no callback follows
+  bool isAdLoaded() override;  // at once: the adapter's IsAppOpenAdAvailable
   void OnAdLoadedEvent(AdSender sender, const AdEventArgs& args) override;
   void OnAdFailedToLoadEvent(AdSender sender, const AdEventArgs& args) override;
   void OnAdOpeningEvent(AdSender sender, const AdEventArgs& args) override;
   void OnAdClosedEvent(AdSender sender, const AdEventArgs& args) override;
-  void OnAdFailedToShowEvent(AdSender sender, const AdEventArgs& args) override;  // after every dismissal: the next load
+  void OnAdFailedToShowEvent(AdSender sender,
+                             const AdEventArgs& args) override;  // after every dismissal: the next load
   void OnAdDestroyEvent(AdSender sender, const AdEventArgs& args) override;
   void OnUserEarnedReward(AdSender sender, const AdEventArgs& args) override;
 

@@ -8,7 +8,9 @@ namespace ZelkPlugin {
 
 class ZelkRewardController : public engine::Behaviour<ZelkRewardController, ZelkFullScreenAd> {
  public:
-  ZelkRewardController() : engine::Behaviour<ZelkRewardController, ZelkFullScreenAd>(kRewardFormat) { delayBetweenRequestingAd = 2.0f; }
+  ZelkRewardController() : engine::Behaviour<ZelkRewardController, ZelkFullScreenAd>(kRewardFormat) {
+    delayBetweenRequestingAd = 2.0f;
+  }
   ZelkRewardController(const ZelkRewardController& other) = default;
 
   // Set by every accepted request, cleared when this controller pays the

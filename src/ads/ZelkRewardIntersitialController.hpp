@@ -8,7 +8,10 @@ namespace ZelkPlugin {
 
 class ZelkRewardIntersitialController : public engine::Behaviour<ZelkRewardIntersitialController, ZelkFullScreenAd> {
  public:
-  ZelkRewardIntersitialController() : engine::Behaviour<ZelkRewardIntersitialController, ZelkFullScreenAd>(kRewardIntersitialFormat) { delayBetweenRequestingAd = 2.0f; }
+  ZelkRewardIntersitialController()
+      : engine::Behaviour<ZelkRewardIntersitialController, ZelkFullScreenAd>(kRewardIntersitialFormat) {
+    delayBetweenRequestingAd = 2.0f;
+  }
   ZelkRewardIntersitialController(const ZelkRewardIntersitialController& other) = default;
 
   // Set by every accepted request, cleared when this controller pays the

@@ -8,7 +8,9 @@ namespace ZelkPlugin {
 
 class ZelkStaticController : public engine::Behaviour<ZelkStaticController, ZelkFullScreenAd> {
  public:
-  ZelkStaticController() : engine::Behaviour<ZelkStaticController, ZelkFullScreenAd>(kStaticFormat) { delayBetweenRequestingAd = 2.0f; }
+  ZelkStaticController() : engine::Behaviour<ZelkStaticController, ZelkFullScreenAd>(kStaticFormat) {
+    delayBetweenRequestingAd = 2.0f;
+  }
   ZelkStaticController(const ZelkStaticController& other) = default;
 };
 

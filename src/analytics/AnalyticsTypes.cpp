@@ -11,7 +11,8 @@ std::string_view nameIn(const std::array<std::string_view, N>& names, E v) {
   return i >= 0 && static_cast<size_t>(i) < N ? names[static_cast<size_t>(i)] : std::string_view{};
 }
 
-constexpr std::array<std::string_view, 5> kAnalyticsType = {"ENGINE", "FIREBASE", "FACEBOOK", "FIREBASE_ENGINE", "NONE"};
+constexpr std::array<std::string_view, 5> kAnalyticsType = {"ENGINE", "FIREBASE", "FACEBOOK", "FIREBASE_ENGINE",
+                                                            "NONE"};
 constexpr std::array<std::string_view, 2> kSendOperation = {"COROTINE", "DIRECT"};
 constexpr std::array<std::string_view, 5> kLevelStates = {"LEVEL_START", "LEVEL_END", "PAUSE_LEFT", "LEVEL_WIN",
                                                           "LEVEL_FAILED"};

@@ -145,7 +145,8 @@ std::string RevenueDecimal::toString(const engine::Culture& culture) const {
   const bool negative = units_ < 0;
   std::string digits = digitsOf(negative ? -units_ : units_);
   if (scale_ > 0) {
-    if (static_cast<int>(digits.size()) <= scale_) digits.insert(0, static_cast<size_t>(scale_) + 1 - digits.size(), '0');
+    if (static_cast<int>(digits.size()) <= scale_)
+      digits.insert(0, static_cast<size_t>(scale_) + 1 - digits.size(), '0');
     digits.insert(digits.size() - static_cast<size_t>(scale_), culture.decimalSeparator());
   }
   return negative ? "-" + digits : digits;

@@ -29,7 +29,7 @@ class RevenueDecimal {
   static std::optional<RevenueDecimal> parse(std::string_view text, const engine::Culture& culture);
 
   std::string toString(const engine::Culture& culture) const;  // "0.012" / "0,012"; no exponent, no trailing zeros
-  double toDouble() const;                                      // the nearest double
+  double toDouble() const;                                     // the nearest double
 
   friend RevenueDecimal operator+(RevenueDecimal a, RevenueDecimal b);
   friend bool operator==(const RevenueDecimal& a, const RevenueDecimal& b) { return compare(a, b) == 0; }

@@ -5,8 +5,8 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/services.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace {
 
@@ -61,10 +61,10 @@ void SkyreachAnalyticsManager::SendRewardAdAwardedAnalytics(RewardAdStates rewar
 void SkyreachAnalyticsManager::SendAnalytics(std::string eventName, std::string stateName, std::string value) {
   // The action holds a weak handle: a dispatcher gone before it runs sends nothing.
   engine::Ref<SkyreachAnalyticsManager> self(this);
-  engine().executor().post([self, eventName = std::move(eventName), stateName = std::move(stateName),
-                            value = std::move(value)] {
-    if (auto* d = self.get()) d->sendNow(eventName, stateName, value);
-  });
+  engine().executor().post(
+      [self, eventName = std::move(eventName), stateName = std::move(stateName), value = std::move(value)] {
+        if (auto* d = self.get()) d->sendNow(eventName, stateName, value);
+      });
 }
 
 void SkyreachAnalyticsManager::SendAnalytics(std::string eventName) {
@@ -148,9 +148,8 @@ void SkyreachAnalyticsManager::firebaseNameOnlyRoute(const std::string& eventNam
           d->startRoutine(d->logFirebaseLater(eventName, {}, {}, false));
           break;
         case AnalyticsSendOperation::DIRECT:
-          d->engine().executor().post([eventName] {
-            guarded([&] { platform::services().analytics->logEvent(eventName); });
-          });
+          d->engine().executor().post(
+              [eventName] { guarded([&] { platform::services().analytics->logEvent(eventName); }); });
           break;
         default:
           break;
@@ -160,7 +159,7 @@ void SkyreachAnalyticsManager::firebaseNameOnlyRoute(const std::string& eventNam
 }
 
 engine::Routine SkyreachAnalyticsManager::logFirebaseLater(std::string eventName, std::string stateName,
-                                                          std::string value, bool withParameter) {
+                                                           std::string value, bool withParameter) {
   co_await engine::realSeconds(kCoroutineDelay);
   guarded([&] {
     auto& firebase = *platform::services().analytics;

@@ -22,14 +22,14 @@
 #include <string_view>
 
 #include "analytics/AnalyticsTypes.hpp"
-#include "engine/engine_slots.hpp"
 #include "engine/component.hpp"
+#include "engine/engine_slots.hpp"
 #include "engine/ref.hpp"
 #include "engine/routine.hpp"
 
 class SkyreachAnalyticsManager : public engine::Behaviour<SkyreachAnalyticsManager> {
  public:
-  AnalyticsType targetPlatform = AnalyticsType::ENGINE;                        // where events go
+  AnalyticsType targetPlatform = AnalyticsType::ENGINE;                            // where events go
   AnalyticsSendOperation analyticsSendOperation = AnalyticsSendOperation::DIRECT;  // how Firebase events leave
 
   // The dispatcher created last; reads empty once it is destroyed.

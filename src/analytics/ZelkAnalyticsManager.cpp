@@ -2,15 +2,15 @@
 
 #include <exception>
 
-#include "shared/AdFacadeAccess.hpp"
-#include "shared/ZelkAdsDebuger.hpp"
 #include "engine/culture.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "platform/services.hpp"
+#include "shared/AdFacadeAccess.hpp"
 #include "shared/PrefsKeys.hpp"
 #include "shared/StoredText.hpp"
-#include "platform/services.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace ZelkPlugin {
 
@@ -43,18 +43,21 @@ void ZelkAnalyticsManager::sendLocalAdsAnalytics(std::optional<std::string> targ
 
 void ZelkAnalyticsManager::SendAnalytics(std::string eventName, std::string stateName, std::string value) {
   std::weak_ptr<engine::Component> self = weak_from_this();
-  engine().executor().post([self, eventName = std::move(eventName), stateName = std::move(stateName), value = std::move(value)] {
-    auto alive = self.lock();
-    if (!alive || alive->isDestroyed()) return;
-    auto& manager = static_cast<ZelkAnalyticsManager&>(*alive);
-    if (!manager.sendsToFirebase()) return;
-    switch (manager.analyticsSendOperation) {
-      case AnalyticsSendOperation::DIRECT: manager.logFirebase(eventName, stateName, value); break;
-      case AnalyticsSendOperation::COROTINE:
-        manager.startRoutine(manager.logAfterRealDelay(eventName, stateName, value));
-        break;
-    }
-  });
+  engine().executor().post(
+      [self, eventName = std::move(eventName), stateName = std::move(stateName), value = std::move(value)] {
+        auto alive = self.lock();
+        if (!alive || alive->isDestroyed()) return;
+        auto& manager = static_cast<ZelkAnalyticsManager&>(*alive);
+        if (!manager.sendsToFirebase()) return;
+        switch (manager.analyticsSendOperation) {
+          case AnalyticsSendOperation::DIRECT:
+            manager.logFirebase(eventName, stateName, value);
+            break;
+          case AnalyticsSendOperation::COROTINE:
+            manager.startRoutine(manager.logAfterRealDelay(eventName, stateName, value));
+            break;
+        }
+      });
 }
 
 void ZelkAnalyticsManager::SendAnalytics(std::string eventName) {
@@ -127,8 +130,7 @@ void ZelkAnalyticsManager::accountPaidImpression(const std::string& adString,
     try {
       platform::services().analytics->logEvent(
           "paid_ad_impressions_new",
-          {platform::Parameter{"value", total.toDouble()},
-           platform::Parameter{"currency", args->currencyCode},
+          {platform::Parameter{"value", total.toDouble()}, platform::Parameter{"currency", args->currencyCode},
            platform::Parameter{"precision", std::string(platform::ads::precisionTypeName(args->precision))},
            platform::Parameter{"network", info->mediationAdapterClassName}});
       setAdValue(adString, prefs_keys::kRevenueDefault);

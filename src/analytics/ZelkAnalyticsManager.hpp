@@ -20,16 +20,16 @@
 // cannot be read in the current culture (the device's number format changed
 // between runs, a hand edit) counts as 0, with a warning on the engine log:
 // the new impression is still accounted.
-#include "analytics/AnalyticsTypes.hpp"
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include "analytics/AnalyticsTypes.hpp"
 
 #include "analytics/RevenueDecimal.hpp"
-#include "engine/engine_slots.hpp"
 #include "engine/component.hpp"
+#include "engine/engine_slots.hpp"
 #include "engine/routine.hpp"
 #include "platform/adnet/types.hpp"
 
@@ -41,7 +41,7 @@ class ZelkAnalyticsManager : public engine::Behaviour<ZelkAnalyticsManager> {
   using AnalyticsType = ::AnalyticsType;
   using AnalyticsSendOperation = ::AnalyticsSendOperation;
 
-  AnalyticsType targetPlatform = AnalyticsType::ENGINE;                          // editor
+  AnalyticsType targetPlatform = AnalyticsType::ENGINE;                            // editor
   AnalyticsSendOperation analyticsSendOperation = AnalyticsSendOperation::DIRECT;  // editor: how ad events leave
 
   static std::shared_ptr<ZelkAnalyticsManager> instance();  // any thread; the one created last, null once destroyed

@@ -38,8 +38,8 @@ std::shared_ptr<platform::ads::Presentation> topFullScreenAd(const platform::ads
 
 // What lies over the scene's own screens.
 struct BackOverlays {
-  std::function<bool()> dialog;                       // true when a dialog took the key
-  platform::ads::SimulatedNetwork* ads = nullptr;     // whose full-screen ads the key closes
+  std::function<bool()> dialog;                    // true when a dialog took the key
+  platform::ads::SimulatedNetwork* ads = nullptr;  // whose full-screen ads the key closes
 };
 
 struct BackResult {

@@ -18,10 +18,10 @@
 #include <cstdlib>
 #include <iomanip>
 #include <map>
-#include <set>
 #include <optional>
 #include <ostream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "app/back_key.hpp"
@@ -36,8 +36,8 @@
 #include "kit/gun_handler.hpp"
 #include "kit/health.hpp"
 #include "kit/player_input.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/adnet/simulated_network.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace app {
 namespace {
@@ -117,10 +117,10 @@ class Bot {
   std::ostream& err_;
   std::mt19937 rng_;
   std::vector<BotRow> rows_;
-  int target_ = 0;               // the level being worked on
-  int attempts_ = 0;             // losses of the target level
+  int target_ = 0;    // the level being worked on
+  int attempts_ = 0;  // losses of the target level
   uint64_t sceneLoadsSeen_ = 0;
-  uint64_t sceneFrame_ = 0;      // frames since the current scene loaded
+  uint64_t sceneFrame_ = 0;  // frames since the current scene loaded
   uint64_t levelStartFrame_ = 0;
   double levelStartTime_ = 0;
   int adsAtLevelStart_ = 0;
@@ -136,10 +136,10 @@ class Bot {
   std::map<uint64_t, engine::Vec3> lastSeen_;  // by object creation order: addresses are reused across loads
   bool done_ = false;
   bool failed_ = false;
-  std::string rule_;             // the level's rule as set up (its counts change in play)
+  std::string rule_;  // the level's rule as set up (its counts change in play)
   std::optional<BotRow> pending_;
   std::string lastClickError_;
-  bool leavingLast_ = false;     // "Next" pressed after level 30: the list opens, then the run ends
+  bool leavingLast_ = false;  // "Next" pressed after level 30: the list opens, then the run ends
 };
 
 bool Bot::click(const std::string& name) {
@@ -156,9 +156,7 @@ bool Bot::click(const std::string& name) {
   return !why.has_value();
 }
 
-int Bot::adsOnScreenTotal() const {
-  return rt_.adsPresented();
-}
+int Bot::adsOnScreenTotal() const { return rt_.adsPresented(); }
 
 // Each frame of play: the look turns towards the best line through the dragons,
 // and the fire button is pressed when that line is worth a spear.
@@ -289,7 +287,8 @@ float Bot::wantedWorth(const GameController& gc, int left) const {
     const float spare = gc.time - 6.0f * static_cast<float>(gc.spearCount);
     relax = std::clamp(1.0f - spare / 100.0f, 0.0f, 1.0f);
   } else if (gc.IsFireLevel && gc.FirelevelSlider && gc.FireLevelMultiplier > 0) {
-    const float spare = (1 - gc.FirelevelSlider->fillAmount()) / gc.FireLevelMultiplier - 6.0f * static_cast<float>(gc.spearCount);
+    const float spare =
+        (1 - gc.FirelevelSlider->fillAmount()) / gc.FireLevelMultiplier - 6.0f * static_cast<float>(gc.spearCount);
     relax = std::clamp(1.0f - spare / 80.0f, 0.0f, 1.0f);
   } else {
     relax = std::clamp(static_cast<float>(played - 240) / 360.0f, 0.0f, 1.0f);
@@ -305,7 +304,8 @@ void Bot::turnAndFire(kit::PlayerInput& input, const kit::Gun& gun, const Shot& 
   const float v = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg;
   float dh = std::fmod(h - input.horizontal() + 540.0f, 360.0f) - 180.0f;
   float dv = v - input.vertical();
-  const float scale = input.sensitivity * (gun.zoomed() && gun.normalFieldOfView > 0 ? gun.fieldOfView() / gun.normalFieldOfView : 1.0f);
+  const float scale = input.sensitivity *
+                      (gun.zoomed() && gun.normalFieldOfView > 0 ? gun.fieldOfView() / gun.normalFieldOfView : 1.0f);
   if (scale > 0) e_.input().addLook({dh / scale, dv / scale});
   if (take) {
     e_.input().tap("Fire");
@@ -436,7 +436,8 @@ int Bot::run() {
   target_ = opts_.firstLevel;
   out_ << rowHeader() << std::endl;
   rt_.start();
-  const uint64_t budget = static_cast<uint64_t>(framesPerSecond()) * 60 * 30 * static_cast<uint64_t>(opts_.lastLevel - opts_.firstLevel + 1);
+  const uint64_t budget = static_cast<uint64_t>(framesPerSecond()) * 60 * 30 *
+                          static_cast<uint64_t>(opts_.lastLevel - opts_.firstLevel + 1);
   uint64_t menuFrame = 0;
   int lastLevelRow = -1;
   while (!done_ && !e_.quitRequested() && e_.frame() < budget) {
@@ -508,15 +509,18 @@ int Bot::run() {
   played = static_cast<int>(seen.size());
   int won = 0, lost = 0, skipped = 0;
   for (auto& r : rows_) {
-    if (r.outcome == "won") ++won;
-    else if (r.outcome.rfind("skipped", 0) == 0) ++skipped;
-    else ++lost;
+    if (r.outcome == "won")
+      ++won;
+    else if (r.outcome.rfind("skipped", 0) == 0)
+      ++skipped;
+    else
+      ++lost;
   }
   int wanted = opts_.lastLevel - opts_.firstLevel + 1;
-  out_ << "summary: " << played << "/" << wanted << " levels played, " << won << " won, " << lost << " lost, " << skipped
-       << " skipped; coins " << e_.prefs().getInt(prefs_keys::Reward_Coins, 0) << "; LevelRequested "
-       << e_.prefs().getInt(prefs_keys::LevelRequested, 0) << "; " << e_.frame() << " frames, "
-       << std::fixed << std::setprecision(1) << e_.time().realTime << " s simulated" << std::endl;
+  out_ << "summary: " << played << "/" << wanted << " levels played, " << won << " won, " << lost << " lost, "
+       << skipped << " skipped; coins " << e_.prefs().getInt(prefs_keys::Reward_Coins, 0) << "; LevelRequested "
+       << e_.prefs().getInt(prefs_keys::LevelRequested, 0) << "; " << e_.frame() << " frames, " << std::fixed
+       << std::setprecision(1) << e_.time().realTime << " s simulated" << std::endl;
   // Stopped by a quit signal, the run says so itself; only a run that went on to its
   // last frame ran out of budget.
   if (!done_ && !failed_ && !rt_.quitSignal()) err_ << "the bot ran out of its frame budget\n";
@@ -531,10 +535,10 @@ std::string rowHeader() {
 
 std::string formatRow(const BotRow& r) {
   std::ostringstream s;
-  s << std::left << std::setw(6) << r.level << " " << std::setw(28) << r.rule << " " << std::setw(25) << r.outcome << " "
-    << std::right << std::setw(5) << r.kills << " " << std::setw(8) << std::fixed << std::setprecision(1) << r.seconds
-    << " " << std::setw(7) << (r.spearsLeft < 0 ? std::string("-") : std::to_string(r.spearsLeft)) << " " << std::setw(6)
-    << r.coinsAfter << " " << std::setw(4) << r.adsShown;
+  s << std::left << std::setw(6) << r.level << " " << std::setw(28) << r.rule << " " << std::setw(25) << r.outcome
+    << " " << std::right << std::setw(5) << r.kills << " " << std::setw(8) << std::fixed << std::setprecision(1)
+    << r.seconds << " " << std::setw(7) << (r.spearsLeft < 0 ? std::string("-") : std::to_string(r.spearsLeft)) << " "
+    << std::setw(6) << r.coinsAfter << " " << std::setw(4) << r.adsShown;
   return s.str();
 }
 

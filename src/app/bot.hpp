@@ -13,13 +13,13 @@ namespace app {
 
 struct BotRow {
   int level = 0;
-  std::string rule;       // "tutorial", "time 150s", "spears 5", "fire", "attack 3", combinations
-  std::string outcome;    // "won", "lost (time)", "lost (health)", "lost (spears)", "lost (fire)", "skipped"
+  std::string rule;     // "tutorial", "time 150s", "spears 5", "fire", "attack 3", combinations
+  std::string outcome;  // "won", "lost (time)", "lost (health)", "lost (spears)", "lost (fire)", "skipped"
   int kills = 0;
-  double seconds = 0;     // game time from the level's set-up to its outcome
-  int spearsLeft = -1;    // -1: not a spear level
+  double seconds = 0;   // game time from the level's set-up to its outcome
+  int spearsLeft = -1;  // -1: not a spear level
   int coinsAfter = 0;
-  int adsShown = 0;       // full-screen ads put on screen during the level
+  int adsShown = 0;  // full-screen ads put on screen during the level
 };
 
 std::string formatRow(const BotRow& row);

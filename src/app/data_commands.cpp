@@ -1,19 +1,19 @@
 #include "app/data_commands.hpp"
 
 #include <charconv>
-#include <cstdio>
-#include <iterator>
 #include <cstdint>
+#include <cstdio>
 #include <iomanip>
+#include <iterator>
 #include <ostream>
 
-#include <nlohmann/json.hpp>
 #include <utf8cpp/utf8.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/data_dir.hpp"
 #include "engine/prefs.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/event_log.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace app {
 namespace {
@@ -33,7 +33,8 @@ std::optional<prefs_keys::KeyType> tableType(std::string_view key) {
   for (auto& fixed : prefs_keys::kFixedKeys)
     if (fixed.key == key) return fixed.type;
   for (auto ad : prefs_keys::kAdStrings)
-    if (key == prefs_keys::revenueKey(ad) || key == prefs_keys::revenueKey(ad) + "Culture") return prefs_keys::KeyType::Text;
+    if (key == prefs_keys::revenueKey(ad) || key == prefs_keys::revenueKey(ad) + "Culture")
+      return prefs_keys::KeyType::Text;
   for (auto desktop : prefs_keys::kDesktopKeys)  // the window's settings: integers
     if (key == desktop) return prefs_keys::KeyType::Integer;
   for (auto binding : prefs_keys::kKeyBindingKeys)  // and the keys of its actions: texts
@@ -51,16 +52,31 @@ void appendJsonString(std::string& out, std::string_view raw) {
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
     }
     unsigned code = 0x100;
-    if (c < 0x20 || c == 0x7f) code = c;
+    if (c < 0x20 || c == 0x7f)
+      code = c;
     else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9f)
       code = static_cast<unsigned char>(text[++i]);
     if (code == 0x100) {
@@ -117,8 +133,10 @@ int prefsDump(const std::string& dataDir, std::ostream& out, std::ostream& err) 
     first = false;
     appendJsonString(text, k);
     text += ": ";
-    if (auto* i = std::get_if<int32_t>(&v)) text += std::to_string(*i);
-    else appendJsonString(text, std::get<std::string>(v));
+    if (auto* i = std::get_if<int32_t>(&v))
+      text += std::to_string(*i);
+    else
+      appendJsonString(text, std::get<std::string>(v));
     out << text;
   }
   out << (first ? "}\n" : "\n}\n");
@@ -160,12 +178,14 @@ int prefsSet(const std::string& dataDir, const std::string& key, const std::stri
     return 2;
   }
   std::optional<KeyType> asked;
-  if (kind == "int") asked = KeyType::Integer;
-  else if (kind == "text") asked = KeyType::Text;
+  if (kind == "int")
+    asked = KeyType::Integer;
+  else if (kind == "text")
+    asked = KeyType::Text;
   const auto known = tableType(key);
   if (known && asked && *known != *asked) {
-    err << "'" << key << "' is " << typeWord(*known) << " key of the game; it cannot be stored as "
-        << typeWord(*asked) << "\n";
+    err << "'" << key << "' is " << typeWord(*known) << " key of the game; it cannot be stored as " << typeWord(*asked)
+        << "\n";
     return 2;
   }
   if (!known && !asked) {

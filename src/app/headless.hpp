@@ -10,7 +10,7 @@
 namespace app {
 
 struct AutoplayOptions {
-  int firstLevel = 1, lastLevel = 30;   // --levels A-B
+  int firstLevel = 1, lastLevel = 30;  // --levels A-B
 };
 
 // Plays the range as a player would; prints one row per level and a summary.

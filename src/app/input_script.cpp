@@ -30,9 +30,15 @@ std::optional<std::string> performAction(engine::Engine& e, const ScriptAction& 
       }
       e.input().tap(a.name);
       return std::nullopt;
-    case ScriptAction::Kind::Press: e.input().tap(a.name); return std::nullopt;
-    case ScriptAction::Kind::Fire: e.input().tap("Fire"); return std::nullopt;
-    case ScriptAction::Kind::Zoom: e.input().tap("Zoom"); return std::nullopt;
+    case ScriptAction::Kind::Press:
+      e.input().tap(a.name);
+      return std::nullopt;
+    case ScriptAction::Kind::Fire:
+      e.input().tap("Fire");
+      return std::nullopt;
+    case ScriptAction::Kind::Zoom:
+      e.input().tap("Zoom");
+      return std::nullopt;
     case ScriptAction::Kind::Click: {
       auto buttons = engine::buttonsNamed(e, a.name);
       if (buttons.empty()) return "no button named '" + a.name + "' in scene '" + e.activeScene() + "'";
@@ -57,7 +63,7 @@ std::optional<std::string> performAction(engine::Engine& e, const ScriptAction& 
     case ScriptAction::Kind::Foreground:
       if (auto& net = platform::services().adNetwork)
         net->notifyAppState(a.kind == ScriptAction::Kind::Background ? platform::ads::AppState::Background
-                                                                      : platform::ads::AppState::Foreground);
+                                                                     : platform::ads::AppState::Foreground);
       return std::nullopt;
   }
   return std::nullopt;

@@ -19,7 +19,9 @@
 #include "app/back_key.hpp"
 #include "engine/math.hpp"
 
-namespace engine { class Engine; }
+namespace engine {
+class Engine;
+}
 
 namespace app {
 
@@ -30,10 +32,10 @@ struct ScriptAction {
   enum class Kind { Look, Press, Key, Fire, Zoom, Click, Text, Background, Foreground };
   uint64_t frame = 0;
   Kind kind = Kind::Press;
-  std::string name;     // button, key, UI button or input field
-  std::string text;     // typed text
-  engine::Vec2 look;    // degrees
-  int line = 0;         // 1-based line in the file
+  std::string name;   // button, key, UI button or input field
+  std::string text;   // typed text
+  engine::Vec2 look;  // degrees
+  int line = 0;       // 1-based line in the file
 };
 
 struct ParsedScript {

@@ -91,18 +91,23 @@ void addPlayOptions(CLI::App& cli, CommandLine& c) {
   cli.add_option("--seed", c.run.seed, "seed of the bot and the simulated ad network")->capture_default_str();
   c.dataDirOption = cli.add_option("--data-dir", c.dataDirText, "folder of the saved preferences and the event log");
   c.dataDirOptions.push_back(c.dataDirOption);
-  cli.add_option("--step", c.run.step, "seconds per frame of headless runs")->check(CLI::Range(0.001, 0.5))->capture_default_str();
+  cli.add_option("--step", c.run.step, "seconds per frame of headless runs")
+      ->check(CLI::Range(0.001, 0.5))
+      ->capture_default_str();
   cli.add_option("--ad-fill", c.adFill, "fill rate of every simulated ad format, 0 to 1")->check(CLI::Range(0.0, 1.0));
   cli.add_option("--script", c.scriptFile, "replay an input script (JSON lines) headless")->check(CLI::ExistingFile);
   cli.add_option("--until-frame", c.untilFrame, "stop the script replay at this frame");
   cli.add_option("--record", c.recordFile, "write the player's input as a script (window; - for standard output)");
-  cli.add_option("--screenshot", c.screenshotFile, "save a PNG of the window after --after-frames (- for standard output)");
+  cli.add_option("--screenshot", c.screenshotFile,
+                 "save a PNG of the window after --after-frames (- for standard output)");
   cli.add_option("--after-frames", c.afterFrames, "frames before the screenshot")->capture_default_str();
-  cli.add_option("--assets", c.assetsText, "the game's assets folder (default: beside the executable, then the XDG data folders)");
+  cli.add_option("--assets", c.assetsText,
+                 "the game's assets folder (default: beside the executable, then the XDG data folders)");
   cli.set_version_flag("--version", std::string("skyreach ") + app::version());
   cli.add_option("--window-size", c.windowSize, "the window's size in pixels, WxH")->capture_default_str();
   cli.add_option("--quit-after-frames", c.quitAfterFrames, "draw this many frames in the window, then quit");
-  cli.add_option("--bench-frames", c.benchFrames, "draw this many frames along a fixed camera path and report frame times");
+  cli.add_option("--bench-frames", c.benchFrames,
+                 "draw this many frames along a fixed camera path and report frame times");
   auto* verboseFlag = cli.add_flag("-v,--verbose", c.verbose, "say more: the engine log's info lines on stderr");
   cli.add_flag("-q,--quiet", c.quiet, "errors only: no notices and no warnings")->excludes(verboseFlag);
   cli.add_option("--log-file", c.logFile, "append every line of the engine log to FILE (- for standard output)");
@@ -153,9 +158,9 @@ bool setUpConsoleOrSay(const CommandLine& c) {
 
 // The data command the line names, run to its exit status; nothing when it names none.
 std::optional<int> runDataCommand(const CommandLine& c) {
-  const std::optional<std::string> override =
-      !c.prefsDir.empty() ? std::optional<std::string>(c.prefsDir)
-                          : !c.dataDirText.empty() ? std::optional<std::string>(c.dataDirText) : std::nullopt;
+  const std::optional<std::string> override = !c.prefsDir.empty()      ? std::optional<std::string>(c.prefsDir)
+                                              : !c.dataDirText.empty() ? std::optional<std::string>(c.dataDirText)
+                                                                       : std::nullopt;
   const Folder onlyFind = Folder::OnlyFind;
   if (*c.dump) return app::prefsDump(dataDirOrExit(override, onlyFind), std::cout, std::cerr);
   if (*c.get) return app::prefsGet(dataDirOrExit(override, onlyFind), c.key, std::cout, std::cerr);
@@ -295,8 +300,8 @@ int runHeadless(CommandLine& c) {
 
 // Only a fault escapes main (no memory, a failing filesystem call); terminate reporting
 // it and aborting is the wanted end then.
-int main(  // NOLINT(bugprone-exception-escape)
-    int argc, char** argv) {
+// NOLINTNEXTLINE(bugprone-exception-escape)
+int main(int argc, char** argv) {
   // Named, not taken from argv[0]: the manual page is made from this help at build time.
   CLI::App cli{"Skyreach: hunt dragons from your vantage point. Without options: the game in a window.", "skyreach"};
   cli.require_subcommand(0, 1);

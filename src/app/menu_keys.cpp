@@ -15,8 +15,8 @@ namespace {
 
 // Back buttons by screen, the one nearest the player first: the dialogs over a panel,
 // then the house ad, the pause panel, the settings panel and the level list.
-const char* const kBackButtons[] = {"CloseAfterLevelDialog", "afterRateUsDialog", "okButtonClicked", "onCloseClick",
-                                    "Resume",                "SettingBack",       "Back"};
+const char* const kBackButtons[] = {
+    "CloseAfterLevelDialog", "afterRateUsDialog", "okButtonClicked", "onCloseClick", "Resume", "SettingBack", "Back"};
 
 engine::Vec2 centreOf(const engine::GameObject& o) {
   auto* r = o.getComponent<engine::Rect>();

@@ -27,7 +27,7 @@ namespace app {
 
 struct BackStep {
   enum class Kind { None, Click, Pause, Held } kind = Kind::None;  // Held: a dialog keeps the key
-  engine::Button* button = nullptr;  // Click
+  engine::Button* button = nullptr;                                // Click
 };
 
 BackStep backStep(engine::Engine& engine);
@@ -46,13 +46,13 @@ engine::Button* waitingStepButton(engine::Engine& engine);
 std::vector<engine::Button*> pressableButtons(engine::Engine& engine);
 
 class MenuFocus {
-public:
-  void move(engine::Engine& engine, int by);     // +1 next, -1 previous (wraps)
-  bool press(engine::Engine& engine);            // clicks the focused button; false: none
+ public:
+  void move(engine::Engine& engine, int by);        // +1 next, -1 previous (wraps)
+  bool press(engine::Engine& engine);               // clicks the focused button; false: none
   engine::Button* focused(engine::Engine& engine);  // null when it went away or is not pressable
   void clear() { focused_ = nullptr; }
 
-private:
+ private:
   engine::Ref<engine::Button> focused_;
 };
 

@@ -10,8 +10,8 @@
 namespace app {
 
 struct PointerTarget {
-  engine::GameObject* top = nullptr;          // topmost catcher; null: the pointer is over the 3D view
-  engine::Button* button = nullptr;           // at most one of these three is set
+  engine::GameObject* top = nullptr;  // topmost catcher; null: the pointer is over the 3D view
+  engine::Button* button = nullptr;   // at most one of these three is set
   engine::Slider* slider = nullptr;
   engine::InputField* inputField = nullptr;
   bool overUi() const { return top != nullptr; }

@@ -78,9 +78,12 @@ void forgetOldCacheIn(const std::string& dataDir) {
 
 const char* signalName(int sig) {
   switch (sig) {
-    case SIGTERM: return "SIGTERM";
-    case SIGINT: return "SIGINT";
-    case SIGHUP: return "SIGHUP";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
   }
   return "a signal";
 }

@@ -21,9 +21,9 @@ namespace app {
 struct RunOptions {
   std::optional<std::string> dataDir;  // --data-dir; else env / XDG default
   bool headless = true;
-  double step = 1.0 / 60.0;            // seconds per frame (headless)
+  double step = 1.0 / 60.0;  // seconds per frame (headless)
   uint64_t seed = 1;
-  std::optional<double> adFill;        // 0..1: fill rate of every simulated format
+  std::optional<double> adFill;  // 0..1: fill rate of every simulated format
   // Window only: step the manual clock (and the simulated network) by `step` per frame,
   // as headless runs do, so scripted sessions and screenshots land on the same frames.
   bool fixedStepInWindow = false;
@@ -57,9 +57,11 @@ class Runtime {
   platform::ads::SimulatedNetwork* simulatedNetwork() { return sim_.get(); }
   int adsPresented() const;  // full-screen ads the headless presenter was handed so far
 
-  void start();          // loads the start scene
-  void step();           // one frame; the simulated network advances with the clock
-  void stepFrames(int n) { for (int i = 0; i < n; ++i) step(); }
+  void start();  // loads the start scene
+  void step();   // one frame; the simulated network advances with the clock
+  void stepFrames(int n) {
+    for (int i = 0; i < n; ++i) step();
+  }
 
  private:
   RunOptions options_;

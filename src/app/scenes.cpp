@@ -5,12 +5,12 @@
 #include "ads/AdConfig.hpp"
 #include "ads/AdController.hpp"
 #include "ads/AdRoot.hpp"
-#include "app/ad_triggers.hpp"
 #include "ads/InAppLoadingMenu.hpp"
 #include "ads/house/HouseAdAssets.hpp"
 #include "ads/house/HouseAdTemplates.hpp"
 #include "ads/network/FirebaseInitializer.hpp"
 #include "analytics/SkyreachAnalyticsManager.hpp"
+#include "app/ad_triggers.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/ui.hpp"
@@ -98,8 +98,9 @@ void buildLevels(engine::Engine& e) {
 void addAfterLevelDialog(engine::Engine& e, engine::GameObject* complete) {
   auto* holder = e.createObject("AfterLevelDialog", complete);
   // Over the whole window, wherever the panel it comes with sits.
-  const engine::Vec2 panelAt = complete->getComponent<engine::Rect>() ? complete->getComponent<engine::Rect>()->anchoredPosition
-                                                                        : engine::Vec2{0, 0};
+  const engine::Vec2 panelAt = complete->getComponent<engine::Rect>()
+                                   ? complete->getComponent<engine::Rect>()->anchoredPosition
+                                   : engine::Vec2{0, 0};
   holder->addComponentWith<engine::Rect>([&](engine::Rect& r) {
     r.size = {1280, 720};
     r.anchoredPosition = {-panelAt.x, -panelAt.y};

@@ -80,7 +80,8 @@ ParsedScript parseScript(const std::string& text) {
       a.text = t[1].get<std::string>();
       ++actions;
     }
-    if (actions != 1) return fail("needs exactly one action (look, press, key, fire, zoom, click, text, background, foreground)");
+    if (actions != 1)
+      return fail("needs exactly one action (look, press, key, fire, zoom, click, text, background, foreground)");
     out.actions.push_back(std::move(a));
   }
   return out;
@@ -90,15 +91,33 @@ std::string toScriptLine(const ScriptAction& a) {
   nlohmann::ordered_json j;
   j["frame"] = a.frame;
   switch (a.kind) {
-    case ScriptAction::Kind::Look: j["look"] = {a.look.x, a.look.y}; break;
-    case ScriptAction::Kind::Press: j["press"] = a.name; break;
-    case ScriptAction::Kind::Key: j["key"] = a.name; break;
-    case ScriptAction::Kind::Fire: j["fire"] = true; break;
-    case ScriptAction::Kind::Zoom: j["zoom"] = true; break;
-    case ScriptAction::Kind::Click: j["click"] = a.name; break;
-    case ScriptAction::Kind::Text: j["text"] = {a.name, a.text}; break;
-    case ScriptAction::Kind::Background: j["background"] = true; break;
-    case ScriptAction::Kind::Foreground: j["foreground"] = true; break;
+    case ScriptAction::Kind::Look:
+      j["look"] = {a.look.x, a.look.y};
+      break;
+    case ScriptAction::Kind::Press:
+      j["press"] = a.name;
+      break;
+    case ScriptAction::Kind::Key:
+      j["key"] = a.name;
+      break;
+    case ScriptAction::Kind::Fire:
+      j["fire"] = true;
+      break;
+    case ScriptAction::Kind::Zoom:
+      j["zoom"] = true;
+      break;
+    case ScriptAction::Kind::Click:
+      j["click"] = a.name;
+      break;
+    case ScriptAction::Kind::Text:
+      j["text"] = {a.name, a.text};
+      break;
+    case ScriptAction::Kind::Background:
+      j["background"] = true;
+      break;
+    case ScriptAction::Kind::Foreground:
+      j["foreground"] = true;
+      break;
   }
   return j.dump();
 }

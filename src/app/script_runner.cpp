@@ -26,8 +26,8 @@ std::optional<AutoplayOptions> parseLevelRange(const std::string& text) {
 
 int runScript(Runtime& rt, const ScriptOptions& options, std::ostream& out, std::ostream& err) {
   if (options.untilFrame && *options.untilFrame > kMaxScriptFrame) {
-    err << "--until-frame " << *options.untilFrame << " is past the last frame a replay may run to ("
-        << kMaxScriptFrame << ")\n";
+    err << "--until-frame " << *options.untilFrame << " is past the last frame a replay may run to (" << kMaxScriptFrame
+        << ")\n";
     return 2;
   }
   std::string why;

@@ -4,4 +4,4 @@ namespace app {
 const char* version();
 // The desktop id: the .desktop file's name, the AppStream id, the window's class.
 inline constexpr const char* kDesktopId = "com.zelkgames.skyreach";
-}
+}  // namespace app

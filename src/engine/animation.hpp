@@ -13,14 +13,15 @@ namespace engine {
 // Plays one named clip at a time.
 class Animation : public Behaviour<Animation> {
  public:
-  std::vector<std::string> clips;            // clip names this component has
+  std::vector<std::string> clips;  // clip names this component has
   bool hasClip(std::string_view name) const;
-  bool play(std::string_view name);          // false (nothing changes) when it has no such clip
+  bool play(std::string_view name);  // false (nothing changes) when it has no such clip
   const std::string& currentClip() const { return current_; }
   double clipStartedAt() const { return startedAt_; }
   uint64_t playCount() const { return plays_; }
   bool isPlaying() const { return !current_.empty(); }
   void stop() { current_.clear(); }
+
  private:
   std::string current_;
   double startedAt_ = 0;
@@ -40,6 +41,7 @@ class Animator : public Behaviour<Animator> {
     return it == triggers_.end() ? 0 : it->second;
   }
   const std::map<std::string, bool>& bools() const { return bools_; }
+
  private:
   std::map<std::string, bool> bools_;
   std::map<std::string, int> triggers_;
@@ -47,10 +49,11 @@ class Animator : public Behaviour<Animator> {
 
 class ParticleSystem : public Behaviour<ParticleSystem> {
  public:
-  float rate = 30;            // particles per second, for the window
+  float rate = 30;  // particles per second, for the window
   void play() { playing_ = true; }
   void stop() { playing_ = false; }
   bool isPlaying() const { return playing_; }
+
  private:
   bool playing_ = false;
 };
@@ -58,9 +61,9 @@ class ParticleSystem : public Behaviour<ParticleSystem> {
 // What the window draws for an object: a mesh kind and a colour.
 class Renderable : public Behaviour<Renderable> {
  public:
-  std::string mesh = "box";   // "dragon", "box", "fire", "terrain", "rock", "tree", "gun", "spear", ...
+  std::string mesh = "box";  // "dragon", "box", "fire", "terrain", "rock", "tree", "gun", "spear", ...
   float r = 1, g = 1, b = 1;
-  Vec3 size = Vec3::one();    // mesh scale on top of the transform
+  Vec3 size = Vec3::one();  // mesh scale on top of the transform
   bool visible = true;
 };
 

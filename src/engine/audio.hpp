@@ -10,8 +10,8 @@
 namespace engine {
 
 struct AudioClip {
-  std::string name;      // sound file or generated sound (assets/)
-  float length = 1;      // seconds
+  std::string name;  // sound file or generated sound (assets/)
+  float length = 1;  // seconds
 };
 using AudioClipRef = std::shared_ptr<const AudioClip>;
 inline AudioClipRef makeClip(std::string name, float length = 1) {
@@ -26,14 +26,17 @@ class AudioSource : public Behaviour<AudioSource> {
   bool mute = false;
   bool playOnAwake = false;
 
-  void play();                                // restarts the clip from its beginning
+  void play();  // restarts the clip from its beginning
   void playOneShot(const AudioClipRef& clip, float volumeScale = 1);
   void stop();
-  bool isPlaying() const;                     // the clip is playing (non-looping clips end after their length)
+  bool isPlaying() const;  // the clip is playing (non-looping clips end after their length)
   double playStartedAt() const { return startedAt_; }
-  uint64_t playCount() const { return plays_; }   // play() calls since creation
+  uint64_t playCount() const { return plays_; }  // play() calls since creation
   // One-shots requested since the last take (the window sounds them).
-  struct OneShot { AudioClipRef clip; float volume; };
+  struct OneShot {
+    AudioClipRef clip;
+    float volume;
+  };
   std::vector<OneShot> takeOneShots();
   const std::vector<OneShot>& oneShots() const { return oneShots_; }
   uint64_t oneShotCount() const { return oneShotTotal_; }

@@ -18,6 +18,7 @@ class ManualClock : public Clock {
   double nextDelta() override { return step_; }
   void setStep(double step) { step_ = step; }
   double step() const { return step_; }
+
  private:
   double step_;
 };
@@ -34,12 +35,12 @@ class RealClock : public Clock {
 
 // The frame's times, read by components through Engine::time().
 struct Time {
-  double time = 0;            // scaled seconds since start
-  double realTime = 0;        // real seconds since start
-  float deltaTime = 0;        // scaled delta of this frame
+  double time = 0;      // scaled seconds since start
+  double realTime = 0;  // real seconds since start
+  float deltaTime = 0;  // scaled delta of this frame
   float unscaledDeltaTime = 0;
   float timeScale = 1;
-  uint64_t frameCount = 0;    // 1 in the first frame
+  uint64_t frameCount = 0;  // 1 in the first frame
 };
 
 }  // namespace engine

@@ -23,7 +23,9 @@ class CloneContext {
 
   static CloneContext* active();
   void mapObject(const GameObject* original, std::shared_ptr<GameObject> copy) { objects_[original] = std::move(copy); }
-  void mapComponent(const Component* original, std::shared_ptr<Component> copy) { components_[original] = std::move(copy); }
+  void mapComponent(const Component* original, std::shared_ptr<Component> copy) {
+    components_[original] = std::move(copy);
+  }
   std::shared_ptr<GameObject> findObject(const GameObject* original) const {
     auto it = objects_.find(original);
     return it == objects_.end() ? nullptr : it->second;

@@ -14,7 +14,9 @@ Engine& Component::engine() const { return object_->engine(); }
 const std::string& Component::name() const { return object_->name; }
 const std::string& Component::tag() const { return object_->tag; }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
+}
 
 uint32_t nextComponentTypeIndex() {
   static std::atomic<uint32_t> next{0};

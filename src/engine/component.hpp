@@ -64,18 +64,18 @@ uint32_t nextComponentTypeIndex();
 class Component : public std::enable_shared_from_this<Component> {
  public:
   Component() = default;
-  Component(const Component& other);   // copies fields, never engine state
+  Component(const Component& other);  // copies fields, never engine state
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
 
   GameObject& gameObject() const { return *object_; }
   Transform& transform() const;
   Engine& engine() const;
-  const std::string& name() const;     // the object's name
-  const std::string& tag() const;      // the object's tag
+  const std::string& name() const;  // the object's name
+  const std::string& tag() const;   // the object's tag
 
   bool enabled() const { return enabled_; }
-  void setEnabled(bool enabled);       // runs onEnable/onDisable at once when it changes the state
+  void setEnabled(bool enabled);  // runs onEnable/onDisable at once when it changes the state
   bool isActiveAndEnabled() const;
   bool isDestroyed() const { return destroyed_; }
   uint64_t order() const { return order_; }  // creation order across the scene (attach order)
@@ -84,7 +84,7 @@ class Component : public std::enable_shared_from_this<Component> {
   void invoke(std::string_view operation, float delaySeconds);
   void invokeRepeating(std::string_view operation, float delaySeconds, float rateSeconds);
   void cancelInvoke(std::string_view operation);
-  void cancelInvoke();                 // every delayed call of this component
+  void cancelInvoke();  // every delayed call of this component
   bool isInvoking(std::string_view operation) const;
 
   // Timed routines owned by this component (see routine.hpp).
@@ -97,7 +97,8 @@ class Component : public std::enable_shared_from_this<Component> {
   virtual std::string className() const;
 
   // Component lookups on the same object, shortcuts of GameObject's.
-  template <class T> T* getComponent() const;
+  template <class T>
+  T* getComponent() const;
 
   // Hooks.
   virtual void awake() {}
@@ -134,17 +135,20 @@ class Component : public std::enable_shared_from_this<Component> {
   bool enableNotified_ = false;  // onEnable ran and onDisable has not yet
   bool destroyed_ = false;
   bool destroyPending_ = false;
-  uint64_t order_ = 0;           // creation order across the scene
-  uint64_t startFrame_ = 0;      // first frame whose start step may start it
+  uint64_t order_ = 0;                   // creation order across the scene
+  uint64_t startFrame_ = 0;              // first frame whose start step may start it
   const ComponentType* type_ = nullptr;  // set when attached
-  uint8_t hooks_ = kAllHooks;    // set when attached
-  bool listed_ = false;          // in the engine's lists of its kind (attached, not destroyed)
-  bool live_ = false;            // in the lists of live components
+  uint8_t hooks_ = kAllHooks;            // set when attached
+  bool listed_ = false;                  // in the engine's lists of its kind (attached, not destroyed)
+  bool live_ = false;                    // in the lists of live components
 };
 
 // A class with its own Behaviour<>: found through the engine's lists by kind.
 template <class T>
-concept HasComponentType = requires { typename T::ComponentSelf; } && std::is_same_v<typename T::ComponentSelf, T>;
+concept HasComponentType = requires {
+  typename T::ComponentSelf;
+}
+&&std::is_same_v<typename T::ComponentSelf, T>;
 
 // Which hooks T overrides: &T::update names Component::update unless some
 // class down to T declares its own (an inaccessible one counts as declared).
@@ -235,7 +239,9 @@ class Behaviour : public Base {
   }
   const ComponentType* componentType() const override { return &staticComponentType(); }
   // A subclass without its own Behaviour<> may override any hook.
-  uint8_t hookMask() const override { return typeid(*this) == typeid(T) ? staticComponentType().hooks : uint8_t{kAllHooks}; }
+  uint8_t hookMask() const override {
+    return typeid(*this) == typeid(T) ? staticComponentType().hooks : uint8_t{kAllHooks};
+  }
   std::shared_ptr<Component> clone() const override {
     if constexpr (std::is_abstract_v<T>) {
       return nullptr;
@@ -267,7 +273,7 @@ class Behaviour : public Base {
   static const Operations<T>& operations() {
     static const Operations<T> ops = [] {
       Operations<T> o;
-      if constexpr (requires(Operations<T>& x) { T::declareOperations(x); }) T::declareOperations(o);
+      if constexpr (requires(Operations<T> & x) { T::declareOperations(x); }) T::declareOperations(o);
       return o;
     }();
     return ops;

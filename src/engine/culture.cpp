@@ -93,7 +93,8 @@ Culture Culture::fromLocaleName(std::string_view locale) {
     if (std::string_view(k.name).substr(0, language.size() + 1) == language + "-") return fromKnown(k, name);
 
   const bool comma = std::find(commaLanguages.begin(), commaLanguages.end(), language) != commaLanguages.end();
-  return comma ? Culture(name, ",", ".", "dd.MM.yyyy HH:mm:ss") : Culture(name, ".", ",", std::string(invariantPattern));
+  return comma ? Culture(name, ",", ".", "dd.MM.yyyy HH:mm:ss")
+               : Culture(name, ".", ",", std::string(invariantPattern));
 }
 
 Culture Culture::fromEnvironment(const std::function<const char*(const char*)>& getenv) {
@@ -127,7 +128,9 @@ void Culture::setCurrent(Culture culture) {
   currentCulture = std::move(culture);
 }
 
-ScopedCulture::ScopedCulture(Culture culture) : previous_(Culture::current()) { Culture::setCurrent(std::move(culture)); }
+ScopedCulture::ScopedCulture(Culture culture) : previous_(Culture::current()) {
+  Culture::setCurrent(std::move(culture));
+}
 ScopedCulture::~ScopedCulture() { Culture::setCurrent(std::move(previous_)); }
 
 // ---------------------------------------------------------------------------
@@ -178,15 +181,33 @@ std::string Culture::formatDateTime(const DateTime& t) const {
   std::string out;
   for (const Token& tok : tokenize(pattern_)) {
     switch (tok.letter) {
-      case 0: out += tok.literal; break;
-      case 'y': appendNumber(out, t.year, 4); break;
-      case 'M': appendNumber(out, t.month, tok.count); break;
-      case 'd': appendNumber(out, t.day, tok.count); break;
-      case 'H': appendNumber(out, t.hour, tok.count); break;
-      case 'h': appendNumber(out, t.hour % 12 == 0 ? 12 : t.hour % 12, tok.count); break;
-      case 'm': appendNumber(out, t.minute, 2); break;
-      case 's': appendNumber(out, t.second, 2); break;
-      case 't': out += t.hour < 12 ? am_ : pm_; break;
+      case 0:
+        out += tok.literal;
+        break;
+      case 'y':
+        appendNumber(out, t.year, 4);
+        break;
+      case 'M':
+        appendNumber(out, t.month, tok.count);
+        break;
+      case 'd':
+        appendNumber(out, t.day, tok.count);
+        break;
+      case 'H':
+        appendNumber(out, t.hour, tok.count);
+        break;
+      case 'h':
+        appendNumber(out, t.hour % 12 == 0 ? 12 : t.hour % 12, tok.count);
+        break;
+      case 'm':
+        appendNumber(out, t.minute, 2);
+        break;
+      case 's':
+        appendNumber(out, t.second, 2);
+        break;
+      case 't':
+        out += t.hour < 12 ? am_ : pm_;
+        break;
     }
   }
   return out;
@@ -228,13 +249,27 @@ std::optional<DateTime> Culture::parseDateTime(std::string_view text) const {
     }
     if (n < minDigits) return std::nullopt;
     switch (tok.letter) {
-      case 'y': t.year = value; break;
-      case 'M': t.month = value; break;
-      case 'd': t.day = value; break;
-      case 'H': t.hour = value; break;
-      case 'h': hour12 = value; break;
-      case 'm': t.minute = value; break;
-      case 's': t.second = value; break;
+      case 'y':
+        t.year = value;
+        break;
+      case 'M':
+        t.month = value;
+        break;
+      case 'd':
+        t.day = value;
+        break;
+      case 'H':
+        t.hour = value;
+        break;
+      case 'h':
+        hour12 = value;
+        break;
+      case 'm':
+        t.minute = value;
+        break;
+      case 's':
+        t.second = value;
+        break;
     }
   }
   if (pos != text.size()) return std::nullopt;  // trailing junk

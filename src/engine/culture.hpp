@@ -31,8 +31,8 @@ class Culture {
   static Culture frFR();       // ","  "dd/MM/yyyy HH:mm:ss"
 
   // A culture of any shape (tests, tools). Separators are one character or more.
-  Culture(std::string name, std::string decimalSeparator, std::string groupSeparator,
-          std::string dateTimePattern, std::string amDesignator = "AM", std::string pmDesignator = "PM");
+  Culture(std::string name, std::string decimalSeparator, std::string groupSeparator, std::string dateTimePattern,
+          std::string amDesignator = "AM", std::string pmDesignator = "PM");
 
   // A POSIX locale name ("de_DE.UTF-8", "fr_CA", "C") to a culture. A known
   // language keeps its own conventions; an unknown one gets the comma or the
@@ -41,7 +41,7 @@ class Culture {
   // The culture the environment asks for; `getenv` is injectable for tests.
   static Culture fromEnvironment(const std::function<const char*(const char*)>& getenv = {});
 
-  static Culture current();               // a copy of the process-wide culture
+  static Culture current();  // a copy of the process-wide culture
   static void setCurrent(Culture culture);
 
   const std::string& name() const { return name_; }  // "de-DE", "" for invariant
@@ -76,6 +76,7 @@ class ScopedCulture {
   ~ScopedCulture();
   ScopedCulture(const ScopedCulture&) = delete;
   ScopedCulture& operator=(const ScopedCulture&) = delete;
+
  private:
   Culture previous_;
 };

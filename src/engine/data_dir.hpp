@@ -3,14 +3,14 @@
 // live. Resolved once at start-up; a folder that cannot be created or
 // written is reported there, with a message a person can act on.
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace engine {
 
 struct DataDirResult {
-  std::string path;   // the folder, when ok()
-  std::string error;  // one line naming the folder and the cause, when !ok()
+  std::string path;      // the folder, when ok()
+  std::string error;     // one line naming the folder and the cause, when !ok()
   bool writable = true;  // false: a read-only folder or mount (or one that cannot be made): play without saving
   std::string note;      // why it is not writable, one line
   bool ok() const { return error.empty(); }

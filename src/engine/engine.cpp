@@ -211,7 +211,8 @@ void Engine::endBatch() {
     if (!c->destroyed_ && c->object_->activeInHierarchy()) awaken(*c);
 }
 
-std::shared_ptr<GameObject> Engine::cloneTree(const GameObject& src, GameObject* parent, std::vector<Component*>& created) {
+std::shared_ptr<GameObject> Engine::cloneTree(const GameObject& src, GameObject* parent,
+                                              std::vector<Component*>& created) {
   GameObject* copy = createObject(src.name, parent);
   copy->tag = src.tag;
   copy->active_ = src.active_;
@@ -352,9 +353,9 @@ void Engine::doLoad(const std::string& name) {
   for (auto& o : objects_)
     if (!o->parent_ && !o->destroyed_ && !o->survivesLoads()) roots.push_back(o.get());
   for (auto* r : roots) destroyNow(*r);
-  pendingDestroy_.erase(std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(),
-                                       [](GameObject* o) { return o->destroyed_; }),
-                        pendingDestroy_.end());
+  pendingDestroy_.erase(
+      std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(), [](GameObject* o) { return o->destroyed_; }),
+      pendingDestroy_.end());
   pendingComponentDestroy_.erase(std::remove_if(pendingComponentDestroy_.begin(), pendingComponentDestroy_.end(),
                                                 [](Component* c) { return c->destroyed_; }),
                                  pendingComponentDestroy_.end());
@@ -507,13 +508,17 @@ bool Engine::isInvoking(const Component& c, std::string_view op) const {
 }
 
 void Engine::runInvokes() {
-  struct Due { double due; uint64_t seq; };
+  struct Due {
+    double due;
+    uint64_t seq;
+  };
   std::vector<Due> due;
   for (auto& inv : invokes_)
     if (!inv.destroyObject && inv.frame < time_.frameCount && inv.due <= time_.time + kTimeEpsilon)
       due.push_back({inv.due, inv.seq});
   if (due.empty()) return;
-  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+  std::sort(due.begin(), due.end(),
+            [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
   for (auto& d : due) {
     auto it = std::find_if(invokes_.begin(), invokes_.end(), [&](const Invoke& i) { return i.seq == d.seq; });
     if (it == invokes_.end()) continue;  // cancelled by an earlier call
@@ -535,8 +540,8 @@ void Engine::runInvokes() {
 
 Engine::Due Engine::nextDue() const {
   Due due;
-  if (executor_.pending() > 0 || !pendingLoad_.empty() || !pendingOps_.empty() ||
-      !pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+  if (executor_.pending() > 0 || !pendingLoad_.empty() || !pendingOps_.empty() || !pendingDestroy_.empty() ||
+      !pendingComponentDestroy_.empty()) {
     due.nextFrame = true;
     return due;
   }
@@ -553,9 +558,15 @@ Engine::Due Engine::nextDue() const {
     if (r->finished || r->stopped || !r->handle) continue;
     const Wait& w = r->handle.promise().wait;
     switch (w.kind) {
-      case WaitKind::Seconds: due.scaledTime = std::min(due.scaledTime, w.until); break;
-      case WaitKind::RealSeconds: due.realTime = std::min(due.realTime, w.until); break;
-      default: due.nextFrame = true; return due;
+      case WaitKind::Seconds:
+        due.scaledTime = std::min(due.scaledTime, w.until);
+        break;
+      case WaitKind::RealSeconds:
+        due.realTime = std::min(due.realTime, w.until);
+        break;
+      default:
+        due.nextFrame = true;
+        return due;
     }
   }
   return due;
@@ -566,8 +577,8 @@ Engine::Due Engine::nextDue() const {
 RoutineHandle Engine::startRoutine(Component& owner, Routine routine) {
   ENGINE_ASSERT_MAIN_THREAD();
   if (!owner.object_ || !owner.object_->activeInHierarchy() || owner.destroyed_) {
-    log().error("Coroutine couldn't be started because the game object '" + (owner.object_ ? owner.object_->name : "?") +
-                "' is inactive");
+    log().error("Coroutine couldn't be started because the game object '" +
+                (owner.object_ ? owner.object_->name : "?") + "' is inactive");
     return {};
   }
   auto state = std::make_shared<RoutineState>();
@@ -615,13 +626,21 @@ void Engine::resumeRoutines(bool endOfFrameStep) {
       case WaitKind::EndOfFrame:
         ready = endOfFrameStep && (earlier || p.registeredStep < 11);
         break;
-      case WaitKind::NextFrame: ready = !endOfFrameStep && earlier; break;
-      case WaitKind::Seconds: ready = !endOfFrameStep && earlier && time_.time + kTimeEpsilon >= p.wait.until; break;
+      case WaitKind::NextFrame:
+        ready = !endOfFrameStep && earlier;
+        break;
+      case WaitKind::Seconds:
+        ready = !endOfFrameStep && earlier && time_.time + kTimeEpsilon >= p.wait.until;
+        break;
       case WaitKind::RealSeconds:
         ready = !endOfFrameStep && earlier && time_.realTime + kTimeEpsilon >= p.wait.until;
         break;
-      case WaitKind::Until: ready = !endOfFrameStep && earlier && p.wait.predicate && p.wait.predicate(); break;
-      case WaitKind::None: ready = !endOfFrameStep && earlier; break;
+      case WaitKind::Until:
+        ready = !endOfFrameStep && earlier && p.wait.predicate && p.wait.predicate();
+        break;
+      case WaitKind::None:
+        ready = !endOfFrameStep && earlier;
+        break;
     }
     if (!ready) continue;
     if (r->ownerRef.expired()) {

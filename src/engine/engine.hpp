@@ -70,51 +70,55 @@ class Engine {
   // destroyed. Each thread that runs an engine has its own (several engines, one per
   // thread, in one process); a thread that runs none reads null.
   static Engine* current();
-  SlotStore& slots() { return *slots_; }     // the state reached by static names (engine_slots.hpp)
+  SlotStore& slots() { return *slots_; }  // the state reached by static names (engine_slots.hpp)
   const std::shared_ptr<SlotStore>& sharedSlots() const { return slots_; }
   uint64_t& poseClock() { return poseClock_; }  // stamps Transform changes (see Transform::changedAt)
-  uint64_t serial() const { return serial_; } // 1, 2, ... in creation order over the process
-  static uint64_t lastCreatedSerial();        // the serial of the engine created last, on any thread
+  uint64_t serial() const { return serial_; }   // 1, 2, ... in creation order over the process
+  static uint64_t lastCreatedSerial();          // the serial of the engine created last, on any thread
 
   // ---- the frame
-  void step();                               // one whole frame
-  void runFrames(int n) { for (int i = 0; i < n; ++i) step(); }
-  void runSeconds(double realSeconds);       // frames until that much real time has passed
-  void drawGui();                            // step 10: onGUI hooks (the window calls it)
+  void step();  // one whole frame
+  void runFrames(int n) {
+    for (int i = 0; i < n; ++i) step();
+  }
+  void runSeconds(double realSeconds);  // frames until that much real time has passed
+  void drawGui();                       // step 10: onGUI hooks (the window calls it)
   void setGuiDrawer(std::function<void()> f) { guiDrawer_ = std::move(f); }
   const Time& time() const { return time_; }
   void setTimeScale(float s) { time_.timeScale = s < 0 ? 0 : s; }
   float timeScale() const { return time_.timeScale; }
   Clock& clock() { return *clock_; }
   uint64_t frame() const { return time_.frameCount; }
-  int currentStep() const { return step_; } // 0 outside a frame, else 1..12
+  int currentStep() const { return step_; }  // 0 outside a frame, else 1..12
 
   // ---- objects
   GameObject* createObject(std::string name, GameObject* parent = nullptr);
-  GameObject* createTemplate(std::string name);   // outside any scene: no hooks, not found
+  GameObject* createTemplate(std::string name);  // outside any scene: no hooks, not found
   GameObject* instantiate(const GameObject& original, GameObject* parent = nullptr);
-  void destroy(GameObject* object, float delaySeconds = 0);   // effective at the end of the frame
+  void destroy(GameObject* object, float delaySeconds = 0);  // effective at the end of the frame
   void destroy(Component* component, float delaySeconds = 0);
   void dontDestroyOnLoad(GameObject* object);
 
-  GameObject* find(std::string_view name) const;              // active objects only
-  GameObject* findWithTag(std::string_view tag) const;        // active objects only
+  GameObject* find(std::string_view name) const;        // active objects only
+  GameObject* findWithTag(std::string_view tag) const;  // active objects only
   std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
   // By kind, in object creation order (then component order on an object).
   // Live components only (enabled, active in the hierarchy) unless includeInactive.
   // O(1) / O(found) for Behaviour classes: the engine keeps a list per kind.
-  template <class T> T* findObjectOfType(bool includeInactive = false) const;
-  template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
+  template <class T>
+  T* findObjectOfType(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
   const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }  // scene objects, creation order
 
   // ---- scenes
   void registerScene(std::string name, std::function<void(Engine&)> builder);
   bool hasScene(std::string_view name) const;
-  void loadScene(std::string_view name);                     // next frame, step 2
+  void loadScene(std::string_view name);  // next frame, step 2
   std::shared_ptr<AsyncOperation> loadSceneAsync(std::string_view name);
-  void loadSceneNow(std::string_view name);                  // outside a frame: start-up, tests
+  void loadSceneNow(std::string_view name);  // outside a frame: start-up, tests
   const std::string& activeScene() const { return activeScene_; }
-  int sceneBuildIndex(std::string_view name) const;          // registration order, -1 if unknown
+  int sceneBuildIndex(std::string_view name) const;  // registration order, -1 if unknown
   uint64_t sceneLoads() const { return sceneLoads_; }
 
   // Scene contents built outside a load (tests): hooks wait until the batch ends.
@@ -124,14 +128,14 @@ class Engine {
   // ---- services
   MainThreadExecutor& executor() { return executor_; }
   Input& input() { return input_; }
-  void setPrefs(Prefs* prefs) { prefs_ = prefs; }           // not owned
-  Prefs& prefs();                                            // an in-memory store when none was set
-  SkyMaterial sky;                                           // the scene's sky
-  Vec2 uiCanvas{1280, 720};                                  // the UI canvas as shown (ui.hpp): the window's shape
-  bool audioListenerPaused = false;                          // the audio listener's global pause
+  void setPrefs(Prefs* prefs) { prefs_ = prefs; }  // not owned
+  Prefs& prefs();                                  // an in-memory store when none was set
+  SkyMaterial sky;                                 // the scene's sky
+  Vec2 uiCanvas{1280, 720};                        // the UI canvas as shown (ui.hpp): the window's shape
+  bool audioListenerPaused = false;                // the audio listener's global pause
   float audioListenerVolume = 1;
   void addPhysicsStep(PhysicsStep s, bool forTheRun = false);
-  void quit();                                               // flushes prefs; quitRequested() turns true
+  void quit();  // flushes prefs; quitRequested() turns true
   bool quitRequested() const { return quitRequested_; }
 
   // ---- for runners that skip frames in which nothing can happen
@@ -160,8 +164,8 @@ class Engine {
   void registerWait(Routine::Handle h, Wait wait);
 
   // ---- used by Component and GameObject (the lists by kind and hook)
-  void refreshLive(Component& c);          // joins or leaves the live lists as its state says
-  void refreshLiveTree(GameObject& o);     // the same for an object's components and its subtree
+  void refreshLive(Component& c);       // joins or leaves the live lists as its state says
+  void refreshLiveTree(GameObject& o);  // the same for an object's components and its subtree
 
  private:
   friend class GameObject;
@@ -170,10 +174,10 @@ class Engine {
     std::weak_ptr<Component> target;
     std::string op;
     double due;
-    float rate;           // < 0: once
+    float rate;  // < 0: once
     uint64_t seq;
-    uint64_t frame;       // frame it was scheduled in
-    bool destroyObject;   // a delayed destroy rather than an operation
+    uint64_t frame;      // frame it was scheduled in
+    bool destroyObject;  // a delayed destroy rather than an operation
   };
 
   void attachComponent(GameObject& o, std::shared_ptr<Component> c);
@@ -183,13 +187,15 @@ class Engine {
   void notifyEnable(Component& c);
   void notifyDisable(Component& c);
   void runStarts();
-  template <class F> void forEachLive(const std::vector<Component*>& list, F&& f);
+  template <class F>
+  void forEachLive(const std::vector<Component*>& list, F&& f);
   void runInvokes();
   void resumeRoutines(bool endOfFrameStep);
   void destroyPending();
   void destroyNow(GameObject& o);
   void doLoad(const std::string& name);
-  std::shared_ptr<GameObject> cloneTree(const GameObject& original, GameObject* parent, std::vector<Component*>& created);
+  std::shared_ptr<GameObject> cloneTree(const GameObject& original, GameObject* parent,
+                                        std::vector<Component*>& created);
   void compact();
 
   std::unique_ptr<Clock> clock_;
@@ -201,7 +207,7 @@ class Engine {
   std::unique_ptr<Prefs> ownPrefs_;
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::vector<std::shared_ptr<GameObject>> templates_;
-  std::vector<Component*> components_;      // creation order
+  std::vector<Component*> components_;  // creation order
   // Per kind (ComponentType::index): components attached and not destroyed,
   // and the live ones among them; in object order, then component order.
   std::vector<std::vector<Component*>> kindAll_, kindLive_;
@@ -211,18 +217,24 @@ class Engine {
   const std::vector<Component*>& kindList(uint32_t index, bool all) const;
   void addToKinds(Component& c, std::vector<std::vector<Component*>>& lists);
   void removeFromKinds(Component& c, std::vector<std::vector<Component*>>& lists);
-  void leaveAll(Component& c);             // destroyed: out of every list
+  void leaveAll(Component& c);  // destroyed: out of every list
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   std::vector<Component*> batch_;
   int batchDepth_ = 0;
   uint64_t nextOrder_ = 1;
   std::vector<Invoke> invokes_;
-  struct DelayedObject { std::weak_ptr<GameObject> object; uint64_t seq; };
+  struct DelayedObject {
+    std::weak_ptr<GameObject> object;
+    uint64_t seq;
+  };
   std::vector<DelayedObject> delayedObjects_;
   uint64_t invokeSeq_ = 0;
   std::vector<std::shared_ptr<RoutineState>> routines_;
-  struct SceneDef { std::string name; std::function<void(Engine&)> builder; };
+  struct SceneDef {
+    std::string name;
+    std::function<void(Engine&)> builder;
+  };
   std::vector<SceneDef> scenes_;
   std::string activeScene_;
   std::string pendingLoad_;
@@ -235,7 +247,10 @@ class Engine {
   // Hook-list changes made while a pass walks the lists wait until it ends
   // (the pass walks the lists themselves, not copies).
   int passDepth_ = 0;
-  struct DeferredListChange { Component* component; bool join; };
+  struct DeferredListChange {
+    Component* component;
+    bool join;
+  };
   std::vector<DeferredListChange> deferredListChanges_;
   void applyListChange(Component& c, bool join);
   std::shared_ptr<SlotStore> slots_;

@@ -28,16 +28,26 @@ class PoseField {
  public:
   PoseField(Transform& owner, T value) : value_(value), owner_(&owner) {}
   PoseField(const PoseField&) = delete;
-  PoseField& operator=(const PoseField& o) { return *this = o.value_; }  // NOLINT(bugprone-unhandled-self-assignment): assigns the value; itself is harmless
+  // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): assigns the value; itself is harmless
+  PoseField& operator=(const PoseField& o) { return *this = o.value_; }
   PoseField& operator=(const T& v);
   PoseField& operator+=(const T& d) { return *this = value_ + d; }
   PoseField& operator-=(const T& d) { return *this = value_ - d; }
   operator const T&() const { return value_; }
   const T& get() const { return value_; }
   const T* operator->() const { return &value_; }
-  template <class U> friend auto operator+(const PoseField& a, const U& b) { return a.value_ + b; }
-  template <class U> friend auto operator-(const PoseField& a, const U& b) { return a.value_ - b; }
-  template <class U> friend auto operator*(const PoseField& a, const U& b) { return a.value_ * b; }
+  template <class U>
+  friend auto operator+(const PoseField& a, const U& b) {
+    return a.value_ + b;
+  }
+  template <class U>
+  friend auto operator-(const PoseField& a, const U& b) {
+    return a.value_ - b;
+  }
+  template <class U>
+  friend auto operator*(const PoseField& a, const U& b) {
+    return a.value_ * b;
+  }
 
  private:
   T value_;
@@ -53,18 +63,18 @@ class Transform {
   PoseField<Quat> localRotation{*this, Quat{}};
   PoseField<Vec3> localScale{*this, Vec3::one()};
 
-  Vec3 position() const;                 // world position
+  Vec3 position() const;  // world position
   void setPosition(Vec3 world);
-  Quat rotation() const;                 // world rotation
+  Quat rotation() const;  // world rotation
   void setRotation(Quat world);
   Vec3 lossyScale() const;
-  Vec3 transformPoint(Vec3 local) const; // local point to world
+  Vec3 transformPoint(Vec3 local) const;  // local point to world
   Vec3 forward() const { return rotation().rotate(Vec3::forward()); }
   Vec3 up() const { return rotation().rotate(Vec3::up()); }
   Vec3 right() const { return rotation().rotate(Vec3::right()); }
   inline Transform* parent() const;
   GameObject& gameObject() const { return *owner_; }
-  GameObject* root() const;              // topmost ancestor (itself without parent)
+  GameObject* root() const;  // topmost ancestor (itself without parent)
 
   // When its pose (a local field, or its parent) last changed, on its engine's
   // pose clock: later than `since` means moved since the clock read `since`.
@@ -101,17 +111,17 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   bool activeSelf() const { return active_; }
   bool activeInHierarchy() const;
-  void setActive(bool active);           // runs onEnable/onDisable at once where the state changes
+  void setActive(bool active);  // runs onEnable/onDisable at once where the state changes
 
   GameObject* parent() const { return parent_; }
   const std::vector<GameObject*>& children() const { return children_; }
   GameObject* child(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
-  GameObject* findChild(std::string_view name) const;      // direct child by name, active or not
+  GameObject* findChild(std::string_view name) const;  // direct child by name, active or not
   void setParent(GameObject* parent, bool keepWorldPosition = false);
   GameObject* root();
   bool isTemplate() const { return template_; }
   bool isDestroyed() const { return destroyed_; }
-  bool survivesLoads() const;            // this object or an ancestor was marked
+  bool survivesLoads() const;  // this object or an ancestor was marked
 
   // Adds a component; its awake/onEnable run at once unless the scene is being
   // built or a template instantiated (then when that completes).
@@ -125,14 +135,20 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   // Adds a component and sets it up with `init` before its awake runs.
   template <class T, class F>
   T* addComponentWith(F&& init);
-  template <class T> T* getComponent() const;
-  template <class T> std::vector<T*> getComponents() const;
+  template <class T>
+  T* getComponent() const;
+  template <class T>
+  std::vector<T*> getComponents() const;
   // The first of its components of kind T (in order) for which `pred` is true, or
   // nullptr: getComponents without the list, for per-hit questions.
-  template <class T, class Pred> T* findComponent(Pred&& pred) const;
-  template <class T> T* getComponentInChildren(bool includeInactive = false) const;
-  template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
-  template <class T> T* getComponentInParent() const;
+  template <class T, class Pred>
+  T* findComponent(Pred&& pred) const;
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* getComponentInParent() const;
   const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
   uint64_t order() const { return order_; }
@@ -141,7 +157,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   friend class Engine;
   friend class Component;
   void attach(std::shared_ptr<Component> c);
-  template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+  template <class T>
+  void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
   Engine* engine_;
   Transform transform_;

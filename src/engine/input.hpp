@@ -18,10 +18,13 @@ namespace engine {
 class Input {
  public:
   // Feeding (main thread).
-  void press(std::string_view name);     // virtual button or key, e.g. "Pause", "Escape", "F"
+  void press(std::string_view name);  // virtual button or key, e.g. "Pause", "Escape", "F"
   void release(std::string_view name);
-  void tap(std::string_view name) { press(name); release(name); }
-  void addLook(Vec2 degrees);            // look motion since the last frame, degrees
+  void tap(std::string_view name) {
+    press(name);
+    release(name);
+  }
+  void addLook(Vec2 degrees);  // look motion since the last frame, degrees
   void addScroll(float amount);
 
   // Reading, valid for the current frame.
@@ -32,7 +35,7 @@ class Input {
   Vec2 lookDelta() const { return look_; }
   float scroll() const { return scroll_; }
 
-  void beginFrame();                     // the engine samples queued input
+  void beginFrame();  // the engine samples queued input
 
   // What the player used last, for captions that name its controls (set by the feeder).
   enum class Device { MouseAndKeys, Gamepad, Touch };

@@ -27,12 +27,12 @@ bool isLeapYear(int year);
 int daysInMonth(int year, int month);  // 0 for a month outside 1..12
 
 struct DateTime {
-  int year = 1970, month = 1, day = 1;     // calendar date, local
-  int hour = 0, minute = 0, second = 0;    // 24-hour wall time
+  int year = 1970, month = 1, day = 1;   // calendar date, local
+  int hour = 0, minute = 0, second = 0;  // 24-hour wall time
 
   bool isValid() const;  // every field in range, day within its month, year 1..9999
 
-  int64_t toSeconds() const;                    // seconds since 1970-01-01 00:00:00 (naive)
+  int64_t toSeconds() const;                     // seconds since 1970-01-01 00:00:00 (naive)
   static DateTime fromSeconds(int64_t seconds);  // inverse of toSeconds
   DateTime addSeconds(int64_t seconds) const;
   DateTime addDays(int64_t days) const;
@@ -56,8 +56,8 @@ struct TimeSpanParts {
 
 class LocalClock {
  public:
-  static DateTime now();                                // override if set, else the machine's local time
-  static DateTime systemNow();                          // the machine's local time, ignoring any override
+  static DateTime now();                                      // override if set, else the machine's local time
+  static DateTime systemNow();                                // the machine's local time, ignoring any override
   static void setOverride(std::function<DateTime()> source);  // any thread; empty function clears
   static void clearOverride();
 };
@@ -69,6 +69,7 @@ class ManualLocalClock {
   DateTime now() const;
   void set(DateTime t);
   void advance(int64_t seconds);
+
  private:
   mutable std::mutex lock_;
   DateTime now_;

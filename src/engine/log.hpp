@@ -35,6 +35,7 @@ class StderrSink : public LogSink {
   explicit StderrSink(bool verbose = false) : least_(verbose ? LogLevel::Info : LogLevel::Warning) {}
   explicit StderrSink(LogLevel least) : least_(least) {}
   void write(const LogLine& line) override;
+
  private:
   LogLevel least_;
 };
@@ -47,6 +48,7 @@ class FileSink : public LogSink {
   ~FileSink() override;
   void write(const LogLine& line) override;
   bool ok() const { return file_ != nullptr; }
+
  private:
   std::FILE* file_ = nullptr;
   bool owned_ = true;
@@ -56,12 +58,13 @@ class FileSink : public LogSink {
 class CaptureSink : public LogSink {
  public:
   void write(const LogLine& line) override { lines_.push_back(line); }
-  std::vector<LogLine> lines() const;                 // a copy, safe from any thread
-  bool contains(std::string_view text) const;         // some line equals text exactly
+  std::vector<LogLine> lines() const;          // a copy, safe from any thread
+  bool contains(std::string_view text) const;  // some line equals text exactly
   bool containsSubstring(std::string_view text) const;
-  size_t count(std::string_view text) const;          // lines equal to text
-  std::vector<std::string> texts() const;             // just the texts, in order
+  size_t count(std::string_view text) const;  // lines equal to text
+  std::vector<std::string> texts() const;     // just the texts, in order
   void clear();
+
  private:
   friend class Log;
   std::vector<LogLine> lines_;
@@ -96,6 +99,7 @@ class ScopedLogCapture {
   ~ScopedLogCapture();
   CaptureSink& sink() { return *sink_; }
   CaptureSink* operator->() { return sink_.get(); }
+
  private:
   std::shared_ptr<CaptureSink> sink_;
 };

@@ -40,7 +40,8 @@ bool NavMeshAgent::join() {
   params.stoppingDistance = stoppingDistance;
   const NavAgentId id = w->crowd()->addAgent(toNav(transform().position()), params);
   if (id == kNoNavAgent) {
-    log().error("NavMeshAgent on '" + name() + "': no navigation mesh near the object (or the crowd is full); "
+    log().error("NavMeshAgent on '" + name() +
+                "': no navigation mesh near the object (or the crowd is full); "
                 "place it on walkable ground");
     return false;
   }

@@ -40,15 +40,15 @@ class World;
 class NavMeshAgent : public Behaviour<NavMeshAgent> {
  public:
   NavMeshAgent() = default;
-  NavMeshAgent(const NavMeshAgent& other);   // settings only: a copy joins the crowd anew
+  NavMeshAgent(const NavMeshAgent& other);  // settings only: a copy joins the crowd anew
 
-  float speed = 8;               // units per second
-  float acceleration = 30;       // units per second², fixed once the agent joined the crowd
-  float stoppingDistance = 2;    // units
-  float radius = 1.5f;           // units, fixed once the agent joined the crowd
-  float height = 4;              // units, fixed once the agent joined the crowd
-  float angularSpeed = 120;      // degrees per second the object turns toward its motion
-  bool updateRotation = true;    // false: the agent leaves its object's rotation alone
+  float speed = 8;             // units per second
+  float acceleration = 30;     // units per second², fixed once the agent joined the crowd
+  float stoppingDistance = 2;  // units
+  float radius = 1.5f;         // units, fixed once the agent joined the crowd
+  float height = 4;            // units, fixed once the agent joined the crowd
+  float angularSpeed = 120;    // degrees per second the object turns toward its motion
+  bool updateRotation = true;  // false: the agent leaves its object's rotation alone
 
   bool setDestination(Vec3 target);
   std::optional<Vec3> destination() const;
@@ -58,7 +58,7 @@ class NavMeshAgent : public Behaviour<NavMeshAgent> {
   bool pathPending() const;
   bool hasArrived() const;
   Vec3 velocity() const;
-  bool onNavMesh() const { return joined(); }   // joined a crowd
+  bool onNavMesh() const { return joined(); }  // joined a crowd
   bool warp(Vec3 position);
 
   void onEnable() override;
@@ -66,12 +66,12 @@ class NavMeshAgent : public Behaviour<NavMeshAgent> {
   void onDestroy() override;
 
   // For World::stepAgents.
-  bool join();                   // adds the agent to the scene World's crowd if not yet
+  bool join();  // adds the agent to the scene World's crowd if not yet
   void pushSettings();
-  void followAgent(float dt);    // position, and the turn toward the velocity over dt seconds
+  void followAgent(float dt);  // position, and the turn toward the velocity over dt seconds
 
  private:
-  NavCrowd* crowd() const;       // the crowd the agent joined, nullptr if none (or gone)
+  NavCrowd* crowd() const;  // the crowd the agent joined, nullptr if none (or gone)
   bool joined() const { return crowd() != nullptr; }
 
   Ref<World> world_;

@@ -14,17 +14,17 @@ namespace engine {
 struct NavCrowd::Slot {
   bool used = false;
   bool enabled = true;
-  int index = -1;                 // dtCrowd agent index while in the simulation
+  int index = -1;  // dtCrowd agent index while in the simulation
   NavAgentParams params;
-  NavPoint parked;                // where a disabled agent stands (mesh height)
-  bool hasTarget = false;         // a request was handed to the crowd
+  NavPoint parked;         // where a disabled agent stands (mesh height)
+  bool hasTarget = false;  // a request was handed to the crowd
   NavPoint target;
   dtPolyRef targetRef = 0;
-  bool deferred = false;          // a newer destination waits for the throttle
+  bool deferred = false;  // a newer destination waits for the throttle
   NavPoint deferredTarget;
   dtPolyRef deferredRef = 0;
-  float sinceRequest = 0;         // seconds since the last request
-  bool halted = false;            // arrived: speed limit held at 0
+  float sinceRequest = 0;  // seconds since the last request
+  bool halted = false;     // arrived: speed limit held at 0
   int requests = 0;
   // remainingDistance walks the corridor; a game asks it every frame, the
   // crowd's own arrival check too. The answer holds until the crowd changes.
@@ -100,8 +100,8 @@ NavAgentId NavCrowd::addAgent(NavPoint position, const NavAgentParams& params) {
   }
   const auto snapped = mesh_.findNearest(position, def_.placementDistance);
   if (!snapped) {
-    log().warning("NavCrowd::addAgent: no reachable navigation mesh within " +
-                  std::to_string(def_.placementDistance) + " units; place the agent on the plain");
+    log().warning("NavCrowd::addAgent: no reachable navigation mesh within " + std::to_string(def_.placementDistance) +
+                  " units; place the agent on the plain");
     return kNoNavAgent;
   }
   NavAgentParams p = params;
@@ -170,8 +170,8 @@ bool NavCrowd::setDestination(NavAgentId id, NavPoint target) {
                                              &snapped.x);
   if (!ref) return false;  // off the reachable mesh: the current path is kept
   const std::optional<NavPoint> latest = destination(id);
-  const bool failed = s->hasTarget && !s->deferred &&
-                      crowd_->getAgent(s->index)->targetState == DT_CROWDAGENT_TARGET_FAILED;
+  const bool failed =
+      s->hasTarget && !s->deferred && crowd_->getAgent(s->index)->targetState == DT_CROWDAGENT_TARGET_FAILED;
   if (latest && !failed && distance(*latest, snapped) <= def_.retargetDistance) return true;
   if (canRequestNow(*s)) {
     request(*s, ref, snapped);
@@ -293,9 +293,9 @@ float NavCrowd::walkRemaining(const Slot& s) const {
   const dtPathCorridor& corridor = ag->corridor;
   float points[kMaxStraightPath * 3];
   int count = 0;
-  const dtStatus status = mesh_.detourQuery()->findStraightPath(
-      ag->npos, corridor.getTarget(), corridor.getPath(), corridor.getPathCount(), points, nullptr, nullptr,
-      &count, kMaxStraightPath);
+  const dtStatus status =
+      mesh_.detourQuery()->findStraightPath(ag->npos, corridor.getTarget(), corridor.getPath(), corridor.getPathCount(),
+                                            points, nullptr, nullptr, &count, kMaxStraightPath);
   if (dtStatusFailed(status) || count == 0) return distance(toPoint(ag->npos), toPoint(ag->targetPos));
   float total = 0;
   NavPoint from = toPoint(ag->npos);
@@ -314,8 +314,7 @@ bool NavCrowd::hasArrived(NavAgentId id) const {
   const Slot* s = slot(id);
   if (!s || s->index < 0 || !s->hasTarget || pathPending(id)) return false;
   const dtCrowdAgent* ag = crowd_->getAgent(s->index);
-  if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->partial ||
-      ag->corridor.getLastPoly() != ag->targetRef)
+  if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->partial || ag->corridor.getLastPoly() != ag->targetRef)
     return false;
   return remainingDistance(id) <= std::max(s->params.stoppingDistance, kNavArriveTolerance);
 }

@@ -69,14 +69,14 @@ inline constexpr float kNavNoDistance = std::numeric_limits<float>::infinity();
 
 struct NavCrowdDef {
   int maxAgents = 32;
-  float maxAgentRadius = 3.0f;              // units: no agent may be wider
-  float placementDistance = 50.0f;          // units: addAgent snaps from at most this far
-  NavPoint targetSnapExtents{4, 12, 4};     // units: half-size of the box a destination snaps within
-  float retargetDistance = 1.0f;            // units: smaller destination changes are ignored
-  float retargetInterval = 0.25f;           // seconds between path requests of a moving destination
-  int fineAvoidanceAgents = 32;             // agents in the simulation up to which avoidance samples
-                                            // Detour's full pattern (75 velocities); more share a
-                                            // coarser one (30): see "Avoidance" above
+  float maxAgentRadius = 3.0f;           // units: no agent may be wider
+  float placementDistance = 50.0f;       // units: addAgent snaps from at most this far
+  NavPoint targetSnapExtents{4, 12, 4};  // units: half-size of the box a destination snaps within
+  float retargetDistance = 1.0f;         // units: smaller destination changes are ignored
+  float retargetInterval = 0.25f;        // seconds between path requests of a moving destination
+  int fineAvoidanceAgents = 32;          // agents in the simulation up to which avoidance samples
+                                         // Detour's full pattern (75 velocities); more share a
+                                         // coarser one (30): see "Avoidance" above
 };
 
 struct NavAgentParams {
@@ -104,8 +104,8 @@ class NavCrowd {
   void update(float dt);
 
   NavPoint position(NavAgentId id) const;
-  NavPoint meshPosition(NavAgentId id) const;  // y on the navigation mesh
-  NavPoint velocity(NavAgentId id) const;      // zero while disabled
+  NavPoint meshPosition(NavAgentId id) const;                // y on the navigation mesh
+  NavPoint velocity(NavAgentId id) const;                    // zero while disabled
   std::optional<NavPoint> destination(NavAgentId id) const;  // latest accepted, snapped
   float remainingDistance(NavAgentId id) const;
   bool remainingWithin(NavAgentId id, float units) const;  // remainingDistance(id) <= units, cheaply while far
@@ -137,8 +137,7 @@ class NavCrowd {
   dtCrowd* crowd_ = nullptr;
   std::vector<Slot> slots_;
   unsigned char avoidance_ = 0;  // Detour's avoidance settings in use: 0 fine, 1 coarse
-  uint64_t stamp_ = 1;  // bumped by every change to the crowd: remainingDistance answers cached within one
-
+  uint64_t stamp_ = 1;           // bumped by every change to the crowd: remainingDistance answers cached within one
 };
 
 }  // namespace engine

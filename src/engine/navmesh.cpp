@@ -156,8 +156,7 @@ std::vector<NavMeshTileBlob> NavMesh::tileBlobs() const {
 void NavMesh::floodFromSeed() {
   const dtNavMesh& mesh = *mesh_;
   const TerrainBounds b = terrain_.bounds();
-  NavPoint seed = def_.floodSeed.value_or(
-      NavPoint{0.5f * (b.minX + b.maxX), 0, 0.5f * (b.minZ + b.maxZ)});
+  NavPoint seed = def_.floodSeed.value_or(NavPoint{0.5f * (b.minX + b.maxX), 0, 0.5f * (b.minZ + b.maxZ)});
   if (!def_.floodSeed) seed.y = terrain_.heightAt(seed.x, seed.z);
 
   // Find the seed's poly with every poly allowed (islands are not known yet).
@@ -185,8 +184,9 @@ void NavMesh::floodFromSeed() {
   if (seedRef) {
     mark(seedRef);
   } else {
-    log().warning("NavMesh: no walkable ground near the flood seed; every poly is flagged an island. "
-                  "Set NavMeshDef::floodSeed to a point on the plain.");
+    log().warning(
+        "NavMesh: no walkable ground near the flood seed; every poly is flagged an island. "
+        "Set NavMeshDef::floodSeed to a point on the plain.");
   }
   while (!stack.empty()) {
     const dtPolyRef ref = stack.back();

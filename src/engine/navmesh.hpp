@@ -42,31 +42,31 @@ enum NavPolyFlags : unsigned short {
 };
 
 struct NavMeshDef {
-  float cellSize = 1.0f;              // units: voxel edge on x/z; 0.5-1 for dragons
-  float cellHeight = 0.25f;           // units: voxel height
-  float agentHeight = 4.0f;           // units: clearance a dragon needs
-  float agentRadius = 1.5f;           // units: the mesh keeps this far from walls and drops
-  float agentMaxClimb = 1.0f;         // units: highest ledge walked up or down
-  float walkableSlopeDegrees = 45.0f; // steeper ground is not walkable
-  int tileSize = 128;                 // voxels per tile edge
-  int maxThreads = 8;                 // build threads, also capped by the core count
-  int regionMinSize = 8;              // voxels (side of a square): smaller lone regions are dropped
-  int regionMergeSize = 20;           // voxels: smaller regions merge into neighbours
-  float edgeMaxLength = 12.0f;        // units: longest poly edge along a border
-  float edgeMaxError = 1.3f;          // voxels: outline simplification tolerance
-  float detailSampleDistance = 6.0f;  // voxels: height detail sampling step
-  float detailSampleMaxError = 1.0f;  // voxel heights: height detail tolerance
-  std::optional<NavPoint> floodSeed;  // a point in the main area; default: terrain centre
+  float cellSize = 1.0f;               // units: voxel edge on x/z; 0.5-1 for dragons
+  float cellHeight = 0.25f;            // units: voxel height
+  float agentHeight = 4.0f;            // units: clearance a dragon needs
+  float agentRadius = 1.5f;            // units: the mesh keeps this far from walls and drops
+  float agentMaxClimb = 1.0f;          // units: highest ledge walked up or down
+  float walkableSlopeDegrees = 45.0f;  // steeper ground is not walkable
+  int tileSize = 128;                  // voxels per tile edge
+  int maxThreads = 8;                  // build threads, also capped by the core count
+  int regionMinSize = 8;               // voxels (side of a square): smaller lone regions are dropped
+  int regionMergeSize = 20;            // voxels: smaller regions merge into neighbours
+  float edgeMaxLength = 12.0f;         // units: longest poly edge along a border
+  float edgeMaxError = 1.3f;           // voxels: outline simplification tolerance
+  float detailSampleDistance = 6.0f;   // voxels: height detail sampling step
+  float detailSampleMaxError = 1.0f;   // voxel heights: height detail tolerance
+  std::optional<NavPoint> floodSeed;   // a point in the main area; default: terrain centre
 };
 
 struct NavMeshStats {
-  int tiles = 0;             // tiles holding polys
-  int threads = 0;           // threads the build used
-  int polys = 0;             // every poly
-  int islandPolys = 0;       // polys flagged kNavIsland
-  int unflaggedPolys = 0;    // polys with flags 0: always 0 after a good build
-  float reachableArea = 0;   // square units (x/z) of kNavWalk polys
-  double buildSeconds = 0;   // wall time of build()
+  int tiles = 0;            // tiles holding polys
+  int threads = 0;          // threads the build used
+  int polys = 0;            // every poly
+  int islandPolys = 0;      // polys flagged kNavIsland
+  int unflaggedPolys = 0;   // polys with flags 0: always 0 after a good build
+  float reachableArea = 0;  // square units (x/z) of kNavWalk polys
+  double buildSeconds = 0;  // wall time of build()
 };
 
 // One Detour tile's data as the mesh holds it (what the on-disk cache stores).

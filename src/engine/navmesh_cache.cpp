@@ -36,7 +36,10 @@ struct Hash {
       h *= 0x100000001b3ull;
     }
   }
-  template <class T> void value(const T& v) { bytes(&v, sizeof v); }
+  template <class T>
+  void value(const T& v) {
+    bytes(&v, sizeof v);
+  }
 };
 
 struct Entry {
@@ -121,9 +124,9 @@ std::uint64_t navMeshKey(const Terrain& terrain, const NavMeshDef& def) {
   h.value(terrain.cellSize());
   h.bytes(terrain.heights().data(), terrain.heights().size() * sizeof(float));
   // Every field that shapes the tiles or the flood; maxThreads does not.
-  for (float f : {def.cellSize, def.cellHeight, def.agentHeight, def.agentRadius, def.agentMaxClimb,
-                  def.walkableSlopeDegrees, def.edgeMaxLength, def.edgeMaxError, def.detailSampleDistance,
-                  def.detailSampleMaxError})
+  for (float f :
+       {def.cellSize, def.cellHeight, def.agentHeight, def.agentRadius, def.agentMaxClimb, def.walkableSlopeDegrees,
+        def.edgeMaxLength, def.edgeMaxError, def.detailSampleDistance, def.detailSampleMaxError})
     h.value(f);
   for (int i : {def.tileSize, def.regionMinSize, def.regionMergeSize}) h.value(i);
   h.value(def.floodSeed.has_value());

@@ -23,7 +23,10 @@ void put(std::vector<unsigned char>& out, const void* p, size_t n) {
   const auto* b = static_cast<const unsigned char*>(p);
   out.insert(out.end(), b, b + n);
 }
-template <class T> void putValue(std::vector<unsigned char>& out, const T& v) { put(out, &v, sizeof v); }
+template <class T>
+void putValue(std::vector<unsigned char>& out, const T& v) {
+  put(out, &v, sizeof v);
+}
 
 size_t align4(size_t n) { return (n + 3) & ~size_t{3}; }
 
@@ -197,7 +200,8 @@ std::optional<std::vector<NavMeshTileBlob>> parse(std::string_view in, std::uint
   char magic[sizeof kMagic];
   std::uint32_t format = 0, detour = 0, count = 0;
   std::uint64_t fileKey = 0, sum = 0;
-  if (in.size() < sizeof magic + sizeof sum || !take(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) {
+  if (in.size() < sizeof magic + sizeof sum || !take(magic, sizeof magic) ||
+      std::memcmp(magic, kMagic, sizeof magic) != 0) {
     why = "not a navigation mesh cache file";
     return std::nullopt;
   }

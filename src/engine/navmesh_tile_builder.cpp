@@ -1,7 +1,7 @@
 #include "engine/navmesh_tile_builder.hpp"
 
-#include <Recast.h>
 #include <DetourNavMeshBuilder.h>
+#include <Recast.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,21 +16,32 @@ class RecastContext : public rcContext {
  public:
   RecastContext() : rcContext(true) { enableTimer(false); }
   std::vector<std::string> errors;
+
  protected:
   void doLog(const rcLogCategory category, const char* msg, const int len) override {
     if (category == RC_LOG_ERROR) errors.emplace_back(msg, static_cast<size_t>(len));
   }
 };
 
-struct HeightfieldDeleter { void operator()(rcHeightfield* p) const { rcFreeHeightField(p); } };
-struct CompactDeleter { void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); } };
-struct ContoursDeleter { void operator()(rcContourSet* p) const { rcFreeContourSet(p); } };
-struct PolyMeshDeleter { void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); } };
-struct DetailDeleter { void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); } };
+struct HeightfieldDeleter {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactDeleter {
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContoursDeleter {
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshDeleter {
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct DetailDeleter {
+  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
 
 // The terrain's triangles over the cells that touch [minX, maxX] × [minZ, maxZ].
-void terrainTriangles(const Terrain& terrain, float minX, float minZ, float maxX, float maxZ,
-                      std::vector<float>& verts, std::vector<int>& tris) {
+void terrainTriangles(const Terrain& terrain, float minX, float minZ, float maxX, float maxZ, std::vector<float>& verts,
+                      std::vector<int>& tris) {
   const TerrainBounds b = terrain.bounds();
   const float cs = terrain.cellSize();
   const auto cellIndex = [cs](float v, float origin, int cells) {
@@ -171,14 +182,13 @@ NavTileGrid navTileGrid(const Terrain& terrain, const NavMeshDef& def) {
   return grid;
 }
 
-NavTileData buildNavTile(const Terrain& terrain, const NavMeshDef& def, const NavTileGrid& grid,
-                         int tileX, int tileZ) {
+NavTileData buildNavTile(const Terrain& terrain, const NavMeshDef& def, const NavTileGrid& grid, int tileX, int tileZ) {
   RecastContext ctx;
   NavTileData out;
   const auto fail = [&](const char* step) {
     out.errors = std::move(ctx.errors);
-    out.errors.push_back(std::string("tile ") + std::to_string(tileX) + "," + std::to_string(tileZ) +
-                         ": " + step + " failed");
+    out.errors.push_back(std::string("tile ") + std::to_string(tileX) + "," + std::to_string(tileZ) + ": " + step +
+                         " failed");
     return std::move(out);
   };
 

@@ -29,7 +29,6 @@ struct NavTileData {
   std::vector<std::string> errors;  // Recast's own error lines, for the engine log
 };
 
-NavTileData buildNavTile(const Terrain& terrain, const NavMeshDef& def, const NavTileGrid& grid,
-                         int tileX, int tileZ);
+NavTileData buildNavTile(const Terrain& terrain, const NavMeshDef& def, const NavTileGrid& grid, int tileX, int tileZ);
 
 }  // namespace engine::detail

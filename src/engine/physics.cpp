@@ -14,8 +14,8 @@
 //                          moving bodies, then contacts and their hooks
 #include "engine/physics.hpp"
 
-#include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletCollisionCommon.h>
 
 #include <algorithm>
 #include <atomic>
@@ -66,8 +66,7 @@ Order orderOf(const Collider& c) { return {c.gameObject().order(), c.order()}; }
 // ---- boxes --------------------------------------------------------------------
 
 bool Bounds::overlaps(const Bounds& o) const {
-  return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y && min.z < o.max.z &&
-         o.min.z < max.z;
+  return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y && min.z < o.max.z && o.min.z < max.z;
 }
 
 bool Bounds::contains(Vec3 p) const {
@@ -76,7 +75,8 @@ bool Bounds::contains(Vec3 p) const {
 
 Bounds OrientedBox::bounds() const {
   if (axisAligned()) return {center - halfExtents, center + halfExtents};
-  const Vec3 ax = rotation.rotate(Vec3::right()), ay = rotation.rotate(Vec3::up()), az = rotation.rotate(Vec3::forward());
+  const Vec3 ax = rotation.rotate(Vec3::right()), ay = rotation.rotate(Vec3::up()),
+             az = rotation.rotate(Vec3::forward());
   const Vec3 h{std::abs(ax.x) * halfExtents.x + std::abs(ay.x) * halfExtents.y + std::abs(az.x) * halfExtents.z,
                std::abs(ax.y) * halfExtents.x + std::abs(ay.y) * halfExtents.y + std::abs(az.y) * halfExtents.z,
                std::abs(ax.z) * halfExtents.x + std::abs(ay.z) * halfExtents.y + std::abs(az.z) * halfExtents.z};
@@ -163,13 +163,15 @@ OrientedBox BoxCollider::worldBox() const {
   for (const Transform* t = &transform(); t; t = t->parent()) {
     if (n == kDeep) {  // deeper than any scene of ours: Transform answers as ever
       const Vec3 s = scale(size, transform().lossyScale());
-      return {transform().transformPoint(center), transform().rotation(),
+      return {transform().transformPoint(center),
+              transform().rotation(),
               {std::abs(s.x) * 0.5f, std::abs(s.y) * 0.5f, std::abs(s.z) * 0.5f}};
     }
     chain[n++] = t;
   }
   Vec3 point = center;
-  for (int i = 0; i < n; ++i) point = chain[i]->localPosition + chain[i]->localRotation->rotate(scale(chain[i]->localScale, point));
+  for (int i = 0; i < n; ++i)
+    point = chain[i]->localPosition + chain[i]->localRotation->rotate(scale(chain[i]->localScale, point));
   Quat rotation = chain[n - 1]->localRotation;
   Vec3 lossy = chain[n - 1]->localScale;
   for (int i = n - 2; i >= 0; --i) {
@@ -240,27 +242,28 @@ struct PhysicsProxy {
   btCollisionObject object;
   btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};  // a unit box scaled to the collider's size
   OrientedBox box;
-  Vec3 axes[3];          // box's rotated x, y and z
-  Bounds bounds;         // box.bounds()
-  Bounds fat;            // what the broad phase holds: the box's bounds with room to move
+  Vec3 axes[3];               // box's rotated x, y and z
+  Bounds bounds;              // box.bounds()
+  Bounds fat;                 // what the broad phase holds: the box's bounds with room to move
   Rigidbody* body = nullptr;  // the rigid body above it, looked up once per contact pass
   uint64_t bodyPass = 0;
   Order order{};
   bool trigger = false;
   uint32_t layers = kDefaultLayer, reactsTo = kAllLayers;  // as joined
-  btBroadphaseProxy* contact = nullptr;  // in the contact phase, when it can touch anything
-  bool placed = false;   // box and broad-phase bounds set at least once
-  uint64_t syncedAt = 0; // the pose clock when its box was last taken
-  std::pair<Vec3, Vec3> localShape;  // the collider's then
-  size_t index = 0;      // in Impl::proxies and Impl::watch
-  size_t contactIndex = 0;  // in Impl::contactMembers while in the contact phase
+  btBroadphaseProxy* contact = nullptr;                    // in the contact phase, when it can touch anything
+  bool placed = false;                                     // box and broad-phase bounds set at least once
+  uint64_t syncedAt = 0;                                   // the pose clock when its box was last taken
+  std::pair<Vec3, Vec3> localShape;                        // the collider's then
+  size_t index = 0;                                        // in Impl::proxies and Impl::watch
+  size_t contactIndex = 0;                                 // in Impl::contactMembers while in the contact phase
 };
 
 // Bullet's group and mask test, then the colliders' layers: each must sit in a
 // layer the other reacts to. The contact phase's proxies carry the PhysicsProxy.
 struct LayerFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
-    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+        !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
       return false;
     const auto* pa = static_cast<const PhysicsProxy*>(a->m_clientObject);
     const auto* pb = static_cast<const PhysicsProxy*>(b->m_clientObject);
@@ -329,10 +332,10 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btCollisionObject> ground;
   float groundMinY = 0, groundMaxY = 0;
 
-  size_t touching = 0;             // pairs touching after the last pass
+  size_t touching = 0;  // pairs touching after the last pass
   size_t pairTests = 0;
-  size_t boxesTaken = 0;           // by the last sync
-  uint64_t contactPass = 1;        // 0 marks a pair never seen touching
+  size_t boxesTaken = 0;     // by the last sync
+  uint64_t contactPass = 1;  // 0 marks a pair never seen touching
 
   Rigidbody* bodyOf(PhysicsProxy& p) {
     if (p.bodyPass != contactPass) {
@@ -419,9 +422,9 @@ struct PhysicsWorld::Impl {
     ground = std::make_unique<btCollisionObject>();
     ground->setCollisionShape(groundShape.get());
     // Bullet centres the field on its bounds: the middle of the x/z extent, halfway up.
-    ground->setWorldTransform(btTransform(btQuaternion::getIdentity(),
-                                          btVector3(0.5f * (b.minX + b.maxX), 0.5f * (b.minY + b.maxY),
-                                                    0.5f * (b.minZ + b.maxZ))));
+    ground->setWorldTransform(
+        btTransform(btQuaternion::getIdentity(),
+                    btVector3(0.5f * (b.minX + b.maxX), 0.5f * (b.minY + b.maxY), 0.5f * (b.minZ + b.maxZ))));
     world.addCollisionObject(ground.get(), kGroundGroup, 0);
   }
 
@@ -799,7 +802,8 @@ void PhysicsWorld::findContacts() {
     if (ra && ra == w.bodyOf(*pb)) continue;
     ++w.pairTests;
     if (!pa->bounds.overlaps(pb->bounds)) continue;
-    if (!(pa->box.axisAligned() && pb->box.axisAligned()) && !separatingAxesOverlap(pa->box, pa->axes, pb->box, pb->axes))
+    if (!(pa->box.axisAligned() && pb->box.axisAligned()) &&
+        !separatingAxesOverlap(pa->box, pa->axes, pb->box, pb->axes))
       continue;
     // The pair remembers the last pass it touched in: a pair that left the
     // cache (its padded bounds parted, or a collider left) starts afresh.

@@ -92,51 +92,51 @@ class Collider : public Behaviour<Collider> {
  public:
   Collider();
   Collider(const Collider& other);
-  bool isTrigger = false;                   // a contact zone: reports entries, stops no ray
-  uint32_t layers = kDefaultLayer;          // the layers it sits in
-  uint32_t reactsTo = kAllLayers;           // the layers it touches (see "Collision layers")
+  bool isTrigger = false;           // a contact zone: reports entries, stops no ray
+  uint32_t layers = kDefaultLayer;  // the layers it sits in
+  uint32_t reactsTo = kAllLayers;   // the layers it touches (see "Collision layers")
 
-  virtual OrientedBox worldBox() const = 0; // see "Boxes" above
+  virtual OrientedBox worldBox() const = 0;  // see "Boxes" above
   // Its own shape fields, whose change moves its box as a pose change does: the
   // physics re-places a collider only when these or its transform chain changed.
   virtual std::pair<Vec3, Vec3> localShape() const { return {}; }
   Bounds worldBounds() const { return worldBox().bounds(); }
-  void awake() override;                    // makes sure the engine runs the physics step
-  void onEnable() override;                 // joins the collision world
-  void onDisable() override;                // leaves it (deactivation and destroy included)
-  uint64_t id() const { return id_; }       // unique per collider, never reused
+  void awake() override;               // makes sure the engine runs the physics step
+  void onEnable() override;            // joins the collision world
+  void onDisable() override;           // leaves it (deactivation and destroy included)
+  uint64_t id() const { return id_; }  // unique per collider, never reused
  private:
   friend class PhysicsWorld;
   uint64_t id_;
-  PhysicsProxy* proxy_ = nullptr;           // owned by the PhysicsWorld while joined
+  PhysicsProxy* proxy_ = nullptr;  // owned by the PhysicsWorld while joined
 };
 
 class BoxCollider : public Behaviour<BoxCollider, Collider> {
  public:
-  Vec3 center;                              // local units, from the object's origin
-  Vec3 size = Vec3::one();                  // local units, scaled by the lossy scale
+  Vec3 center;              // local units, from the object's origin
+  Vec3 size = Vec3::one();  // local units, scaled by the lossy scale
   OrientedBox worldBox() const override;
   std::pair<Vec3, Vec3> localShape() const override { return {center, size}; }
 };
 
 class Rigidbody : public Behaviour<Rigidbody> {
  public:
-  bool isKinematic = false;                 // true: moved by code only (dragons until they die)
+  bool isKinematic = false;  // true: moved by code only (dragons until they die)
   bool useGravity = true;
-  Vec3 velocity;                            // units per second
-  float mass = 1;                           // for addImpulse
+  Vec3 velocity;   // units per second
+  float mass = 1;  // for addImpulse
   void addImpulse(Vec3 impulse) { velocity += impulse / (mass > 0 ? mass : 1); }
   bool grounded() const { return grounded_; }  // rested on the ground at the last physics step
-  void awake() override;                    // makes sure the engine runs the physics step
+  void awake() override;                       // makes sure the engine runs the physics step
  private:
   friend class PhysicsWorld;
   bool grounded_ = false;
 };
 
 struct RaycastHit {
-  Vec3 point;                  // world position of the entry point
-  Vec3 normal;                 // outward normal of the face hit (-direction when starting inside)
-  float distance = 0;          // from the origin along the unit direction
+  Vec3 point;                    // world position of the entry point
+  Vec3 normal;                   // outward normal of the face hit (-direction when starting inside)
+  float distance = 0;            // from the origin along the unit direction
   Collider* collider = nullptr;  // nullptr when the ground (terrain or floor) was hit
   bool ground() const { return collider == nullptr; }
 };
@@ -144,8 +144,8 @@ struct RaycastHit {
 // What a ray query may stop on besides solid colliders.
 struct RayQuery {
   float maxDistance = std::numeric_limits<float>::infinity();
-  bool hitTriggers = false;    // trigger zones count as hits
-  bool hitGround = false;      // the World's terrain (or the floor) ends the ray with a ground hit
+  bool hitTriggers = false;  // trigger zones count as hits
+  bool hitGround = false;    // the World's terrain (or the floor) ends the ray with a ground hit
   // With hitGround: the ground is looked for only as far as the colliders the ray
   // meets (the farthest for raycastAll, the nearest for raycast), so a ray that meets
   // none reports no ground. For a caller asking which colliders the ground hides,
@@ -159,8 +159,7 @@ struct RayQuery {
 // a box hits it at distance 0. A zero direction hits nothing. Ties go to the
 // collider created first.
 std::optional<RaycastHit> raycast(Engine& engine, Vec3 origin, Vec3 direction,
-                                  float maxDistance = std::numeric_limits<float>::infinity(),
-                                  bool hitTriggers = false);
+                                  float maxDistance = std::numeric_limits<float>::infinity(), bool hitTriggers = false);
 
 // Nearest hit for a query: as raycast, and with hitGround the ground in front
 // of every collider ends the ray (a hit whose collider is nullptr). A ray
@@ -192,24 +191,25 @@ class RayQueryBatch {
   ~RayQueryBatch();
   RayQueryBatch(const RayQueryBatch&) = delete;
   RayQueryBatch& operator=(const RayQueryBatch&) = delete;
+
  private:
   PhysicsWorld& world_;
 };
 
 class PhysicsWorld {
  public:
-  static PhysicsWorld& of(Engine& engine);   // created and registered (for the run) on first use
-  static PhysicsWorld* find(Engine& engine); // nullptr when none was created yet
+  static PhysicsWorld& of(Engine& engine);    // created and registered (for the run) on first use
+  static PhysicsWorld* find(Engine& engine);  // nullptr when none was created yet
 
-  Vec3 gravity{0, -9.81f, 0};                // units per second²
-  float floorY = 0;                          // ground height where no terrain is known
+  Vec3 gravity{0, -9.81f, 0};  // units per second²
+  float floorY = 0;            // ground height where no terrain is known
 
-  void step(float scaledDelta);              // the physics step; the engine runs it in step 4
+  void step(float scaledDelta);                // the physics step; the engine runs it in step 4
   float groundHeight(float x, float z) const;  // the World's terrain (bilinear), floorY off it
-  size_t contacts() const;                   // trigger contacts touching after the last step
-  size_t colliders() const;                  // colliders in the collision world
-  size_t pairTests() const;                  // exact overlap tests of the last step (broad phase at work)
-  size_t boxesTaken() const;                 // colliders whose box the last sync re-took (moved or reshaped)
+  size_t contacts() const;                     // trigger contacts touching after the last step
+  size_t colliders() const;                    // colliders in the collision world
+  size_t pairTests() const;                    // exact overlap tests of the last step (broad phase at work)
+  size_t boxesTaken() const;                   // colliders whose box the last sync re-took (moved or reshaped)
 
   std::optional<RaycastHit> raycast(Vec3 origin, Vec3 unitDirection, const RayQuery& query);
   std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 unitDirection, const RayQuery& query);
@@ -220,6 +220,7 @@ class PhysicsWorld {
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
   struct Impl;
+
  private:
   friend class Collider;
   friend class RayQueryBatch;
@@ -228,7 +229,7 @@ class PhysicsWorld {
   // Moved colliders (all for rays; for contacts those in the contact phase),
   // trigger flags and layers, and the terrain.
   void sync(bool forRays);
-  void syncForQuery();                       // sync(true), once per batch while one is held
+  void syncForQuery();  // sync(true), once per batch while one is held
   int batchDepth_ = 0;
   bool batchSynced_ = false;
   void moveBodies(float dt);

@@ -14,9 +14,9 @@
 #include "engine/prefs.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sqlite3.h>
 #include <stdio.h>  // renameat2
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utf8cpp/utf8.h>
 
@@ -87,7 +87,7 @@ struct Probe {
   Verdict verdict = Verdict::Good;
   std::string reason;  // for Bad and Unusable: what is wrong, after "<path> "
   sqlite3* conn = nullptr;
-  bool fresh = false;  // the file held no store yet (read-only: nothing to read)
+  bool fresh = false;      // the file held no store yet (read-only: nothing to read)
   bool transient = false;  // an input/output error: trying again may succeed
 };
 
@@ -113,14 +113,20 @@ std::string columnText(sqlite3_stmt* st, int col) {
 // The operating system's side of a failure, in words.
 std::string causeOf(int err) {
   switch (err) {
-    case 0: return {};
+    case 0:
+      return {};
     case EACCES:
-    case EPERM: return "permission denied";
+    case EPERM:
+      return "permission denied";
     case ENOSPC:
-    case EDQUOT: return "the disk is full";
-    case EROFS: return "the file system is read-only";
-    case ENOENT: return "its folder does not exist";
-    default: return std::strerror(err);
+    case EDQUOT:
+      return "the disk is full";
+    case EROFS:
+      return "the file system is read-only";
+    case ENOENT:
+      return "its folder does not exist";
+    default:
+      return std::strerror(err);
   }
 }
 
@@ -136,22 +142,36 @@ Probe failed(sqlite3* conn, int rc) {
   auto because = [&](const std::string& fallback) { return cause.empty() ? fallback : cause; };
   Probe p;
   switch (rc & 0xff) {
-    case SQLITE_NOTADB: p = {Verdict::Bad, "is not a SQLite database (" + detail + ")"}; break;
-    case SQLITE_CORRUPT: p = {Verdict::Bad, "is corrupt (" + detail + ")"}; break;
+    case SQLITE_NOTADB:
+      p = {Verdict::Bad, "is not a SQLite database (" + detail + ")"};
+      break;
+    case SQLITE_CORRUPT:
+      p = {Verdict::Bad, "is corrupt (" + detail + ")"};
+      break;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: p = {Verdict::Unusable, "is locked by another process (" + detail + ")"}; break;
-    case SQLITE_FULL: p = {Verdict::Unusable, "cannot be written: the disk is full (" + detail + ")"}; break;
+    case SQLITE_LOCKED:
+      p = {Verdict::Unusable, "is locked by another process (" + detail + ")"};
+      break;
+    case SQLITE_FULL:
+      p = {Verdict::Unusable, "cannot be written: the disk is full (" + detail + ")"};
+      break;
     case SQLITE_READONLY:
       p = {Verdict::Unusable, "cannot be written: " + because("it is read-only") + " (" + detail + ")"};
       break;
     case SQLITE_PERM:
-    case SQLITE_AUTH: p = {Verdict::Unusable, "cannot be opened: permission denied (" + detail + ")"}; break;
-    case SQLITE_CANTOPEN: p = {Verdict::Unusable, "cannot be opened: " + because("unknown cause") + " (" + detail + ")"}; break;
+    case SQLITE_AUTH:
+      p = {Verdict::Unusable, "cannot be opened: permission denied (" + detail + ")"};
+      break;
+    case SQLITE_CANTOPEN:
+      p = {Verdict::Unusable, "cannot be opened: " + because("unknown cause") + " (" + detail + ")"};
+      break;
     case SQLITE_IOERR:
       p = {Verdict::Unusable, "cannot be used: " + because("an input/output error") + " (" + detail + ")"};
       p.transient = true;
       break;
-    default: p = {Verdict::Unusable, "cannot be used (" + detail + ")"}; break;
+    default:
+      p = {Verdict::Unusable, "cannot be used (" + detail + ")"};
+      break;
   }
   if (conn) sqlite3_close_v2(conn);
   return p;
@@ -190,9 +210,15 @@ int loadRows(sqlite3* conn, std::map<std::string, Prefs::Value, std::less<>>& va
         values.emplace_hint(values.end(), std::move(key), std::move(text));
         return;
       }
-      case SQLITE_FLOAT: what = "a real number"; break;
-      case SQLITE_BLOB: what = "a blob"; break;
-      case SQLITE_NULL: what = "nothing (NULL)"; break;
+      case SQLITE_FLOAT:
+        what = "a real number";
+        break;
+      case SQLITE_BLOB:
+        what = "a blob";
+        break;
+      case SQLITE_NULL:
+        what = "nothing (NULL)";
+        break;
     }
     warnings.push_back("prefs: key " + quoteKey(key) + " holds " + what +
                        ", neither an integer nor a text; skipped (the row stays in the file)");
@@ -228,8 +254,9 @@ Probe inspect(sqlite3* conn, std::map<std::string, Prefs::Value, std::less<>>& v
       const int code = std::atoi(integrity.c_str() + at + 11);
       if ((code & 0xff) != SQLITE_CORRUPT && (code & 0xff) != SQLITE_NOTADB) {
         sqlite3_close_v2(conn);
-        return {Verdict::Unusable, "cannot be used: a page could not be read (" + std::string(sqlite3_errstr(code)) + ")",
-                nullptr, false, (code & 0xff) == SQLITE_IOERR};
+        return {Verdict::Unusable,
+                "cannot be used: a page could not be read (" + std::string(sqlite3_errstr(code)) + ")", nullptr, false,
+                (code & 0xff) == SQLITE_IOERR};
       }
     }
     sqlite3_close_v2(conn);
@@ -260,8 +287,8 @@ Probe inspect(sqlite3* conn, std::map<std::string, Prefs::Value, std::less<>>& v
   // Marked as ours, and either of a later version or with tables added
   // beside ours: a newer build made it. Its keys are read where the table
   // still reads as ours; the file is never written, moved or reset.
-  const bool newer = appId == kApplicationId &&
-                     (userVersion > kSchemaVersion || (userVersion == kSchemaVersion && ourTable && objects.size() > 1));
+  const bool newer = appId == kApplicationId && (userVersion > kSchemaVersion ||
+                                                 (userVersion == kSchemaVersion && ourTable && objects.size() > 1));
   if (newer) {
     Probe p{Verdict::Newer,
             "was made by a newer version of Skyreach (user_version " + std::to_string(userVersion) +
@@ -312,8 +339,8 @@ std::string fileUri(const std::string& path, bool immutable) {
 sqlite3* openConnection(const std::string& path, Access access, bool immutable, int& rc) {
   sqlite3* conn = nullptr;
   if (access == Access::ReadWrite)
-    rc = sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                         nullptr);
+    rc =
+        sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   else
     rc = sqlite3_open_v2(fileUri(path, immutable).c_str(), &conn,
                          SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -391,8 +418,7 @@ Probe probeReadWrite(const std::string& path, std::map<std::string, Prefs::Value
     p = inspect(conn, values, warnings);
     if (p.verdict != Verdict::Good) return p;
     if (p.fresh) {
-      const std::string create = std::string(kCreateTable) + "; PRAGMA user_version=" +
-                                 std::to_string(kSchemaVersion) +
+      const std::string create = std::string(kCreateTable) + "; PRAGMA user_version=" + std::to_string(kSchemaVersion) +
                                  "; PRAGMA application_id=" + std::to_string(kApplicationId) + ";";
       if ((rc = exec(conn, create.c_str()))) {
         exec(conn, "ROLLBACK");
@@ -460,8 +486,10 @@ std::string moveAside(const std::string& path, std::string& error) {
   for (const char* suffix : {"-wal", "-journal"}) {
     std::error_code ec;
     if (!fs::exists(path + suffix, ec)) continue;
-    if (fs::file_size(path + suffix, ec) == 0) fs::remove(path + suffix, ec);
-    else renameNoReplace(path + suffix, aside + suffix, err);
+    if (fs::file_size(path + suffix, ec) == 0)
+      fs::remove(path + suffix, ec);
+    else
+      renameNoReplace(path + suffix, aside + suffix, err);
   }
   std::error_code ec;
   fs::remove(path + "-shm", ec);  // only an index of the WAL, rebuilt on open
@@ -486,14 +514,16 @@ bool copyDatabase(sqlite3* src, const std::string& to, std::string& why) {
   if (rc == SQLITE_OK) rc = exec(dest, "PRAGMA journal_mode=OFF");  // a new file: nothing to roll back to
   if (rc == SQLITE_OK) {
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", src, "main");
-    if (!b) rc = sqlite3_errcode(dest);
+    if (!b)
+      rc = sqlite3_errcode(dest);
     else {
       rc = sqlite3_backup_step(b, -1);
       const int done = sqlite3_backup_finish(b);
       rc = rc == SQLITE_DONE ? done : rc;
     }
   }
-  if (rc != SQLITE_OK) why = std::string("cannot copy the store: ") + (dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
+  if (rc != SQLITE_OK)
+    why = std::string("cannot copy the store: ") + (dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
   sqlite3_close_v2(dest);
   const auto abandon = [&](const std::string& reason) {
     if (why.empty()) why = reason;
@@ -581,8 +611,10 @@ std::unique_ptr<Prefs> Prefs::open(const std::string& path) {
   const bool hadShm = fs::exists(fs::symlink_status(path + "-shm", ec));
 
   Probe p;
-  if (existed && !fs::is_regular_file(path, ec)) p = {Verdict::Bad, "is not a regular file", nullptr};
-  else p = probeReadWrite(path, values, warnings);
+  if (existed && !fs::is_regular_file(path, ec))
+    p = {Verdict::Bad, "is not a regular file", nullptr};
+  else
+    p = probeReadWrite(path, values, warnings);
   // One failed read must not cost a whole session its saving: one more try.
   if (p.verdict == Verdict::Unusable && p.transient) {
     values.clear();
@@ -614,9 +646,8 @@ std::unique_ptr<Prefs> Prefs::open(const std::string& path) {
       prefs->openMessage_ =
           "prefs: " + path + " " + p.reason + "; moved aside to " + aside + ", starting from defaults";
     else
-      prefs->openMessage_ = "prefs: " + path + " " + p.reason + "; moved aside to " + aside +
-                            "; the last good copy " + lastGood + " cannot be used (" + unrestored +
-                            "), starting from defaults";
+      prefs->openMessage_ = "prefs: " + path + " " + p.reason + "; moved aside to " + aside + "; the last good copy " +
+                            lastGood + " cannot be used (" + unrestored + "), starting from defaults";
     p = probeReadWrite(path, values, warnings);
     if (p.verdict != Verdict::Good) {
       values.clear();
@@ -640,8 +671,10 @@ std::unique_ptr<Prefs> Prefs::open(const std::string& path) {
   } else if (p.verdict == Verdict::Unusable) {
     // The file stays exactly as it is; the run uses what can be read of it.
     Probe r;
-    if (existed) r = probeReadOnly(path, values, warnings);
-    else r.verdict = Verdict::Unusable;
+    if (existed)
+      r = probeReadOnly(path, values, warnings);
+    else
+      r.verdict = Verdict::Unusable;
     std::string what;
     if (r.verdict == Verdict::Good && !r.fresh) {
       sqlite3_close_v2(r.conn);
@@ -666,8 +699,8 @@ std::unique_ptr<Prefs> Prefs::open(const std::string& path) {
   db.conn = p.conn;
   if (sqlite3_prepare_v3(db.conn, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &db.upsert, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v3(db.conn, kDelete, -1, SQLITE_PREPARE_PERSISTENT, &db.remove, nullptr) != SQLITE_OK) {
-    prefs->openMessage_ = "prefs: " + path + " cannot be used (" + sqlite3_errmsg(db.conn) +
-                          "); changes will not be saved";
+    prefs->openMessage_ =
+        "prefs: " + path + " cannot be used (" + sqlite3_errmsg(db.conn) + "); changes will not be saved";
     sqlite3_finalize(db.upsert);
     sqlite3_finalize(db.remove);
     db.upsert = db.remove = nullptr;
@@ -685,8 +718,10 @@ std::unique_ptr<Prefs> Prefs::openReadOnly(const std::string& path) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return prefs;  // nothing saved yet
   Probe p;
-  if (!fs::is_regular_file(path, ec)) p = {Verdict::Bad, "is not a regular file", nullptr};
-  else p = probeReadOnly(path, prefs->values_, prefs->warnings_);
+  if (!fs::is_regular_file(path, ec))
+    p = {Verdict::Bad, "is not a regular file", nullptr};
+  else
+    p = probeReadOnly(path, prefs->values_, prefs->warnings_);
   if (p.verdict == Verdict::Good || p.verdict == Verdict::Newer) {
     if (p.conn) sqlite3_close_v2(p.conn);
     if (p.verdict == Verdict::Newer) prefs->openMessage_ = "prefs: " + path + " " + p.reason;
@@ -742,8 +777,9 @@ Prefs::OneKey Prefs::readOne(const std::string& path, std::string_view key) {
   if (!ours && !newer)
     return fail(conn, "has a schema this version does not know (user_version " + std::to_string(userVersion) + ")",
                 true);
-  if (newer) out.message = "prefs: " + path + " was made by a newer version of Skyreach (user_version " +
-                           std::to_string(userVersion) + ")";
+  if (newer)
+    out.message = "prefs: " + path + " was made by a newer version of Skyreach (user_version " +
+                  std::to_string(userVersion) + ")";
   sqlite3_stmt* st = nullptr;
   rc = sqlite3_prepare_v2(conn, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr);
   if (rc != SQLITE_OK) return sqlFailed(rc);
@@ -800,7 +836,8 @@ std::string escapeControlCharacters(std::string_view utf8) {
   for (size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);
     unsigned code = 0x100;
-    if (c < 0x20 || c == 0x7f) code = c;
+    if (c < 0x20 || c == 0x7f)
+      code = c;
     else if (c == 0xc2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
              static_cast<unsigned char>(utf8[i + 1]) <= 0x9f)
       code = static_cast<unsigned char>(utf8[++i]);

@@ -41,8 +41,8 @@
 // - openReadOnly() is for tools: it reads without writing anything, creates
 //   nothing and moves nothing; readFailed() tells a file that could not be
 //   read from one that is missing (nothing saved yet).
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,7 +101,7 @@ class Prefs {
 
   const std::string& path() const { return path_; }
   const std::string& openMessage() const { return openMessage_; }  // empty when the file opened cleanly
-  bool saving() const;                 // flush() reaches the file (false for memory-only and read-only stores)
+  bool saving() const;  // flush() reaches the file (false for memory-only and read-only stores)
   bool readFailed() const { return readFailed_; }  // a file is there but its values could not be read
   const std::vector<std::string>& warnings() const { return warnings_; }  // rows skipped or mended at open
   size_t pendingChanges() const { return dirty_.size(); }
@@ -119,7 +119,7 @@ class Prefs {
   bool flushFailureReported_ = false;  // a failing flush says so once, until one succeeds
   bool flushFailed_ = false;           // the last flush failed
   std::function<void()> afterCommit_;
-  bool sessionClean_ = true;           // no flush of this session failed
+  bool sessionClean_ = true;  // no flush of this session failed
 };
 
 // a + b held at the 32-bit range: a counter at its top stays there instead

@@ -27,15 +27,29 @@ class Ref {
   Ref(T* target) { assign(target); }
   Ref(const std::shared_ptr<T>& target) : ptr_(target) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(const Ref<U>& other) : ptr_(other.weak()) { registerFixup(); }
+  Ref(const Ref<U>& other) : ptr_(other.weak()) {
+    registerFixup();
+  }
 
   Ref(const Ref& other) : ptr_(other.ptr_) { registerFixup(); }
   Ref(Ref&& other) noexcept : ptr_(std::move(other.ptr_)) { registerFixup(); }
   // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): a weak pointer copies onto itself safely
-  Ref& operator=(const Ref& other) { ptr_ = other.ptr_; return *this; }
-  Ref& operator=(Ref&& other) noexcept { ptr_ = std::move(other.ptr_); return *this; }
-  Ref& operator=(T* target) { assign(target); return *this; }
-  Ref& operator=(std::nullptr_t) { ptr_.reset(); return *this; }
+  Ref& operator=(const Ref& other) {
+    ptr_ = other.ptr_;
+    return *this;
+  }
+  Ref& operator=(Ref&& other) noexcept {
+    ptr_ = std::move(other.ptr_);
+    return *this;
+  }
+  Ref& operator=(T* target) {
+    assign(target);
+    return *this;
+  }
+  Ref& operator=(std::nullptr_t) {
+    ptr_.reset();
+    return *this;
+  }
   ~Ref() { CloneContext::forget(this); }
 
   T* get() const;                          // nullptr once destroyed

@@ -40,14 +40,20 @@ class [[nodiscard]] Routine {
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
-    void unhandled_exception();     // logs the error; the routine ends
+    void unhandled_exception();  // logs the error; the routine ends
   };
   using Handle = std::coroutine_handle<promise_type>;
 
   Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
   Routine(const Routine&) = delete;
-  ~Routine() { if (h_) h_.destroy(); }
-  Handle release() { auto h = h_; h_ = nullptr; return h; }
+  ~Routine() {
+    if (h_) h_.destroy();
+  }
+  Handle release() {
+    auto h = h_;
+    h_ = nullptr;
+    return h;
+  }
 
  private:
   explicit Routine(Handle h) : h_(h) {}
@@ -63,8 +69,8 @@ struct WaitAwaiter {
 };
 
 WaitAwaiter nextFrame();
-WaitAwaiter seconds(double s);       // scaled time: stands still while the time scale is 0
-WaitAwaiter realSeconds(double s);   // real time
+WaitAwaiter seconds(double s);      // scaled time: stands still while the time scale is 0
+WaitAwaiter realSeconds(double s);  // real time
 WaitAwaiter endOfFrame();
 WaitAwaiter until(std::function<bool()> predicate);
 
@@ -74,8 +80,7 @@ WaitAwaiter until(std::function<bool()> predicate);
 // string would be released one time too many. Build such a predicate in a
 // named local (or as a std::function) first.
 template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>)
-WaitAwaiter until(F&& predicate) {
+requires(!std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>>) WaitAwaiter until(F&& predicate) {
   static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
                 "until(): this predicate captures values with destructors; build it in a named local first "
                 "(g++ 12 destroys co_await temporaries twice)");
@@ -91,6 +96,7 @@ class RoutineHandle {
   explicit RoutineHandle(std::weak_ptr<RoutineState> s) : state_(std::move(s)) {}
   bool running() const;
   void stop();
+
  private:
   std::weak_ptr<RoutineState> state_;
 };

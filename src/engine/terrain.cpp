@@ -92,8 +92,11 @@ TerrainDef terrainDefForLand(int land) {
 }
 
 Terrain::Terrain(int columns, int rows, float cellSize, std::vector<float> heights)
-    : columns_(columns), rows_(rows), cellSize_(cellSize),
-      originX_(-0.5f * columns * cellSize), originZ_(-0.5f * rows * cellSize),
+    : columns_(columns),
+      rows_(rows),
+      cellSize_(cellSize),
+      originX_(-0.5f * columns * cellSize),
+      originZ_(-0.5f * rows * cellSize),
       heights_(std::move(heights)) {
   // Heights never change after construction: the range is known once.
   const auto [lo, hi] = std::minmax_element(heights_.begin(), heights_.end());
@@ -137,8 +140,7 @@ std::shared_ptr<const Terrain> Terrain::shared(const TerrainDef& def) {
   return t;
 }
 
-std::optional<Terrain> Terrain::fromHeights(int columns, int rows, float cellSize,
-                                            std::vector<float> heights) {
+std::optional<Terrain> Terrain::fromHeights(int columns, int rows, float cellSize, std::vector<float> heights) {
   if (columns < 1 || rows < 1 || !(cellSize > 0)) {
     log().error("Terrain::fromHeights: needs columns and rows of at least 1 and a positive cell size");
     return std::nullopt;

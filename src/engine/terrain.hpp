@@ -58,8 +58,7 @@ class Terrain {
   static std::shared_ptr<const Terrain> shared(const TerrainDef& def);
   // `heights` must hold (columns + 1) × (rows + 1) finite values, columns,
   // rows ≥ 1 and cellSize > 0; otherwise the error is logged and nullopt returned.
-  static std::optional<Terrain> fromHeights(int columns, int rows, float cellSize,
-                                            std::vector<float> heights);
+  static std::optional<Terrain> fromHeights(int columns, int rows, float cellSize, std::vector<float> heights);
 
   int columns() const { return columns_; }
   int rows() const { return rows_; }
@@ -71,8 +70,8 @@ class Terrain {
 
   float heightAt(float x, float z) const;
   NavPoint normalAt(float x, float z) const;
-  float cornerHeight(int column, int row) const;      // indices clamped into range
-  NavPoint cornerPosition(int column, int row) const; // world position of a corner
+  float cornerHeight(int column, int row) const;       // indices clamped into range
+  NavPoint cornerPosition(int column, int row) const;  // world position of a corner
   const std::vector<float>& heights() const { return heights_; }
 
  private:

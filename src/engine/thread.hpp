@@ -8,8 +8,8 @@
 
 namespace engine {
 
-void markMainThread();                  // the calling thread becomes a main thread
-bool isMainThread();                    // true on a marked thread, and anywhere before any thread was marked
+void markMainThread();  // the calling thread becomes a main thread
+bool isMainThread();    // true on a marked thread, and anywhere before any thread was marked
 [[noreturn]] void failMainThread(const char* where);
 
 // For its lifetime the calling thread counts as not the main thread: work
@@ -27,8 +27,12 @@ class ForeignThreadScope {
 }  // namespace engine
 
 #if SKYREACH_THREAD_ASSERTS
-#define ENGINE_ASSERT_MAIN_THREAD() \
-  do { if (!::engine::isMainThread()) ::engine::failMainThread(__func__); } while (0)
+#define ENGINE_ASSERT_MAIN_THREAD()                                    \
+  do {                                                                 \
+    if (!::engine::isMainThread()) ::engine::failMainThread(__func__); \
+  } while (0)
 #else
-#define ENGINE_ASSERT_MAIN_THREAD() do {} while (0)
+#define ENGINE_ASSERT_MAIN_THREAD() \
+  do {                              \
+  } while (0)
 #endif

@@ -21,11 +21,13 @@ Vec3 with(Vec3 v, Axis a, float value) {
 float ease(Ease kind, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   switch (kind) {
-    case Ease::Linear: return t;
+    case Ease::Linear:
+      return t;
     case Ease::EaseOutExpo:
       // 1 - 2^(-10t), rescaled so that it ends exactly at 1.
       return t >= 1 ? 1.0f : (1.0f - std::exp2(-10.0f * t)) / (1.0f - std::exp2(-10.0f));
-    case Ease::EaseInOutSine: return 0.5f * (1.0f - std::cos(kPi * t));
+    case Ease::EaseInOutSine:
+      return 0.5f * (1.0f - std::cos(kPi * t));
   }
   return t;
 }
@@ -119,8 +121,8 @@ Vec3 pointOnPath(const std::vector<Vec3>& points, float fraction) {
   const float u = f - static_cast<float>(i);
   const Vec3 a = c[i], b = c[i + 1], d = c[i + 2], e = c[i + 3];
   // Uniform Catmull-Rom between b and d.
-  return 0.5f * ((-1.0f * a + 3.0f * b - 3.0f * d + e) * (u * u * u) +
-                 (2.0f * a - 5.0f * b + 4.0f * d - e) * (u * u) + (-1.0f * a + d) * u + 2.0f * b);
+  return 0.5f * ((-1.0f * a + 3.0f * b - 3.0f * d + e) * (u * u * u) + (2.0f * a - 5.0f * b + 4.0f * d - e) * (u * u) +
+                 (-1.0f * a + d) * u + 2.0f * b);
 }
 
 void putOnPath(GameObject& object, const std::vector<Vec3>& points, float fraction) {

@@ -36,11 +36,11 @@ float ease(Ease kind, float t);  // t clamped to 0..1; every curve maps 0 to 0 a
 enum class Axis { X, Y, Z };
 
 struct TweenDef {
-  float time = 1;                    // seconds, scaled time
-  float delay = 0;                   // seconds before it starts moving
-  Ease easing = Ease::EaseOutExpo;   // the library's default curve
+  float time = 1;                         // seconds, scaled time
+  float delay = 0;                        // seconds before it starts moving
+  Ease easing = Ease::EaseOutExpo;        // the library's default curve
   Component* onCompleteTarget = nullptr;  // nullptr: the moved object's components
-  std::string onComplete;            // operation called by name at the end; empty: none
+  std::string onComplete;                 // operation called by name at the end; empty: none
 };
 
 class Tween : public Behaviour<Tween> {
@@ -56,12 +56,12 @@ class Tween : public Behaviour<Tween> {
   float delay = 0;
   Ease easing = Ease::EaseOutExpo;
   Ref<Component> completeTarget;
-  bool targetGiven = false;          // a target was named (a target gone by then gets nothing)
+  bool targetGiven = false;  // a target was named (a target gone by then gets nothing)
   std::string completeOperation;
 
   bool finished() const { return finished_; }
-  float progress() const;            // 0..1 of the time (after the delay)
-  void stop();                       // no completion; removes the component
+  float progress() const;  // 0..1 of the time (after the delay)
+  void stop();             // no completion; removes the component
 
   void update() override;
 
@@ -69,7 +69,7 @@ class Tween : public Behaviour<Tween> {
   bool begun_ = false;
   bool finished_ = false;
   float from_ = 0;
-  double elapsed_ = 0;               // seconds since the first update, scaled
+  double elapsed_ = 0;  // seconds since the first update, scaled
 };
 
 // The point at `fraction` (clamped to 0..1) of a Catmull-Rom spline through

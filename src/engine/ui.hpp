@@ -42,8 +42,8 @@ class UiEvent {
   struct Binding {
     Ref<Component> target;
     std::string operation;
-    InvokeArg arg;          // passed when `dynamic` is false
-    bool dynamic = false;   // pass the event's own value (slider value, typed text)
+    InvokeArg arg;         // passed when `dynamic` is false
+    bool dynamic = false;  // pass the event's own value (slider value, typed text)
   };
   void bind(Component* target, std::string operation, InvokeArg arg = {}) {
     bindings_.push_back({Ref<Component>(target), std::move(operation), std::move(arg), false});
@@ -65,10 +65,10 @@ inline constexpr Vec2 kUiReferenceCanvas{1280, 720};  // the canvas widgets are 
 
 class Rect : public Behaviour<Rect> {
  public:
-  Vec2 anchoredPosition;        // centre relative to the parent Rect's centre, canvas units, y up
+  Vec2 anchoredPosition;  // centre relative to the parent Rect's centre, canvas units, y up
   Vec2 size{100, 30};
-  std::optional<Vec2> anchor;   // the place in the parent's free room per axis (-0.5..0.5); unset: by position
-  bool fillsCanvas = false;     // lies over the whole canvas as shown, whatever its parent (a dialog's shade)
+  std::optional<Vec2> anchor;  // the place in the parent's free room per axis (-0.5..0.5); unset: by position
+  bool fillsCanvas = false;    // lies over the whole canvas as shown, whatever its parent (a dialog's shade)
   // Where the Rect lies in the canvas as shown: its centre (origin: canvas centre),
   // its size, and its centre relative to its parent Rect's.
   struct Placed {
@@ -91,7 +91,7 @@ class Text : public Behaviour<Text> {
 class Image : public Behaviour<Image> {
  public:
   Color color;
-  std::string sprite;           // picture name (assets/ or generated)
+  std::string sprite;  // picture name (assets/ or generated)
   bool raycastTarget = true;
   float fillAmount() const { return fill_; }
   void setFillAmount(float f) { fill_ = f < 0 ? 0 : (f > 1 ? 1 : f); }  // clamped to 0..1
@@ -114,8 +114,9 @@ class Slider : public Behaviour<Slider> {
   float minValue = 0, maxValue = 1;
   UiEvent onValueChanged;
   float value() const { return value_; }
-  void setValue(float v);                 // clamps; raises onValueChanged when it changes
+  void setValue(float v);  // clamps; raises onValueChanged when it changes
   void setValueWithoutNotify(float v);
+
  private:
   float value_ = 0;
 };
@@ -123,20 +124,22 @@ class Slider : public Behaviour<Slider> {
 class InputField : public Behaviour<InputField> {
  public:
   std::string text;
-  size_t characterLimit = 0;              // characters (code points) kept of a typed text; 0: none
-  UiEvent onEndEdit;                      // raised with the text when editing ends
+  size_t characterLimit = 0;  // characters (code points) kept of a typed text; 0: none
+  UiEvent onEndEdit;          // raised with the text when editing ends
   UiEvent onValueChanged;
   bool interactable = true;
-  void type(const std::string& newText);  // sets the text (valid UTF-8, at most characterLimit characters) and ends the edit, as a player would
+  void type(const std::string& newText);  // sets the text (valid UTF-8, at most characterLimit characters) and ends the
+                                          // edit, as a player would
 };
 
 class VideoPlayer : public Behaviour<VideoPlayer> {
  public:
-  std::string clip;                       // file name of the clip (assets/)
+  std::string clip;  // file name of the clip (assets/)
   bool loop = true;
   void play() { playing_ = true; }
   void stop() { playing_ = false; }
   bool isPlaying() const { return playing_; }
+
  private:
   bool playing_ = false;
 };

@@ -37,11 +37,11 @@ class World : public Behaviour<World> {
   World() = default;
   World(const World& other);
 
-  std::shared_ptr<const Terrain> terrain;   // given by the scene; generated from terrainDef when empty
+  std::shared_ptr<const Terrain> terrain;  // given by the scene; generated from terrainDef when empty
   TerrainDef terrainDef;
   NavMeshDef navMeshDef;
   NavCrowdDef crowdDef;
-  bool buildNavMesh = true;                 // false: ground only (falling bodies), no agents
+  bool buildNavMesh = true;  // false: ground only (falling bodies), no agents
 
   static World* find(Engine& engine);
   float groundHeight(float x, float z) const;

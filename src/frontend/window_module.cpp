@@ -4,11 +4,11 @@
 #include "frontend/window_main.hpp"
 
 extern "C" __attribute__((visibility("default"))) int skyreach_run_window(const frontend::WindowOptions* options) {
-    return frontend::runWindow(*options);
+  return frontend::runWindow(*options);
 }
 
 // One seed of `skyreach playtest`: the person model in an offscreen window.
 extern "C" __attribute__((visibility("default"))) int skyreach_run_playtest(const app::playtest::SeedJob* job,
-                                                                           app::playtest::Playtest* out) {
-    return frontend::person::playSeed(*job, *out);
+                                                                            app::playtest::Playtest* out) {
+  return frontend::person::playSeed(*job, *out);
 }

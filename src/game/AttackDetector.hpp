@@ -21,7 +21,7 @@ class monster;
 class AttackDetector : public engine::Behaviour<AttackDetector> {
  public:
   static constexpr const char* kAttackRegionName = "AttackRegion";
-  static constexpr float kRestSeconds = 2;   // zone disarmed after STopAttack
+  static constexpr float kRestSeconds = 2;  // zone disarmed after STopAttack
 
   engine::Ref<engine::Animation> Anim;
   engine::Ref<kit::Health> MainScript;

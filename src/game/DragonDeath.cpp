@@ -11,7 +11,8 @@
 
 void dragonDeath(kit::Health& body, int /*deadIndex*/) {
   engine::Prefs& prefs = body.engine().prefs();
-  prefs.setInt(prefs_keys::Enemies, engine::saturatingAdd(prefs.getInt(prefs_keys::Enemies, prefs_keys::kEnemiesDefault), 1));
+  prefs.setInt(prefs_keys::Enemies,
+               engine::saturatingAdd(prefs.getInt(prefs_keys::Enemies, prefs_keys::kEnemiesDefault), 1));
 
   engine::GameObject& dragon = body.gameObject();
   if (monster* ai = dragon.getComponent<monster>()) {

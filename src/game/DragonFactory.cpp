@@ -50,8 +50,9 @@ engine::GameObject* makeBody(engine::Engine& e, const CommonParts& p) {
     r.g = p.colour.g;
     r.b = p.colour.b;
   });
-  auto* anim = dragon->addComponentWith<engine::Animation>(
-      [](engine::Animation& a) { a.clips = {"fly", "fly breath fire", "fly death"}; });
+  auto* anim = dragon->addComponentWith<engine::Animation>([](engine::Animation& a) {
+    a.clips = {"fly", "fly breath fire", "fly death"};
+  });
   anim->play("fly");
   dragon->addComponentWith<engine::AudioSource>([&](engine::AudioSource& s) { s.clip = p.attackClip; });
   dragon->addComponentWith<engine::Rigidbody>([](engine::Rigidbody& rb) {

@@ -36,16 +36,16 @@ struct DragonColour {
 
 struct GroundDragonDef {
   std::string name = "GroundDragon";
-  engine::Vec3 position;                        // world units; the agent snaps it onto the mesh (within 50)
-  DragonColour colour{0.30f, 0.42f, 0.18f};     // moss green
+  engine::Vec3 position;                     // world units; the agent snaps it onto the mesh (within 50)
+  DragonColour colour{0.30f, 0.42f, 0.18f};  // moss green
   // Hit points. With a 40-damage rifle: 3 body shots or 1 head shot (3×);
   // with the kit's default 10-damage bullet: 10 body or 4 head shots.
   int hp = 100;
-  float speed = 8;                              // units per second; 6-12 reads as a lumbering walk
-  float stoppingDistance = 2;                   // units: a walk ends this close to its point
-  float turnRate = 90;                          // degrees per second toward where it walks (the agent turns it)
-  bool IsAttacking = false;                     // breathes fire for 2 s at the end of each walk
-  bool IsAttackingPlayer = false;               // chases the "AR" object from the start (levels set it later)
+  float speed = 8;                 // units per second; 6-12 reads as a lumbering walk
+  float stoppingDistance = 2;      // units: a walk ends this close to its point
+  float turnRate = 90;             // degrees per second toward where it walks (the agent turns it)
+  bool IsAttacking = false;        // breathes fire for 2 s at the end of each walk
+  bool IsAttackingPlayer = false;  // chases the "AR" object from the start (levels set it later)
   engine::AudioClipRef attackClip = engine::makeClip("dragon_fire_breath", 2.0f);
   engine::AudioClipRef hitSound = engine::makeClip("bullet_hit_flesh", 0.4f);
 };
@@ -58,12 +58,12 @@ struct FlyingDragonDef {
   std::vector<engine::Vec3> waypoints;
   bool useRoute = true;
   engine::Vec3 position{0, 90, 0};
-  float percentsPerSecond = 0.02f;              // laps per second: 0.02 is a 50 s lap (~19 units/s on skyRoute)
-  float startFraction = 0;                      // of the lap where it starts (a follower starts behind its leader)
-  DragonColour colour{0.72f, 0.16f, 0.10f};     // ember red
-  int hp = 100;                                 // as GroundDragonDef::hp
-  bool IsFire = true;                           // breathes fire in its attack spells
-  bool IsAttacking = false;                     // keeps its first clip: no fly/attack cycle
+  float percentsPerSecond = 0.02f;           // laps per second: 0.02 is a 50 s lap (~19 units/s on skyRoute)
+  float startFraction = 0;                   // of the lap where it starts (a follower starts behind its leader)
+  DragonColour colour{0.72f, 0.16f, 0.10f};  // ember red
+  int hp = 100;                              // as GroundDragonDef::hp
+  bool IsFire = true;                        // breathes fire in its attack spells
+  bool IsAttacking = false;                  // keeps its first clip: no fly/attack cycle
   std::string FlyAnim = "fly";
   std::string AttackAnim = "fly breath fire";
   engine::AudioClipRef attackClip = engine::makeClip("dragon_fire_breath", 2.0f);

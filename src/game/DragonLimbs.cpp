@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/animation.hpp"
 #include "engine/engine.hpp"
@@ -82,15 +82,22 @@ const std::vector<Box>& outerWingBoxes() {
                           v(dragon_rig::kOuterFingerTips[2])};
     const Vec3 back = v(dragon_rig::kOuterTrailing);
     auto scallop = [](Vec3 a, Vec3 b) { return (a + b) * (0.5f * dragon_rig::kScallop); };
-    const std::vector<Vec3> outline{{0, 0, 0}, tips[0], scallop(tips[0], tips[1]), tips[1], scallop(tips[1], tips[2]),
-                                    tips[2], scallop(tips[2], back), back};
+    const std::vector<Vec3> outline{{0, 0, 0},
+                                    tips[0],
+                                    scallop(tips[0], tips[1]),
+                                    tips[1],
+                                    scallop(tips[1], tips[2]),
+                                    tips[2],
+                                    scallop(tips[2], back),
+                                    back};
     return stripBoxes(outline, kOuterWingStrips, kOuterWingMargin);
   }();
   return boxes;
 }
 
-engine::GameObject* zone(engine::Engine& e, const std::string& name, engine::GameObject* parent, engine::GameObject* dragon,
-                         const std::vector<Box>& boxes, const engine::AudioClipRef& hitSound, float side = 1) {
+engine::GameObject* zone(engine::Engine& e, const std::string& name, engine::GameObject* parent,
+                         engine::GameObject* dragon, const std::vector<Box>& boxes,
+                         const engine::AudioClipRef& hitSound, float side = 1) {
   engine::GameObject* o = e.createObject(name, parent);
   for (const Box& box : boxes)
     o->addComponentWith<engine::BoxCollider>([&](engine::BoxCollider& b) {
@@ -124,7 +131,9 @@ float DragonLimbs::wingPhase(double time) const {
   return static_cast<float>(time) * rate + beatOffset;
 }
 
-float DragonLimbs::wingAmplitude() const { return flying() ? dragon_rig::kFlyingAmplitude : dragon_rig::kGroundAmplitude; }
+float DragonLimbs::wingAmplitude() const {
+  return flying() ? dragon_rig::kFlyingAmplitude : dragon_rig::kGroundAmplitude;
+}
 
 void DragonLimbs::pose(double time) {
   const bool isDead = dead();

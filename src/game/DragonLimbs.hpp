@@ -20,7 +20,9 @@
 #include "engine/game_object.hpp"
 #include "engine/ref.hpp"
 
-namespace engine { class Engine; }
+namespace engine {
+class Engine;
+}
 
 class DragonLimbs : public engine::Behaviour<DragonLimbs> {
  public:
@@ -28,12 +30,12 @@ class DragonLimbs : public engine::Behaviour<DragonLimbs> {
   std::array<engine::Ref<engine::GameObject>, 2> innerWings, outerWings;  // right, left
   std::array<engine::Ref<engine::GameObject>, 4> legs;                    // as dragon_rig::kHips
 
-  bool flying() const;                     // a "fly" clip plays: wings beat, legs tucked
-  bool dead() const;                       // a death clip plays
-  float wingPhase(double time) const;      // beats, as the renderer poses the wings
+  bool flying() const;                 // a "fly" clip plays: wings beat, legs tucked
+  bool dead() const;                   // a death clip plays
+  float wingPhase(double time) const;  // beats, as the renderer poses the wings
   float wingAmplitude() const;
 
-  void pose(double time);                  // puts the zones where the model is drawn at `time`
+  void pose(double time);  // puts the zones where the model is drawn at `time`
   void lateUpdate() override;
 };
 

@@ -22,15 +22,15 @@ class Health;
 
 class Enemy : public engine::Behaviour<Enemy> {
  public:
-  static constexpr float kFlySeconds = 5;       // one flying spell
-  static constexpr float kAttackSeconds = 2.5f; // one attack spell
+  static constexpr float kFlySeconds = 5;        // one flying spell
+  static constexpr float kAttackSeconds = 2.5f;  // one attack spell
 
   engine::Ref<engine::Animation> Myanim;
-  std::string FlyAnim;                          // scene: the flying clip, e.g. "fly"
-  std::string AttackAnim;                       // scene: the attacking clip, e.g. "fly breath fire"
-  engine::Ref<engine::ParticleSystem> Flame;    // first particle system on the dragon or below
-  bool IsFire = false;                          // scene: breathes fire while attacking
-  bool IsAttacking = false;                     // scene: stays as it is, no cycle
+  std::string FlyAnim;                        // scene: the flying clip, e.g. "fly"
+  std::string AttackAnim;                     // scene: the attacking clip, e.g. "fly breath fire"
+  engine::Ref<engine::ParticleSystem> Flame;  // first particle system on the dragon or below
+  bool IsFire = false;                        // scene: breathes fire while attacking
+  bool IsAttacking = false;                   // scene: stays as it is, no cycle
   engine::Ref<kit::Health> MyStatus;
 
   static void declareOperations(engine::Operations<Enemy>& ops);

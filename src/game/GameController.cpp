@@ -11,8 +11,7 @@
 #include "menus/headerPanel.hpp"
 #include "shared/PrefsKeys.hpp"
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 void setShown(const engine::Ref<engine::GameObject>& object, bool shown) { object->setActive(shown); }
 
@@ -66,7 +65,8 @@ void GameController::setUpLevel() {
   applySoundEffectsSetting();
   // 4-5
   CurrentLevel = prefs.getInt(prefs_keys::CLevel, prefs_keys::kCLevelDefaultForLevelSetup);
-  if (SkyreachAnalyticsManager::instance) SkyreachAnalyticsManager::instance->SendStoryModeAnalytics(LevelStates::LEVEL_START);
+  if (SkyreachAnalyticsManager::instance)
+    SkyreachAnalyticsManager::instance->SendStoryModeAnalytics(LevelStates::LEVEL_START);
   // 6
   healthPanel()->setActive(false);
   // 7
@@ -170,9 +170,7 @@ void GameController::playTrack(size_t index) {
   Asource->play();
 }
 
-engine::GameObject* GameController::healthPanel() const {
-  return HealthSLider->gameObject().parent()->parent();
-}
+engine::GameObject* GameController::healthPanel() const { return HealthSLider->gameObject().parent()->parent(); }
 
 void GameController::onDeath(kit::Health& body, int deadIndex) {
   // The kill counter, then stopping the dragon's behaviour.

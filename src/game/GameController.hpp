@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_slots.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/component.hpp"
 #include "engine/engine.hpp"
+#include "engine/engine_slots.hpp"
 #include "engine/ref.hpp"
 #include "engine/ui.hpp"
 #include "kit/gun_handler.hpp"
@@ -46,69 +46,69 @@ class GameController : public engine::Behaviour<GameController>, public kit::Lev
   // The controller of the running game scene; empty once its scene is gone.
   static inline engine::EngineRef<GameController> Instance;
 
-  Obj Tutorial;                                 // root of the tutorial overlay
-  Obj SwipeFinger, ShootFinger, ZoomFinger;     // finger hints of the tutorial steps
-  Obj GameOverUI;                               // level-failed panel
-  Obj GameCompleteUI;                           // level-complete panel; child 0 holds its content
+  Obj Tutorial;                              // root of the tutorial overlay
+  Obj SwipeFinger, ShootFinger, ZoomFinger;  // finger hints of the tutorial steps
+  Obj GameOverUI;                            // level-failed panel
+  Obj GameCompleteUI;                        // level-complete panel; child 0 holds its content
   Obj PauseUI;
-  Obj NextTut1, NextTut2, NextTut3, NextTut4;   // tutorial step panels: swipe, shoot, zoom, (hidden)
-  Obj FireLevelPanel;                           // holds the fire meter
-  Obj TimePanel;                                // holds the timer
-  Obj LoadingUI;                                // shown before a scene load
-  Obj shootimage, zoomimage;                    // pictures of the shoot and zoom steps
-  Obj TargetUI;                                 // kill-count panel
+  Obj NextTut1, NextTut2, NextTut3, NextTut4;  // tutorial step panels: swipe, shoot, zoom, (hidden)
+  Obj FireLevelPanel;                          // holds the fire meter
+  Obj TimePanel;                               // holds the timer
+  Obj LoadingUI;                               // shown before a scene load
+  Obj shootimage, zoomimage;                   // pictures of the shoot and zoom steps
+  Obj TargetUI;                                // kill-count panel
   Obj SpearPanel;
-  Obj RateusDialog;                             // five-star rating dialog
-  engine::Ref<engine::Text> TutorialText;       // carries a Typer
-  engine::Ref<engine::Text> TargetText;         // kills so far
-  engine::Ref<engine::Text> targettotal;        // " / " + EnemiesNum
-  engine::Ref<engine::Text> timerLabel;         // "m:ss"
+  Obj RateusDialog;                        // five-star rating dialog
+  engine::Ref<engine::Text> TutorialText;  // carries a Typer
+  engine::Ref<engine::Text> TargetText;    // kills so far
+  engine::Ref<engine::Text> targettotal;   // " / " + EnemiesNum
+  engine::Ref<engine::Text> timerLabel;    // "m:ss"
   engine::Ref<engine::Text> SpearText;
-  engine::Ref<engine::Image> FirelevelSlider;   // fire meter, fill 0..1; starts below 1
-  bool IsEnd = false;                           // the level has ended; the loop stops
-  bool ISstart = false;                         // play is live (input, gun, loop)
-  std::vector<Obj> Enemies;                     // every dragon; the first EnemiesNum take part
+  engine::Ref<engine::Image> FirelevelSlider;  // fire meter, fill 0..1; starts below 1
+  bool IsEnd = false;                          // the level has ended; the loop stops
+  bool ISstart = false;                        // play is live (input, gun, loop)
+  std::vector<Obj> Enemies;                    // every dragon; the first EnemiesNum take part
   int EnemiesDied = 0;
-  std::vector<Obj> Fires;                       // objects tagged "Fire"
-  int counter = 0;                              // index of the last fire shown
+  std::vector<Obj> Fires;  // objects tagged "Fire"
+  int counter = 0;         // index of the last fire shown
   bool IsFireLevel = false;
   bool IsTime = false;
   bool IsSpear = false;
-  Obj Player;                                   // tagged "Player"
-  float time = 0;                               // seconds left of the time limit
-  int minutes = 0, seconds = 0, time2 = 0;      // timer display; time2: whole seconds of the previous frame
-  float FireLevelMultiplier = 0;                // fire meter rise per second
-  Obj COntrols;                                 // on-screen touch controls
+  Obj Player;                               // tagged "Player"
+  float time = 0;                           // seconds left of the time limit
+  int minutes = 0, seconds = 0, time2 = 0;  // timer display; time2: whole seconds of the previous frame
+  float FireLevelMultiplier = 0;            // fire meter rise per second
+  Obj COntrols;                             // on-screen touch controls
   bool IsPause = false;
-  Obj BloodOnScreen;                            // shown when a ground dragon hits the player
+  Obj BloodOnScreen;  // shown when a ground dragon hits the player
   engine::Ref<engine::AudioSource> HitAudioSource;
   engine::AudioClipRef HitClip;
-  engine::Ref<engine::Image> HealthSLider;      // health bar; two levels up is the health panel
-  engine::Ref<kit::GunHandler> gun;             // the gun handler found under Player
-  Obj BG;                                       // the music object, tagged "BGMusic"
-  engine::Ref<engine::AudioSource> Asource;     // its source
-  engine::Ref<BgMusicManager> BGManager;        // its tracks
+  engine::Ref<engine::Image> HealthSLider;   // health bar; two levels up is the health panel
+  engine::Ref<kit::GunHandler> gun;          // the gun handler found under Player
+  Obj BG;                                    // the music object, tagged "BGMusic"
+  engine::Ref<engine::AudioSource> Asource;  // its source
+  engine::Ref<BgMusicManager> BGManager;     // its tracks
   int EnemiesNum = 0;
-  std::vector<Obj> PlayerPosition;              // six vantage points
-  std::vector<Obj> Terrains;                    // three terrains, by land
-  std::vector<engine::SkyMaterial> Skies;       // three skies, by land
+  std::vector<Obj> PlayerPosition;         // six vantage points
+  std::vector<Obj> Terrains;               // three terrains, by land
+  std::vector<engine::SkyMaterial> Skies;  // three skies, by land
   int positionnum = 0;
   int CurrentLevel = 0;
   int CurrentLand = 0;
-  int spearCount = 0;                           // spears left; the gun lowers it
+  int spearCount = 0;  // spears left; the gun lowers it
   int AttackingEnemies = 0;
   bool HasAttackingEnemies = false;
-  std::vector<Obj> Starsfilled;                 // five filled stars of RateusDialog
+  std::vector<Obj> Starsfilled;  // five filled stars of RateusDialog
   int StarsCount = 0;
-  Obj headerPanel;                              // player header (name, coins)
-  engine::Ref<::headerPanel> HeaderPanelScript; // its coin display
-  Obj playerAimPosition;                        // aim point the tutorial re-centres
-  Obj animatedHand;                             // animated hand of the swipe step
-  engine::Ref<engine::Animator> aim;            // its animator: "drag_right", "drag_up", "drag_down"
-  bool tutorialCheck = false;                   // the swipe step watches the look angles
+  Obj headerPanel;                               // player header (name, coins)
+  engine::Ref<::headerPanel> HeaderPanelScript;  // its coin display
+  Obj playerAimPosition;                         // aim point the tutorial re-centres
+  Obj animatedHand;                              // animated hand of the swipe step
+  engine::Ref<engine::Animator> aim;             // its animator: "drag_right", "drag_up", "drag_down"
+  bool tutorialCheck = false;                    // the swipe step watches the look angles
   bool drag_Right = false, drag_Left = true, drag_Up = false, drag_Down = false;
   Obj fireBtn, zoomBtn, pauseBtn;
-  bool isGameOverCalled = false;                // an outcome ran; later ones are ignored
+  bool isGameOverCalled = false;  // an outcome ran; later ones are ignored
 
   // Below the level-failed panel's title: why the level was lost (the first
   // loss the loop detected), written by GameOver. Empty: no such line.
@@ -131,9 +131,9 @@ class GameController : public engine::Behaviour<GameController>, public kit::Lev
   void onDestroy() override;
 
   // Loop (GameControllerLoop.cpp).
-  void DisableAllText();   // starts play
-  void KillAllEnemies();   // scene control: 10000 damage to each ground dragon
-  void LoseLevel();        // scene control: GameOver now
+  void DisableAllText();  // starts play
+  void KillAllEnemies();  // scene control: 10000 damage to each ground dragon
+  void LoseLevel();       // scene control: GameOver now
 
   // Tutorial (GameControllerTutorial.cpp).
   void StartSwipeTutorial();
@@ -192,9 +192,9 @@ class GameController : public engine::Behaviour<GameController>, public kit::Lev
   void hideGunAndControls();
   engine::GameObject* healthPanel() const;
   kit::PlayerInput* inputController() const;  // on Player or below
-  void lookAtTutorialDragon();                 // the view onto the tutorial's dragon
+  void lookAtTutorialDragon();                // the view onto the tutorial's dragon
 
-  Obj tutorialDragon_;     // tagged "EnemyTag", found when the tutorial ends
+  Obj tutorialDragon_;  // tagged "EnemyTag", found when the tutorial ends
   bool timerRunning_ = false;
   std::string lossReason_;  // the timer step ran once: from then on it counts the frame's time
 };

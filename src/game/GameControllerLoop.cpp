@@ -11,9 +11,9 @@
 #include "shared/PrefsKeys.hpp"
 
 namespace {
-constexpr float kOutcomeDelay = 2.0f;   // seconds from detection to GameOver / GameComplete
-constexpr float kSpearLossDelay = 0.9f; // seconds from the last spear to GameOver
-constexpr float kFireInterval = 2.0f;   // seconds between two fires
+constexpr float kOutcomeDelay = 2.0f;    // seconds from detection to GameOver / GameComplete
+constexpr float kSpearLossDelay = 0.9f;  // seconds from the last spear to GameOver
+constexpr float kFireInterval = 2.0f;    // seconds between two fires
 constexpr int kKillAllDamage = 10000;
 }  // namespace
 
@@ -35,7 +35,8 @@ void GameController::update() {
       }
       SpearText->text = std::to_string(spearCount);
     }
-    if (IsFireLevel) FirelevelSlider->setFillAmount(FirelevelSlider->fillAmount() + FireLevelMultiplier * e.time().deltaTime);
+    if (IsFireLevel)
+      FirelevelSlider->setFillAmount(FirelevelSlider->fillAmount() + FireLevelMultiplier * e.time().deltaTime);
     if (IsTime) timerStep();
     if (EnemiesDied == EnemiesNum) {
       IsEnd = true;
@@ -95,7 +96,8 @@ void GameController::enableEnemies() {
   for (int i = 0; i < EnemiesNum; ++i) setShown(Enemies[static_cast<size_t>(i)], true);
   if (HasAttackingEnemies) {
     healthPanel()->setActive(true);
-    for (int i = 0; i < AttackingEnemies; ++i) Enemies[static_cast<size_t>(i)]->getComponent<monster>()->SetAttackinhg();
+    for (int i = 0; i < AttackingEnemies; ++i)
+      Enemies[static_cast<size_t>(i)]->getComponent<monster>()->SetAttackinhg();
   }
 }
 

@@ -4,23 +4,23 @@
 #include "analytics/SkyreachAnalyticsManager.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "shared/AdFacadeSeam.hpp"
 #include "game/GameController.hpp"
 #include "kit/gun.hpp"
 #include "kit/gun_handler.hpp"
 #include "kit/player_input.hpp"
 #include "menus/BgMusicManager.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "menus/headerPanel.hpp"
 #include "platform/services.hpp"
+#include "shared/AdFacadeSeam.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace {
 constexpr int kCoinsPerLevel = 50;
-constexpr int kReviewLevel = 2;        // first completion of this level asks for a store review
+constexpr int kReviewLevel = 2;  // first completion of this level asks for a store review
 constexpr int kLastLevel = 30;
-constexpr float kResetDelay = 0.5f;    // seconds from Resume to input back
-constexpr float kRateDelay = 0.5f;     // seconds from a star to the dialog closing
-constexpr int kGoodRating = 3;         // more stars than this prompt for a store review
+constexpr float kResetDelay = 0.5f;  // seconds from Resume to input back
+constexpr float kRateDelay = 0.5f;   // seconds from a star to the dialog closing
+constexpr int kGoodRating = 3;       // more stars than this prompt for a store review
 
 SkyreachAnalyticsManager* analytics() { return SkyreachAnalyticsManager::instance.get(); }
 
@@ -54,9 +54,9 @@ void GameController::GameComplete() {
   auto& prefs = engine().prefs();
   setShown(GameCompleteUI, true);
   GameCompleteUI->child(0)->setActive(true);
-  prefs.setInt(prefs_keys::Reward_Coins,
-               engine::saturatingAdd(prefs.getInt(prefs_keys::Reward_Coins, prefs_keys::kReward_CoinsDefault),
-                                     kCoinsPerLevel));
+  prefs.setInt(
+      prefs_keys::Reward_Coins,
+      engine::saturatingAdd(prefs.getInt(prefs_keys::Reward_Coins, prefs_keys::kReward_CoinsDefault), kCoinsPerLevel));
   HeaderPanelScript->show_coins();
   // Once in a player's life: the first completion of level 2.
   if (prefs.getInt(prefs_keys::RateDialog, prefs_keys::kRateDialogDefault) == 0 && CurrentLevel == kReviewLevel) {
@@ -85,7 +85,12 @@ void GameController::OnSkipLevel() {
   if (auto* ads = adFacade()) {
     // The reward may be paid after this scene is gone: the handle then reads empty.
     engine::Ref<GameController> self(this);
-    ads->showRewardedAd(true, [self] { if (auto* c = self.get()) c->SkipLevel(); }, nullptr);
+    ads->showRewardedAd(
+        true,
+        [self] {
+          if (auto* c = self.get()) c->SkipLevel();
+        },
+        nullptr);
   }
 }
 

@@ -9,16 +9,16 @@
 #include "game/GameController.hpp"
 #include "kit/gun_handler.hpp"
 #include "kit/player_input.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "menus/Typer.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace {
-constexpr float kLeftYaw = -30, kRightYaw = 30;    // degrees of the horizontal look angle
-constexpr float kUpPitch = 20, kDownPitch = -20;   // degrees of the vertical look angle
-constexpr float kDeathDelay = 1;                   // seconds from EndTutorial to the fall
-constexpr float kFallTime = 2;                     // seconds of the fall
+constexpr float kLeftYaw = -30, kRightYaw = 30;   // degrees of the horizontal look angle
+constexpr float kUpPitch = 20, kDownPitch = -20;  // degrees of the vertical look angle
+constexpr float kDeathDelay = 1;                  // seconds from EndTutorial to the fall
+constexpr float kFallTime = 2;                    // seconds of the fall
 constexpr float kFallToY = -10;
-constexpr float kPlayDelay = 2;                    // seconds from the fall's start to play
+constexpr float kPlayDelay = 2;  // seconds from the fall's start to play
 }  // namespace
 
 void GameController::StartSwipeTutorial() {
@@ -115,8 +115,8 @@ void GameController::EndTutorial() {
   setShown(TargetUI, true);
   tutorialDragon_->getComponent<engine::Animation>()->play("fly death 2");
   invoke("doDeath", kDeathDelay);
-  for (auto* hidden : {&zoomimage, &shootimage, &NextTut1, &NextTut2, &NextTut3, &SwipeFinger, &ShootFinger,
-                       &ZoomFinger})
+  for (auto* hidden :
+       {&zoomimage, &shootimage, &NextTut1, &NextTut2, &NextTut3, &SwipeFinger, &ShootFinger, &ZoomFinger})
     setShown(*hidden, false);
 }
 
@@ -127,8 +127,7 @@ void GameController::lookAtTutorialDragon() {
   if (!in || !tutorialDragon_) return;
   engine::GameObject* cam = in->cameraObject.get();
   const engine::Vec3 eye = (cam ? cam : &in->gameObject())->transform().position();
-  const engine::Vec3 local =
-      in->transform().rotation().inverse().rotate(tutorialDragon_->transform().position() - eye);
+  const engine::Vec3 local = in->transform().rotation().inverse().rotate(tutorialDragon_->transform().position() - eye);
   in->setLook(std::atan2(local.x, local.z) * engine::kRad2Deg,
               std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z)) * engine::kRad2Deg);
 }

@@ -4,7 +4,6 @@
 
 void Hit_Head::onHit(const kit::BulletHit& hit) {
   if (kit::Health* health = rootHealth())
-    health->applyDamage(kDamageFactor * hit.bullet.damage, hit.bullet.direction * hit.bullet.hitForce,
-                        kHeadDeadIndex);
+    health->applyDamage(kDamageFactor * hit.bullet.damage, hit.bullet.direction * hit.bullet.hitForce, kHeadDeadIndex);
   playHitSound(hit.point);
 }

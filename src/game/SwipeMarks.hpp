@@ -11,8 +11,8 @@
 
 class SwipeMarks : public engine::Behaviour<SwipeMarks> {
  public:
-  engine::Ref<engine::Animator> hand;      // set in the scene
-  engine::Ref<engine::Image> marks[4];     // left, right, up, down; set in the scene
+  engine::Ref<engine::Animator> hand;   // set in the scene
+  engine::Ref<engine::Image> marks[4];  // left, right, up, down; set in the scene
 
   static constexpr engine::Color kToDo{0.12f, 0.12f, 0.14f, 0.85f};
   static constexpr engine::Color kNext{0.85f, 0.6f, 0.1f, 0.95f};

@@ -37,16 +37,16 @@ class Health;
 
 class monster : public engine::Behaviour<monster> {
  public:
-  static constexpr float kWanderRadius = 1000;       // units: random pick around the dragon
-  static constexpr float kSampleDistance = 1000;     // units: nearest mesh point to that pick
-  static constexpr float kSearchSeconds = 2;         // fire burst at the end of a walk
-  static constexpr float kHitDamage = 0.06f;         // of the health bar per hit (17 hits empty it)
-  static constexpr float kBloodSeconds = 0.2f;       // blood overlay after a hit
-  static constexpr float kAttackRestSeconds = 2;     // between two hits
-  static constexpr float kChaseSearchDistance = 1000; // units: nearest mesh point to the player
-  static constexpr float kChaseReplanDistance = 1;    // units the player moves before that point is sought again
+  static constexpr float kWanderRadius = 1000;         // units: random pick around the dragon
+  static constexpr float kSampleDistance = 1000;       // units: nearest mesh point to that pick
+  static constexpr float kSearchSeconds = 2;           // fire burst at the end of a walk
+  static constexpr float kHitDamage = 0.06f;           // of the health bar per hit (17 hits empty it)
+  static constexpr float kBloodSeconds = 0.2f;         // blood overlay after a hit
+  static constexpr float kAttackRestSeconds = 2;       // between two hits
+  static constexpr float kChaseSearchDistance = 1000;  // units: nearest mesh point to the player
+  static constexpr float kChaseReplanDistance = 1;     // units the player moves before that point is sought again
 
-  engine::Ref<engine::GameObject> Player;     // the chase target, tagged "AR"
+  engine::Ref<engine::GameObject> Player;  // the chase target, tagged "AR"
   engine::Ref<engine::NavMeshAgent> Nav;
   engine::Ref<engine::Animation> Anim;
   std::string State = "Idle";                 // "Idle", "Walk", "Search" or "Chase"
@@ -73,14 +73,14 @@ class monster : public engine::Behaviour<monster> {
   void Resetblood();
   void Attack();
 
-  bool alive() const;                      // IsAlive and hp above 0
-  void showFlame(bool shown);              // the flame object and its particles
-  void startFireBurst();                   // "Search": sound, flame, clip
+  bool alive() const;          // IsAlive and hp above 0
+  void showFlame(bool shown);  // the flame object and its particles
+  void startFireBurst();       // "Search": sound, flame, clip
   void playClip(const char* clip);
   std::optional<engine::Vec3> chaseTarget();  // the reachable mesh point nearest the player
 
   std::optional<engine::Vec3> chaseTarget_;
-  std::optional<engine::Vec3> chasedFrom_;   // where the player stood when chaseTarget_ was sought
+  std::optional<engine::Vec3> chasedFrom_;  // where the player stood when chaseTarget_ was sought
 
   engine::Ref<kit::Health> health_;
 };

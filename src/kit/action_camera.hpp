@@ -17,9 +17,9 @@ namespace kit {
 
 struct ActionCameraPreset {
   std::string name;
-  engine::Vec3 offset;          // units from the bullet, in the bullet's frame (z along its flight)
-  float timeScale = 0.2f;       // time scale while following
-  float duration = 1.5f;        // real seconds
+  engine::Vec3 offset;     // units from the bullet, in the bullet's frame (z along its flight)
+  float timeScale = 0.2f;  // time scale while following
+  float duration = 1.5f;   // real seconds
 };
 
 class ActionCamera : public engine::Behaviour<ActionCamera> {

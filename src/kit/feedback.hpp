@@ -17,7 +17,9 @@
 
 #include "engine/math.hpp"
 
-namespace engine { class Engine; }
+namespace engine {
+class Engine;
+}
 
 namespace kit {
 
@@ -27,21 +29,21 @@ enum class ShotOutcome { Miss, Ground, Body, Head, Kill };
 struct ShotEvent {
   uint64_t seq = 0;
   ShotOutcome outcome = ShotOutcome::Miss;
-  engine::Vec3 from;           // muzzle (the camera)
-  engine::Vec3 to;             // where it stopped: the last thing struck, the ground, or at range
-  int hits = 0;                // targets struck (a spear flies on through several)
-  int kills = 0;               // of those, killed by this shot
-  bool head = false;           // any strike was in a head zone
-  bool spear = false;          // thrown by a spear gun
-  double time = 0;             // engine real time of the shot, seconds
+  engine::Vec3 from;                 // muzzle (the camera)
+  engine::Vec3 to;                   // where it stopped: the last thing struck, the ground, or at range
+  int hits = 0;                      // targets struck (a spear flies on through several)
+  int kills = 0;                     // of those, killed by this shot
+  bool head = false;                 // any strike was in a head zone
+  bool spear = false;                // thrown by a spear gun
+  double time = 0;                   // engine real time of the shot, seconds
   std::vector<engine::Vec3> struck;  // where each target was struck, nearest first (hits of them)
 };
 
 struct DamageEvent {
   uint64_t seq = 0;
-  engine::Vec3 source;         // where the harm came from (the attacker's position)
-  int amount = 0;              // hit points taken
-  double time = 0;             // engine real time, seconds
+  engine::Vec3 source;  // where the harm came from (the attacker's position)
+  int amount = 0;       // hit points taken
+  double time = 0;      // engine real time, seconds
 };
 
 class Feedback {

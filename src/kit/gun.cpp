@@ -92,7 +92,8 @@ namespace {
 // nearest Health above it; nullptr for scenery (no handler, no Health).
 engine::GameObject* targetOf(engine::Collider& collider) {
   engine::GameObject& o = collider.gameObject();
-  if (HitHandler* h = o.findComponent<HitHandler>([](HitHandler& x) { return x.isActiveAndEnabled(); })) return h->root();
+  if (HitHandler* h = o.findComponent<HitHandler>([](HitHandler& x) { return x.isActiveAndEnabled(); }))
+    return h->root();
   if (Health* h = o.getComponentInParent<Health>()) return &h->gameObject();
   return nullptr;
 }
@@ -130,7 +131,8 @@ Gun::Strikes Gun::wouldStrike(engine::Vec3 origin, engine::Vec3 direction, bool 
       break;
     }
     const bool head = isHeadZone(*h.collider);
-    auto same = std::find_if(out.strikes.begin(), out.strikes.end(), [&](const Strike& s) { return s.target == target; });
+    auto same =
+        std::find_if(out.strikes.begin(), out.strikes.end(), [&](const Strike& s) { return s.target == target; });
     if (same == out.strikes.end())
       out.strikes.push_back({target, h, head});
     else if (head && !same->head)

@@ -46,10 +46,10 @@ namespace kit {
 class Gun : public engine::Behaviour<Gun> {
  public:
   // The bullet.
-  int damage = 10;                  // hit points per body hit
-  float hitForce = 100;             // push along the shot
-  float range = 3000;               // units
-  float boltTime = 0.9f;            // seconds (scaled) from a shot to the next round
+  int damage = 10;        // hit points per body hit
+  float hitForce = 100;   // push along the shot
+  float range = 3000;     // units
+  float boltTime = 0.9f;  // seconds (scaled) from a shot to the next round
   // The scope.
   float normalFieldOfView = 60;     // degrees
   float zoomFieldOfView = 20;       // degrees when zooming in
@@ -94,7 +94,7 @@ class Gun : public engine::Behaviour<Gun> {
   bool breathHeld() const { return breathHeld_; }
   float breath() const { return breath_; }
   bool steadied() const { return breathHeld_ && breath_ > 0 && !spent_; }
-  engine::Vec3 aimDirection() const;   // the look direction with the scope's sway
+  engine::Vec3 aimDirection() const;  // the look direction with the scope's sway
 
   void reload();
   bool reloading() const { return reloading_; }
@@ -104,14 +104,14 @@ class Gun : public engine::Behaviour<Gun> {
   // firing: the bodies in the order struck (each once, head zone if crossed)
   // and where the shot would stop. The shot itself goes the same way.
   struct Strike {
-    engine::GameObject* target;    // the body (hit handler's root, or the Health's object)
-    engine::RaycastHit hit;        // the collider struck on it
-    bool head;                     // through its head zone
+    engine::GameObject* target;  // the body (hit handler's root, or the Health's object)
+    engine::RaycastHit hit;      // the collider struck on it
+    bool head;                   // through its head zone
   };
   struct Strikes {
     std::vector<Strike> strikes;
-    engine::Vec3 end;              // where it stops: scenery, the ground, or at range
-    bool landed = false;           // stopped on scenery or the ground
+    engine::Vec3 end;     // where it stops: scenery, the ground, or at range
+    bool landed = false;  // stopped on scenery or the ground
   };
   // strikesOnly: only the strikes are wanted (a line judged, not fired); the ground
   // is then looked for only as far as the bodies on the line, so `end` and `landed`
@@ -138,8 +138,8 @@ class Gun : public engine::Behaviour<Gun> {
   bool zoomed_ = false;
   float zoomFov_ = 20;
   bool breathHeld_ = false;
-  float breath_ = 1;                // 1 full .. 0 spent
-  bool spent_ = false;              // ran out while held: steady again only after letting go
+  float breath_ = 1;    // 1 full .. 0 spent
+  bool spent_ = false;  // ran out while held: steady again only after letting go
   bool bolting_ = false;
   bool reloading_ = false;
   bool endSeen_ = false;

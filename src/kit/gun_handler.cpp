@@ -16,8 +16,9 @@ Gun* GunHandler::currentGun() const {
 }
 
 void GunHandler::show(int index) {
-  current = guns.empty() ? 0 : ((index % static_cast<int>(guns.size())) + static_cast<int>(guns.size())) %
-                                   static_cast<int>(guns.size());
+  current = guns.empty() ? 0
+                         : ((index % static_cast<int>(guns.size())) + static_cast<int>(guns.size())) %
+                               static_cast<int>(guns.size());
   for (size_t i = 0; i < guns.size(); ++i) {
     Gun* g = guns[i].get();
     if (!g || &g->gameObject() == &gameObject()) continue;  // never hide the handler itself

@@ -29,15 +29,15 @@ class Health : public engine::Behaviour<Health> {
  public:
   int hp = 100;
   std::vector<engine::Ref<engine::GameObject>> deadBodies;  // templates by dead index; empty entries allowed
-  std::string deathClip = "fly death";   // played on the body's Animation (own object, else a child)
-  float destroyDelay = 3;                // seconds (scaled) from death to the object's destroy
-  bool fallOnDeath = true;               // free the rigid body and let gravity act
+  std::string deathClip = "fly death";                      // played on the body's Animation (own object, else a child)
+  float destroyDelay = 3;                                   // seconds (scaled) from death to the object's destroy
+  bool fallOnDeath = true;                                  // free the rigid body and let gravity act
 
   void applyDamage(int damage, engine::Vec3 direction, int deadIndex);
   void die(int deadIndex);
 
   bool isDead() const { return hp < 1; }
-  bool died() const { return died_; }                 // the death step ran
+  bool died() const { return died_; }  // the death step ran
   engine::Vec3 lastDirection() const { return lastDirection_; }
   int lastDeadIndex() const { return lastDeadIndex_; }
   engine::GameObject* replacement() const { return replacement_.get(); }  // the dead body put in, if any

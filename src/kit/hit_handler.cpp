@@ -23,7 +23,8 @@ engine::GameObject* HitHandler::root() const {
 Health* HitHandler::rootHealth() const { return root()->getComponent<Health>(); }
 
 void HitHandler::onHit(const BulletHit& hit) {
-  if (Health* h = rootHealth()) h->applyDamage(hit.bullet.damage, hit.bullet.direction * hit.bullet.hitForce, deadIndex);
+  if (Health* h = rootHealth())
+    h->applyDamage(hit.bullet.damage, hit.bullet.direction * hit.bullet.hitForce, deadIndex);
   playHitSound(hit.point);
 }
 

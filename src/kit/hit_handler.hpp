@@ -27,14 +27,14 @@ class HitHandler : public engine::Behaviour<HitHandler> {
  public:
   engine::Ref<engine::GameObject> rootObject;
   engine::AudioClipRef hitSound;
-  int deadIndex = 0;                        // passed to the death step by the default handler
+  int deadIndex = 0;  // passed to the death step by the default handler
 
   virtual void onHit(const BulletHit& hit);
   virtual bool isHeadZone() const { return false; }  // a head zone: shots report head hits
   void playHitSound(engine::Vec3 point);
 
-  engine::GameObject* root() const;         // rootObject, else this object's
-  Health* rootHealth() const;               // the Health on the root object, or nullptr
+  engine::GameObject* root() const;  // rootObject, else this object's
+  Health* rootHealth() const;        // the Health on the root object, or nullptr
   int hitSounds() const { return hitSounds_; }
   engine::Vec3 lastHitPoint() const { return lastHitPoint_; }
 

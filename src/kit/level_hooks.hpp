@@ -35,10 +35,10 @@ class LevelHooks {
   static LevelHooks* current();                // nullptr when none
 };
 
-bool playLive();          // true without hooks
-bool levelEnded();        // false without hooks
-bool countsSpears();      // false without hooks
-bool hasSpear();          // a shot may be fired: not a spear level, or a spear is left
-void useSpear();          // lowers the count on spear levels; nothing otherwise
+bool playLive();      // true without hooks
+bool levelEnded();    // false without hooks
+bool countsSpears();  // false without hooks
+bool hasSpear();      // a shot may be fired: not a spear level, or a spear is left
+void useSpear();      // lowers the count on spear levels; nothing otherwise
 
 }  // namespace kit

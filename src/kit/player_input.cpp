@@ -49,7 +49,8 @@ void PlayerInput::update() {
   GunHandler* guns = gunHandler.get();
   Gun* gun = guns ? guns->currentGun() : nullptr;
 
-  const float zoomScale = gun && gun->zoomed() && gun->normalFieldOfView > 0 ? gun->fieldOfView() / gun->normalFieldOfView : 1.0f;
+  const float zoomScale =
+      gun && gun->zoomed() && gun->normalFieldOfView > 0 ? gun->fieldOfView() / gun->normalFieldOfView : 1.0f;
   const engine::Vec2 d = in.lookDelta() * (sensitivity * zoomScale);
   setLook(horizontal_ + d.x, vertical_ + d.y);
 

@@ -29,9 +29,9 @@ class GunHandler;
 
 class PlayerInput : public engine::Behaviour<PlayerInput> {
  public:
-  float sensitivity = 1;        // look degrees per input degree
-  float maxVertical = 80;       // degrees up or down
-  float moveSpeed = 0;          // units per second; the vantage point needs no walking
+  float sensitivity = 1;                         // look degrees per input degree
+  float maxVertical = 80;                        // degrees up or down
+  float moveSpeed = 0;                           // units per second; the vantage point needs no walking
   engine::Ref<engine::GameObject> cameraObject;  // empty: the child named "Camera", else the first child
   engine::Ref<GunHandler> gunHandler;            // empty: the one on this object or below
 
@@ -42,7 +42,7 @@ class PlayerInput : public engine::Behaviour<PlayerInput> {
 
   void awake() override;
   void update() override;
-  void onDisable() override;    // lets go of the breath
+  void onDisable() override;  // lets go of the breath
 
  private:
   void applyLook();

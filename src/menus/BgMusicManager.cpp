@@ -9,8 +9,9 @@ void BgMusicManager::awake() { engine().dontDestroyOnLoad(&gameObject()); }
 
 void playMusicTrack(engine::AudioSource* source, BgMusicManager* manager, std::size_t index) {
   if (!source || !manager) {
-    engine::log().error("BgMusicManager: no music object tagged \"BGMusic\" with an AudioSource and a "
-                        "BgMusicManager; load the start scene first");
+    engine::log().error(
+        "BgMusicManager: no music object tagged \"BGMusic\" with an AudioSource and a "
+        "BgMusicManager; load the start scene first");
     return;
   }
   if (index >= manager->Musics.size() || !manager->Musics[index]) {

@@ -25,8 +25,8 @@ engine::DateTime parseOr(const engine::Prefs& prefs, const std::string& text, st
     return *parsed;
   engine::log().warning("DailyRewardsScript: \"" + std::string(key) + "\" holds \"" + text +
                         "\", which is not a date in the current culture (" +
-                        engine::Culture::current().dateTimePattern() + "), the invariant one or the one it was written in; using " +
-                        fallbackMeaning);
+                        engine::Culture::current().dateTimePattern() +
+                        "), the invariant one or the one it was written in; using " + fallbackMeaning);
   return fallback;
 }
 // When a waiting challenge opens, in words: "Opens today at 9:05", "Opens tomorrow at

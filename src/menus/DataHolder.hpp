@@ -2,8 +2,8 @@
 // DataHolder: a run-long object reachable through DataHolder::Instance().
 //
 //   awake   marks its object to survive scene loads; becomes the instance
-#include "engine/engine_slots.hpp"
 #include "engine/component.hpp"
+#include "engine/engine_slots.hpp"
 #include "engine/ref.hpp"
 
 class DataHolder : public engine::Behaviour<DataHolder> {

@@ -46,7 +46,9 @@ int frameCap(engine::Prefs& p) {
   const int v = p.getInt(k::FrameCap, k::kFrameCapDefault);
   return v < k::kFrameCapMin ? 0 : std::min(v, k::kFrameCapMax);
 }
-int uiScale(engine::Prefs& p) { return std::clamp(p.getInt(k::UiScale, k::kUiScaleDefault), k::kUiScaleMin, k::kUiScaleMax); }
+int uiScale(engine::Prefs& p) {
+  return std::clamp(p.getInt(k::UiScale, k::kUiScaleDefault), k::kUiScaleMin, k::kUiScaleMax);
+}
 
 void DesktopSettings::onEnable() {
   auto& p = engine().prefs();

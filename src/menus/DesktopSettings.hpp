@@ -19,7 +19,9 @@
 #include "engine/ref.hpp"
 #include "engine/ui.hpp"
 
-namespace engine { class Prefs; }
+namespace engine {
+class Prefs;
+}
 
 class DesktopSettings : public engine::Behaviour<DesktopSettings> {
  public:
@@ -54,5 +56,5 @@ int musicVolume(engine::Prefs& prefs);                      // percent
 int effectsVolume(engine::Prefs& prefs);                    // percent
 int fieldOfView(engine::Prefs& prefs);                      // degrees, vertical
 bool vsyncOn(engine::Prefs& prefs);
-int frameCap(engine::Prefs& prefs);                         // frames a second, 0: none
-int uiScale(engine::Prefs& prefs);                          // percent
+int frameCap(engine::Prefs& prefs);  // frames a second, 0: none
+int uiScale(engine::Prefs& prefs);   // percent

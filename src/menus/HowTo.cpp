@@ -11,8 +11,8 @@ namespace {
 std::string helpText(const std::string& shoot, const std::string& zoom, const std::string& scale,
                      const std::string& breath, const std::string& guns, const std::string& camera) {
   return "\n  How to play\n\n   - Shoot :" + shoot + "\n   - Zoom :" + zoom + "\n   - Zoom Scale:" + scale +
-         "\n   - Keep Breath :Hold " + breath + "\n   - Switch Guns :" + guns + " \n   - Change Bullet Action :" + camera +
-         " \n     ";
+         "\n   - Keep Breath :Hold " + breath + "\n   - Switch Guns :" + guns +
+         " \n   - Change Bullet Action :" + camera + " \n     ";
 }
 
 }  // namespace

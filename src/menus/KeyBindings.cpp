@@ -101,7 +101,8 @@ void KeyBindings::restoreDefaults() {
 void KeyBindings::show() {
   auto& prefs = engine().prefs();
   for (size_t i = 0; i < rows.size(); ++i)
-    if (auto* b = rows[i].get()) b->label = static_cast<int>(i) == listening_ ? "..." : boundKey(prefs, kBoundActions[i].action);
+    if (auto* b = rows[i].get())
+      b->label = static_cast<int>(i) == listening_ ? "..." : boundKey(prefs, kBoundActions[i].action);
 }
 
 KeyBindings* listeningKeyBindings(engine::Engine& e) {

@@ -27,7 +27,9 @@
 #include "engine/ref.hpp"
 #include "engine/ui.hpp"
 
-namespace engine { class Prefs; }
+namespace engine {
+class Prefs;
+}
 
 enum class BoundAction { Fire, Zoom, HoldBreath, SwitchGun, Camera, Pause };
 

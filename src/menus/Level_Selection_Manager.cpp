@@ -7,8 +7,8 @@
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "menus/BgMusicManager.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/services.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace {
 constexpr int kLevelCount = 30;  // a value at or above it is capped at opening

@@ -27,7 +27,7 @@ class Level_Selection_Manager : public engine::Behaviour<Level_Selection_Manager
   engine::Ref<engine::GameObject> BG;                        // the music object
   engine::Ref<engine::AudioSource> Asource;
   engine::Ref<BgMusicManager> BGManager;
-  std::string moreGamesUrl;                                  // the maker's developer page in the store
+  std::string moreGamesUrl;  // the maker's developer page in the store
 
   static void declareOperations(engine::Operations<Level_Selection_Manager>& ops);
 

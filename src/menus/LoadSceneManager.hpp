@@ -9,8 +9,8 @@
 
 class LoadSceneManager : public engine::Behaviour<LoadSceneManager> {
  public:
-  float delay = 3;                      // seconds, scaled
-  std::string sceneName = "MainMenu";   // scene to load
+  float delay = 3;                     // seconds, scaled
+  std::string sceneName = "MainMenu";  // scene to load
 
   static void declareOperations(engine::Operations<LoadSceneManager>& ops) {
     ops.add("LoadScene", &LoadSceneManager::LoadScene);

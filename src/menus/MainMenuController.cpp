@@ -3,10 +3,10 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "shared/AdFacadeSeam.hpp"
 #include "menus/BgMusicManager.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/services.hpp"
+#include "shared/AdFacadeSeam.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace {
 constexpr float kPulseSeconds = 0.5f;     // one growing or shrinking phase

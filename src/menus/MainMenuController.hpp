@@ -25,20 +25,20 @@ class BgMusicManager;
 
 class MainMenuController : public engine::Behaviour<MainMenuController> {
  public:
-  engine::Ref<engine::GameObject> LoadingUI;   // overlay shown before the level selection loads
-  engine::Ref<engine::GameObject> SettingUI;   // settings panel
-  engine::Ref<engine::GameObject> PlayButon;   // the pulsing play button
-  engine::Ref<engine::Slider> sound_slider;    // FXOn stores its value under "Fx" (non-zero: effects muted)
-  engine::Ref<engine::Slider> music_slider;    // shows "Music"; MusicOn stores its value
-  std::string Url;                             // more games: the maker's page in the app store
+  engine::Ref<engine::GameObject> LoadingUI;  // overlay shown before the level selection loads
+  engine::Ref<engine::GameObject> SettingUI;  // settings panel
+  engine::Ref<engine::GameObject> PlayButon;  // the pulsing play button
+  engine::Ref<engine::Slider> sound_slider;   // FXOn stores its value under "Fx" (non-zero: effects muted)
+  engine::Ref<engine::Slider> music_slider;   // shows "Music"; MusicOn stores its value
+  std::string Url;                            // more games: the maker's page in the app store
   bool IsScaleUp = false;
   bool IsScaleDown = false;
-  float ScaleSpeed = 0.5f;                     // seconds a phase (set at start)
-  float ScaleFactor = 0.09f;                   // scale change per second on each axis (set at start)
-  engine::Ref<engine::GameObject> BG;          // the music object
-  engine::Ref<engine::AudioSource> Asource;    // its source
-  engine::Ref<BgMusicManager> BGManager;       // its tracks
-  std::string privacyPolicyUrl;                // the hosted privacy-policy document
+  float ScaleSpeed = 0.5f;                   // seconds a phase (set at start)
+  float ScaleFactor = 0.09f;                 // scale change per second on each axis (set at start)
+  engine::Ref<engine::GameObject> BG;        // the music object
+  engine::Ref<engine::AudioSource> Asource;  // its source
+  engine::Ref<BgMusicManager> BGManager;     // its tracks
+  std::string privacyPolicyUrl;              // the hosted privacy-policy document
 
   static void declareOperations(engine::Operations<MainMenuController>& ops);
 

@@ -19,11 +19,11 @@
 
 class ModalPanel : public engine::Behaviour<ModalPanel> {
  public:
-  std::vector<std::string> hides;  // object names, set in the scene
+  std::vector<std::string> hides;            // object names, set in the scene
   engine::Ref<engine::GameObject> backdrop;  // optional, set in the scene
-  std::vector<std::string> mutes;  // object names, set in the scene
-  bool dialog = false;                 // set in the scene
-  std::vector<std::string> alongside;  // object names, set in the scene (dialogs only)
+  std::vector<std::string> mutes;            // object names, set in the scene
+  bool dialog = false;                       // set in the scene
+  std::vector<std::string> alongside;        // object names, set in the scene (dialogs only)
 
   void onEnable() override;
   void onDisable() override;

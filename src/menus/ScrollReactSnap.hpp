@@ -17,13 +17,13 @@
 
 class ScrollReactSnap : public engine::Behaviour<ScrollReactSnap> {
  public:
-  engine::Ref<engine::Rect> panel;               // the scrolled content
-  std::vector<engine::Ref<engine::Button>> bttn; // the list's buttons, in order; at least two
-  engine::Ref<engine::Rect> center;              // marks the centre of the view
-  std::vector<float> distance;                   // per button, refreshed every frame
+  engine::Ref<engine::Rect> panel;                // the scrolled content
+  std::vector<engine::Ref<engine::Button>> bttn;  // the list's buttons, in order; at least two
+  engine::Ref<engine::Rect> center;               // marks the centre of the view
+  std::vector<float> distance;                    // per button, refreshed every frame
   bool dragging = false;
-  int bttnDistance = 0;                          // spacing of the buttons
-  int minButtonNum = 0;                          // the button nearest the centre
+  int bttnDistance = 0;  // spacing of the buttons
+  int minButtonNum = 0;  // the button nearest the centre
 
   static void declareOperations(engine::Operations<ScrollReactSnap>& ops) {
     ops.add("StartDrag", &ScrollReactSnap::StartDrag);

@@ -62,8 +62,8 @@ T* Singleton<T>::Instance() {
     auto* holder = e->createObject("~" + typeName());
     _instance = holder->template addComponent<T>();
     e->dontDestroyOnLoad(holder);
-    engine::log().info("[Singleton] An instance of " + typeName() + " is needed in the scene, so '" +
-                       holder->name + "' was created with DontDestroyOnLoad.");
+    engine::log().info("[Singleton] An instance of " + typeName() + " is needed in the scene, so '" + holder->name +
+                       "' was created with DontDestroyOnLoad.");
   } else {
     engine::log().info("[Singleton] Using instance already created: " + _instance->gameObject().name);
   }

@@ -19,9 +19,9 @@
 
 class Typer : public engine::Behaviour<Typer> {
  public:
-  std::string message;             // the text being typed
+  std::string message;  // the text being typed
   // Declared for the designer; this build types two frames a letter, silently.
-  float letterPause = 0.05f;       // seconds
+  float letterPause = 0.05f;  // seconds
   engine::AudioClipRef typeSound1;
   engine::AudioClipRef typeSound2;
   int eindex = 0;

@@ -17,10 +17,14 @@ void ZelkPushNotification::start() {
 std::optional<int64_t> ZelkPushNotification::timeSpanSeconds(Timer timer, int32_t delay) {
   const int64_t d = delay;
   switch (timer) {
-    case Timer::Seconds: return d;
-    case Timer::Minutes: return d * 60;
-    case Timer::Hours: return d * 60 * 60;
-    case Timer::Days: return d * 24 * 60 * 60;
+    case Timer::Seconds:
+      return d;
+    case Timer::Minutes:
+      return d * 60;
+    case Timer::Hours:
+      return d * 60 * 60;
+    case Timer::Days:
+      return d * 24 * 60 * 60;
   }
   return std::nullopt;
 }

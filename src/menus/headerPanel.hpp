@@ -14,8 +14,8 @@
 
 class headerPanel : public engine::Behaviour<headerPanel> {
  public:
-  engine::Ref<engine::Text> headerCoinText;     // the coin total
-  engine::Ref<engine::InputField> nameInputs;   // the player's name
+  engine::Ref<engine::Text> headerCoinText;    // the coin total
+  engine::Ref<engine::InputField> nameInputs;  // the player's name
 
   static void declareOperations(engine::Operations<headerPanel>& ops) {
     ops.add("show_coins", &headerPanel::show_coins);

@@ -21,7 +21,7 @@ void App::removeQuitHandler(int id) {
 
 void App::quit() {
   if (quitRequested_) return;
-  quitRequested_ = true;  // set first: a handler that asks to quit again changes nothing
+  quitRequested_ = true;            // set first: a handler that asks to quit again changes nothing
   const auto handlers = handlers_;  // a handler may add or remove handlers
   for (const auto& [id, handler] : handlers)
     if (handler) handler();

@@ -17,13 +17,13 @@ class App {
   static App& instance();  // the process-wide application; tests may use their own App
 
   const std::string& productName() const { return productName_; }  // "Skyreach"
-  bool isIOS() const { return false; }                              // this build is the Android one
+  bool isIOS() const { return false; }                             // this build is the Android one
   bool isEditor() const { return editor_; }
-  void setEditor(bool editor) { editor_ = editor; }                  // tests of editor-only paths
+  void setEditor(bool editor) { editor_ = editor; }  // tests of editor-only paths
 
   int onQuit(std::function<void()> handler);  // returns an id for removeQuitHandler
   void removeQuitHandler(int id);
-  void quit();                                 // runs the handlers the first time only
+  void quit();  // runs the handlers the first time only
   bool quitRequested() const { return quitRequested_; }
 
  private:

@@ -33,7 +33,7 @@ const char* statusName(DependencyStatus status);  // the enumerator's name, "Una
 class FirebaseApp {
  public:
   static std::shared_ptr<const FirebaseApp> defaultInstance();  // the same object on every call; any thread
-  const std::string& name() const { return name_; }            // "[DEFAULT]"
+  const std::string& name() const { return name_; }             // "[DEFAULT]"
  private:
   explicit FirebaseApp(std::string name) : name_(std::move(name)) {}
   std::string name_;

@@ -14,8 +14,10 @@ void EngineAnalytics::customEvent(std::string_view name, std::vector<Parameter> 
   std::vector<Parameter> unique;
   for (auto& e : entries) {
     auto it = std::find_if(unique.begin(), unique.end(), [&](const Parameter& u) { return u.name == e.name; });
-    if (it != unique.end()) it->value = std::move(e.value);
-    else unique.push_back(std::move(e));
+    if (it != unique.end())
+      it->value = std::move(e.value);
+    else
+      unique.push_back(std::move(e));
   }
   log_->append(serviceName, name, std::move(unique));
 }

@@ -157,8 +157,7 @@ void EventLog::clear() {
 
 std::string EventLog::toJsonLine(const LoggedEvent& event) {
   Json params = Json::object();
-  for (const auto& p : event.parameters)
-    std::visit([&](const auto& v) { params[p.name] = v; }, p.value);
+  for (const auto& p : event.parameters) std::visit([&](const auto& v) { params[p.name] = v; }, p.value);
   Json j;
   j["time"] = event.time;
   j["service"] = event.service;
@@ -181,10 +180,14 @@ std::optional<LoggedEvent> EventLog::fromJsonLine(std::string_view line) {
 
   LoggedEvent event{*time, *service, *name, {}};
   for (const auto& [key, value] : params->items()) {
-    if (value.is_string()) event.parameters.push_back({key, value.get<std::string>()});
-    else if (value.is_number_integer()) event.parameters.push_back({key, value.get<int64_t>()});
-    else if (value.is_number_float()) event.parameters.push_back({key, value.get<double>()});
-    else return std::nullopt;
+    if (value.is_string())
+      event.parameters.push_back({key, value.get<std::string>()});
+    else if (value.is_number_integer())
+      event.parameters.push_back({key, value.get<int64_t>()});
+    else if (value.is_number_float())
+      event.parameters.push_back({key, value.get<double>()});
+    else
+      return std::nullopt;
   }
   return event;
 }

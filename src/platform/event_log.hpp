@@ -97,7 +97,7 @@ class EventLog {
   mutable std::mutex lock_;
   std::filesystem::path path_;
   size_t maxBytes_;
-  int fd_ = -1;                 // guarded by lock_
+  int fd_ = -1;                        // guarded by lock_
   bool writeFailureReported_ = false;  // guarded by lock_
   bool syncFailureReported_ = false;   // guarded by lock_
   bool folderDirty_ = false;           // guarded by lock_: the file's name awaits a folder sync

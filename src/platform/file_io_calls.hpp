@@ -21,7 +21,7 @@ class FileCalls {
   virtual int unlink(const char* path);
   virtual int close(int fd);
 
-  static FileCalls& current();          // the installed table, else the system's
+  static FileCalls& current();            // the installed table, else the system's
   static void install(FileCalls* calls);  // nullptr: the system's again
 };
 

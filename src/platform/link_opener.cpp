@@ -44,7 +44,8 @@ bool isValidPackageName(std::string_view name) {
   size_t start = 0;
   while (true) {
     const size_t dot = name.find('.', start);
-    const std::string_view seg = name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view seg =
+        name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (seg.empty() || !isAlpha(seg.front())) return false;
     for (char c : seg)
       if (!isAlpha(c) && !isDigit(c) && c != '_') return false;

@@ -38,11 +38,16 @@ void LocalNotifications::cancelAll() {
   if (ec) engine::log().warning("Notifications: cannot remove '" + path_.string() + "': " + ec.message());
 }
 
-void LocalNotifications::schedule(int64_t timeSpanSeconds, std::string title, std::string text,
-                                  std::string largeIcon, std::string smallIcon, Colour smallIconColour) {
+void LocalNotifications::schedule(int64_t timeSpanSeconds, std::string title, std::string text, std::string largeIcon,
+                                  std::string smallIcon, Colour smallIconColour) {
   const engine::DateTime now = engine::LocalClock::now();
-  pending_ = Notification{std::move(title), std::move(text), std::move(largeIcon), std::move(smallIcon),
-                          smallIconColour, now, now.addSeconds(std::max<int64_t>(timeSpanSeconds, 0))};
+  pending_ = Notification{std::move(title),
+                          std::move(text),
+                          std::move(largeIcon),
+                          std::move(smallIcon),
+                          smallIconColour,
+                          now,
+                          now.addSeconds(std::max<int64_t>(timeSpanSeconds, 0))};
   save();
 }
 
@@ -99,10 +104,14 @@ void LocalNotifications::load() {
                           "' is not a reminder this game wrote; ignoring it (the next schedule replaces it).");
     return;
   }
-  pending_ = Notification{*title, *body, *large, *small,
+  pending_ = Notification{*title,
+                          *body,
+                          *large,
+                          *small,
                           Colour{(*colour)[0].get<float>(), (*colour)[1].get<float>(), (*colour)[2].get<float>(),
                                  (*colour)[3].get<float>()},
-                          *scheduledAt, *fireAt};
+                          *scheduledAt,
+                          *fireAt};
 }
 
 }  // namespace platform

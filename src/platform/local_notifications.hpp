@@ -29,8 +29,8 @@ struct Colour {
 struct Notification {
   std::string title;
   std::string text;
-  std::string largeIcon;      // the app's icon
-  std::string smallIcon;      // e.g. the bell icon
+  std::string largeIcon;  // the app's icon
+  std::string smallIcon;  // e.g. the bell icon
   Colour smallIconColour;
   engine::DateTime scheduledAt;  // local time of schedule()
   engine::DateTime fireAt;       // scheduledAt + the time span

@@ -6,10 +6,14 @@ namespace platform {
 
 const char* reviewErrorName(ReviewErrorCode code) {
   switch (code) {
-    case ReviewErrorCode::NoError: return "NoError";
-    case ReviewErrorCode::PlayStoreNotFound: return "PlayStoreNotFound";
-    case ReviewErrorCode::ErrorRequestingFlow: return "ErrorRequestingFlow";
-    case ReviewErrorCode::ErrorLaunchingFlow: return "ErrorLaunchingFlow";
+    case ReviewErrorCode::NoError:
+      return "NoError";
+    case ReviewErrorCode::PlayStoreNotFound:
+      return "PlayStoreNotFound";
+    case ReviewErrorCode::ErrorRequestingFlow:
+      return "ErrorRequestingFlow";
+    case ReviewErrorCode::ErrorLaunchingFlow:
+      return "ErrorLaunchingFlow";
   }
   return "?";
 }
@@ -21,8 +25,8 @@ std::unique_ptr<ReviewManager> ReviewService::createManager() {
 }
 
 int ReviewService::launches() const {
-  return static_cast<int>(
-      std::count_if(calls_.begin(), calls_.end(), [](const ReviewCall& c) { return c.step == ReviewStep::LaunchFlow; }));
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
+                                        [](const ReviewCall& c) { return c.step == ReviewStep::LaunchFlow; }));
 }
 
 void ReviewManager::requestReviewFlow(RequestDone done) {

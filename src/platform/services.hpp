@@ -21,19 +21,21 @@
 #include "platform/store_page_opener.hpp"
 
 namespace platform {
-namespace ads { class Network; }
+namespace ads {
+class Network;
+}
 
 struct Services {
   std::shared_ptr<EventLog> eventLog;
-  std::shared_ptr<AnalyticsService> analytics;        // the Firebase-like service
-  std::shared_ptr<EngineAnalytics> engineAnalytics;   // the engine's own analytics service
+  std::shared_ptr<AnalyticsService> analytics;       // the Firebase-like service
+  std::shared_ptr<EngineAnalytics> engineAnalytics;  // the engine's own analytics service
   std::shared_ptr<LinkOpener> links;
   std::shared_ptr<StorePageOpener> storePage;
   std::shared_ptr<LocalNotifications> notifications;
   std::shared_ptr<ReviewService> review;
   std::shared_ptr<DependencyCheck> dependencyCheck;
   std::shared_ptr<App> app;
-  std::shared_ptr<ads::Network> adNetwork;            // null until the run installs one
+  std::shared_ptr<ads::Network> adNetwork;  // null until the run installs one
 };
 
 Services& services();              // the run's services, defaults filled in on first use

@@ -11,10 +11,10 @@
 //
 // instance() reads empty once the registered facade's component is destroyed,
 // so nobody calls into a dead facade. One per engine. Main thread only.
-#include "shared/ZelkAdType.hpp"
 #include "engine/engine_slots.hpp"
 #include "engine/game_object.hpp"
 #include "engine/ref.hpp"
+#include "shared/ZelkAdType.hpp"
 
 namespace ZelkPlugin {
 

@@ -61,7 +61,8 @@ inline constexpr int32_t kFxDefault = 0;
 // text: the player's name as typed in the header (every reader's default "You").
 inline constexpr std::string_view player_name = "player_name";
 inline constexpr std::string_view kPlayerNameDefault = "You";
-inline constexpr std::string_view kPlayerNameDebugCode = "@KMW";  // shows the debug gate, turns on the plugin's debug log
+inline constexpr std::string_view kPlayerNameDebugCode =
+    "@KMW";  // shows the debug gate, turns on the plugin's debug log
 
 // --- Daily challenge -------------------------------------------------------
 // text: when the challenge was last accepted, in the current culture's
@@ -95,10 +96,10 @@ inline constexpr std::string_view kAdStringInterstitial = "INTERSTITIAL";
 inline constexpr std::string_view kAdStringRewarded = "REWARDED";
 inline constexpr std::string_view kAdStringRewardedInterstitial = "REWARDED_INTERSTITIAL";
 inline constexpr std::string_view kAdStringAppOpen = "APP_OPEN";
-inline constexpr std::array<std::string_view, 7> kAdStrings = {
-    kAdStringBanner,   kAdStringNative,   kAdStringStatic,
-    kAdStringInterstitial, kAdStringRewarded, kAdStringRewardedInterstitial,
-    kAdStringAppOpen};
+inline constexpr std::array<std::string_view, 7> kAdStrings = {kAdStringBanner,   kAdStringNative,
+                                                               kAdStringStatic,   kAdStringInterstitial,
+                                                               kAdStringRewarded, kAdStringRewardedInterstitial,
+                                                               kAdStringAppOpen};
 
 // text: revenue of one ad format's paid impressions not yet reported, as
 // decimal text in the current culture; "0" after each report. The culture it
@@ -174,8 +175,8 @@ inline constexpr std::string_view PadSensitivity = "PadSensitivity";
 inline constexpr int32_t kPadSensitivityDefault = 100;  // kSensitivityMin..Max
 
 inline constexpr std::array<std::string_view, 13> kDesktopKeys = {
-    MouseSensitivity, ZoomSensitivity, InvertY,  HoldToZoom, Fullscreen, EdgeMarker,    MusicVolume,
-    EffectsVolume,    FieldOfView,     Vsync,    FrameCap,   UiScale,    PadSensitivity};
+    MouseSensitivity, ZoomSensitivity, InvertY, HoldToZoom, Fullscreen, EdgeMarker,    MusicVolume,
+    EffectsVolume,    FieldOfView,     Vsync,   FrameCap,   UiScale,    PadSensitivity};
 
 // text: the key or mouse button each rebindable action is on (the window's key names:
 // "Q", "Left Shift", "Mouse Left"); a missing or unusable value means the default.

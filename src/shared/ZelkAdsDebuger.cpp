@@ -1,10 +1,10 @@
 #include "shared/ZelkAdsDebuger.hpp"
 
-#include "shared/DebugCodeSetting.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "engine/thread.hpp"
+#include "shared/DebugCodeSetting.hpp"
 #include "shared/PrefsKeys.hpp"
 
 bool ZelkAdsDebuger::shouldShowDebugs() {
@@ -14,8 +14,7 @@ bool ZelkAdsDebuger::shouldShowDebugs() {
     // main thread has looked, stay quiet rather than guess.
     engine::Engine* engine = engine::Engine::current();
     if (!engine::isMainThread() || !engine) return false;
-    const std::string name =
-        engine->prefs().getString(prefs_keys::player_name, prefs_keys::kPlayerNameDefault);
+    const std::string name = engine->prefs().getString(prefs_keys::player_name, prefs_keys::kPlayerNameDefault);
     st._shouldShowDebugs.store(name == ZelkPlugin::debugCodeSetting());
     st.firstEvaluation_.store(false);
   }

@@ -18,7 +18,7 @@
 
 class ZelkAdsDebuger : public engine::Behaviour<ZelkAdsDebuger> {
  public:
-  static void Log(std::string_view target);  // any thread
+  static void Log(std::string_view target);                                               // any thread
   static std::string Colorize(std::string_view text, std::string_view color, bool bold);  // rich-text colour markup
 
   static bool isDebugModeEvaluated();  // tests: whether this run has worked debug mode out yet

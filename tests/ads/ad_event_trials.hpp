@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "ads/AdController.hpp"
-#include "shared/AdFacadeAccess.hpp"
 #include "ads/AdRoot.hpp"
 #include "ads/ZelkBannerController.hpp"
 #include "ads/ZelkIntersitialController.hpp"
@@ -44,18 +43,19 @@
 #include "ads/ZelkRewardIntersitialController.hpp"
 #include "ads/ZelkStaticController.hpp"
 #include "ads/network/GoogleAdMobController.hpp"
-#include "shared/ZelkAdsDebuger.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "shared/AdFacadeSeam.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/adnet/scripted_network.hpp"
 #include "platform/analytics_service.hpp"
 #include "platform/event_log.hpp"
 #include "platform/reachability.hpp"
 #include "platform/services.hpp"
+#include "shared/AdFacadeAccess.hpp"
+#include "shared/AdFacadeSeam.hpp"
+#include "shared/PrefsKeys.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace adtrials {
 
@@ -73,11 +73,16 @@ struct TrialResult {
 
 inline const char* unitOf(ZelkAdType t) {
   switch (t) {
-    case ZelkAdType::STATIC: return "unit-static";
-    case ZelkAdType::INTERSITIAL: return "unit-interstitial";
-    case ZelkAdType::REWARDED: return "unit-rewarded";
-    case ZelkAdType::REWARDED_INTERSITIAL: return "unit-rewarded-interstitial";
-    default: return "unit-other";
+    case ZelkAdType::STATIC:
+      return "unit-static";
+    case ZelkAdType::INTERSITIAL:
+      return "unit-interstitial";
+    case ZelkAdType::REWARDED:
+      return "unit-rewarded";
+    case ZelkAdType::REWARDED_INTERSITIAL:
+      return "unit-rewarded-interstitial";
+    default:
+      return "unit-other";
   }
 }
 
@@ -162,7 +167,8 @@ class Trial {
     note("tap");
     auto paid = paid_;
     auto cancels = cancels_;
-    adFacade()->showRewardedAd(true, [paid] { ++*paid; }, [cancels] { ++*cancels; });
+    adFacade()->showRewardedAd(
+        true, [paid] { ++*paid; }, [cancels] { ++*cancels; });
   }
 
   // ---- the network
@@ -173,8 +179,10 @@ class Trial {
       if (!a.state.loadPending || a.format == AdFormat::Banner || a.format == AdFormat::AppOpen) continue;
       if (leaveSome && chance(0.5)) continue;
       const On on = thread();
-      if (chance(0.6)) script_->succeedLoad(a.id, on);
-      else script_->failLoad(a.id, platform::ads::AdError{platform::ads::AdErrorCode::NoFill, "No fill."}, on);
+      if (chance(0.6))
+        script_->succeedLoad(a.id, on);
+      else
+        script_->failLoad(a.id, platform::ads::AdError{platform::ads::AdErrorCode::NoFill, "No fill."}, on);
     }
   }
 
@@ -199,7 +207,10 @@ class Trial {
     const On on = thread();
     const bool rewardedFormat = ad.format != AdFormat::Interstitial;
     switch (pick(rewardedFormat ? 6 : 5)) {
-      case 0: script_->open(ad.id, on); note("open " + std::to_string(ad.id)); break;
+      case 0:
+        script_->open(ad.id, on);
+        note("open " + std::to_string(ad.id));
+        break;
       case 1:
         if (script_->close(ad.id, on)) {
           note("close " + std::to_string(ad.id));
@@ -208,13 +219,18 @@ class Trial {
         break;
       case 2:
         if (!closed_.count(ad.id) && chance(0.3) &&
-            script_->failShow(ad.id, platform::ads::AdError{platform::ads::AdErrorCode::ShowFailed, "Show failed."}, on)) {
+            script_->failShow(ad.id, platform::ads::AdError{platform::ads::AdErrorCode::ShowFailed, "Show failed."},
+                              on)) {
           note("failShow " + std::to_string(ad.id));
           failed_.insert(ad.id);
         }
         break;
-      case 3: script_->pay(ad.id, platform::ads::AdValue{1000, "USD", platform::ads::PrecisionType::Precise}, on); break;
-      case 4: script_->recordImpression(ad.id, on); break;
+      case 3:
+        script_->pay(ad.id, platform::ads::AdValue{1000, "USD", platform::ads::PrecisionType::Precise}, on);
+        break;
+      case 4:
+        script_->recordImpression(ad.id, on);
+        break;
       case 5:
         if (script_->reward(ad.id, {"coins", 1}, on)) {
           note("reward " + std::to_string(ad.id) + (closed_.count(ad.id) ? " after its close" : ""));
@@ -247,8 +263,12 @@ class Trial {
         break;
       case 3:
       case 4:
-      case 5: networkEvent(); break;
-      case 6: answerLoads(/*leaveSome=*/true); break;
+      case 5:
+        networkEvent();
+        break;
+      case 6:
+        answerLoads(/*leaveSome=*/true);
+        break;
       case 7:
         note("scene change");
         ++result_.sceneChanges;
@@ -286,7 +306,8 @@ class Trial {
     // Each tap is a request of its own (a second tap after a reward arrived
     // but before it was paid is paid again if a later ad earns it); one tap
     // is paid at most once.
-    if (result_.paid > result_.taps || (result_.taps == 1 && result_.paid > 1)) fail("a request was paid more than once");
+    if (result_.paid > result_.taps || (result_.taps == 1 && result_.paid > 1))
+      fail("a request was paid more than once");
     if (result_.paid > result_.earned) fail("a reward was paid that nobody earned");
     if (result_.earned > 0 && result_.paid == 0) fail("an earned reward was lost");
     if (result_.cancels > 1) fail("more than one cancel");

@@ -49,9 +49,9 @@ TEST(AdEventTrials, RewardsArePaidExactlyWhenEarnedCancelledAtMostOnceAndNothing
   std::cout << "ad-event trials: seeds " << first << ".." << first + f.trials - 1 << ", " << f.trials << " trials in "
             << seconds << " s; failures " << f.failures << "; trials with a reward earned " << f.earned
             << ", rewards paid " << f.paid << ", cancels " << f.cancelled << " (trials cancelled then paid late "
-            << f.cancelledThenPaid << "), trials with nothing earned " << f.unpaid << "; ads shown " << f.shownAds << ", rewards after the close " << f.lateRewards
-            << ", second taps " << f.extraTaps << ", scene changes " << f.sceneChanges << ", destroys during loads "
-            << f.destroyed << "\n";
+            << f.cancelledThenPaid << "), trials with nothing earned " << f.unpaid << "; ads shown " << f.shownAds
+            << ", rewards after the close " << f.lateRewards << ", second taps " << f.extraTaps << ", scene changes "
+            << f.sceneChanges << ", destroys during loads " << f.destroyed << "\n";
   // The range must reach the paths it is there for, or it proves nothing.
   if (count >= 100) {
     EXPECT_GT(f.paid, 0u);

@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "shared/AdFacadeAccess.hpp"
 #include "ads/AppStateReceiver.hpp"
 #include "ads/LocalFullScreenAdScreen.hpp"
 #include "ads/ZelkAd.hpp"
-#include "shared/ZelkAdsDebuger.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "engine/thread.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/adnet/scripted_network.hpp"
 #include "platform/reachability.hpp"
 #include "platform/services.hpp"
+#include "shared/AdFacadeAccess.hpp"
+#include "shared/PrefsKeys.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace adtest {
 
@@ -49,20 +49,29 @@ class RecordingAd : public engine::Behaviour<RecordingAd, ZelkPlugin::ZelkAd> {
   RecordingAd(const RecordingAd& other)
       : engine::Behaviour<RecordingAd, ZelkPlugin::ZelkAd>(other), loaded(other.loaded), onCall(other.onCall) {}
 
-  bool loaded = false;                          // what isAdLoaded answers
+  bool loaded = false;                             // what isAdLoaded answers
   std::function<void(const std::string&)> onCall;  // runs inside each recorded call (main or not)
 
   void requestAd() override { add("requestAd"); }
   void showAd() override { add("showAd"); }
   void destoryAd() override { add("destoryAd"); }
-  bool isAdLoaded() override { add("isAdLoaded"); return loaded; }
+  bool isAdLoaded() override {
+    add("isAdLoaded");
+    return loaded;
+  }
   void OnAdLoadedEvent(ZelkPlugin::AdSender, const ZelkPlugin::AdEventArgs& a) override { add("OnAdLoadedEvent", a); }
-  void OnAdFailedToLoadEvent(ZelkPlugin::AdSender, const ZelkPlugin::AdEventArgs& a) override { add("OnAdFailedToLoadEvent", a); }
+  void OnAdFailedToLoadEvent(ZelkPlugin::AdSender, const ZelkPlugin::AdEventArgs& a) override {
+    add("OnAdFailedToLoadEvent", a);
+  }
   void OnAdOpeningEvent(ZelkPlugin::AdSender, const ZelkPlugin::AdEventArgs& a) override { add("OnAdOpeningEvent", a); }
   void OnAdClosedEvent(ZelkPlugin::AdSender, const ZelkPlugin::AdEventArgs& a) override { add("OnAdClosedEvent", a); }
-  void OnAdFailedToShowEvent(ZelkPlugin::AdSender, const ZelkPlugin::AdEventArgs& a) override { add("OnAdFailedToShowEvent", a); }
+  void OnAdFailedToShowEvent(ZelkPlugin::AdSender, const ZelkPlugin::AdEventArgs& a) override {
+    add("OnAdFailedToShowEvent", a);
+  }
   void OnAdDestroyEvent(ZelkPlugin::AdSender, const ZelkPlugin::AdEventArgs& a) override { add("OnAdDestroyEvent", a); }
-  void OnUserEarnedReward(ZelkPlugin::AdSender, const ZelkPlugin::AdEventArgs& a) override { add("OnUserEarnedReward", a); }
+  void OnUserEarnedReward(ZelkPlugin::AdSender, const ZelkPlugin::AdEventArgs& a) override {
+    add("OnUserEarnedReward", a);
+  }
 
   std::vector<Received> received() const {
     std::lock_guard lock(mutex_);

@@ -25,8 +25,8 @@ struct AdapterTest : AdapterWorld {};
 // ---- start-up ------------------------------------------------------------------------
 
 TEST_F(AdapterTest, StartUpConfiguresInitialisesAndSubscribesTheAppOpenControllerInThatOrder) {
-  EXPECT_EQ(network->calls(), (Names{"setIosAppPauseOnBackground true", "setRequestConfiguration", "initialize",
-                                     "subscribeAppState"}));
+  EXPECT_EQ(network->calls(),
+            (Names{"setIosAppPauseOnBackground true", "setRequestConfiguration", "initialize", "subscribeAppState"}));
   const auto configuration = network->requestConfiguration();
   EXPECT_EQ(configuration.testDeviceIds, (Names{"SIMULATOR", "app-id"}));
   EXPECT_EQ(configuration.tagForChildDirectedTreatment, platform::ads::TagForChildDirectedTreatment::Unspecified);
@@ -34,9 +34,8 @@ TEST_F(AdapterTest, StartUpConfiguresInitialisesAndSubscribesTheAppOpenControlle
 
   network->notifyAppState(platform::ads::AppState::Background);
   network->notifyAppState(platform::ads::AppState::Foreground);
-  EXPECT_EQ(open->appStates(),
-            (std::vector<platform::ads::AppState>{platform::ads::AppState::Background,
-                                                  platform::ads::AppState::Foreground}));
+  EXPECT_EQ(open->appStates(), (std::vector<platform::ads::AppState>{platform::ads::AppState::Background,
+                                                                     platform::ads::AppState::Foreground}));
 }
 
 TEST_F(AdapterTest, InitialisationCompleteIsLoggedAlwaysAndRaisesTheEventInTheNextFrame) {
@@ -95,7 +94,8 @@ TEST_F(AdapterTest, ABannerRequestDestroysTheOldBannerAndTellsItsControllerBefor
   const std::string a = "banner#" + std::to_string(first), b = "banner#" + std::to_string(second);
   Names calls = network->calls();
   calls.erase(calls.begin(), calls.begin() + 4);  // the start-up
-  EXPECT_EQ(calls, (Names{a + " create unit-banner", a + " load", a + " destroy", b + " create unit-banner", b + " load"}));
+  EXPECT_EQ(calls,
+            (Names{a + " create unit-banner", a + " load", a + " destroy", b + " create unit-banner", b + " load"}));
   EXPECT_EQ(adapter->bannerView()->id(), second);
   auto made = script->ad(second);
   EXPECT_EQ(made->placement.size, AdSize::banner());
@@ -130,8 +130,10 @@ TEST_F(AdapterTest, BannerDestroysHideOrDestroyByTheDisposeSettingUnlessForced) 
       const AdId id = request(f);
       script->succeedLoad(id);
       clearControllers();
-      if (f == Fmt::Banner) adapter->DestroyBannerAd(row.force);
-      else adapter->DestroyNativeBannerAd(row.force);
+      if (f == Fmt::Banner)
+        adapter->DestroyBannerAd(row.force);
+      else
+        adapter->DestroyNativeBannerAd(row.force);
 
       auto held = f == Fmt::Banner ? adapter->bannerView() : adapter->nativeBannerView();
       auto ad = script->ad(id);
@@ -147,8 +149,10 @@ TEST_F(AdapterTest, BannerDestroysHideOrDestroyByTheDisposeSettingUnlessForced) 
       }
       EXPECT_EQ(allCalls(), Names{std::string(fmtName(f)) + ":OnAdDestroyEvent"});
       // With the slot empty the controller is still told.
-      if (f == Fmt::Banner) adapter->DestroyBannerAd(true);
-      else adapter->DestroyNativeBannerAd(true);
+      if (f == Fmt::Banner)
+        adapter->DestroyBannerAd(true);
+      else
+        adapter->DestroyNativeBannerAd(true);
       adapter->DestroyBannerAd(true);
       clearControllers();
     }
@@ -209,8 +213,10 @@ TEST_F(AdapterTest, EachNetworkEventReachesTheHandlerOfItsFormatsController) {
     if (row.event == AdEvent::Loaded || row.event == AdEvent::FailedToLoad) {
       id = request(row.format);
       clearControllers();
-      if (row.event == AdEvent::Loaded) ASSERT_TRUE(script->succeedLoad(id));
-      else ASSERT_TRUE(script->failLoad(id, AdError{platform::ads::AdErrorCode::NoFill, "no fill"}));
+      if (row.event == AdEvent::Loaded)
+        ASSERT_TRUE(script->succeedLoad(id));
+      else
+        ASSERT_TRUE(script->failLoad(id, AdError{platform::ads::AdErrorCode::NoFill, "no fill"}));
     } else {
       id = loadedAndShown(row.format);
       ASSERT_TRUE(script->raise(id, platform::ads::makeSignal(row.event)));
@@ -393,8 +399,10 @@ TEST_F(AdapterTest, ShowingAnUnloadedStaticOrInterstitialDoesNothingEvenAfterThe
     SCOPED_TRACE(fmtName(f));
     const AdId id = request(f);
     clearControllers();
-    if (f == Fmt::Static) adapter->ShowStaticAd();
-    else adapter->ShowInterstitialAd();
+    if (f == Fmt::Static)
+      adapter->ShowStaticAd();
+    else
+      adapter->ShowInterstitialAd();
     EXPECT_EQ(engine.runningRoutines(), 0u);
     engine.runFrames(20);
     EXPECT_EQ(script->ad(id)->showCount, 0);
@@ -427,8 +435,8 @@ TEST_F(AppOpenTest, ALoadedAppOpenAdIsAvailableForFourHoursByTheLocalClock) {
   EXPECT_EQ(storedWhenTold, std::vector<bool>{false});  // told before the object is stored
   EXPECT_EQ(adapter->appOpenExpireTime(), loadedAt.addSeconds(4 * 3600));
 
-  const std::pair<int64_t, bool> rows[] = {{0, true}, {3600, true}, {4 * 3600 - 1, true}, {4 * 3600, false},
-                                           {5 * 3600, false}};
+  const std::pair<int64_t, bool> rows[] = {
+      {0, true}, {3600, true}, {4 * 3600 - 1, true}, {4 * 3600, false}, {5 * 3600, false}};
   for (auto [offset, available] : rows) {
     SCOPED_TRACE(offset);
     clock.set(loadedAt.addSeconds(offset));
@@ -442,7 +450,8 @@ TEST_F(AppOpenTest, ALoadedAppOpenAdIsAvailableForFourHoursByTheLocalClock) {
 TEST_F(AppOpenTest, DismissalCleansUpThenTellsTheControllerClosedThenFailedToShow) {
   Names seen;
   open->onCall = [&](const std::string& name) {
-    seen.push_back(name + (adapter->appOpenAd() || adapter->isShowingAppOpenAd() ? " before clean-up" : " after clean-up"));
+    seen.push_back(name +
+                   (adapter->appOpenAd() || adapter->isShowingAppOpenAd() ? " before clean-up" : " after clean-up"));
   };
   const AdId id = request(Fmt::AppOpen);
   script->succeedLoad(id);

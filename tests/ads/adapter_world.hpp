@@ -20,13 +20,20 @@ enum class Fmt { Banner, Native, Static, Interstitial, Rewarded, RewardedInterst
 
 inline const char* fmtName(Fmt f) {
   switch (f) {
-    case Fmt::Banner: return "banner";
-    case Fmt::Native: return "native banner";
-    case Fmt::Static: return "static";
-    case Fmt::Interstitial: return "interstitial";
-    case Fmt::Rewarded: return "rewarded";
-    case Fmt::RewardedInterstitial: return "rewarded interstitial";
-    case Fmt::AppOpen: return "app-open";
+    case Fmt::Banner:
+      return "banner";
+    case Fmt::Native:
+      return "native banner";
+    case Fmt::Static:
+      return "static";
+    case Fmt::Interstitial:
+      return "interstitial";
+    case Fmt::Rewarded:
+      return "rewarded";
+    case Fmt::RewardedInterstitial:
+      return "rewarded interstitial";
+    case Fmt::AppOpen:
+      return "app-open";
   }
   return "?";
 }
@@ -88,25 +95,37 @@ struct AdapterWorld : AdWorld {
 
   static const char* unitOf(Fmt f) {
     switch (f) {
-      case Fmt::Banner: return "unit-banner";
-      case Fmt::Native: return "unit-native";
-      case Fmt::Static: return "unit-static";
-      case Fmt::Interstitial: return "unit-interstitial";
-      case Fmt::Rewarded: return "unit-rewarded";
-      case Fmt::RewardedInterstitial: return "unit-rewarded-interstitial";
-      case Fmt::AppOpen: return "unit-open";
+      case Fmt::Banner:
+        return "unit-banner";
+      case Fmt::Native:
+        return "unit-native";
+      case Fmt::Static:
+        return "unit-static";
+      case Fmt::Interstitial:
+        return "unit-interstitial";
+      case Fmt::Rewarded:
+        return "unit-rewarded";
+      case Fmt::RewardedInterstitial:
+        return "unit-rewarded-interstitial";
+      case Fmt::AppOpen:
+        return "unit-open";
     }
     return "";
   }
   static AdFormat networkFormat(Fmt f) {
     switch (f) {
       case Fmt::Banner:
-      case Fmt::Native: return AdFormat::Banner;
+      case Fmt::Native:
+        return AdFormat::Banner;
       case Fmt::Static:
-      case Fmt::Interstitial: return AdFormat::Interstitial;
-      case Fmt::Rewarded: return AdFormat::Rewarded;
-      case Fmt::RewardedInterstitial: return AdFormat::RewardedInterstitial;
-      case Fmt::AppOpen: return AdFormat::AppOpen;
+      case Fmt::Interstitial:
+        return AdFormat::Interstitial;
+      case Fmt::Rewarded:
+        return AdFormat::Rewarded;
+      case Fmt::RewardedInterstitial:
+        return AdFormat::RewardedInterstitial;
+      case Fmt::AppOpen:
+        return AdFormat::AppOpen;
     }
     return AdFormat::Banner;
   }
@@ -114,13 +133,27 @@ struct AdapterWorld : AdWorld {
   // Asks the adapter for a new ad of the format; returns the network object's id.
   AdId request(Fmt f) {
     switch (f) {
-      case Fmt::Banner: adapter->RequestBannerAd(platform::ads::AdPosition::Top); break;
-      case Fmt::Native: adapter->RequestNativeBannerAd(platform::ads::AdPosition::BottomLeft); break;
-      case Fmt::Static: adapter->RequestAndLoadStaticAd(); break;
-      case Fmt::Interstitial: adapter->RequestAndLoadInterstitialAd(); break;
-      case Fmt::Rewarded: adapter->RequestAndLoadRewardedAd(); break;
-      case Fmt::RewardedInterstitial: adapter->RequestAndLoadRewardedInterstitialAd(); break;
-      case Fmt::AppOpen: adapter->RequestAndLoadAppOpenAd(); break;
+      case Fmt::Banner:
+        adapter->RequestBannerAd(platform::ads::AdPosition::Top);
+        break;
+      case Fmt::Native:
+        adapter->RequestNativeBannerAd(platform::ads::AdPosition::BottomLeft);
+        break;
+      case Fmt::Static:
+        adapter->RequestAndLoadStaticAd();
+        break;
+      case Fmt::Interstitial:
+        adapter->RequestAndLoadInterstitialAd();
+        break;
+      case Fmt::Rewarded:
+        adapter->RequestAndLoadRewardedAd();
+        break;
+      case Fmt::RewardedInterstitial:
+        adapter->RequestAndLoadRewardedInterstitialAd();
+        break;
+      case Fmt::AppOpen:
+        adapter->RequestAndLoadAppOpenAd();
+        break;
     }
     auto ad = script->last(networkFormat(f), unitOf(f));
     return ad ? ad->id : 0;
@@ -129,13 +162,29 @@ struct AdapterWorld : AdWorld {
   // rewarded interstitial attach their show-time handlers here).
   void show(Fmt f) {
     switch (f) {
-      case Fmt::Banner: adapter->bannerView()->show(); break;
-      case Fmt::Native: adapter->nativeBannerView()->show(); break;
-      case Fmt::Static: adapter->ShowStaticAd(); engine.runFrames(8); break;
-      case Fmt::Interstitial: adapter->ShowInterstitialAd(); engine.runFrames(8); break;
-      case Fmt::Rewarded: adapter->ShowRewardedAd(); break;
-      case Fmt::RewardedInterstitial: adapter->ShowRewardedInterstitialAd(); break;
-      case Fmt::AppOpen: adapter->ShowAppOpenAd(); break;
+      case Fmt::Banner:
+        adapter->bannerView()->show();
+        break;
+      case Fmt::Native:
+        adapter->nativeBannerView()->show();
+        break;
+      case Fmt::Static:
+        adapter->ShowStaticAd();
+        engine.runFrames(8);
+        break;
+      case Fmt::Interstitial:
+        adapter->ShowInterstitialAd();
+        engine.runFrames(8);
+        break;
+      case Fmt::Rewarded:
+        adapter->ShowRewardedAd();
+        break;
+      case Fmt::RewardedInterstitial:
+        adapter->ShowRewardedInterstitialAd();
+        break;
+      case Fmt::AppOpen:
+        adapter->ShowAppOpenAd();
+        break;
     }
   }
   // Requests, loads and shows one ad; the controllers' records are cleared after.

@@ -62,8 +62,10 @@ TEST_F(HouseAssets, AGameFileIsCheckedBeforeItIsShown) {
       {R"({"bundle_Id":"com.a.b","game_Title":5})", "game_Title is not a string"},
       {R"({"bundle_Id":"not a package"})", "bundle_Id is not a package name"},
       {R"({"game_id":"a"})", "bundle_Id is not a package name"},
-      {R"({"bundle_Id":"com.a.b","sprite_Icon":"/etc/passwd"})", "sprite_Icon is not a relative file name inside the assets"},
-      {R"({"bundle_Id":"com.a.b","adVideo":"house/../../secret"})", "adVideo is not a relative file name inside the assets"},
+      {R"({"bundle_Id":"com.a.b","sprite_Icon":"/etc/passwd"})",
+       "sprite_Icon is not a relative file name inside the assets"},
+      {R"({"bundle_Id":"com.a.b","adVideo":"house/../../secret"})",
+       "adVideo is not a relative file name inside the assets"},
       {R"({"bundle_Id":"com.a.b","ratings_Android":"4.5"})", "ratings_Android is not a number"},
       {R"({"bundle_Id":"com.a.b","isRewarded":1})", "isRewarded is not true or false"},
       {R"([1])", "the top level is not an object"},
@@ -108,8 +110,9 @@ TEST_F(HouseAssets, ABadFileCostsWhatItHoldsAndTheHouseAdsStayOn) {
     bool sequenceKept;
     const char* warning;
   } rows[] = {
-      {"a refused game", [](AssetsCopy& a) { a.write("house/games/sky_archer.json", R"({"bundle_Id":"not a package"})"); },
-       3, true, "sky_archer.json: bundle_Id is not a package name; that game is left out"},
+      {"a refused game",
+       [](AssetsCopy& a) { a.write("house/games/sky_archer.json", R"({"bundle_Id":"not a package"})"); }, 3, true,
+       "sky_archer.json: bundle_Id is not a package name; that game is left out"},
       {"a game file that is a folder",
        [](AssetsCopy& a) {
          std::filesystem::remove(a.root / "house/games/castle_siege.json");
@@ -117,10 +120,11 @@ TEST_F(HouseAssets, ABadFileCostsWhatItHoldsAndTheHouseAdsStayOn) {
        },
        3, true, "castle_siege.json is a folder, not a file; that game is left out"},
       {"a truncated sequence",
-       [](AssetsCopy& a) { a.write("house/CrossPromotionSequence.json", R"({"delayForPromotionChange":5.0,"seq)"); },
-       4, false, "CrossPromotionSequence.json: it is not valid JSON"},
-      {"a missing game list", [](AssetsCopy& a) { std::filesystem::remove(a.root / "house/cross_promotion_games.json"); },
-       0, true, "no game is promoted"},
+       [](AssetsCopy& a) { a.write("house/CrossPromotionSequence.json", R"({"delayForPromotionChange":5.0,"seq)"); }, 4,
+       false, "CrossPromotionSequence.json: it is not valid JSON"},
+      {"a missing game list",
+       [](AssetsCopy& a) { std::filesystem::remove(a.root / "house/cross_promotion_games.json"); }, 0, true,
+       "no game is promoted"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -144,7 +148,8 @@ TEST_F(HouseAssets, ABadFileCostsWhatItHoldsAndTheHouseAdsStayOn) {
 }
 
 TEST_F(HouseAssets, RatingsPastTheFloatRangeAreClampedOnReading) {
-  auto g = ZelkPlugin::crossPromoCreaterFromJson(R"({"bundle_Id":"com.a.b","ratings_Android":1e39,"ratings_IOS":-1e300})");
+  auto g =
+      ZelkPlugin::crossPromoCreaterFromJson(R"({"bundle_Id":"com.a.b","ratings_Android":1e39,"ratings_IOS":-1e300})");
   ASSERT_TRUE(g);
   EXPECT_TRUE(std::isfinite(g->ratings_Android));
   EXPECT_TRUE(std::isfinite(g->ratings_IOS));
@@ -168,7 +173,9 @@ TEST_F(HouseAssets, TheAdRootTakesTheTemplatesTheGamesAndTheSequence) {
   const struct {
     ZelkPlugin::ZelkAd* format;
     const char* houseAd;
-  } rows[] = {{banner, "LocalBanner"}, {nativeBanner, "LocalNativeBanner"}, {fullScreen, "LocalFullScreenAd"},
+  } rows[] = {{banner, "LocalBanner"},
+              {nativeBanner, "LocalNativeBanner"},
+              {fullScreen, "LocalFullScreenAd"},
               {open, "LocalFullScreenAd"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.houseAd);
@@ -223,7 +230,8 @@ TEST_F(HouseAssets, TappingTheFullScreenPromoOpensTheStoreAndClosesTheAd) {
   auto* tap = ad->findChild("Promo")->findChild("onCrossPromoClicked")->getComponent<engine::Button>();
   ASSERT_TRUE(engine::clickAsPointer(*tap).clicked);
   engine.step();
-  EXPECT_EQ(platform::services().links->opened(), (Names{*platform::LinkOpener::resolve("market://details?id=" + bundle)}));
+  EXPECT_EQ(platform::services().links->opened(),
+            (Names{*platform::LinkOpener::resolve("market://details?id=" + bundle)}));
   EXPECT_EQ(format->localAdHolder(), nullptr);
   EXPECT_FLOAT_EQ(engine.timeScale(), 0.5f);
 }

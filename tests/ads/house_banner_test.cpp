@@ -16,8 +16,8 @@ using housetest::Names;
 using platform::ads::AdPosition;
 using ZelkPlugin::ZelkBannerPositionHolder;
 
-constexpr AdPosition kPositions[] = {AdPosition::Top,        AdPosition::Bottom,      AdPosition::TopLeft,
-                                     AdPosition::TopRight,   AdPosition::BottomLeft,  AdPosition::BottomRight,
+constexpr AdPosition kPositions[] = {AdPosition::Top,      AdPosition::Bottom,     AdPosition::TopLeft,
+                                     AdPosition::TopRight, AdPosition::BottomLeft, AdPosition::BottomRight,
                                      AdPosition::Center};
 
 struct HouseBanners;
@@ -72,8 +72,7 @@ const Format kFormats[] = {
     {"banner", "CP_LOCAL_BANNER", ZelkPlugin::buildHouseBannerTemplate,
      [](HouseBanners& w, AdPosition p) { w.banner->bannerPosition = p; },
      [](HouseBanners& w, bool s) { w.banner->isBannerShowing = s; },
-     [](HouseBanners& w) -> ZelkPlugin::ZelkAd* { return w.banner; },
-     houseState<ZelkPlugin::ZelkLocalBannerController>,
+     [](HouseBanners& w) -> ZelkPlugin::ZelkAd* { return w.banner; }, houseState<ZelkPlugin::ZelkLocalBannerController>,
      [](engine::GameObject& o, std::vector<ZelkBannerPositionHolder> hs) {
        o.addComponentWith<ZelkPlugin::ZelkLocalBannerController>([&](auto& c) { c.holders = hs; });
      }},
@@ -122,7 +121,8 @@ TEST_F(HouseBanners, ShowEveryHolderSharingThePositionSkipHoldersWithoutAnObject
     engine::GameObject* b = engine.createObject("B", house);
     engine::GameObject* c = engine.createObject("C", house);
     b->setActive(false);
-    format.add(*house, {{AdPosition::Top, a}, {AdPosition::Bottom, c}, {AdPosition::Top, b}, {AdPosition::Top, nullptr}});
+    format.add(*house,
+               {{AdPosition::Top, a}, {AdPosition::Bottom, c}, {AdPosition::Top, b}, {AdPosition::Top, nullptr}});
     engine.endBatch();
 
     AdPosition taken{};

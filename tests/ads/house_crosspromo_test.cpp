@@ -23,7 +23,8 @@ struct Cards : housetest::HouseWorld {
   }
 
   // A card with every widget of its type, enabled at once.
-  ZelkCrossPromotion* card(CustomCrossPromotionType type, std::vector<CrossPromoCreaterRef> list, bool clickCheck = false) {
+  ZelkCrossPromotion* card(CustomCrossPromotionType type, std::vector<CrossPromoCreaterRef> list,
+                           bool clickCheck = false) {
     ZelkPlugin::CrossPromotionCardDef def{"Card", type, "menu", {0, 0}, {480, 75}, clickCheck};
     return ZelkPlugin::addCrossPromotionCard(engine, nullptr, def, std::move(list));
   }
@@ -143,12 +144,18 @@ TEST_F(Cards, TurnOffWhenAPictureTheirTypeNeedsIsMissing) {
     void (*strip)(CrossPromoCreater&);
     const char* message;
   } rows[] = {
-      {CustomCrossPromotionType::BANNER, [](CrossPromoCreater& g) { g.sprite_Icon.clear(); }, "CustomCrossPromotion Icon missing"},
-      {CustomCrossPromotionType::NATIVEBOX, [](CrossPromoCreater& g) { g.sprite_Icon.clear(); }, "CustomCrossPromotion Icon missing"},
-      {CustomCrossPromotionType::NATIVEBOX, [](CrossPromoCreater& g) { g.sprite_Promo.clear(); }, "CustomCrossPromotion PROMO missing"},
-      {CustomCrossPromotionType::NATIVEBOX, [](CrossPromoCreater& g) { g.sprite_BG.clear(); }, "CustomCrossPromotion PROMO BG missing"},
-      {CustomCrossPromotionType::MENUBUTTON, [](CrossPromoCreater& g) { g.sprite_button.clear(); }, "CustomCrossPromotion Icon missing"},
-      {CustomCrossPromotionType::VIDEOADBOX, [](CrossPromoCreater& g) { g.adVideo.clear(); }, "CustomCrossPromotion Video missing"},
+      {CustomCrossPromotionType::BANNER, [](CrossPromoCreater& g) { g.sprite_Icon.clear(); },
+       "CustomCrossPromotion Icon missing"},
+      {CustomCrossPromotionType::NATIVEBOX, [](CrossPromoCreater& g) { g.sprite_Icon.clear(); },
+       "CustomCrossPromotion Icon missing"},
+      {CustomCrossPromotionType::NATIVEBOX, [](CrossPromoCreater& g) { g.sprite_Promo.clear(); },
+       "CustomCrossPromotion PROMO missing"},
+      {CustomCrossPromotionType::NATIVEBOX, [](CrossPromoCreater& g) { g.sprite_BG.clear(); },
+       "CustomCrossPromotion PROMO BG missing"},
+      {CustomCrossPromotionType::MENUBUTTON, [](CrossPromoCreater& g) { g.sprite_button.clear(); },
+       "CustomCrossPromotion Icon missing"},
+      {CustomCrossPromotionType::VIDEOADBOX, [](CrossPromoCreater& g) { g.adVideo.clear(); },
+       "CustomCrossPromotion Video missing"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.message);
@@ -170,7 +177,10 @@ TEST_F(Cards, CheckTheirWidgetsWhenEnabledAndKeepCheckingAfterAFailure) {
   } rows[] = {
       {CustomCrossPromotionType::BANNER, false, true, true, {"CustomCrossPromotion  Button Imaage missing"}},
       {CustomCrossPromotionType::MENUBUTTON, false, true, true, {"CustomCrossPromotion  Button Imaage missing"}},
-      {CustomCrossPromotionType::NATIVEBOX, false, false, true,
+      {CustomCrossPromotionType::NATIVEBOX,
+       false,
+       false,
+       true,
        {"CustomCrossPromotion  Button Imaage missing", "CustomCrossPromotion  Button Promo Imaage missing"}},
       {CustomCrossPromotionType::NATIVEBOX, true, false, true, {"CustomCrossPromotion  Button Promo Imaage missing"}},
       {CustomCrossPromotionType::VIDEOADBOX, true, true, false, {"CustomCrossPromotion  Video Player missing"}},
@@ -368,10 +378,12 @@ TEST_F(Cards, TheScreensBuildersPlaceTheirCards) {
     return out;
   };
   using P = std::vector<std::pair<CustomCrossPromotionType, std::string>>;
-  EXPECT_EQ(typesIn(menu), (P{{CustomCrossPromotionType::BANNER, "alpha"}, {CustomCrossPromotionType::NATIVEBOX, "alpha"}}));
+  EXPECT_EQ(typesIn(menu),
+            (P{{CustomCrossPromotionType::BANNER, "alpha"}, {CustomCrossPromotionType::NATIVEBOX, "alpha"}}));
   EXPECT_EQ(typesIn(levels), (P{{CustomCrossPromotionType::MENUBUTTON, "alpha"}}));
   // The trailer card only has the games with a video.
-  EXPECT_EQ(typesIn(after), (P{{CustomCrossPromotionType::DIALOG, "alpha"}, {CustomCrossPromotionType::VIDEOADBOX, "beta"}}));
+  EXPECT_EQ(typesIn(after),
+            (P{{CustomCrossPromotionType::DIALOG, "alpha"}, {CustomCrossPromotionType::VIDEOADBOX, "beta"}}));
   for (auto* b : engine::buttonsNamed(engine, "onCrossPromoClicked")) EXPECT_TRUE(b->onClick.bindings().size() == 1u);
 }
 

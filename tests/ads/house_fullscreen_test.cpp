@@ -58,7 +58,9 @@ struct FullScreenHouseAd : housetest::HouseWorld {
     return holder ? holder->getComponent<ZelkLocalFullScreenAdController>() : nullptr;
   }
 
-  engine::Button* closeButton(ZelkLocalFullScreenAdController& s) { return s.closeButton->getComponent<engine::Button>(); }
+  engine::Button* closeButton(ZelkLocalFullScreenAdController& s) {
+    return s.closeButton->getComponent<engine::Button>();
+  }
 
   // The label's changes over `frames` frames, and the first frame (since the
   // screen appeared) in which the close button was interactable.
@@ -90,7 +92,8 @@ TEST_F(FullScreenHouseAd, CountsDownPerFormatAndPendingRewardAndReportsTheFormat
       {"static", ZelkAdType::STATIC, false, 1, 0, "CLOSE IN ", "CLOSE", "CP_LOCAL_STATIC"},
       {"interstitial", ZelkAdType::INTERSITIAL, false, 1, 5, "CLOSE IN ", "CLOSE", "CP_LOCAL_INTERSTITIAL"},
       {"rewarded", ZelkAdType::REWARDED, true, 1, 15, "REWARD IN ", "CLAIM REWARD", "CP_LOCAL_REWARDED"},
-      {"rewarded, reward claimed elsewhere", ZelkAdType::REWARDED, false, 1, 15, "CLOSE IN ", "CLOSE", "CP_LOCAL_REWARDED"},
+      {"rewarded, reward claimed elsewhere", ZelkAdType::REWARDED, false, 1, 15, "CLOSE IN ", "CLOSE",
+       "CP_LOCAL_REWARDED"},
       {"rewarded interstitial", ZelkAdType::REWARDED_INTERSITIAL, true, 1, 10, "REWARD IN ", "CLAIM REWARD",
        "CP_LOCAL_REWARDED_INTERSTITIAL"},
       {"app-open: the controller's own delay", ZelkAdType::OPEN, true, 3, 3, "CLOSE IN ", "CLOSE", "CP_LOCAL_STATIC"},
@@ -125,7 +128,7 @@ TEST_F(FullScreenHouseAd, CountsDownFromTheWholePartOfAnyTarget) {
       {0, countdown(0, "CLOSE IN ", "CLOSE")},
       {-0.5f, countdown(0, "CLOSE IN ", "CLOSE")},  // between -1 and 0: like 0
       {2.9f, countdown(2, "CLOSE IN ", "CLOSE")},
-      {-1, {{0, "CLOSE"}}},                          // no count at all
+      {-1, {{0, "CLOSE"}}},  // no count at all
       {-7, {{0, "CLOSE"}}},
   };
   format->delayForCloseButton = 0;  // no call from the format: the test makes it
@@ -187,15 +190,11 @@ TEST_F(FullScreenHouseAd, GoingAwayAnyWayRestoresTimePaysThePendingRewardOnceAnd
     const char* name;
     std::function<void(FullScreenHouseAd&, ZelkLocalFullScreenAdController&)> remove;
   } ways[] = {
-      {"close button", [](FullScreenHouseAd& w, ZelkLocalFullScreenAdController& s) {
-         ASSERT_TRUE(w.closeButton(s)->click());
-       }},
-      {"promo button", [](FullScreenHouseAd&, ZelkLocalFullScreenAdController& s) {
-         s.callOperation("onPromoClick");
-       }},
-      {"the format removes it (a network ad came)", [](FullScreenHouseAd& w, ZelkLocalFullScreenAdController&) {
-         w.format->destroyLocalAd();
-       }},
+      {"close button",
+       [](FullScreenHouseAd& w, ZelkLocalFullScreenAdController& s) { ASSERT_TRUE(w.closeButton(s)->click()); }},
+      {"promo button", [](FullScreenHouseAd&, ZelkLocalFullScreenAdController& s) { s.callOperation("onPromoClick"); }},
+      {"the format removes it (a network ad came)",
+       [](FullScreenHouseAd& w, ZelkLocalFullScreenAdController&) { w.format->destroyLocalAd(); }},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/scratch_dir.hpp"
 #include "ads/house/CrossPromotionSquence.hpp"
 #include "ads/house/HouseAdTemplates.hpp"
 #include "ads/house/ZelkCrossPromotion.hpp"
 #include "ads/house/ZelkCrossPromotionManager.hpp"
 #include "house_world.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace {
 
@@ -57,35 +57,60 @@ TEST_F(Sequences, ACardAppliesASequenceAsTheFormatSays) {
     const char* name;
     Names cards;
     CrossPromotionSquence sequence;
-    Names expected;     // crossPromos afterwards
-    Names lines;        // CROSS: lines
+    Names expected;  // crossPromos afterwards
+    Names lines;     // CROSS: lines
     bool on;
-    Names rotation;     // games on show at the next changes, when on
+    Names rotation;  // games on show at the next changes, when on
   } rows[] = {
       {"one game per card, reordered",
        {"a", "b", "c"},
        {2, {2, 0, 1}, {info("a", "com.x.a"), info("b", "com.x.b"), info("c", "com.x.c")}},
-       {"c", "a", "b"}, {"CROSS:SEQUENCE ARRAY IS CORRECT"}, true, {"c", "a", "b", "c"}},
+       {"c", "a", "b"},
+       {"CROSS:SEQUENCE ARRAY IS CORRECT"},
+       true,
+       {"c", "a", "b", "c"}},
       {"an index given twice shows that game twice in each pass",
        {"a", "b", "c"},
        {2, {2, 0, 2}, {info("a", "com.x.a"), info("b", "com.x.b"), info("c", "com.x.c")}},
-       {"c", "a", "c"}, {"CROSS:SEQUENCE ARRAY IS CORRECT"}, true, {"c", "a", "c", "c", "a", "c"}},
+       {"c", "a", "c"},
+       {"CROSS:SEQUENCE ARRAY IS CORRECT"},
+       true,
+       {"c", "a", "c", "c", "a", "c"}},
       {"indexes outside Games are skipped",
        {"a", "b"},
        {2, {5, 1, -1, 0, 2}, {info("a", "com.x.a"), info("b", "com.x.b")}},
-       {"b", "a"}, {"CROSS:SEQUENCE ARRAY IS CORRECT"}, true, {"b", "a"}},
+       {"b", "a"},
+       {"CROSS:SEQUENCE ARRAY IS CORRECT"},
+       true,
+       {"b", "a"}},
       {"more games than cards: matching games fill the cards' slots",
        {"a", "b"},
        {2, {0, 1, 2, 3}, {info("x", "com.x.x"), info("B", "com.x.b"), info("a", "com.x.a"), info("a", "com.x.a2")}},
-       {"b", "a", "a"}, {"CROSS:SEQUENCE ARRAY IS CORRECT"}, true, {"b", "a", "a"}},
+       {"b", "a", "a"},
+       {"CROSS:SEQUENCE ARRAY IS CORRECT"},
+       true,
+       {"b", "a", "a"}},
       {"fewer games than cards, one matching none",
        {"a", "b", "c"},
        {2, {0, 1}, {info("x", "com.x.x"), info("b", "com.x.b")}},
-       {"b"}, {"CROSS:SEQUENCE ARRAY IS CORRECT"}, true, {"b", "b"}},
+       {"b"},
+       {"CROSS:SEQUENCE ARRAY IS CORRECT"},
+       true,
+       {"b", "b"}},
       {"no games",
-       {"a", "b"}, {2, {0, 1}, {}}, {"a", "b"}, {"CROSS:NO GAMES IN ONLINE SEQUENCE TURNING OFF CROSS PROMOTIN"}, false, {}},
+       {"a", "b"},
+       {2, {0, 1}, {}},
+       {"a", "b"},
+       {"CROSS:NO GAMES IN ONLINE SEQUENCE TURNING OFF CROSS PROMOTIN"},
+       false,
+       {}},
       {"an empty order",
-       {"a", "b"}, {2, {}, {info("a", "com.x.a")}}, {"a"}, {"CROSS:SEQUENCE ARRAY IS EMPTY"}, false, {}},
+       {"a", "b"},
+       {2, {}, {info("a", "com.x.a")}},
+       {"a"},
+       {"CROSS:SEQUENCE ARRAY IS EMPTY"},
+       false,
+       {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -119,7 +144,9 @@ TEST_F(Sequences, PlacedGamesTakeTheSequencesStoreIdsForEveryCardSharingThem) {
   auto* other = ZelkPlugin::addCrossPromotionCard(engine, nullptr, def, shared);
   // Two games for one card slot each; the third ("a" again) finds the slots full.
   first->fetchcrossPromotionSequnece = CrossPromotionSquence{
-      5, {0, 1}, {info("b", "com.remote.b", "ios-b"), info("a", "com.remote.a", "ios-a"), info("a", "com.remote.late", "late")}};
+      5,
+      {0, 1},
+      {info("b", "com.remote.b", "ios-b"), info("a", "com.remote.a", "ios-a"), info("a", "com.remote.late", "late")}};
   first->implementRemoteSequence();
   EXPECT_EQ(shared[0]->bundle_Id, "com.remote.a");
   EXPECT_EQ(shared[0]->ios_GameID, "ios-a");
@@ -159,7 +186,9 @@ TEST_F(Sequences, WrittenWithTheKeysInOrderWithoutIndentation) {
   }
   // Invalid UTF-8 in an id is replaced, not thrown on.
   CrossPromotionSquence bad{5, {}, {info("\xff", "", "")}};
-  EXPECT_EQ(bad.toJson(), "{\"delayForPromotionChange\":5.0,\"sequence\":[],\"Games\":[{\"gameId\":\"\xEF\xBF\xBD\",\"gameBundle\":\"\",\"gameIosID\":\"\"}]}");
+  EXPECT_EQ(bad.toJson(),
+            "{\"delayForPromotionChange\":5.0,\"sequence\":[],\"Games\":[{\"gameId\":\"\xEF\xBF\xBD\",\"gameBundle\":"
+            "\"\",\"gameIosID\":\"\"}]}");
 }
 
 TEST_F(Sequences, TheShippedSequenceFileReadsBackToTheSameBytes) {
@@ -172,21 +201,24 @@ TEST_F(Sequences, TheShippedSequenceFileReadsBackToTheSameBytes) {
 
 TEST_F(Sequences, TheManagerReplacesTheSequenceFileUnderTheDataFolder) {
   TempDir dir;
-  auto* m = engine.createObject("CrossPromotionManager")->addComponentWith<CustomCrossPromotion::ZelkCrossPromotionManager>(
-      [&](CustomCrossPromotion::ZelkCrossPromotionManager& k) { k.dataFolder = dir.path().string(); });
+  auto* m = engine.createObject("CrossPromotionManager")
+                ->addComponentWith<CustomCrossPromotion::ZelkCrossPromotionManager>(
+                    [&](CustomCrossPromotion::ZelkCrossPromotionManager& k) { k.dataFolder = dir.path().string(); });
   EXPECT_TRUE(m->gameObject().survivesLoads());
   const auto file = dir.path() / "Resources" / "CrossPromotionSequence.json";
   EXPECT_EQ(m->sequenceFilePath(), file);
 
-  m->fetchcrossPromotionSequnece = {3, {1, 0}, {info("alpha", "com.zelk.alpha", "1"), info("beta", "com.zelk.beta", "2")}};
+  m->fetchcrossPromotionSequnece = {
+      3, {1, 0}, {info("alpha", "com.zelk.alpha", "1"), info("beta", "com.zelk.beta", "2")}};
   m->CreateJasonOfLocalSettings();
   EXPECT_EQ(readAll(file), m->fetchcrossPromotionSequnece.toJson());
 
   m->fetchcrossPromotionSequnece = {4, {0}, {info("gamma", "com.zelk.gamma", "3")}};
   m->callOperation("CreateJasonOfLocalSettings");
   const std::string written = readAll(file);
-  EXPECT_EQ(written,
-            R"({"delayForPromotionChange":4.0,"sequence":[0],"Games":[{"gameId":"gamma","gameBundle":"com.zelk.gamma","gameIosID":"3"}]})");
+  EXPECT_EQ(
+      written,
+      R"({"delayForPromotionChange":4.0,"sequence":[0],"Games":[{"gameId":"gamma","gameBundle":"com.zelk.gamma","gameIosID":"3"}]})");
   auto back = CrossPromotionSquence::fromJson(written);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, m->fetchcrossPromotionSequnece);
@@ -199,7 +231,8 @@ TEST_F(Sequences, TheManagerReplacesTheSequenceFileUnderTheDataFolder) {
 TEST_F(Sequences, TheDataFolderIsTheSavedPreferencesFolderUnlessTheRunSaysOtherwise) {
   TempDir dir;
   auto prefs = engine::Prefs::open((dir.path() / "prefs.sqlite3").string());
-  auto* m = engine.createObject("CrossPromotionManager")->addComponent<CustomCrossPromotion::ZelkCrossPromotionManager>();
+  auto* m =
+      engine.createObject("CrossPromotionManager")->addComponent<CustomCrossPromotion::ZelkCrossPromotionManager>();
   // In-memory preferences: no data folder, nothing written.
   EXPECT_TRUE(m->sequenceFilePath().empty());
   m->CreateJasonOfLocalSettings();
@@ -236,7 +269,8 @@ TEST_F(Sequences, AcceptedSequencesTakeDefaultsForWhatIsMissing) {
       {R"({"delayForPromotionChange":null,"sequence":null,"Games":null})", {}},
       {R"({"delayForPromotionChange":3,"unknown":[1,2],"sequence":[9,-4],"Games":[{"gameId":"a"}]})",
        {3, {9, -4}, {info("a", "", "")}}},
-      {R"(  {"Games":[{"gameId":"a","gameBundle":"com.a.b","gameIosID":"7","extra":true}]}  )", {5, {}, {info("a", "com.a.b", "7")}}},
+      {R"(  {"Games":[{"gameId":"a","gameBundle":"com.a.b","gameIosID":"7","extra":true}]}  )",
+       {5, {}, {info("a", "com.a.b", "7")}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.json);
@@ -251,7 +285,8 @@ TEST_F(Sequences, MalformedSequencesAreRefusedWithOneLineAndLeaveTheCardAlone) {
   std::string manyEntries = R"({"sequence":[)";
   for (size_t i = 0; i <= CrossPromotionSquence::kMaxEntries; ++i) manyEntries += (i ? ",0" : "0");
   manyEntries += "]}";
-  const std::string hugeText = R"({"crossPromotionSequneceString":")" + std::string(CrossPromotionSquence::kMaxJsonBytes, 'a') + "\"}";
+  const std::string hugeText =
+      R"({"crossPromotionSequneceString":")" + std::string(CrossPromotionSquence::kMaxJsonBytes, 'a') + "\"}";
   const struct {
     std::string json;
     const char* reason;
@@ -299,7 +334,8 @@ TEST_F(Sequences, MalformedSequencesAreRefusedWithOneLineAndLeaveTheCardAlone) {
 TEST_F(Sequences, AnAcceptedTextIsAppliedByTheCard) {
   auto* c = card({"a", "b"});
   engine.step();
-  EXPECT_TRUE(c->implementRemoteSequence(R"({"delayForPromotionChange":1,"sequence":[1,1,7],"Games":[{"gameId":"a"},{"gameId":"b","gameBundle":"com.remote.b"}]})"));
+  EXPECT_TRUE(c->implementRemoteSequence(
+      R"({"delayForPromotionChange":1,"sequence":[1,1,7],"Games":[{"gameId":"a"},{"gameId":"b","gameBundle":"com.remote.b"}]})"));
   EXPECT_EQ(ids(*c), (Names{"b", "b"}));
   EXPECT_EQ(c->crossPromos[0]->bundle_Id, "com.remote.b");
   EXPECT_EQ(crossLines(), (Names{"CROSS:GAME BUNDLE IS NOT A PACKAGE NAME, THE CARD KEEPS ITS STORE ID",

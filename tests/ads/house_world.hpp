@@ -12,26 +12,26 @@
 #include <vector>
 
 #include "ads/AdController.hpp"
-#include "shared/AdFacadeAccess.hpp"
 #include "ads/ZelkBannerController.hpp"
-#include "ads/ZelkNativeBannerController.hpp"
 #include "ads/ZelkIntersitialController.hpp"
+#include "ads/ZelkNativeBannerController.hpp"
 #include "ads/ZelkOpenController.hpp"
 #include "ads/ZelkRewardController.hpp"
 #include "ads/ZelkRewardIntersitialController.hpp"
 #include "ads/ZelkStaticController.hpp"
-#include "ads/network/GoogleAdMobController.hpp"
-#include "ads/network/ZelkInGameReviewController.hpp"  // the facade's refs need complete types
 #include "ads/house/CrossPromoCreater.hpp"
 #include "ads/house/HouseAdAssets.hpp"
-#include "shared/ZelkAdsDebuger.hpp"
+#include "ads/network/GoogleAdMobController.hpp"
+#include "ads/network/ZelkInGameReviewController.hpp"  // the facade's refs need complete types
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/reachability.hpp"
 #include "platform/services.hpp"
+#include "shared/AdFacadeAccess.hpp"
+#include "shared/PrefsKeys.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace housetest {
 
@@ -90,8 +90,8 @@ struct HouseWorld : ::testing::Test {
 
   // The ad analytics, sending to the Firebase-like service at once.
   void makeAnalytics() {
-    engine.createObject("Analytics")->addComponentWith<ZelkPlugin::ZelkAnalyticsManager>(
-        [](ZelkPlugin::ZelkAnalyticsManager& m) {
+    engine.createObject("Analytics")
+        ->addComponentWith<ZelkPlugin::ZelkAnalyticsManager>([](ZelkPlugin::ZelkAnalyticsManager& m) {
           m.targetPlatform = ZelkPlugin::ZelkAnalyticsManager::AnalyticsType::FIREBASE;
           m.analyticsSendOperation = ZelkPlugin::ZelkAnalyticsManager::AnalyticsSendOperation::DIRECT;
         });

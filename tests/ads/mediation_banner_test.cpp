@@ -89,10 +89,18 @@ struct LimitRow {
 
 TEST_F(BannerTest, AtFiveFailuresTheBannerAsksForTheInternet) {
   const LimitRow rows[] = {
-      {"online", true, {"BANNER AD SHOW AD CALL", "BANNER AD LIMIT RESET INTERNET FOUND", "Banner AD REQUESTED",
-                        "BANNER AD DESTROYED EVENT"}, 0, 1},
-      {"offline", false, {"BANNER AD SHOW AD CALL", "BANNER AD LIMIT REACHED REQUEST CANCELED",
-                          "BANNER AD FAILED TO LOAD EVENT ", "BANNER AD DESTROYED EVENT"}, 6, 0},
+      {"online",
+       true,
+       {"BANNER AD SHOW AD CALL", "BANNER AD LIMIT RESET INTERNET FOUND", "Banner AD REQUESTED",
+        "BANNER AD DESTROYED EVENT"},
+       0,
+       1},
+      {"offline",
+       false,
+       {"BANNER AD SHOW AD CALL", "BANNER AD LIMIT REACHED REQUEST CANCELED", "BANNER AD FAILED TO LOAD EVENT ",
+        "BANNER AD DESTROYED EVENT"},
+       6,
+       0},
   };
   build();
   for (const auto& row : rows) {
@@ -160,9 +168,9 @@ struct ReviveRow {
   const char* name;
   bool bannerUp;
   bool nativeUp;
-  bool bannerLoadingOnly;     // the banner's load is still in progress (counts as up)
-  bool gameHidesBanner;       // an ordinary hide while the ad is up
-  bool secondShowWhileUp;     // another full-screen show call while the ad is up
+  bool bannerLoadingOnly;  // the banner's load is still in progress (counts as up)
+  bool gameHidesBanner;    // an ordinary hide while the ad is up
+  bool secondShowWhileUp;  // another full-screen show call while the ad is up
   bool bannerRevived;
   bool nativeRevived;
 };
@@ -184,8 +192,10 @@ TEST_F(BannerTest, BannersUpBeforeAFullScreenAdAreHiddenAndComeBackWhenItClosesU
     }
     build();
     if (row.bannerUp) {
-      if (row.bannerLoadingOnly) banner().showAd();
-      else bannerUp();
+      if (row.bannerLoadingOnly)
+        banner().showAd();
+      else
+        bannerUp();
     }
     if (row.nativeUp) nativeUp();
     loadNow(T::INTERSITIAL);

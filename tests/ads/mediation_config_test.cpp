@@ -76,9 +76,10 @@ TEST_F(ConfigTest, AMalformedFileIsOneClearErrorAndTheDefaultsAsAWhole) {
 
 TEST_F(ConfigTest, OneBadValueIsOneErrorNamingItAndOnlyThatValueKeepsItsDefault) {
   // Every row also holds good values around the bad one; they are read.
-  const std::pair<std::string, std::string> good[] = {{"ids", R"("ids": {"ANDROID_Rewarded": "r"})"},
-                                                     {"shouldShowBannerOnInitilize", R"("shouldShowBannerOnInitilize": true)"},
-                                                     {"houseAds", R"("houseAds": {"BANNER": {"shouldShowLocalAd": true}})"}};
+  const std::pair<std::string, std::string> good[] = {
+      {"ids", R"("ids": {"ANDROID_Rewarded": "r"})"},
+      {"shouldShowBannerOnInitilize", R"("shouldShowBannerOnInitilize": true)"},
+      {"houseAds", R"("houseAds": {"BANNER": {"shouldShowLocalAd": true}})"}};
   const struct {
     BadFileRow bad;
     std::function<bool(const AdConfig&)> defaulted;  // the bad value kept its default
@@ -91,7 +92,8 @@ TEST_F(ConfigTest, OneBadValueIsOneErrorNamingItAndOnlyThatValueKeepsItsDefault)
        [](const AdConfig& c) { return c.ANDROID_Banner.empty(); }},
       {{"an unknown position", R"("bannerPosition": "Middle")", "use one of Top, Bottom"},
        [](const AdConfig& c) { return c.bannerPosition == platform::ads::AdPosition::Top; }},
-      {{"an unknown format", R"("houseAds": {"POPUP": {"shouldShowLocalAd": true}, "BANNER": {"shouldShowLocalAd": true}})",
+      {{"an unknown format",
+        R"("houseAds": {"POPUP": {"shouldShowLocalAd": true}, "BANNER": {"shouldShowLocalAd": true}})",
         "\"houseAds.POPUP\""},
        [](const AdConfig& c) { return c.houseAds.size() == 1; }},
       {{"a cap of the wrong type", R"("frequencyCaps": {"INTERSITIAL": {"perSession": "3", "perHour": 2}})",
@@ -130,14 +132,17 @@ TEST_F(ConfigTest, DelaysAreClampedOnReadingWithAWarning) {
     const char* value;
     float seconds;
     bool warned;
-  } rows[] = {{"1", 1, false}, {"2.5", 2.5f, false}, {"1e39", ZelkPlugin::kMaxDelaySeconds, true},
-              {"1e308", ZelkPlugin::kMaxDelaySeconds, true}, {"-3", 0, true}, {"0", 0, false}};
+  } rows[] = {{"1", 1, false},
+              {"2.5", 2.5f, false},
+              {"1e39", ZelkPlugin::kMaxDelaySeconds, true},
+              {"1e308", ZelkPlugin::kMaxDelaySeconds, true},
+              {"-3", 0, true},
+              {"0", 0, false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.value);
     capture->clear();
-    const AdConfig c = parseAdConfig(std::string(R"({"houseAds": {"STATIC": {"delayForCloseButton": )") + row.value +
-                                         "}}}",
-                                     "ad_config.json");
+    const AdConfig c = parseAdConfig(
+        std::string(R"({"houseAds": {"STATIC": {"delayForCloseButton": )") + row.value + "}}}", "ad_config.json");
     EXPECT_EQ(errors(), 0u);
     EXPECT_EQ(c.houseAd(T::STATIC).delayForCloseButton, row.seconds);
     EXPECT_EQ(capture->containsSubstring("\"houseAds.STATIC.delayForCloseButton\" is "), row.warned);

@@ -57,11 +57,20 @@ struct StartUpRow {
 TEST_F(FacadeTest, TheStartUpSequenceLoadsOneFormatAtATimeEachAfterThePreviousLoadIsOver) {
   using T = ZelkAdType;
   const StartUpRow rows[] = {
-      {"ads on, banner on", true, true, {T::BANNER, T::INTERSITIAL, T::OPEN, T::REWARDED, T::REWARDED_INTERSITIAL, T::STATIC}, 2},
-      {"ads on, banner off", true, false, {T::INTERSITIAL, T::OPEN, T::REWARDED, T::REWARDED_INTERSITIAL, T::STATIC}, 4},
+      {"ads on, banner on",
+       true,
+       true,
+       {T::BANNER, T::INTERSITIAL, T::OPEN, T::REWARDED, T::REWARDED_INTERSITIAL, T::STATIC},
+       2},
+      {"ads on, banner off",
+       true,
+       false,
+       {T::INTERSITIAL, T::OPEN, T::REWARDED, T::REWARDED_INTERSITIAL, T::STATIC},
+       4},
       {"ads off", false, true, {T::REWARDED, T::REWARDED_INTERSITIAL}, 3},
   };
-  const T all[] = {T::BANNER, T::NATIVE_BANNER, T::INTERSITIAL, T::OPEN, T::REWARDED, T::REWARDED_INTERSITIAL, T::STATIC};
+  const T all[] = {T::BANNER,   T::NATIVE_BANNER,        T::INTERSITIAL, T::OPEN,
+                   T::REWARDED, T::REWARDED_INTERSITIAL, T::STATIC};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     if (facade) {
@@ -244,11 +253,15 @@ TEST_F(FacadeTest, RewardedShowCallsRecordTheFormatAndTheActionsOnlyForTheGamesO
     AdController::Action c = row.giveCancel ? cancel.action() : nullptr;
     const size_t from = debugLines().size();
     if (row.interstitialFormat) {
-      if (row.oneArgument) facade->showRewardedIntersitialAd(row.shouldUpdate);
-      else facade->showRewardedIntersitialAd(row.shouldUpdate, r, c);
+      if (row.oneArgument)
+        facade->showRewardedIntersitialAd(row.shouldUpdate);
+      else
+        facade->showRewardedIntersitialAd(row.shouldUpdate, r, c);
     } else {
-      if (row.oneArgument) facade->showRewardedAd(row.shouldUpdate);
-      else facade->showRewardedAd(row.shouldUpdate, r, c);
+      if (row.oneArgument)
+        facade->showRewardedAd(row.shouldUpdate);
+      else
+        facade->showRewardedAd(row.shouldUpdate, r, c);
     }
     engine.runFrames(2);
     EXPECT_EQ(facade->currentFullScreenAd, row.current);
@@ -281,8 +294,8 @@ TEST_F(FacadeTest, RewardedShowCallsRecordTheFormatAndTheActionsOnlyForTheGamesO
 struct SwitchRow {
   const char* name;
   std::function<void(AdController&)> call;
-  ZelkAdType current;            // afterwards
-  ZelkAdType shown;              // the format put on screen
+  ZelkAdType current;  // afterwards
+  ZelkAdType shown;    // the format put on screen
   bool showsSomething;
 };
 
@@ -419,12 +432,9 @@ struct RevenueRow {
 TEST_F(FacadeTest, ThreeImpressionsOfFourThousandMicrosGiveOneRevenueEventOfPointZeroOneTwoPerFormat) {
   using T = ZelkAdType;
   const RevenueRow rows[] = {
-      {T::BANNER, "BANNER"},
-      {T::NATIVE_BANNER, "NATIVE"},
-      {T::STATIC, "STATIC"},
-      {T::INTERSITIAL, "INTERSTITIAL"},
-      {T::REWARDED, "REWARDED"},
-      {T::REWARDED_INTERSITIAL, "REWARDED_INTERSTITIAL"},
+      {T::BANNER, "BANNER"},     {T::NATIVE_BANNER, "NATIVE"},
+      {T::STATIC, "STATIC"},     {T::INTERSITIAL, "INTERSTITIAL"},
+      {T::REWARDED, "REWARDED"}, {T::REWARDED_INTERSITIAL, "REWARDED_INTERSTITIAL"},
       {T::OPEN, "APP_OPEN"},
   };
   build();
@@ -443,8 +453,7 @@ TEST_F(FacadeTest, ThreeImpressionsOfFourThousandMicrosGiveOneRevenueEventOfPoin
       engine.runFrames(2);
       ASSERT_EQ(showsOf(T::OPEN), 1);
     }
-    for (int i = 0; i < 3; ++i)
-      ASSERT_TRUE(script->pay(id, {4000, "USD", platform::ads::PrecisionType::Precise}));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(script->pay(id, {4000, "USD", platform::ads::PrecisionType::Precise}));
     engine.runFrames(2);
     std::vector<platform::LoggedEvent> paid;
     for (auto& e : events->events())

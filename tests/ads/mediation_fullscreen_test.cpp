@@ -17,28 +17,44 @@ const T kChain[] = {T::REWARDED, T::REWARDED_INTERSITIAL, T::INTERSITIAL, T::STA
 
 const char* notReadyLine(T t) {
   switch (t) {
-    case T::REWARDED: return "REWARDED AD WAS NOT READY ON SHOW CALL REQUESTING REWARDED INTERSITIAL";
-    case T::REWARDED_INTERSITIAL: return "INTERSITIAL REWARDED AD WAS NOT READY ON SHOW CALL REQUESTING INTERSITIAL";
-    case T::INTERSITIAL: return "INTERSITIAL AD WAS NOT READY ON SHOW CALL REQUESTING INTERSITIAL";
-    default: return "STATIC AD WAS NOT READY ON SHOW CALL REQUESTING STATIC";
+    case T::REWARDED:
+      return "REWARDED AD WAS NOT READY ON SHOW CALL REQUESTING REWARDED INTERSITIAL";
+    case T::REWARDED_INTERSITIAL:
+      return "INTERSITIAL REWARDED AD WAS NOT READY ON SHOW CALL REQUESTING INTERSITIAL";
+    case T::INTERSITIAL:
+      return "INTERSITIAL AD WAS NOT READY ON SHOW CALL REQUESTING INTERSITIAL";
+    default:
+      return "STATIC AD WAS NOT READY ON SHOW CALL REQUESTING STATIC";
   }
 }
 const char* showLine(T t) {
   switch (t) {
-    case T::REWARDED: return "REWARDED AD SHOW CALL";
-    case T::REWARDED_INTERSITIAL: return "INTERSITIAL REWARDED AD SHOW CALL";
-    case T::INTERSITIAL: return "INTERSITIAL AD SHOW CALL";
-    default: return "STATIC AD SHOW CALL";
+    case T::REWARDED:
+      return "REWARDED AD SHOW CALL";
+    case T::REWARDED_INTERSITIAL:
+      return "INTERSITIAL REWARDED AD SHOW CALL";
+    case T::INTERSITIAL:
+      return "INTERSITIAL AD SHOW CALL";
+    default:
+      return "STATIC AD SHOW CALL";
   }
 }
 
 // The game's own show call for a format (shouldUpdateAdController true).
 void gameShow(AdController& facade, T t, std::function<void()> reward = {}, std::function<void()> cancel = {}) {
   switch (t) {
-    case T::REWARDED: adFacade()->showRewardedAd(true, std::move(reward), std::move(cancel)); break;
-    case T::REWARDED_INTERSITIAL: facade.showRewardedIntersitialAd(true, std::move(reward), std::move(cancel)); break;
-    case T::INTERSITIAL: facade.showIntersiialAd(true); break;
-    default: facade.showStaticAd(true); break;
+    case T::REWARDED:
+      adFacade()->showRewardedAd(true, std::move(reward), std::move(cancel));
+      break;
+    case T::REWARDED_INTERSITIAL:
+      facade.showRewardedIntersitialAd(true, std::move(reward), std::move(cancel));
+      break;
+    case T::INTERSITIAL:
+      facade.showIntersiialAd(true);
+      break;
+    default:
+      facade.showStaticAd(true);
+      break;
   }
 }
 
@@ -57,11 +73,10 @@ struct ChainRow {
   const char* name;
   T entry;
   std::vector<T> loaded;
-  bool houseAd;                // the static format's house ad is switched on, with a template
-  std::optional<T> shown;      // the network ad put on screen; none: the house ad (if on) or nothing
+  bool houseAd;            // the static format's house ad is switched on, with a template
+  std::optional<T> shown;  // the network ad put on screen; none: the house ad (if on) or nothing
 };
 void PrintTo(const ChainRow& row, std::ostream* os) { *os << row.name; }
-
 
 struct ChainTest : FullScreenWorld, ::testing::WithParamInterface<ChainRow> {};
 
@@ -93,9 +108,8 @@ TEST_P(ChainTest, EachStepDownTakesTwoFramesAndTheFirstReadyAdBelowTheEntryIsSho
   if (!row.shown && row.houseAd) expected.push_back({at + 1, "CREATE LOCAL AD "});
   std::vector<Timed> trace;
   for (auto& t : timed) {
-    const bool chainLine = std::any_of(std::begin(kChain), std::end(kChain), [&](T f) {
-      return t.line == notReadyLine(f) || t.line == showLine(f);
-    });
+    const bool chainLine = std::any_of(std::begin(kChain), std::end(kChain),
+                                       [&](T f) { return t.line == notReadyLine(f) || t.line == showLine(f); });
     if (chainLine || t.line == "CREATE LOCAL AD ") trace.push_back(t);
   }
   EXPECT_EQ(trace, expected);
@@ -113,18 +127,21 @@ INSTANTIATE_TEST_SUITE_P(
     FromEachEntryPoint, ChainTest,
     ::testing::Values(
         ChainRow{"rewarded_ready", T::REWARDED, {T::REWARDED, T::INTERSITIAL}, true, T::REWARDED},
-        ChainRow{"rewarded_to_rewarded_interstitial", T::REWARDED, {T::REWARDED_INTERSITIAL, T::STATIC}, true,
+        ChainRow{"rewarded_to_rewarded_interstitial",
+                 T::REWARDED,
+                 {T::REWARDED_INTERSITIAL, T::STATIC},
+                 true,
                  T::REWARDED_INTERSITIAL},
         ChainRow{"rewarded_to_interstitial", T::REWARDED, {T::INTERSITIAL}, true, T::INTERSITIAL},
         ChainRow{"rewarded_to_static", T::REWARDED, {T::STATIC}, true, T::STATIC},
         ChainRow{"rewarded_to_house_ad", T::REWARDED, {}, true, std::nullopt},
         ChainRow{"rewarded_to_nothing", T::REWARDED, {}, false, std::nullopt},
-        ChainRow{"rewarded_interstitial_to_interstitial", T::REWARDED_INTERSITIAL, {T::INTERSITIAL}, true,
-                 T::INTERSITIAL},
+        ChainRow{
+            "rewarded_interstitial_to_interstitial", T::REWARDED_INTERSITIAL, {T::INTERSITIAL}, true, T::INTERSITIAL},
         ChainRow{"rewarded_interstitial_never_goes_up", T::REWARDED_INTERSITIAL, {T::REWARDED}, true, std::nullopt},
         ChainRow{"interstitial_to_static", T::INTERSITIAL, {T::STATIC}, true, T::STATIC},
-        ChainRow{"interstitial_to_house_ad", T::INTERSITIAL, {T::REWARDED, T::REWARDED_INTERSITIAL}, true,
-                 std::nullopt},
+        ChainRow{
+            "interstitial_to_house_ad", T::INTERSITIAL, {T::REWARDED, T::REWARDED_INTERSITIAL}, true, std::nullopt},
         ChainRow{"static_ready", T::STATIC, {T::STATIC}, true, T::STATIC},
         ChainRow{"static_to_house_ad", T::STATIC, {}, true, std::nullopt}),
     [](const ::testing::TestParamInfo<ChainRow>& info) { return std::string(info.param.name); });
@@ -147,16 +164,15 @@ enum class Ev { Reward, Close };
 
 struct PayRow {
   const char* name;
-  T entry;                  // REWARDED or REWARDED_INTERSITIAL, with a reward and a cancel action
-  T shown;                  // the one format loaded, so the one put on screen
-  std::vector<Ev> events;   // what the network raises on the shown ad, in order
+  T entry;                 // REWARDED or REWARDED_INTERSITIAL, with a reward and a cancel action
+  T shown;                 // the one format loaded, so the one put on screen
+  std::vector<Ev> events;  // what the network raises on the shown ad, in order
   int rewards;
   int cancels;
-  Lines dutyLines;          // the "CLAIMED" and "CANCEL" lines, in order
+  Lines dutyLines;  // the "CLAIMED" and "CANCEL" lines, in order
   bool rewardStillPending;
 };
 void PrintTo(const PayRow& row, std::ostream* os) { *os << row.name; }
-
 
 struct PayTest : FullScreenWorld, ::testing::WithParamInterface<PayRow> {};
 
@@ -191,32 +207,96 @@ TEST_P(PayTest, ARewardIsPaidAtMostOnceAndACancelNeverClearsIt) {
   EXPECT_EQ(std::count(reported.begin(), reported.end(), expectedEvent), rewardEvents);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rewards, PayTest,
-    ::testing::Values(
-        PayRow{"rewarded_reward_then_close", T::REWARDED, T::REWARDED, {Ev::Reward, Ev::Close}, 1, 0,
-               {"REWARDED  CLAIMED"}, false},
-        PayRow{"rewarded_closed_unpaid_cancels_and_keeps_the_reward", T::REWARDED, T::REWARDED, {Ev::Close}, 0, 1,
-               {"REWARDED  CANCEL"}, true},
-        PayRow{"rewarded_reward_after_the_close_is_paid_once", T::REWARDED, T::REWARDED, {Ev::Close, Ev::Reward}, 1, 1,
-               {"REWARDED  CANCEL", "REWARDED  CLAIMED"}, false},
-        PayRow{"rewarded_two_rewards_pay_once", T::REWARDED, T::REWARDED, {Ev::Reward, Ev::Reward, Ev::Close}, 1, 0,
-               {"REWARDED  CLAIMED"}, false},
-        PayRow{"rewarded_two_closes_cancel_once", T::REWARDED, T::REWARDED, {Ev::Close, Ev::Close}, 0, 1,
-               {"REWARDED  CANCEL"}, true},
-        PayRow{"rewarded_interstitial_pays_for_rewarded", T::REWARDED, T::REWARDED_INTERSITIAL,
-               {Ev::Reward, Ev::Close}, 1, 0, {"INTERSITIAL REWARDED  CLAIMED"}, false},
-        PayRow{"rewarded_interstitial_closed_unpaid_cancels", T::REWARDED, T::REWARDED_INTERSITIAL, {Ev::Close}, 0, 1,
-               {"INTERSITIAL REWARDED  CANCEL"}, true},
-        PayRow{"interstitial_close_pays_for_rewarded", T::REWARDED, T::INTERSITIAL, {Ev::Close, Ev::Close}, 1, 0,
-               {"REWARDED  CLAIMED BY INTERSITIAL"}, false},
-        PayRow{"static_close_pays_for_rewarded", T::REWARDED, T::STATIC, {Ev::Close}, 1, 0,
-               {"REWARDED  CLAIMED BY STATIC"}, false},
-        PayRow{"interstitial_close_pays_nothing_for_rewarded_interstitial", T::REWARDED_INTERSITIAL, T::INTERSITIAL,
-               {Ev::Close}, 0, 0, {}, true},
-        PayRow{"rewarded_interstitial_asked_for_and_earned", T::REWARDED_INTERSITIAL, T::REWARDED_INTERSITIAL,
-               {Ev::Reward, Ev::Close}, 1, 0, {"INTERSITIAL REWARDED  CLAIMED"}, false}),
-    [](const ::testing::TestParamInfo<PayRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rewards, PayTest,
+                         ::testing::Values(PayRow{"rewarded_reward_then_close",
+                                                  T::REWARDED,
+                                                  T::REWARDED,
+                                                  {Ev::Reward, Ev::Close},
+                                                  1,
+                                                  0,
+                                                  {"REWARDED  CLAIMED"},
+                                                  false},
+                                           PayRow{"rewarded_closed_unpaid_cancels_and_keeps_the_reward",
+                                                  T::REWARDED,
+                                                  T::REWARDED,
+                                                  {Ev::Close},
+                                                  0,
+                                                  1,
+                                                  {"REWARDED  CANCEL"},
+                                                  true},
+                                           PayRow{"rewarded_reward_after_the_close_is_paid_once",
+                                                  T::REWARDED,
+                                                  T::REWARDED,
+                                                  {Ev::Close, Ev::Reward},
+                                                  1,
+                                                  1,
+                                                  {"REWARDED  CANCEL", "REWARDED  CLAIMED"},
+                                                  false},
+                                           PayRow{"rewarded_two_rewards_pay_once",
+                                                  T::REWARDED,
+                                                  T::REWARDED,
+                                                  {Ev::Reward, Ev::Reward, Ev::Close},
+                                                  1,
+                                                  0,
+                                                  {"REWARDED  CLAIMED"},
+                                                  false},
+                                           PayRow{"rewarded_two_closes_cancel_once",
+                                                  T::REWARDED,
+                                                  T::REWARDED,
+                                                  {Ev::Close, Ev::Close},
+                                                  0,
+                                                  1,
+                                                  {"REWARDED  CANCEL"},
+                                                  true},
+                                           PayRow{"rewarded_interstitial_pays_for_rewarded",
+                                                  T::REWARDED,
+                                                  T::REWARDED_INTERSITIAL,
+                                                  {Ev::Reward, Ev::Close},
+                                                  1,
+                                                  0,
+                                                  {"INTERSITIAL REWARDED  CLAIMED"},
+                                                  false},
+                                           PayRow{"rewarded_interstitial_closed_unpaid_cancels",
+                                                  T::REWARDED,
+                                                  T::REWARDED_INTERSITIAL,
+                                                  {Ev::Close},
+                                                  0,
+                                                  1,
+                                                  {"INTERSITIAL REWARDED  CANCEL"},
+                                                  true},
+                                           PayRow{"interstitial_close_pays_for_rewarded",
+                                                  T::REWARDED,
+                                                  T::INTERSITIAL,
+                                                  {Ev::Close, Ev::Close},
+                                                  1,
+                                                  0,
+                                                  {"REWARDED  CLAIMED BY INTERSITIAL"},
+                                                  false},
+                                           PayRow{"static_close_pays_for_rewarded",
+                                                  T::REWARDED,
+                                                  T::STATIC,
+                                                  {Ev::Close},
+                                                  1,
+                                                  0,
+                                                  {"REWARDED  CLAIMED BY STATIC"},
+                                                  false},
+                                           PayRow{"interstitial_close_pays_nothing_for_rewarded_interstitial",
+                                                  T::REWARDED_INTERSITIAL,
+                                                  T::INTERSITIAL,
+                                                  {Ev::Close},
+                                                  0,
+                                                  0,
+                                                  {},
+                                                  true},
+                                           PayRow{"rewarded_interstitial_asked_for_and_earned",
+                                                  T::REWARDED_INTERSITIAL,
+                                                  T::REWARDED_INTERSITIAL,
+                                                  {Ev::Reward, Ev::Close},
+                                                  1,
+                                                  0,
+                                                  {"INTERSITIAL REWARDED  CLAIMED"},
+                                                  false}),
+                         [](const ::testing::TestParamInfo<PayRow>& info) { return std::string(info.param.name); });
 
 TEST_F(FullScreenWorld, ARewardLeftPendingByACancelledRewardedAdIsPaidByALaterFallbackInterstitial) {
   build();
@@ -310,7 +390,6 @@ struct RetryRow {
 };
 void PrintTo(const RetryRow& row, std::ostream* os) { *os << row.name; }
 
-
 struct RetryTest : FullScreenWorld, ::testing::WithParamInterface<RetryRow> {};
 
 TEST_P(RetryTest, FailingLoadsAreRetriedByFormatAndByReachability) {
@@ -347,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(
     PerFormat, RetryTest,
     ::testing::Values(RetryRow{"rewarded_online_every_two_seconds_without_end", T::REWARDED, true, 10, 42, false},
                       RetryRow{"rewarded_offline_stops_at_the_limit", T::REWARDED, false, 5, 42, true},
-                      RetryRow{"rewarded_interstitial_online_without_end", T::REWARDED_INTERSITIAL, true, 10, 42, false},
+                      RetryRow{"rewarded_interstitial_online_without_end", T::REWARDED_INTERSITIAL, true, 10, 42,
+                               false},
                       RetryRow{"rewarded_interstitial_offline_stops", T::REWARDED_INTERSITIAL, false, 5, 42, true},
                       RetryRow{"interstitial_online_stops_after_five", T::INTERSITIAL, true, 5, 44, false},
                       RetryRow{"interstitial_offline_stops_after_five", T::INTERSITIAL, false, 5, 44, false},
@@ -464,13 +544,12 @@ TEST_P(DoubleTapTest, TwoShowRequestsInOneFramePresentOneAdAndTheSecondSaysWhy) 
 
 INSTANTIATE_TEST_SUITE_P(
     OneAtATime, DoubleTapTest,
-    ::testing::Values(
-        DoubleTapRow{"rewarded", T::REWARDED, T::REWARDED_INTERSITIAL,
-                     "REWARDED AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"},
-        DoubleTapRow{"rewarded_interstitial", T::REWARDED_INTERSITIAL, T::INTERSITIAL,
-                     "INTERSITIAL REWARDED AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"},
-        DoubleTapRow{"interstitial_in_its_wait", T::INTERSITIAL, T::STATIC,
-                     "INTERSITIAL AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"}),
+    ::testing::Values(DoubleTapRow{"rewarded", T::REWARDED, T::REWARDED_INTERSITIAL,
+                                   "REWARDED AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"},
+                      DoubleTapRow{"rewarded_interstitial", T::REWARDED_INTERSITIAL, T::INTERSITIAL,
+                                   "INTERSITIAL REWARDED AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"},
+                      DoubleTapRow{"interstitial_in_its_wait", T::INTERSITIAL, T::STATIC,
+                                   "INTERSITIAL AD SHOW CALL IGNORED: A FULL SCREEN AD IS ALREADY ON SCREEN"}),
     [](const ::testing::TestParamInfo<DoubleTapRow>& info) { return std::string(info.param.name); });
 
 TEST_F(FullScreenWorld, AShowInItsWaitFollowsAnAppOpenAdThatCameUpMeanwhileAndItsCloseStillPaysTheSkip) {
@@ -562,13 +641,17 @@ TEST_F(FullScreenWorld, OneAdPaysOneRewardEvenWhenTheNetworkRepeatsItAfterANewRe
     adFacade()->showRewardedAd(true, first.action(), cancel.action());
     const AdId id = runUntilShown(row.shown);
     ASSERT_NE(id, 0u);
-    if (row.byClose) ASSERT_TRUE(script->close(id));
-    else ASSERT_TRUE(script->reward(id, {"coins", 1}));
+    if (row.byClose)
+      ASSERT_TRUE(script->close(id));
+    else
+      ASSERT_TRUE(script->reward(id, {"coins", 1}));
     // A second tap on the skip before the game has paid: a new pending reward.
     adFacade()->showRewardedAd(true, second.action(), cancel.action());
     steps(3);
-    if (row.byClose) ASSERT_TRUE(script->close(id));  // the network repeats itself
-    else ASSERT_TRUE(script->reward(id, {"coins", 1}));
+    if (row.byClose)
+      ASSERT_TRUE(script->close(id));  // the network repeats itself
+    else
+      ASSERT_TRUE(script->reward(id, {"coins", 1}));
     steps(3);
     EXPECT_EQ(*first + *second, 1) << "one watch paid two requests";
     EXPECT_EQ(countOf("REWARD ALREADY PAID FOR THIS AD, NOT PAID AGAIN"), 1u);

@@ -37,8 +37,8 @@ TEST_F(OpenTest, AReturnShowsTheLoadedAdTwoFramesLater) {
 
 struct SkipRow {
   const char* name;
-  T source;     // the ad the player comes back from
-  bool skips;   // the first return after it shows no app-open ad
+  T source;    // the ad the player comes back from
+  bool skips;  // the first return after it shows no app-open ad
 };
 
 TEST_F(OpenTest, ReturningFromAnAdThatLeftTheAppShowsNoAppOpenAdOnceAndTheFlagIsClearAfterwards) {
@@ -301,7 +301,8 @@ TEST_F(OpenTest, AfterADismissalTheCloseFailAndDestroyLinesComeInOrderAndTheNext
   steps(kTwoSeconds + 4);
   Lines order;
   for (auto& t : timed) order.push_back(t.line);
-  EXPECT_EQ(order, (Lines{"OPEN AD CLOSED ", "OPEN AD FAILED TO SHOW ", "Open AD DESTROY CALL ", "REQUESTING OPEN AD "}));
+  EXPECT_EQ(order,
+            (Lines{"OPEN AD CLOSED ", "OPEN AD FAILED TO SHOW ", "Open AD DESTROY CALL ", "REQUESTING OPEN AD "}));
   EXPECT_EQ(frameOf("OPEN AD CLOSED "), dismissed + 1);
   EXPECT_EQ(frameOf("Open AD DESTROY CALL "), dismissed + 2);
   EXPECT_EQ(frameOf("REQUESTING OPEN AD "), dismissed + 1 + kTwoSeconds + 1);

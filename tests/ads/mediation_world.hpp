@@ -24,12 +24,9 @@
 #include "ads/ZelkRewardIntersitialController.hpp"
 #include "ads/ZelkStaticController.hpp"
 #include "ads/network/GoogleAdMobController.hpp"
-#include "shared/ZelkAdsDebuger.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "shared/AdFacadeSeam.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/adnet/banner_view.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/adnet/scripted_network.hpp"
@@ -37,6 +34,9 @@
 #include "platform/event_log.hpp"
 #include "platform/reachability.hpp"
 #include "platform/services.hpp"
+#include "shared/AdFacadeSeam.hpp"
+#include "shared/PrefsKeys.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace mediation {
 
@@ -58,13 +58,20 @@ inline std::ostream& operator<<(std::ostream& os, const Timed& t) { return os <<
 
 inline const char* unitOf(ZelkAdType t) {
   switch (t) {
-    case ZelkAdType::STATIC: return "unit-static";
-    case ZelkAdType::INTERSITIAL: return "unit-interstitial";
-    case ZelkAdType::REWARDED: return "unit-rewarded";
-    case ZelkAdType::REWARDED_INTERSITIAL: return "unit-rewarded-interstitial";
-    case ZelkAdType::OPEN: return "unit-open";
-    case ZelkAdType::BANNER: return "unit-banner";
-    case ZelkAdType::NATIVE_BANNER: return "unit-native";
+    case ZelkAdType::STATIC:
+      return "unit-static";
+    case ZelkAdType::INTERSITIAL:
+      return "unit-interstitial";
+    case ZelkAdType::REWARDED:
+      return "unit-rewarded";
+    case ZelkAdType::REWARDED_INTERSITIAL:
+      return "unit-rewarded-interstitial";
+    case ZelkAdType::OPEN:
+      return "unit-open";
+    case ZelkAdType::BANNER:
+      return "unit-banner";
+    case ZelkAdType::NATIVE_BANNER:
+      return "unit-native";
   }
   return "";
 }
@@ -72,12 +79,17 @@ inline const char* unitOf(ZelkAdType t) {
 inline AdFormat networkFormatOf(ZelkAdType t) {
   switch (t) {
     case ZelkAdType::STATIC:
-    case ZelkAdType::INTERSITIAL: return AdFormat::Interstitial;
-    case ZelkAdType::REWARDED: return AdFormat::Rewarded;
-    case ZelkAdType::REWARDED_INTERSITIAL: return AdFormat::RewardedInterstitial;
-    case ZelkAdType::OPEN: return AdFormat::AppOpen;
+    case ZelkAdType::INTERSITIAL:
+      return AdFormat::Interstitial;
+    case ZelkAdType::REWARDED:
+      return AdFormat::Rewarded;
+    case ZelkAdType::REWARDED_INTERSITIAL:
+      return AdFormat::RewardedInterstitial;
+    case ZelkAdType::OPEN:
+      return AdFormat::AppOpen;
     case ZelkAdType::BANNER:
-    case ZelkAdType::NATIVE_BANNER: return AdFormat::Banner;
+    case ZelkAdType::NATIVE_BANNER:
+      return AdFormat::Banner;
   }
   return AdFormat::Banner;
 }
@@ -161,13 +173,20 @@ struct MediationWorld : ::testing::Test {
   ZelkPlugin::ZelkOpenController& open() { return *facade->openController; }
   ZelkAd& controller(ZelkAdType t) {
     switch (t) {
-      case ZelkAdType::STATIC: return *facade->staticController;
-      case ZelkAdType::INTERSITIAL: return *facade->intersitialController;
-      case ZelkAdType::REWARDED: return *facade->rewardController;
-      case ZelkAdType::REWARDED_INTERSITIAL: return *facade->rewardIntersitialController;
-      case ZelkAdType::OPEN: return *facade->openController;
-      case ZelkAdType::BANNER: return *facade->bannerController;
-      case ZelkAdType::NATIVE_BANNER: return *facade->nativeBannerController;
+      case ZelkAdType::STATIC:
+        return *facade->staticController;
+      case ZelkAdType::INTERSITIAL:
+        return *facade->intersitialController;
+      case ZelkAdType::REWARDED:
+        return *facade->rewardController;
+      case ZelkAdType::REWARDED_INTERSITIAL:
+        return *facade->rewardIntersitialController;
+      case ZelkAdType::OPEN:
+        return *facade->openController;
+      case ZelkAdType::BANNER:
+        return *facade->bannerController;
+      case ZelkAdType::NATIVE_BANNER:
+        return *facade->nativeBannerController;
     }
     return *facade->staticController;
   }

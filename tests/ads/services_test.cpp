@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "ad_test_support.hpp"
-#include "shared/DebugCodeSetting.hpp"
 #include "ads/network/ZelkAdsIdsManager.hpp"
 #include "ads/network/ZelkInGameReviewController.hpp"
+#include "shared/DebugCodeSetting.hpp"
 
 namespace {
 
@@ -20,10 +20,12 @@ struct NameRow {
 };
 
 TEST_F(DebugLogTest, DebugModeIsOnExactlyWhenTheSavedNameIsTheDebugCode) {
-  ASSERT_EQ(ZelkPlugin::debugCodeSetting(), std::getenv("SKYREACH_DEBUG_CODE") ? std::getenv("SKYREACH_DEBUG_CODE") : "@KMW");
+  ASSERT_EQ(ZelkPlugin::debugCodeSetting(),
+            std::getenv("SKYREACH_DEBUG_CODE") ? std::getenv("SKYREACH_DEBUG_CODE") : "@KMW");
   const std::string code = ZelkPlugin::debugCodeSetting();
   std::string otherCase = code;
-  for (auto& ch : otherCase) ch = static_cast<char>(std::islower(static_cast<unsigned char>(ch)) ? std::toupper(ch) : std::tolower(ch));
+  for (auto& ch : otherCase)
+    ch = static_cast<char>(std::islower(static_cast<unsigned char>(ch)) ? std::toupper(ch) : std::tolower(ch));
   const NameRow rows[] = {{std::nullopt, false}, {"You", false}, {otherCase, false}, {code + " ", false}, {code, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.savedName.value_or("<none>"));
@@ -58,7 +60,8 @@ TEST(ZelkAdsDebugerColorize, WrapsTheTextInColourMarkupWithOptionalBold) {
       {"x", "red", true, "<color=red><b>x</b></color>"},
       {"", "#ff0000ff", true, "<color=#ff0000ff><b></b></color>"},
   };
-  for (const auto& [text, color, bold, expected] : rows) EXPECT_EQ(ZelkAdsDebuger::Colorize(text, color, bold), expected);
+  for (const auto& [text, color, bold, expected] : rows)
+    EXPECT_EQ(ZelkAdsDebuger::Colorize(text, color, bold), expected);
 }
 
 // ---- review prompt -------------------------------------------------------------------
@@ -97,8 +100,9 @@ TEST_F(ReviewTest, AFailedRequestEndsTheRoutineSilently) {
   service().setRequestError(ReviewErrorCode::ErrorRequestingFlow);
   review->showRateMenu();
   engine.runFrames(5);
-  EXPECT_EQ(service().calls(), (std::vector<ReviewCall>{{ReviewStep::CreateManager, 1, ReviewErrorCode::NoError},
-                                                        {ReviewStep::RequestFlow, 1, ReviewErrorCode::ErrorRequestingFlow}}));
+  EXPECT_EQ(service().calls(),
+            (std::vector<ReviewCall>{{ReviewStep::CreateManager, 1, ReviewErrorCode::NoError},
+                                     {ReviewStep::RequestFlow, 1, ReviewErrorCode::ErrorRequestingFlow}}));
   EXPECT_EQ(service().launches(), 0);
   EXPECT_EQ(engine.runningRoutines(), 0u);
   EXPECT_EQ(capture->texts(), Names{});
@@ -106,7 +110,8 @@ TEST_F(ReviewTest, AFailedRequestEndsTheRoutineSilently) {
 
 TEST_F(ReviewTest, TheRoutineWaitsUntilTheLaunchedFlowCloses) {
   std::function<void()> closeDialog;
-  service().setPresenter([&](const platform::ReviewInfo&, std::function<void()> done) { closeDialog = std::move(done); });
+  service().setPresenter(
+      [&](const platform::ReviewInfo&, std::function<void()> done) { closeDialog = std::move(done); });
   review->showRateMenu();
   engine.runFrames(6);
   ASSERT_TRUE(closeDialog);

@@ -20,7 +20,8 @@ struct ThreadedAdapterTest : AdapterWorld {};
 
 TEST_F(ThreadedAdapterTest, InitialisationOnTheNetworkThreadRaisesTheEventOnTheMainThreadNextFrame) {
   std::vector<bool> raisedOnMain;
-  adapter->OnInitializationComplete.addListener([&](const engine::InvokeArg&) { raisedOnMain.push_back(engine::isMainThread()); });
+  adapter->OnInitializationComplete.addListener(
+      [&](const engine::InvokeArg&) { raisedOnMain.push_back(engine::isMainThread()); });
   ASSERT_TRUE(script->completeInitialization(platform::ads::ScriptedNetwork::readyStatus(), On::networkThread));
   EXPECT_TRUE(capture->contains("Initialization complete."));
   EXPECT_TRUE(raisedOnMain.empty());
@@ -35,10 +36,14 @@ TEST_F(ThreadedAdapterTest, BannerEventsRaisedOnTheNetworkThreadReachTheirContro
     std::string handler;
   };
   const Row rows[] = {
-      {Fmt::Banner, AdEvent::Loaded, "OnAdLoadedEvent"},   {Fmt::Banner, AdEvent::FailedToLoad, "OnAdFailedToLoadEvent"},
-      {Fmt::Banner, AdEvent::Opening, "OnAdOpeningEvent"}, {Fmt::Banner, AdEvent::Closed, "OnAdClosedEvent"},
-      {Fmt::Native, AdEvent::Loaded, "OnAdLoadedEvent"},   {Fmt::Native, AdEvent::FailedToLoad, "OnAdFailedToLoadEvent"},
-      {Fmt::Native, AdEvent::Opening, "OnAdOpeningEvent"}, {Fmt::Native, AdEvent::Closed, "OnAdClosedEvent"},
+      {Fmt::Banner, AdEvent::Loaded, "OnAdLoadedEvent"},
+      {Fmt::Banner, AdEvent::FailedToLoad, "OnAdFailedToLoadEvent"},
+      {Fmt::Banner, AdEvent::Opening, "OnAdOpeningEvent"},
+      {Fmt::Banner, AdEvent::Closed, "OnAdClosedEvent"},
+      {Fmt::Native, AdEvent::Loaded, "OnAdLoadedEvent"},
+      {Fmt::Native, AdEvent::FailedToLoad, "OnAdFailedToLoadEvent"},
+      {Fmt::Native, AdEvent::Opening, "OnAdOpeningEvent"},
+      {Fmt::Native, AdEvent::Closed, "OnAdClosedEvent"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(fmtName(row.format)) + " " + platform::ads::adEventName(row.event));
@@ -47,9 +52,12 @@ TEST_F(ThreadedAdapterTest, BannerEventsRaisedOnTheNetworkThreadReachTheirContro
     engine.step();
     clearControllers();
 
-    if (row.event == AdEvent::Loaded) ASSERT_TRUE(script->succeedLoad(id, On::networkThread));
-    else if (row.event == AdEvent::FailedToLoad) ASSERT_TRUE(script->failLoad(id, AdError{}, On::networkThread));
-    else ASSERT_TRUE(script->raise(id, platform::ads::makeSignal(row.event), On::networkThread));
+    if (row.event == AdEvent::Loaded)
+      ASSERT_TRUE(script->succeedLoad(id, On::networkThread));
+    else if (row.event == AdEvent::FailedToLoad)
+      ASSERT_TRUE(script->failLoad(id, AdError{}, On::networkThread));
+    else
+      ASSERT_TRUE(script->raise(id, platform::ads::makeSignal(row.event), On::networkThread));
     EXPECT_EQ(allCalls(), Names{});  // not on the network thread
     const uint64_t next = engine.frame() + 1;
     engine.step();
@@ -86,7 +94,8 @@ TEST_F(ThreadedAdapterTest, ARewardBeforeAndAfterTheCloseReachesTheRewardedContr
 TEST_F(ThreadedAdapterTest, AppOpenDismissalOnTheNetworkThreadCleansUpBeforeTellingTheController) {
   Names seen;
   open->onCall = [&](const std::string& name) {
-    seen.push_back(name + (adapter->appOpenAd() || adapter->isShowingAppOpenAd() ? " before clean-up" : " after clean-up"));
+    seen.push_back(name +
+                   (adapter->appOpenAd() || adapter->isShowingAppOpenAd() ? " before clean-up" : " after clean-up"));
   };
   const AdId id = request(Fmt::AppOpen);
   script->succeedLoad(id, On::networkThread);

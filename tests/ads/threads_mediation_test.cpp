@@ -35,8 +35,10 @@ TEST_F(ThreadedMediationTest, LoadResultsOnTheNetworkThreadTakeEffectOnTheMainTh
     step();
     const AdId id = pendingLoad(row.type);
     ASSERT_NE(id, 0u);
-    if (row.succeed) ASSERT_TRUE(script->succeedLoad(id, On::networkThread));
-    else ASSERT_TRUE(script->failLoad(id, {platform::ads::AdErrorCode::NoFill, "no fill"}, On::networkThread));
+    if (row.succeed)
+      ASSERT_TRUE(script->succeedLoad(id, On::networkThread));
+    else
+      ASSERT_TRUE(script->failLoad(id, {platform::ads::AdErrorCode::NoFill, "no fill"}, On::networkThread));
     EXPECT_TRUE(c.isAdLoadInProccess);  // untouched by the network thread
     EXPECT_EQ(countOf(row.line), 0u);
     const uint64_t answered = engine.frame();
@@ -47,7 +49,8 @@ TEST_F(ThreadedMediationTest, LoadResultsOnTheNetworkThreadTakeEffectOnTheMainTh
   }
 }
 
-TEST_F(ThreadedMediationTest, ACloseThenALateRewardOnTheNetworkThreadCancelOncePayOnceAndReviveTheBannersOnTheMainThread) {
+TEST_F(ThreadedMediationTest,
+       ACloseThenALateRewardOnTheNetworkThreadCancelOncePayOnceAndReviveTheBannersOnTheMainThread) {
   build();
   banner().showAd();
   script->succeedLoad(lastAd(T::BANNER)->id);

@@ -8,8 +8,8 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/services.hpp"
+#include "shared/PrefsKeys.hpp"
 
 using platform::LoggedEvent;
 using platform::Parameter;
@@ -30,8 +30,8 @@ class DispatcherTest : public ::testing::Test {
   void TearDown() override { platform::resetServices(); }
 
   SkyreachAnalyticsManager* makeDispatcher(AnalyticsType target, AnalyticsSendOperation op) {
-    return e.createObject("SkyreachAnalytics")->addComponentWith<SkyreachAnalyticsManager>(
-        [&](SkyreachAnalyticsManager& m) {
+    return e.createObject("SkyreachAnalytics")
+        ->addComponentWith<SkyreachAnalyticsManager>([&](SkyreachAnalyticsManager& m) {
           m.targetPlatform = target;
           m.analyticsSendOperation = op;
         });
@@ -136,14 +136,22 @@ TEST_F(DispatcherTest, FamiliesBuildTheirEventNamesAndParameters) {
   };
   const std::vector<Case> cases = {
       {[&] { d->SendStoryModeAnalytics(LevelStates::LEVEL_START); }, 7, "LEVEL", {"LEVEL_START", std::string("7")}},
-      {[&] { d->SendStoryModeAnalytics(LevelStates::LEVEL_FAILED); }, std::nullopt, "LEVEL",
+      {[&] { d->SendStoryModeAnalytics(LevelStates::LEVEL_FAILED); },
+       std::nullopt,
+       "LEVEL",
        {"LEVEL_FAILED", std::string("1")}},
       {[&] { d->SendStoryModeAnalytics(LevelStates::PAUSE_LEFT); }, 0, "LEVEL", {"PAUSE_LEFT", std::string("0")}},
-      {[&] { d->SendRewardAdClickedAnalytics(RewardAdStates::SKIP_LEVEL); }, 2, "REWARD_AD",
+      {[&] { d->SendRewardAdClickedAnalytics(RewardAdStates::SKIP_LEVEL); },
+       2,
+       "REWARD_AD",
        {"REWARD_AD_CLICKED", std::string("SKIP_LEVEL")}},
-      {[&] { d->SendRewardAdAwardedAnalytics(RewardAdStates::GIFT_CLAIM); }, 2, "REWARD_AD",
+      {[&] { d->SendRewardAdAwardedAnalytics(RewardAdStates::GIFT_CLAIM); },
+       2,
+       "REWARD_AD",
        {"REWARD_AD_AWARDED", std::string("GIFT_CLAIM")}},
-      {[&] { d->SendOfferMenuAnalytics(OfferStates::ALL_WEAPONS, OfferMenuStates::GET_OFFER); }, 2, "OFFER_MENU",
+      {[&] { d->SendOfferMenuAnalytics(OfferStates::ALL_WEAPONS, OfferMenuStates::GET_OFFER); },
+       2,
+       "OFFER_MENU",
        {"OFFER_MENU_ALL_WEAPONS", std::string("GET_OFFER")}},
   };
   for (const auto& c : cases) {
@@ -225,9 +233,8 @@ TEST_F(DispatcherTest, AFirebaseEventStillUnderWayWhenItsDispatcherDiesIsDropped
 }
 
 TEST_F(DispatcherTest, TheDispatcherSurvivesSceneLoadsAndTheLastCreatedIsTheInstance) {
-  e.registerScene("A", [](engine::Engine& en) {
-    en.createObject("SkyreachAnalytics")->addComponent<SkyreachAnalyticsManager>();
-  });
+  e.registerScene(
+      "A", [](engine::Engine& en) { en.createObject("SkyreachAnalytics")->addComponent<SkyreachAnalyticsManager>(); });
   e.registerScene("B", [](engine::Engine&) {});
   e.loadSceneNow("A");
   auto* first = SkyreachAnalyticsManager::instance.get();

@@ -27,11 +27,11 @@ struct RevenueTest : adtest::AdWorld {
   void SetUp() override {
     AdWorld::SetUp();
     facade = makeFacade();
-    manager = engine.createObject("Analytics")->addComponentWith<ZelkAnalyticsManager>(
-        [](ZelkAnalyticsManager& m) { m.targetPlatform = Type::FIREBASE; });
+    manager = engine.createObject("Analytics")->addComponentWith<ZelkAnalyticsManager>([](ZelkAnalyticsManager& m) {
+      m.targetPlatform = Type::FIREBASE;
+    });
   }
-  void impression(const std::string& adString, int64_t micros,
-                  std::optional<ResponseInfo> info = kInfo) {
+  void impression(const std::string& adString, int64_t micros, std::optional<ResponseInfo> info = kInfo) {
     manager->PaidAdAnalytics(adString, info, AdValue{micros, "USD", PrecisionType::Precise});
     engine.step();
   }
@@ -56,9 +56,9 @@ TEST_F(RevenueTest, ThreeBannerImpressionsOfFourThousandMicrosSendOneEventOf0_01
   EXPECT_EQ(sent[0].service, "firebase");
   EXPECT_EQ(sent[0].name, "paid_ad_impressions_new");
   EXPECT_EQ(sent[0].parameters, (std::vector<platform::Parameter>{{"value", 0.012},
-                                                                 {"currency", std::string("USD")},
-                                                                 {"precision", std::string("Precise")},
-                                                                 {"network", kInfo.mediationAdapterClassName}}));
+                                                                  {"currency", std::string("USD")},
+                                                                  {"precision", std::string("Precise")},
+                                                                  {"network", kInfo.mediationAdapterClassName}}));
   EXPECT_EQ(stored("BANNER"), "0");
   EXPECT_EQ(debugLines(), (Names{"PAID EVENT FUNTION BANNER", "PAID EVENT FUNTION IF BANNER", "PAID EVENT BANNER",
                                  "PAID EVENT FUNTION BANNER", "PAID EVENT FUNTION IF BANNER", "PAID EVENT BANNER",
@@ -74,10 +74,10 @@ TEST_F(RevenueTest, TheAccountingIsPostedToTheNextFrame) {
 }
 
 struct ThresholdRow {
-  std::string before;      // stored total
+  std::string before;  // stored total
   int64_t micros;
   std::optional<double> sent;  // the event's value, if one is sent
-  std::string after;       // stored total afterwards
+  std::string after;           // stored total afterwards
 };
 
 TEST_F(RevenueTest, TheTotalIsComparedWithOneHundredthExactly) {
@@ -85,7 +85,7 @@ TEST_F(RevenueTest, TheTotalIsComparedWithOneHundredthExactly) {
       {"0", 10000, 0.01, "0"},
       {"0", 9999, std::nullopt, "0.009999"},
       {"0.009", 1000, 0.01, "0"},
-      {"0.009999", 1, 0.01, "0"},                 // exactly 0.01, no binary rounding
+      {"0.009999", 1, 0.01, "0"},  // exactly 0.01, no binary rounding
       {"0.0099989", 1, std::nullopt, "0.0099999"},
       {"0.005", 250000, 0.255, "0"},
       {"1E-3", 1000, std::nullopt, "0.002"},
@@ -128,9 +128,8 @@ TEST_F(RevenueTest, ACommaDecimalCultureWritesAndReadsItsOwnSeparator) {
 // A total written under one culture and read under another, every way round:
 // nothing is lost, no warning, and the new total is written in the reader's culture.
 TEST_F(RevenueTest, AStoredTotalSurvivesAChangeOfCultureEitherWay) {
-  const engine::Culture cultures[] = {engine::Culture::invariant(), engine::Culture::enUS(),
-                                      engine::Culture::deDE(), engine::Culture::fromLocaleName("de_CH.UTF-8"),
-                                      engine::Culture::frFR()};
+  const engine::Culture cultures[] = {engine::Culture::invariant(), engine::Culture::enUS(), engine::Culture::deDE(),
+                                      engine::Culture::fromLocaleName("de_CH.UTF-8"), engine::Culture::frFR()};
   for (const auto& writer : cultures)
     for (const auto& reader : cultures) {
       SCOPED_TRACE("written in \"" + writer.name() + "\", read in \"" + reader.name() + "\"");
@@ -164,9 +163,9 @@ TEST_F(RevenueTest, AStoredTotalWithoutItsCultureReadsInTheCurrentOrTheInvariant
     std::string after;  // once 0.004 is added
     bool warned;
   };
-  const Row rows[] = {{"0.004", true, "0,008", false},   {"0,004", true, "0,008", false},
-                      {"0.004", false, "0.008", false},  {"0,004", false, "0.004", true},
-                      {"abc", false, "0.004", true},     {"", false, "0.004", true},
+  const Row rows[] = {{"0.004", true, "0,008", false},  {"0,004", true, "0,008", false},
+                      {"0.004", false, "0.008", false}, {"0,004", false, "0.004", true},
+                      {"abc", false, "0.004", true},    {"", false, "0.004", true},
                       {"1e99999", false, "0.004", true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.stored + (row.german ? " (de-DE)" : " (invariant)"));
@@ -233,9 +232,9 @@ TEST_F(RevenueTest, AdEventsLeaveByTheFirebaseRouteOnly) {
     int framesUntilSent;  // -1: never
   };
   using Op = ZelkAnalyticsManager::AnalyticsSendOperation;
-  const Row rows[] = {{Type::FIREBASE, Op::DIRECT, 1},       {Type::FIREBASE_ENGINE, Op::DIRECT, 1},
-                      {Type::FIREBASE, Op::COROTINE, 2},     {Type::ENGINE, Op::DIRECT, -1},
-                      {Type::NONE, Op::DIRECT, -1},          {Type::FACEBOOK, Op::COROTINE, -1}};
+  const Row rows[] = {{Type::FIREBASE, Op::DIRECT, 1},   {Type::FIREBASE_ENGINE, Op::DIRECT, 1},
+                      {Type::FIREBASE, Op::COROTINE, 2}, {Type::ENGINE, Op::DIRECT, -1},
+                      {Type::NONE, Op::DIRECT, -1},      {Type::FACEBOOK, Op::COROTINE, -1}};
   engine.setTimeScale(0);  // the routine waits in real time
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.target) * 10 + static_cast<int>(row.operation));
@@ -283,8 +282,8 @@ TEST_F(RevenueTest, TheManagerCreatedLastIsTheInstanceUntilItIsDestroyed) {
 // ---- the decimal ---------------------------------------------------------------------------
 
 TEST(RevenueDecimal, ImpressionsKeepSevenSignificantDigitsOfTheSinglePrecisionValue) {
-  const std::pair<int64_t, std::string> rows[] = {
-      {4000, "0.004"}, {1, "0.000001"}, {123456789, "123.4568"}, {10000, "0.01"}, {0, "0"}, {333, "0.000333"}};
+  const std::pair<int64_t, std::string> rows[] = {{4000, "0.004"}, {1, "0.000001"}, {123456789, "123.4568"},
+                                                  {10000, "0.01"}, {0, "0"},        {333, "0.000333"}};
   for (const auto& [micros, text] : rows)
     EXPECT_EQ(RevenueDecimal::fromMicrosSinglePrecision(micros).toString(engine::Culture::invariant()), text);
 }

@@ -32,7 +32,7 @@ TEST_F(AppRun, AutoplayOfAllThirtyLevelsPlaysEachAndLeavesProgressCoinsAndEvents
   auto prefs = engine::Prefs::open(engine::prefsFilePath(dir));
   EXPECT_EQ(prefs->getInt("LevelRequested"), 29);  // 30 after the last level, capped as the list opened
   EXPECT_EQ(prefs->getInt("Reward_Coins"), 50 * won);
-  EXPECT_EQ(intAfter(rows.back(), 2), 50 * won);    // the coins column of the last row
+  EXPECT_EQ(intAfter(rows.back(), 2), 50 * won);  // the coins column of the last row
 
   // A "LEVEL_START" for every level, each carrying its own number.
   std::set<std::string> started;
@@ -46,9 +46,9 @@ TEST_F(AppRun, AutoplayOfAllThirtyLevelsPlaysEachAndLeavesProgressCoinsAndEvents
   // The command line's dump shows what the run wrote.
   std::ostringstream dump, dumpErr;
   ASSERT_EQ(app::prefsDump(dir, dump, dumpErr), 0) << dumpErr.str();
-  for (const char* key : {"\"CLevel\"", "\"LevelRequested\"", "\"Level\"", "\"Reward_Coins\"", "\"RateDialog\": 1",
-                          "\"isFirstTime\": \"false\"", "\"Music\": 1", "\"player_name\": \"You\"", "\"Enemies\"",
-                          "\"tROASBANNER\""})
+  for (const char* key :
+       {"\"CLevel\"", "\"LevelRequested\"", "\"Level\"", "\"Reward_Coins\"", "\"RateDialog\": 1",
+        "\"isFirstTime\": \"false\"", "\"Music\": 1", "\"player_name\": \"You\"", "\"Enemies\"", "\"tROASBANNER\""})
     EXPECT_NE(dump.str().find(key), std::string::npos) << key << "\n" << dump.str();
 }
 
@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(SpearLevels, BotShortOfSpears,
                          ::testing::Values(ShortOfSpears{6, 2}, ShortOfSpears{17, 2}, ShortOfSpears{18, 5},
                                            ShortOfSpears{23, 1}, ShortOfSpears{27, 1}, ShortOfSpears{28, 4}),
                          [](const auto& info) {
-                           return "level" + std::to_string(info.param.level) + "_seed" + std::to_string(info.param.seed);
+                           return "level" + std::to_string(info.param.level) + "_seed" +
+                                  std::to_string(info.param.seed);
                          });
 
 TEST_F(AppRun, ARangePastTheUnlockedLevelsIsUnlockedFromTheListFirst) {
@@ -101,7 +102,11 @@ TEST_F(AppRun, ARangePastTheUnlockedLevelsIsUnlockedFromTheListFirst) {
 }
 
 TEST(LevelRange, ParsesRangesAndRefusesTheRest) {
-  struct Case { const char* text; bool ok; int a, b; };
+  struct Case {
+    const char* text;
+    bool ok;
+    int a, b;
+  };
   for (auto c : {Case{"1-30", true, 1, 30}, Case{"7", true, 7, 7}, Case{"3-5", true, 3, 5}, Case{"0-3", false, 0, 0},
                  Case{"5-4", false, 0, 0}, Case{"1-31", false, 0, 0}, Case{"a-b", false, 0, 0}, Case{"2-", false, 0, 0},
                  Case{"1-3x", false, 0, 0}}) {

@@ -40,7 +40,8 @@ std::vector<Screen> replay(app::Runtime& rt, const std::string& text, uint64_t u
   while (e.frame() < until && !e.quitRequested()) {
     while (next < script.actions.size() && script.actions[next].frame <= e.frame() + 1) {
       const auto& a = script.actions[next++];
-      if (auto why = app::performAction(e, a, {nullptr, rt.simulatedNetwork()})) ADD_FAILURE() << a.line << ": " << *why;
+      if (auto why = app::performAction(e, a, {nullptr, rt.simulatedNetwork()}))
+        ADD_FAILURE() << a.line << ": " << *why;
     }
     rt.step();
     out.resize(e.frame() + 1);
@@ -77,21 +78,28 @@ TEST_F(AppRun, TheBackAndPauseKeysInAScriptFollowTheWindowsRulesOnEveryScreen) {
     uint64_t at;
     Screen want;
   } rows[] = {
-      {"Escape leaves the settings", "{\"frame\":200,\"click\":\"Setting\"}\n{\"frame\":230,\"key\":\"Escape\"}\n", 240,
+      {"Escape leaves the settings",
+       "{\"frame\":200,\"click\":\"Setting\"}\n{\"frame\":230,\"key\":\"Escape\"}\n",
+       240,
        {"MainMenu", false, false, false}},
-      {"the settings stay open without it", "{\"frame\":200,\"click\":\"Setting\"}\n", 240,
+      {"the settings stay open without it",
+       "{\"frame\":200,\"click\":\"Setting\"}\n",
+       240,
        {"MainMenu", false, true, false}},
       {"Escape leaves the level list",
-       "{\"frame\":200,\"click\":\"PlayGame\"}\n{\"frame\":240,\"key\":\"Escape\"}\n", 330,
+       "{\"frame\":200,\"click\":\"PlayGame\"}\n{\"frame\":240,\"key\":\"Escape\"}\n",
+       330,
        {"MainMenu", false, false, false}},
       {"P pauses a level, P on the pause panel resumes",
        "{\"frame\":200,\"click\":\"PlayGame\"}\n{\"frame\":240,\"click\":\"LevelLoad 1\"}\n"
        "{\"frame\":400,\"key\":\"P\"}\n{\"frame\":430,\"key\":\"P\"}\n",
-       500, {"1", false, false, false}},
+       500,
+       {"1", false, false, false}},
       {"P alone leaves the level paused",
        "{\"frame\":200,\"click\":\"PlayGame\"}\n{\"frame\":240,\"click\":\"LevelLoad 1\"}\n"
        "{\"frame\":400,\"key\":\"P\"}\n",
-       500, {"1", true, false, false}},
+       500,
+       {"1", true, false, false}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

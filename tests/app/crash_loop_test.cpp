@@ -45,7 +45,8 @@ Logged winsIn(const std::string& dir) {
     for (auto& p : e.parameters)
       if (p.name == "LEVEL_WIN") {
         ++l.wins;
-        if (auto* level = std::get_if<std::string>(&p.value)) l.highestWon = std::max(l.highestWon, std::atoi(level->c_str()));
+        if (auto* level = std::get_if<std::string>(&p.value))
+          l.highestWon = std::max(l.highestWon, std::atoi(level->c_str()));
       }
   }
   return l;

@@ -2,22 +2,22 @@
 // a scripted ad network: the time runs out in level 7, the level-failed panel
 // comes up, the player skips the level through a rewarded ad, and level 8 is
 // set up.
+#include <iostream>
 #include "ads/AdController.hpp"
 #include "ads/ZelkRewardController.hpp"
 #include "ads/ZelkRewardIntersitialController.hpp"
+#include "app/input_script.hpp"
 #include "app/runtime.hpp"
 #include "app_fixture.hpp"
-#include "app/input_script.hpp"
 #include "engine/data_dir.hpp"
+#include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "engine/ui.hpp"
-#include "engine/log.hpp"
 #include "game/GameController.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/adnet/scripted_network.hpp"
 #include "platform/services.hpp"
-#include <iostream>
+#include "shared/PrefsKeys.hpp"
 
 namespace {
 
@@ -179,11 +179,10 @@ TEST_P(EndToEnd, TimeRunsOutInLevelSevenAndARewardedAdSkipsToLevelEight) {
   EXPECT_EQ(rt.prefs().getInt(prefs_keys::CLevel), 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Skip, EndToEnd,
-    ::testing::Values(SkipCase{"RewardedLoaded", true, AdFormat::Rewarded, "REWARDED"},
-                      SkipCase{"NothingLoadedFallsToRewardedInterstitial", false, AdFormat::RewardedInterstitial,
-                               "REWARDED_INTERSTITIAL"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Skip, EndToEnd,
+                         ::testing::Values(SkipCase{"RewardedLoaded", true, AdFormat::Rewarded, "REWARDED"},
+                                           SkipCase{"NothingLoadedFallsToRewardedInterstitial", false,
+                                                    AdFormat::RewardedInterstitial, "REWARDED_INTERSTITIAL"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

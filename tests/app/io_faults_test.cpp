@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <random>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "app/headless.hpp"
@@ -67,8 +67,10 @@ Calls playOneLevel(const std::string& dir, int failAt, Calls total) {
   testing_vfs::FaultyDisk disk;
   testing_files::FaultyFiles files(dir);
   disk.calls = 0;
-  if (failAt > 0 && failAt <= total.store) disk.failCall = failAt;
-  else if (failAt > total.store) files.failCall = failAt - total.store;
+  if (failAt > 0 && failAt <= total.store)
+    disk.failCall = failAt;
+  else if (failAt > total.store)
+    files.failCall = failAt - total.store;
   runLevel(dir);
   return {disk.ioCalls(), files.calls.load()};
 }
@@ -80,7 +82,8 @@ std::string problemsIn(const std::string& dir, size_t tornLinesAllowed = 0) {
   if (!prefs->openMessage().empty()) what += "the store does not open cleanly: " + prefs->openMessage() + "; ";
   std::error_code ec;
   for (auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().filename().string().find(".corrupt") != std::string::npos) what += "moved aside: " + e.path().string() + "; ";
+    if (e.path().filename().string().find(".corrupt") != std::string::npos)
+      what += "moved aside: " + e.path().string() + "; ";
   const auto read = platform::EventLog::readFile(platform::EventLog::pathIn(dir));
   if (read.badLines > tornLinesAllowed) what += std::to_string(read.badLines) + " unreadable event line(s); ";
   int wins = 0;
@@ -123,8 +126,8 @@ TEST(LevelIoFaults, EachIoCallOfALevelFailingInTurnLosesNothingSavedAndLogAndCoi
       first += "call " + std::to_string(n) + ": " + what + "\n";
     }
   }
-  std::printf("level I/O faults: %d runs, each with one of %d calls failing (%d store, %d files), %d failures\n",
-              runs, all, total.store, total.files, failures);
+  std::printf("level I/O faults: %d runs, each with one of %d calls failing (%d store, %d files), %d failures\n", runs,
+              all, total.store, total.files, failures);
   EXPECT_EQ(failures, 0) << first;
 }
 
@@ -183,12 +186,13 @@ TEST(LevelPowerLoss, ACutAnywhereInALevelLeavesTheLogNeverAheadOfTheCoins) {
     const std::string what = problemsIn(dir.path().string(), 1);
     if (!what.empty()) {
       ++failures;
-      first += "trial " + std::to_string(trial) + " (cut at " + std::to_string(at) + (inStore ? " of the store" : " of the files") +
-               (keep ? ", keeping some" : "") + "): " + what + "\n";
+      first += "trial " + std::to_string(trial) + " (cut at " + std::to_string(at) +
+               (inStore ? " of the store" : " of the files") + (keep ? ", keeping some" : "") + "): " + what + "\n";
     }
   }
-  std::printf("level power cuts: %d trials over %d writes and syncs of the store and %d of the files, %d cut, %d failures\n",
-              trials, storeMoments, fileMoments, cuts, failures);
+  std::printf(
+      "level power cuts: %d trials over %d writes and syncs of the store and %d of the files, %d cut, %d failures\n",
+      trials, storeMoments, fileMoments, cuts, failures);
   EXPECT_EQ(failures, 0) << first;
   EXPECT_GT(cuts, trials / 2);
 }

@@ -57,8 +57,8 @@ TEST(PlaytestResults, SummaryPerLevel) {
   EXPECT_EQ(hard.seeds, 3);
   EXPECT_EQ(hard.wonFirst, 1);
   EXPECT_EQ(hard.wonWithin, 2);
-  EXPECT_NEAR(hard.meanTries, 2.0, 1e-9);       // 1 and 3
-  EXPECT_NEAR(hard.meanWinSeconds, 50, 1e-9);   // 40 and 60
+  EXPECT_NEAR(hard.meanTries, 2.0, 1e-9);      // 1 and 3
+  EXPECT_NEAR(hard.meanWinSeconds, 50, 1e-9);  // 40 and 60
   EXPECT_EQ(hard.losses.at("lost (spears)"), 4);
   EXPECT_EQ(hard.losses.at("lost (time)"), 1);
   const std::string table = formatTable(rows, 3);
@@ -69,7 +69,8 @@ TEST(PlaytestResults, SummaryPerLevel) {
   const std::string text = csv.str();
   EXPECT_EQ(text.substr(0, text.find('\n')),
             "level,seed,rule,won_first,tries_to_win,tries,win_seconds,shots,hits,head_hits,losses");
-  EXPECT_NE(text.find("18,2,\"spears 5\",0,3,3,60.0,25,14,7,\"lost (spears);lost (spears)\""), std::string::npos) << text;
+  EXPECT_NE(text.find("18,2,\"spears 5\",0,3,3,60.0,25,14,7,\"lost (spears);lost (spears)\""), std::string::npos)
+      << text;
   EXPECT_NE(text.find("18,3,\"spears 5\",0,-1,3,-1.0"), std::string::npos) << text;
 }
 

@@ -155,8 +155,9 @@ TEST_F(Machine, AHeadlessBotStoppedBySigtermSigintOrSighupSavesSaysSoAndExits128
   std::vector<Run> runs;
   for (auto [sig, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
     const std::string dir = root + "/" + name;
-    runs.push_back({sig, name, dir,
-                    proc::start({"--headless", "--autoplay", "--levels", "1-30", "--data-dir", dir}, dir + "-run", &env)});
+    runs.push_back(
+        {sig, name, dir,
+         proc::start({"--headless", "--autoplay", "--levels", "1-30", "--data-dir", dir}, dir + "-run", &env)});
     ASSERT_GT(runs.back().child.pid, 0);
   }
   // Stopped once it has played a level or two: its rows say what it won.

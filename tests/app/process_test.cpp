@@ -121,8 +121,8 @@ TEST_F(Folder, SigtermSigintAndSighupQuitAsANormalQuitDoesAndKeepTheNameJustType
   std::vector<Run> runs;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     std::string dir = root + "/" + std::to_string(sig);
-    auto child = proc::start({"--headless", "--script", script, "--until-frame", "9000000", "--data-dir", dir},
-                             dir + "-run");
+    auto child =
+        proc::start({"--headless", "--script", script, "--until-frame", "9000000", "--data-dir", dir}, dir + "-run");
     ASSERT_GT(child.pid, 0);
     runs.push_back({sig, dir, child});
   }

@@ -3,8 +3,8 @@
 // folder held by one run, the name field's limit, a win saved at once.
 #include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 
 #include <csignal>
 #include <nlohmann/json.hpp>
@@ -12,9 +12,9 @@
 #include "app/data_commands.hpp"
 #include "app_fixture.hpp"
 #include "engine/data_dir.hpp"
-#include "engine/prefs_support.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "engine/prefs_support.hpp"
 #include "game/GameController.hpp"
 
 namespace fs = std::filesystem;
@@ -60,21 +60,21 @@ TEST_F(AppRun, PrefsSetTakesTheKeyTablesTypeAndRefusesWhatDoesNotFit) {
   const Case cases[] = {
       {"player_name", "123", "", 0, V(std::string("123"))},  // a text key stays a text
       {"Music", "1", "", 0, V(int32_t{1})},
-      {"Music", "abc", "", 2, std::nullopt},                 // an integer key refuses words
-      {"CLevel", "99999999999", "", 2, std::nullopt},        // out of the 32-bit range
+      {"Music", "abc", "", 2, std::nullopt},           // an integer key refuses words
+      {"CLevel", "99999999999", "", 2, std::nullopt},  // out of the 32-bit range
       {"CLevel", "2147483648", "", 2, std::nullopt},
       {"CLevel", "-2147483648", "", 0, V(INT32_MIN)},
       {"CLevel", "7", "int", 0, V(int32_t{7})},
-      {"player_name", "Ada", "int", 2, std::nullopt},        // the table's type wins over a wrong flag
+      {"player_name", "Ada", "int", 2, std::nullopt},  // the table's type wins over a wrong flag
       {"Fx", "1", "text", 2, std::nullopt},
       {"tROASREWARDED", "0,25", "", 0, V(std::string("0,25"))},  // revenue keys are texts
-      {"PlayDate", "", "", 0, V(std::string())},              // an empty text is a text
-      {"player_name", "Ada\xff", "", 2, std::nullopt},        // not UTF-8
-      {"", "5", "int", 2, std::nullopt},                       // no key
-      {"com.maker.gamePlayBtn", "1", "", 2, std::nullopt},     // outside the table: say which type
+      {"PlayDate", "", "", 0, V(std::string())},                 // an empty text is a text
+      {"player_name", "Ada\xff", "", 2, std::nullopt},           // not UTF-8
+      {"", "5", "int", 2, std::nullopt},                         // no key
+      {"com.maker.gamePlayBtn", "1", "", 2, std::nullopt},       // outside the table: say which type
       {"com.maker.gamePlayBtn", "1", "int", 0, V(int32_t{1})},
       {"note", "1", "text", 0, V(std::string("1"))},
-      {"MouseSensitivity", "150", "", 0, V(int32_t{150})},   // the window's settings are integers
+      {"MouseSensitivity", "150", "", 0, V(int32_t{150})},  // the window's settings are integers
       {"Fullscreen", "yes", "text", 2, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -195,7 +195,9 @@ TEST_F(AppRun, NoControlCharacterReachesTheTerminalAndTheNameRefusesThem) {
     const auto c = static_cast<unsigned char>(dump[i]);
     EXPECT_TRUE(c >= 0x20 || c == '\n') << "raw control byte at " << i;
     EXPECT_NE(c, 0x7f);
-    if (c == 0xc2 && i + 1 < dump.size()) { EXPECT_GT(static_cast<unsigned char>(dump[i + 1]), 0x9f); }
+    if (c == 0xc2 && i + 1 < dump.size()) {
+      EXPECT_GT(static_cast<unsigned char>(dump[i + 1]), 0x9f);
+    }
   }
   auto parsed = nlohmann::json::parse(dump, nullptr, false);
   ASSERT_TRUE(parsed.is_object()) << dump;
@@ -250,9 +252,9 @@ TEST_F(AppRun, AReadOnlyFolderMountOrLockPlaysWithoutSavingAndStillKeepsASecondG
   using namespace prefs_support;
   struct Case {
     const char* name;
-    bool asNobody;   // root writes anywhere: mode cases run as "nobody"
-    bool mountRo;    // a read-only bind mount over the folder
-    bool lockOnly;   // only the lock file is unwritable: the store still saves
+    bool asNobody;  // root writes anywhere: mode cases run as "nobody"
+    bool mountRo;   // a read-only bind mount over the folder
+    bool lockOnly;  // only the lock file is unwritable: the store still saves
   };
   const Case cases[] = {
       {"a read-only folder", true, false, false},
@@ -272,7 +274,8 @@ TEST_F(AppRun, AReadOnlyFolderMountOrLockPlaysWithoutSavingAndStillKeepsASecondG
     if (c.lockOnly) {
       ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
       ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-      fs::permissions(engine::lockFilePath(dir), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      fs::permissions(engine::lockFilePath(dir),
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     } else if (c.asNobody) {
       fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -288,7 +291,8 @@ TEST_F(AppRun, AReadOnlyFolderMountOrLockPlaysWithoutSavingAndStillKeepsASecondG
                 ::mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
               return std::string(kSkip) + "no read-only bind mount here";
           }
-          if (c.asNobody && ::access(dir.c_str(), X_OK) != 0) return std::string(kSkip) + "the folder cannot be reached";
+          if (c.asNobody && ::access(dir.c_str(), X_OK) != 0)
+            return std::string(kSkip) + "the folder cannot be reached";
           Checks check;
           engine::ScopedLogCapture capture;
           {
@@ -305,8 +309,8 @@ TEST_F(AppRun, AReadOnlyFolderMountOrLockPlaysWithoutSavingAndStillKeepsASecondG
           }
           size_t said = 0;
           for (auto& line : capture->texts()) said += line.find("will not be saved") != std::string::npos;
-          check.expect(said == (c.lockOnly ? 0u : 1u), "said once that nothing will be saved (" +
-                                                           std::to_string(said) + " times)");
+          check.expect(said == (c.lockOnly ? 0u : 1u),
+                       "said once that nothing will be saved (" + std::to_string(said) + " times)");
           return check.failures();
         },
         c.asNobody);

@@ -40,11 +40,15 @@ TEST(ScriptFormat, ParsesEveryActionAndRefusesMalformedLinesByNumber) {
   auto ok = app::parseScript(
       "{\"frame\":1,\"look\":[-35,2]}\n{\"frame\":2,\"press\":\"Pause\"}\n{\"frame\":2,\"key\":\"Escape\"}\n"
       "{\"frame\":3,\"fire\":true}\n{\"frame\":4,\"zoom\":true}\n{\"frame\":5,\"click\":\"Next\"}\n"
-      "{\"frame\":6,\"text\":[\"NameInput\",\"Ada\"]}\n{\"frame\":7,\"background\":true}\n{\"frame\":8,\"foreground\":true}\n");
+      "{\"frame\":6,\"text\":[\"NameInput\",\"Ada\"]}\n{\"frame\":7,\"background\":true}\n{\"frame\":8,\"foreground\":"
+      "true}\n");
   ASSERT_TRUE(ok.ok()) << ok.error;
   ASSERT_EQ(ok.actions.size(), 9u);
   for (auto& a : ok.actions) EXPECT_EQ(app::parseScript(app::toScriptLine(a)).actions.at(0).kind, a.kind);
-  struct Bad { const char* text; const char* why; };
+  struct Bad {
+    const char* text;
+    const char* why;
+  };
   for (auto b : {Bad{"{\"frame\":1}", "exactly one action"}, Bad{"not json", "not a JSON object"},
                  Bad{"{\"frame\":-1,\"fire\":true}", "frame"}, Bad{"{\"frame\":1,\"look\":[1]}", "look"},
                  Bad{"{\"frame\":5,\"fire\":true}\n{\"frame\":4,\"fire\":true}", "go back"},
@@ -65,7 +69,7 @@ TEST(ScriptFormat, FramesPastTheLimitAreRefusedWithTheirLineNumber) {
   } rows[] = {
       {"{\"frame\":" + std::to_string(app::kMaxScriptFrame) + ",\"fire\":true}", true},
       {"{\"frame\":" + std::to_string(app::kMaxScriptFrame + 1) + ",\"fire\":true}", false},
-      {"{\"frame\":1000000000000,\"fire\":true}", false},   // ran for ever without --until-frame
+      {"{\"frame\":1000000000000,\"fire\":true}", false},         // ran for ever without --until-frame
       {"{\"frame\":18446744073709551615,\"fire\":true}", false},  // the end frame overflowed to 59
   };
   for (const auto& row : rows) {

@@ -104,8 +104,9 @@ TEST(SimulateAds, PlantedRewardFaultsFailTheirSessionsByTheirSeeds) {
     const char* message;
     double watchRate;  // the rest close the rewarded ad early: unearned
   };
-  for (const Case& k : {Case{Plant::DoublePay, "reward paid 2 times", 1}, Case{Plant::LostReward, "reward earned and never paid", 1},
-                        Case{Plant::PaidUnearned, "rewards paid", 0.5}}) {
+  for (const Case& k :
+       {Case{Plant::DoublePay, "reward paid 2 times", 1}, Case{Plant::LostReward, "reward earned and never paid", 1},
+        Case{Plant::PaidUnearned, "rewards paid", 0.5}}) {
     SCOPED_TRACE(k.message);
     SimConfig c = rewardHeavy();
     c.player.rewardedWatchRate = k.watchRate;
@@ -233,9 +234,9 @@ TEST(SimulateAds, EveryRequestShownOrWithOneReasonAndPlacementsAddUpToFormats) {
   }
   const auto& appOpen = t.requests[static_cast<int>(RequestKind::AppOpen)];
   EXPECT_GT(appOpen.nothingWhy[static_cast<int>(Nothing::SkipFlag)], 0);
-  EXPECT_GT(appOpen.nothingWhy[static_cast<int>(Nothing::NotLoaded)] +
-                appOpen.nothingWhy[static_cast<int>(Nothing::Offline)],
-            0);
+  EXPECT_GT(
+      appOpen.nothingWhy[static_cast<int>(Nothing::NotLoaded)] + appOpen.nothingWhy[static_cast<int>(Nothing::Offline)],
+      0);
   for (AdKey k : {AdKey::Static, AdKey::Interstitial, AdKey::Rewarded, AdKey::RewardedInterstitial, AdKey::AppOpen}) {
     const FormatFigures& f = t.formats[static_cast<int>(k)];
     fullScreenMicros += f.paidMicros;
@@ -243,8 +244,8 @@ TEST(SimulateAds, EveryRequestShownOrWithOneReasonAndPlacementsAddUpToFormats) {
   }
   EXPECT_LE(placedMicros, fullScreenMicros);  // what no request claims: shows answering none
   EXPECT_GT(placedMicros, fullScreenMicros * 9 / 10);
-  const std::int64_t bannerImpressions = t.formats[static_cast<int>(AdKey::Banner)].impressions +
-                                         t.formats[static_cast<int>(AdKey::Native)].impressions;
+  const std::int64_t bannerImpressions =
+      t.formats[static_cast<int>(AdKey::Banner)].impressions + t.formats[static_cast<int>(AdKey::Native)].impressions;
   std::int64_t placed = 0;
   for (const PlacementFigures& p : t.placements) placed += p.impressions;
   EXPECT_GT(placed, 0);
@@ -334,8 +335,8 @@ TEST(SimulateAds, ShowRateAtZeroLatencyMatchesTheTheory) {
   const RequestFigures& skip = r.total.requests[static_cast<int>(RequestKind::Skip)];
   ASSERT_EQ(skip.count, n);
   auto by = [&](ShownBy b) { return skip.shownBy[static_cast<int>(b)]; };
-  const std::int64_t network = by(ShownBy::Rewarded) + by(ShownBy::RewardedInterstitial) + by(ShownBy::Interstitial) +
-                               by(ShownBy::Static);
+  const std::int64_t network =
+      by(ShownBy::Rewarded) + by(ShownBy::RewardedInterstitial) + by(ShownBy::Interstitial) + by(ShownBy::Static);
   const double expected = 1 - (1 - fr) * (1 - fri) * (1 - fi) * (1 - fi);
   const double observed = static_cast<double>(network) / n;
   const double halfWidth = 2.58 * std::sqrt(expected * (1 - expected) / n);  // 99 %
@@ -460,7 +461,8 @@ TEST_F(SimulateAdsCommand, ExitStatusShardsAndMerge) {
       {{"simulate-ads", "--sessions", "4", "--minutes", "3", "--shard", "2/2"}, "\"sessionModel\" differs"},
       {{"simulate-ads", "--sessions", "6", "--minutes", "2", "--shard", "2/2"}, "\"sessions\" differs"},
       {{"simulate-ads", "--sessions", "4", "--minutes", "2", "--seed", "9", "--shard", "2/2"}, "\"firstSeed\" differs"},
-      {{"simulate-ads", "--sessions", "4", "--minutes", "2", "--plant", "double-pay", "--shard", "2/2"}, "\"plant\" differs"},
+      {{"simulate-ads", "--sessions", "4", "--minutes", "2", "--plant", "double-pay", "--shard", "2/2"},
+       "\"plant\" differs"},
       {{"simulate-ads", "--sessions", "4", "--minutes", "2", "--shard", "2/2", "--config", file("other.json")},
        "\"configHash\" differs"},
   };
@@ -536,8 +538,8 @@ TEST_F(SimulateAdsCommand, AbPairsTwoConfigsBySeed) {
   a["player"]["appSwitchesPerMinute"] = 2;
   std::ofstream(file("a.json")) << a.dump();
   std::ofstream(file("b.json")) << b.dump();
-  EXPECT_EQ(run({"simulate-ads", "--ab", file("a.json"), file("b.json"), "--sessions", "6", "--minutes", "4", "--report",
-                 file("ab.html")}),
+  EXPECT_EQ(run({"simulate-ads", "--ab", file("a.json"), file("b.json"), "--sessions", "6", "--minutes", "4",
+                 "--report", file("ab.html")}),
             0)
       << err;
   EXPECT_NE(out.find("paired by seed"), std::string::npos) << out;

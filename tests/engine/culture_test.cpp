@@ -17,9 +17,14 @@ using engine::DateTime;
 namespace {
 
 std::vector<Culture> allCultures() {
-  return {Culture::invariant(), Culture::enUS(), Culture::deDE(), Culture::frFR(),
-          Culture::fromLocaleName("pl_PL.UTF-8"), Culture::fromLocaleName("ja_JP.UTF-8"),
-          Culture::fromLocaleName("ru_RU.UTF-8"), Culture::fromLocaleName("nl_NL.UTF-8")};
+  return {Culture::invariant(),
+          Culture::enUS(),
+          Culture::deDE(),
+          Culture::frFR(),
+          Culture::fromLocaleName("pl_PL.UTF-8"),
+          Culture::fromLocaleName("ja_JP.UTF-8"),
+          Culture::fromLocaleName("ru_RU.UTF-8"),
+          Culture::fromLocaleName("nl_NL.UTF-8")};
 }
 
 std::string show(const DateTime& t) { return t.toIsoString(); }
@@ -31,9 +36,12 @@ std::string show(const DateTime& t) { return t.toIsoString(); }
 // ---------------------------------------------------------------------------
 
 TEST(DateTime, DaysFromCivilMatchesKnownDates) {
-  struct Case { int y, m, d; int64_t days; };
+  struct Case {
+    int y, m, d;
+    int64_t days;
+  };
   const Case cases[] = {
-      {1970, 1, 1, 0}, {1969, 12, 31, -1}, {2000, 3, 1, 11017}, {2000, 2, 29, 11016},
+      {1970, 1, 1, 0},    {1969, 12, 31, -1},      {2000, 3, 1, 11017},   {2000, 2, 29, 11016},
       {1, 1, 1, -719162}, {9999, 12, 31, 2932896}, {2026, 12, 22, 20809},
   };
   for (const auto& c : cases) {
@@ -48,12 +56,16 @@ TEST(DateTime, DaysFromCivilMatchesKnownDates) {
 }
 
 TEST(DateTime, AddingCrossesDayMonthAndLeapBoundaries) {
-  struct Case { DateTime from; int64_t seconds; DateTime to; };
+  struct Case {
+    DateTime from;
+    int64_t seconds;
+    DateTime to;
+  };
   const Case cases[] = {
       {{2026, 12, 31, 23, 59, 59}, 1, {2027, 1, 1, 0, 0, 0}},
       {{2024, 2, 28, 10, 0, 0}, 86400, {2024, 2, 29, 10, 0, 0}},
       {{2023, 2, 28, 10, 0, 0}, 86400, {2023, 3, 1, 10, 0, 0}},
-      {{2100, 2, 28, 0, 0, 0}, 86400, {2100, 3, 1, 0, 0, 0}},   // century, not leap
+      {{2100, 2, 28, 0, 0, 0}, 86400, {2100, 3, 1, 0, 0, 0}},  // century, not leap
       {{2026, 3, 1, 0, 0, 0}, -1, {2026, 2, 28, 23, 59, 59}},
       {{1970, 1, 1, 0, 0, 0}, -1, {1969, 12, 31, 23, 59, 59}},  // before the count's origin
   };
@@ -77,9 +89,13 @@ TEST(DateTime, ComparesByMomentAndValidatesFields) {
 }
 
 TEST(DateTime, TimeSpanPartsKeepTheSpanSign) {
-  struct Case { int64_t seconds; int64_t d; int h, m, s; };
+  struct Case {
+    int64_t seconds;
+    int64_t d;
+    int h, m, s;
+  };
   const Case cases[] = {
-      {86399, 0, 23, 59, 59}, {1, 0, 0, 0, 1}, {90061, 1, 1, 1, 1},
+      {86399, 0, 23, 59, 59}, {1, 0, 0, 0, 1},          {90061, 1, 1, 1, 1},
       {-90, 0, 0, -1, -30},   {-90061, -1, -1, -1, -1}, {0, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -97,7 +113,11 @@ TEST(DateTime, TimeSpanPartsKeepTheSpanSign) {
 // ---------------------------------------------------------------------------
 
 TEST(CultureDates, FormatsInEachCulturesPattern) {
-  struct Case { Culture culture; DateTime t; const char* text; };
+  struct Case {
+    Culture culture;
+    DateTime t;
+    const char* text;
+  };
   const Case cases[] = {
       {Culture::enUS(), {2026, 12, 22, 23, 55, 43}, "12/22/2026 11:55:43 PM"},
       {Culture::enUS(), {2026, 1, 2, 0, 5, 9}, "1/2/2026 12:05:09 AM"},
@@ -127,22 +147,25 @@ TEST(CultureDates, EveryCultureReadsBackWhatItWrites) {
 }
 
 TEST(CultureDates, ParseRefusesMalformedTexts) {
-  struct Case { Culture culture; const char* text; };
+  struct Case {
+    Culture culture;
+    const char* text;
+  };
   const Case cases[] = {
       {Culture::invariant(), ""},
       {Culture::invariant(), "garbage"},
-      {Culture::invariant(), "12/22/2026 23:55:43 "},       // trailing junk
+      {Culture::invariant(), "12/22/2026 23:55:43 "},  // trailing junk
       {Culture::invariant(), " 12/22/2026 23:55:43"},
-      {Culture::invariant(), "12/22/2026 23:55"},           // cut short
-      {Culture::invariant(), "13/22/2026 23:55:43"},        // month
-      {Culture::invariant(), "02/29/2023 10:00:00"},        // not a leap year
+      {Culture::invariant(), "12/22/2026 23:55"},     // cut short
+      {Culture::invariant(), "13/22/2026 23:55:43"},  // month
+      {Culture::invariant(), "02/29/2023 10:00:00"},  // not a leap year
       {Culture::invariant(), "12/22/2026 24:00:00"},
       {Culture::invariant(), "12/22/2026 23:60:00"},
       {Culture::invariant(), "12/22/2026 23:59:60"},
-      {Culture::invariant(), "1/22/2026 23:55:43"},         // two digits required
+      {Culture::invariant(), "1/22/2026 23:55:43"},  // two digits required
       {Culture::invariant(), "12/22/26 23:55:43"},
-      {Culture::invariant(), "22.12.2026 23:55:43"},        // another culture's text
-      {Culture::enUS(), "12/22/2026 23:55:43"},             // 24-hour without designator
+      {Culture::invariant(), "22.12.2026 23:55:43"},  // another culture's text
+      {Culture::enUS(), "12/22/2026 23:55:43"},       // 24-hour without designator
       {Culture::enUS(), "12/22/2026 13:55:43 PM"},
       {Culture::enUS(), "12/22/2026 0:55:43 AM"},
       {Culture::enUS(), "12/22/2026 11:55:43 XM"},
@@ -162,36 +185,62 @@ TEST(CultureDates, ParseRefusesMalformedTexts) {
 // ---------------------------------------------------------------------------
 
 TEST(CultureNumbers, FloatsUseShortestDigitsAndTheCulturesSeparator) {
-  struct Case { float value; const char* dot; };
+  struct Case {
+    float value;
+    const char* dot;
+  };
   const Case cases[] = {
-      {0.012f, "0.012"},     {0.004f, "0.004"},       {1e-05f, "1E-05"},         {0.0001f, "0.0001"},
-      {123.5f, "123.5"},     {-0.5f, "-0.5"},         {0.0f, "0"},               {1.1f, "1.1"},
-      {1234567.0f, "1234567"}, {1e7f, "1E+07"},       {16777216.0f, "16777216"}, {1.5e-7f, "1.5E-07"},
+      {0.012f, "0.012"},
+      {0.004f, "0.004"},
+      {1e-05f, "1E-05"},
+      {0.0001f, "0.0001"},
+      {123.5f, "123.5"},
+      {-0.5f, "-0.5"},
+      {0.0f, "0"},
+      {1.1f, "1.1"},
+      {1234567.0f, "1234567"},
+      {1e7f, "1E+07"},
+      {16777216.0f, "16777216"},
+      {1.5e-7f, "1.5E-07"},
       {std::numeric_limits<float>::max(), "3.4028235E+38"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dot);
     EXPECT_EQ(Culture::invariant().formatFloat(c.value), c.dot);
     std::string comma = c.dot;
-    for (char& ch : comma) if (ch == '.') ch = ',';
+    for (char& ch : comma)
+      if (ch == '.') ch = ',';
     EXPECT_EQ(Culture::deDE().formatFloat(c.value), comma);
   }
 }
 
 TEST(CultureNumbers, DoublesUseShortestRoundTripDigits) {
-  struct Case { double value; const char* text; };
+  struct Case {
+    double value;
+    const char* text;
+  };
   const Case cases[] = {
-      {0.1 + 0.2, "0.30000000000000004"}, {0.012, "0.012"},     {1e14, "100000000000000"},
-      {1e15, "1E+15"},                    {1.5e300, "1.5E+300"}, {5e-324, "5E-324"},
-      {-2.5, "-2.5"},                     {std::nan(""), "NaN"}, {-HUGE_VAL, "-Infinity"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {0.012, "0.012"},
+      {1e14, "100000000000000"},
+      {1e15, "1E+15"},
+      {1.5e300, "1.5E+300"},
+      {5e-324, "5E-324"},
+      {-2.5, "-2.5"},
+      {std::nan(""), "NaN"},
+      {-HUGE_VAL, "-Infinity"},
   };
   for (const auto& c : cases) EXPECT_EQ(Culture::invariant().formatDouble(c.value), c.text);
   EXPECT_EQ(Culture::frFR().formatDouble(0.1 + 0.2), "0,30000000000000004");
 }
 
 TEST(CultureNumbers, EveryCultureReadsBackWhatItWrites) {
-  const double doubles[] = {0.012, 0.004 + 0.004 + 0.004, 1e-05, 123456.789, -0.5, 0.0, 1e15, 1.5e300,
-                            5e-324, std::numeric_limits<double>::max(), 2.0 / 3.0};
+  const double doubles[] = {0.012,    0.004 + 0.004 + 0.004,
+                            1e-05,    123456.789,
+                            -0.5,     0.0,
+                            1e15,     1.5e300,
+                            5e-324,   std::numeric_limits<double>::max(),
+                            2.0 / 3.0};
   const float floats[] = {0.012f, 0.004f, 1e-05f, 123456.79f, -0.5f, 1e7f, 3.4028235e38f, 1.4e-45f};
   for (const auto& culture : allCultures()) {
     SCOPED_TRACE("'" + culture.name() + "'");
@@ -211,12 +260,23 @@ TEST(CultureNumbers, EveryCultureReadsBackWhatItWrites) {
 }
 
 TEST(CultureNumbers, ParseAcceptsSignsBlanksAndExponents) {
-  struct Case { Culture culture; const char* text; double value; };
+  struct Case {
+    Culture culture;
+    const char* text;
+    double value;
+  };
   const Case cases[] = {
-      {Culture::invariant(), "  1.5\t", 1.5}, {Culture::invariant(), "+2", 2},    {Culture::invariant(), "-0.25", -0.25},
-      {Culture::invariant(), ".5", 0.5},      {Culture::invariant(), "5.", 5},    {Culture::invariant(), "1e3", 1000},
-      {Culture::invariant(), "1E-3", 0.001},  {Culture::invariant(), "1.5e+2", 150},
-      {Culture::deDE(), "0,012", 0.012},      {Culture::deDE(), "-1,5E-05", -1.5e-05}, {Culture::deDE(), " 7 ", 7},
+      {Culture::invariant(), "  1.5\t", 1.5},
+      {Culture::invariant(), "+2", 2},
+      {Culture::invariant(), "-0.25", -0.25},
+      {Culture::invariant(), ".5", 0.5},
+      {Culture::invariant(), "5.", 5},
+      {Culture::invariant(), "1e3", 1000},
+      {Culture::invariant(), "1E-3", 0.001},
+      {Culture::invariant(), "1.5e+2", 150},
+      {Culture::deDE(), "0,012", 0.012},
+      {Culture::deDE(), "-1,5E-05", -1.5e-05},
+      {Culture::deDE(), " 7 ", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -229,15 +289,18 @@ TEST(CultureNumbers, ParseAcceptsSignsBlanksAndExponents) {
 }
 
 TEST(CultureNumbers, ParseRefusesGarbageAndTheOtherSeparator) {
-  struct Case { Culture culture; const char* text; };
+  struct Case {
+    Culture culture;
+    const char* text;
+  };
   const Case cases[] = {
-      {Culture::invariant(), ""},      {Culture::invariant(), "  "},    {Culture::invariant(), "abc"},
-      {Culture::invariant(), "1.5x"},  {Culture::invariant(), "0,5"},   {Culture::invariant(), "1,000.5"},
-      {Culture::invariant(), "e5"},    {Culture::invariant(), "1e"},    {Culture::invariant(), "1e+"},
-      {Culture::invariant(), "--1"},   {Culture::invariant(), "+-1"},   {Culture::invariant(), "1 000"},
-      {Culture::invariant(), "1..5"},  {Culture::invariant(), "0x10"},  {Culture::invariant(), "inf"},
-      {Culture::invariant(), "1e999"}, {Culture::invariant(), "."},     {Culture::invariant(), "-"},
-      {Culture::deDE(), "0.5"},        {Culture::deDE(), "1.000,5"},    {Culture::deDE(), "0,5,"},
+      {Culture::invariant(), ""},      {Culture::invariant(), "  "},   {Culture::invariant(), "abc"},
+      {Culture::invariant(), "1.5x"},  {Culture::invariant(), "0,5"},  {Culture::invariant(), "1,000.5"},
+      {Culture::invariant(), "e5"},    {Culture::invariant(), "1e"},   {Culture::invariant(), "1e+"},
+      {Culture::invariant(), "--1"},   {Culture::invariant(), "+-1"},  {Culture::invariant(), "1 000"},
+      {Culture::invariant(), "1..5"},  {Culture::invariant(), "0x10"}, {Culture::invariant(), "inf"},
+      {Culture::invariant(), "1e999"}, {Culture::invariant(), "."},    {Culture::invariant(), "-"},
+      {Culture::deDE(), "0.5"},        {Culture::deDE(), "1.000,5"},   {Culture::deDE(), "0,5,"},
       {Culture::frFR(), "0.004"},
   };
   for (const auto& c : cases) {
@@ -250,7 +313,12 @@ TEST(CultureNumbers, ParseRefusesGarbageAndTheOtherSeparator) {
 // ---------------------------------------------------------------------------
 
 TEST(CultureSelection, LocaleNamesMapToCultures) {
-  struct Case { const char* locale; const char* name; const char* decimal; const char* pattern; };
+  struct Case {
+    const char* locale;
+    const char* name;
+    const char* decimal;
+    const char* pattern;
+  };
   const Case cases[] = {
       {"de_DE.UTF-8", "de-DE", ",", "dd.MM.yyyy HH:mm:ss"},
       {"de_AT.UTF-8@euro", "de-AT", ",", "dd.MM.yyyy HH:mm:ss"},
@@ -277,7 +345,10 @@ TEST(CultureSelection, LocaleNamesMapToCultures) {
 
 TEST(CultureSelection, EnvironmentIsReadInPriorityOrder) {
   using Env = std::map<std::string, std::string>;
-  struct Case { Env env; const char* name; };
+  struct Case {
+    Env env;
+    const char* name;
+  };
   const Case cases[] = {
       {{}, ""},
       {{{"LANG", "de_DE.UTF-8"}}, "de-DE"},
@@ -311,9 +382,11 @@ TEST(CultureSelection, ScopedCultureReplacesAndRestoresTheCurrentOne) {
 }
 
 TEST(CultureCase, UpperCaseTouchesAsciiLettersOnly) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Interstitial", "INTERSTITIAL"}, {"REWARDED_Interstitial", "REWARDED_INTERSTITIAL"},
-      {"a1_b-z", "A1_B-Z"}, {"", ""}, {"\xc3\xa9t\xc3\xa9", "\xc3\xa9T\xc3\xa9"}};
+  const std::pair<const char*, const char*> cases[] = {{"Interstitial", "INTERSTITIAL"},
+                                                       {"REWARDED_Interstitial", "REWARDED_INTERSTITIAL"},
+                                                       {"a1_b-z", "A1_B-Z"},
+                                                       {"", ""},
+                                                       {"\xc3\xa9t\xc3\xa9", "\xc3\xa9T\xc3\xa9"}};
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(engine::toUpperInvariant(in), out);
     EXPECT_EQ(Culture::deDE().toUpper(in), out);

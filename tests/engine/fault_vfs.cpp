@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cstdlib>
 
 namespace testing_vfs {
 namespace {
@@ -145,9 +145,25 @@ int xFetch(sqlite3_file* f, sqlite3_int64 off, int amt, void** out) {
 int xUnfetch(sqlite3_file* f, sqlite3_int64 off, void* p) { return inner(f)->pMethods->xUnfetch(inner(f), off, p); }
 
 const sqlite3_io_methods methods = {
-    3,         xClose,   xRead,       xWrite,  xTruncate,          xSync,      xFileSize,
-    xLock,     xUnlock,  xCheckReservedLock,    xFileControl,       xSectorSize, xDeviceCharacteristics,
-    xShmMap,   xShmLock, xShmBarrier, xShmUnmap, xFetch,            xUnfetch,
+    3,
+    xClose,
+    xRead,
+    xWrite,
+    xTruncate,
+    xSync,
+    xFileSize,
+    xLock,
+    xUnlock,
+    xCheckReservedLock,
+    xFileControl,
+    xSectorSize,
+    xDeviceCharacteristics,
+    xShmMap,
+    xShmLock,
+    xShmBarrier,
+    xShmUnmap,
+    xFetch,
+    xUnfetch,
 };
 
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
@@ -170,7 +186,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
   return rc;
 }
 int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
-  if (active && active->cut) return SQLITE_OK;  // the machine is off
+  if (active && active->cut) return SQLITE_OK;    // the machine is off
   if (active && name) active->files.erase(name);  // a new file by that name starts empty
   return real->xDelete(real, name, syncDir);
 }

@@ -24,8 +24,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -40,8 +40,11 @@ class FaultyDisk {
   FaultyDisk(const FaultyDisk&) = delete;
   FaultyDisk& operator=(const FaultyDisk&) = delete;
 
-  void fill() { bytesLeft = 0; }    // the disk is full from now on
-  void makeRoom() { bytesLeft = -1; shmFails = false; }  // no limit any more
+  void fill() { bytesLeft = 0; }  // the disk is full from now on
+  void makeRoom() {
+    bytesLeft = -1;
+    shmFails = false;
+  }  // no limit any more
   int writesRefused() const { return refused; }
 
   bool powerIsCut() const { return cut; }

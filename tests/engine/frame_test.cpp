@@ -74,7 +74,10 @@ class Timed : public engine::Behaviour<Timed> {
     ops.add("Hit", &Timed::Hit);
     ops.add("Tick", &Timed::Tick);
   }
-  void Hit() { ++calls; frames.push_back(engine().frame()); }
+  void Hit() {
+    ++calls;
+    frames.push_back(engine().frame());
+  }
   void Tick() { ++ticks; }
 };
 

@@ -76,19 +76,54 @@ TEST(Kinds, ListsFollowEveryStateChangeInCreationOrder) {
   };
   const Case cases[] = {
       {"as built", [](Scene&) {}, {"a", "a2", "b", "c", "child"}, {"a", "a2", "b", "c", "child"}},
-      {"disabled", [](Scene& s) { s.mb->setEnabled(false); }, {"a", "a2", "c", "child"}, {"a", "a2", "b", "c", "child"}},
+      {"disabled",
+       [](Scene& s) { s.mb->setEnabled(false); },
+       {"a", "a2", "c", "child"},
+       {"a", "a2", "b", "c", "child"}},
       {"parent deactivated", [](Scene& s) { s.b->setActive(false); }, {"a", "a2", "c"}, {"a", "a2", "b", "c", "child"}},
-      {"deactivated and back", [](Scene& s) { s.b->setActive(false); s.b->setActive(true); },
-       {"a", "a2", "b", "c", "child"}, {"a", "a2", "b", "c", "child"}},
+      {"deactivated and back",
+       [](Scene& s) {
+         s.b->setActive(false);
+         s.b->setActive(true);
+       },
+       {"a", "a2", "b", "c", "child"},
+       {"a", "a2", "b", "c", "child"}},
       {"re-parented under an inactive object",
-       [](Scene& s) { s.c->setActive(false); s.child->setParent(s.c); }, {"a", "a2", "b"}, {"a", "a2", "b", "c", "child"}},
+       [](Scene& s) {
+         s.c->setActive(false);
+         s.child->setParent(s.c);
+       },
+       {"a", "a2", "b"},
+       {"a", "a2", "b", "c", "child"}},
       {"disabled while inactive, then activated",
-       [](Scene& s) { s.a->setActive(false); s.ma->setEnabled(false); s.a->setActive(true); },
-       {"a2", "b", "c", "child"}, {"a", "a2", "b", "c", "child"}},
-      {"component destroyed", [](Scene& s) { s.e.destroy(s.ma2); s.e.step(); }, {"a", "b", "c", "child"}, {"a", "b", "c", "child"}},
-      {"object destroyed with its child", [](Scene& s) { s.e.destroy(s.b); s.e.step(); }, {"a", "a2", "c"}, {"a", "a2", "c"}},
-      {"re-enabled keeps its place", [](Scene& s) { s.ma->setEnabled(false); s.ma->setEnabled(true); },
-       {"a", "a2", "b", "c", "child"}, {"a", "a2", "b", "c", "child"}},
+       [](Scene& s) {
+         s.a->setActive(false);
+         s.ma->setEnabled(false);
+         s.a->setActive(true);
+       },
+       {"a2", "b", "c", "child"},
+       {"a", "a2", "b", "c", "child"}},
+      {"component destroyed",
+       [](Scene& s) {
+         s.e.destroy(s.ma2);
+         s.e.step();
+       },
+       {"a", "b", "c", "child"},
+       {"a", "b", "c", "child"}},
+      {"object destroyed with its child",
+       [](Scene& s) {
+         s.e.destroy(s.b);
+         s.e.step();
+       },
+       {"a", "a2", "c"},
+       {"a", "a2", "c"}},
+      {"re-enabled keeps its place",
+       [](Scene& s) {
+         s.ma->setEnabled(false);
+         s.ma->setEnabled(true);
+       },
+       {"a", "a2", "b", "c", "child"},
+       {"a", "a2", "b", "c", "child"}},
   };
   for (const Case& c : cases) {
     Scene s;

@@ -140,8 +140,8 @@ TEST(Templates, InstantiationCopiesFieldsChildrenAndRemapsInnerRefs) {
   p->target = inner;
   auto* q = addProbe(inner, log, "inner");
   q->target = outside;
-  EXPECT_TRUE(log->lines.empty());                  // templates get no hooks
-  EXPECT_EQ(e.findWithTag("CardPart"), nullptr);    // nor are they found
+  EXPECT_TRUE(log->lines.empty());                // templates get no hooks
+  EXPECT_EQ(e.findWithTag("CardPart"), nullptr);  // nor are they found
 
   auto* copy = e.instantiate(*tpl);
   auto* cp = copy->getComponent<Probe>();
@@ -152,7 +152,7 @@ TEST(Templates, InstantiationCopiesFieldsChildrenAndRemapsInnerRefs) {
   GameObject* innerCopy = copy->children()[0];
   EXPECT_EQ(innerCopy->tag, "CardPart");
   EXPECT_EQ(innerCopy->transform().localPosition, (engine::Vec3{1, 2, 3}));
-  EXPECT_EQ(cp->target.get(), innerCopy);           // pointed into the tree: remapped
+  EXPECT_EQ(cp->target.get(), innerCopy);                              // pointed into the tree: remapped
   EXPECT_EQ(innerCopy->getComponent<Probe>()->target.get(), outside);  // outside: kept
   EXPECT_EQ(log->take(), (V{"tpl:awake", "tpl:enable", "inner:awake", "inner:enable"}));
   EXPECT_EQ(e.findWithTag("CardPart"), innerCopy);

@@ -48,7 +48,9 @@ struct Scene {
 TEST(NavMeshAgent, AgentsReachTheirDestinationsStandingOnTheTerrain) {
   Scene s;
   ASSERT_TRUE(s.world->navMesh());
-  struct Leg { Vec3 from, to; };
+  struct Leg {
+    Vec3 from, to;
+  };
   const Leg legs[] = {{{-60, 0, -60}, {60, 0, 50}}, {{50, 0, -70}, {-40, 0, 30}}};
   std::vector<NavMeshAgent*> agents;
   for (const Leg& l : legs) agents.push_back(s.dragon(l.from));
@@ -122,11 +124,15 @@ TEST(NavMeshAgent, ADisabledAgentStopsWhereItStands) {
 
 TEST(NavMeshAgent, SamplePositionFindsTheNearestMeshPointWithinTheDistance) {
   Scene s;
-  struct Case { Vec3 point; float maxDistance; bool found; };
+  struct Case {
+    Vec3 point;
+    float maxDistance;
+    bool found;
+  };
   const Case cases[] = {
-      {{10, 200, 10}, 1000, true},   // far above: found straight below
-      {{10, 200, 10}, 100, false},   // ... but not within 100 units
-      {{500, 0, 0}, 1000, true},     // off the terrain: the nearest edge
+      {{10, 200, 10}, 1000, true},  // far above: found straight below
+      {{10, 200, 10}, 100, false},  // ... but not within 100 units
+      {{500, 0, 0}, 1000, true},    // off the terrain: the nearest edge
       {{500, 0, 0}, 300, false},
   };
   for (const Case& c : cases) {

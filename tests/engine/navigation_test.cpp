@@ -100,7 +100,13 @@ TEST_F(NavMeshBuild, IsTheSameWhateverTheThreadCount) {
 using FindNearest = Meshes;
 
 TEST_F(FindNearest, ReturnsTheNearestReachablePointWithinATrueDistance) {
-  struct Case { NavPoint from; float maxDistance; bool found; float distance; const char* what; };
+  struct Case {
+    NavPoint from;
+    float maxDistance;
+    bool found;
+    float distance;
+    const char* what;
+  };
   const Case cases[] = {
       {{0, 5, 0}, 10, true, 5, "straight above the plain"},
       {{0, 50, 0}, 10, false, 0, "the plain is 50 below: out of reach"},
@@ -202,7 +208,8 @@ TEST_F(Crowd, AgentsReachSampledDestinationsReportingPendingAndDistanceTruthfull
     for (const NavAgentId id : agents) {
       // The dragon's pick; one within reach of the agent already is drawn again.
       std::optional<NavPoint> goal;
-      while (!goal || distance(*goal, crowd.meshPosition(id)) < 10) goal = land_->sampleAround(crowd.position(id), 1000, rng);
+      while (!goal || distance(*goal, crowd.meshPosition(id)) < 10)
+        goal = land_->sampleAround(crowd.position(id), 1000, rng);
       ASSERT_TRUE(crowd.setDestination(id, *goal));
       goals.push_back(*goal);
       EXPECT_TRUE(crowd.pathPending(id)) << "right after the request";
@@ -211,8 +218,7 @@ TEST_F(Crowd, AgentsReachSampledDestinationsReportingPendingAndDistanceTruthfull
     }
     std::vector<float> lastRemaining(agents.size(), kNavNoDistance);
     std::vector<bool> arrived(agents.size(), false);
-    for (int second = 0; second < 200 && std::find(arrived.begin(), arrived.end(), false) != arrived.end();
-         ++second) {
+    for (int second = 0; second < 200 && std::find(arrived.begin(), arrived.end(), false) != arrived.end(); ++second) {
       run(crowd, 1.0f);
       for (size_t i = 0; i < agents.size(); ++i) {
         if (arrived[i]) continue;
@@ -221,7 +227,8 @@ TEST_F(Crowd, AgentsReachSampledDestinationsReportingPendingAndDistanceTruthfull
         const float remaining = crowd.remainingDistance(id);
         ASSERT_TRUE(std::isfinite(remaining));
         ASSERT_LE(remaining, distance(crowd.meshPosition(id), goals[i]) * 3 + 1) << "a sane path length";
-        ASSERT_GE(remaining + 0.01f, distanceXZ(crowd.meshPosition(id), goals[i])) << "never shorter than the crow flies";
+        ASSERT_GE(remaining + 0.01f, distanceXZ(crowd.meshPosition(id), goals[i]))
+            << "never shorter than the crow flies";
         if (crowd.hasArrived(id)) {
           arrived[i] = true;
           EXPECT_LE(remaining, crowd.stoppingDistance(id));
@@ -254,7 +261,8 @@ TEST_F(Crowd, RemainingWithinAnswersAsTheWalkedDistanceDoes) {
   ASSERT_NE(id, kNoNavAgent);
   EXPECT_FALSE(crowd.remainingWithin(id, 1e6f)) << "no destination: infinitely far";
   std::optional<NavPoint> goal;
-  while (!goal || distance(*goal, crowd.meshPosition(id)) < 60) goal = land_->sampleAround(crowd.position(id), 1000, rng);
+  while (!goal || distance(*goal, crowd.meshPosition(id)) < 60)
+    goal = land_->sampleAround(crowd.position(id), 1000, rng);
   ASSERT_TRUE(crowd.setDestination(id, *goal));
   const float asked[] = {0, 0.5f, 2, 8, 30, 120, 1000, kNavNoDistance};
   int near = 0, far = 0;
@@ -264,7 +272,8 @@ TEST_F(Crowd, RemainingWithinAnswersAsTheWalkedDistanceDoes) {
     for (float d : asked) within.push_back(crowd.remainingWithin(id, d));
     const float remaining = crowd.remainingDistance(id);
     for (size_t k = 0; k < std::size(asked); ++k) {
-      ASSERT_EQ(within[k], remaining <= asked[k]) << "frame " << frame << ", within " << asked[k] << " of " << remaining;
+      ASSERT_EQ(within[k], remaining <= asked[k])
+          << "frame " << frame << ", within " << asked[k] << " of " << remaining;
       ASSERT_EQ(crowd.remainingWithin(id, asked[k]), remaining <= asked[k]) << "cached, frame " << frame;
       (within[k] ? near : far) += 1;
     }
@@ -280,7 +289,10 @@ TEST_F(Crowd, RemainingWithinAnswersAsTheWalkedDistanceDoes) {
 // one arrives, and pairs pressed closer than one radius stay rare (the jam in
 // the middle squeezes some: 300-400 of 1.9 million; without avoidance 4,900).
 TEST_F(Crowd, AgentsCrossingACrowdKeepApartAtEitherAvoidanceQuality) {
-  struct Case { const char* name; int fineAvoidanceAgents; };
+  struct Case {
+    const char* name;
+    int fineAvoidanceAgents;
+  };
   for (const Case c : {Case{"fine", 64}, Case{"coarse", 8}}) {
     SCOPED_TRACE(c.name);
     NavCrowdDef def;
@@ -294,7 +306,8 @@ TEST_F(Crowd, AgentsCrossingACrowdKeepApartAtEitherAvoidanceQuality) {
     std::vector<NavAgentId> agents;
     for (int i = 0; i < 40; ++i) {
       const float a = static_cast<float>(i) * 6.2831853f / 40;
-      const NavAgentId id = crowd.addAgent({centre.x + 25 * std::cos(a), centre.y, centre.z + 25 * std::sin(a)}, params);
+      const NavAgentId id =
+          crowd.addAgent({centre.x + 25 * std::cos(a), centre.y, centre.z + 25 * std::sin(a)}, params);
       ASSERT_NE(id, kNoNavAgent);
       agents.push_back(id);
     }
@@ -317,7 +330,11 @@ TEST_F(Crowd, AgentsCrossingACrowdKeepApartAtEitherAvoidanceQuality) {
 TEST_F(Crowd, PositionStandsOnTheTerrainAndOffMeshAgentsAreSnappedFirst) {
   NavCrowd crowd(*land_);
   ScopedLogCapture capture;
-  struct Case { NavPoint at; bool added; const char* what; };
+  struct Case {
+    NavPoint at;
+    bool added;
+    const char* what;
+  };
   const Case cases[] = {
       {{10, land_->terrain().heightAt(10, 20), 20}, true, "on the plain"},
       {{-30, land_->terrain().heightAt(-30, 5) + 20, 5}, true, "20 units in the air"},
@@ -344,7 +361,11 @@ TEST_F(Crowd, DestinationsOffTheReachableMeshAreRefused) {
   NavCrowd crowd(*field_);
   const NavAgentId id = crowd.addAgent({-50, 0, -50});
   ASSERT_NE(id, kNoNavAgent);
-  struct Case { NavPoint target; bool accepted; const char* what; };
+  struct Case {
+    NavPoint target;
+    bool accepted;
+    const char* what;
+  };
   const Case cases[] = {
       {{kMesaCentre.x, kMesaCentre.y, kMesaCentre.z}, false, "the mesa top (an island)"},
       {{500, 0, 500}, false, "beyond the field"},
@@ -383,7 +404,11 @@ TEST_F(Crowd, AChasingAgentClosesOnAMovingTarget) {
 }
 
 TEST_F(Crowd, SettingTheSameOrANearbyDestinationEveryFrameDoesNotRestartTheSearch) {
-  struct Case { float stepPerFrame; int maxRequests; const char* what; };
+  struct Case {
+    float stepPerFrame;
+    int maxRequests;
+    const char* what;
+  };
   const Case cases[] = {
       {0.0f, 1, "the same point every frame"},
       {0.01f, 1, "creeping less than a unit in a second"},
@@ -464,7 +489,8 @@ TEST_F(Crowd, SameCallsGiveTheSameMotion) {
     std::vector<NavPoint> trace;
     for (int f = 0; f < 600; ++f) {
       for (const NavAgentId id : ids)
-        if (f % 120 == 0 || crowd.hasArrived(id)) crowd.setDestination(id, *land_->sampleAround(crowd.position(id), 300, rng));
+        if (f % 120 == 0 || crowd.hasArrived(id))
+          crowd.setDestination(id, *land_->sampleAround(crowd.position(id), 300, rng));
       crowd.update(kStep);
     }
     for (const NavAgentId id : ids) trace.push_back(crowd.position(id));

@@ -60,7 +60,9 @@ class NavMeshCache : public ::testing::Test {
     clearNavMeshMemory();
     fs::remove_all(dir_);
   }
-  std::string path(const Terrain& t, const NavMeshDef& d = {}) const { return navMeshCachePath(folder_, navMeshKey(t, d)); }
+  std::string path(const Terrain& t, const NavMeshDef& d = {}) const {
+    return navMeshCachePath(folder_, navMeshKey(t, d));
+  }
   static NavMeshCacheStats since(const NavMeshCacheStats& before) {
     const NavMeshCacheStats now = navMeshCacheStats();
     return {now.builds - before.builds, now.memoryHits - before.memoryHits, now.diskHits - before.diskHits,
@@ -122,24 +124,26 @@ TEST_F(NavMeshCache, AnUnreadableOrStaleFileIsRebuiltAndWrittenAnew) {
     std::function<void(const std::string& file, const std::string& otherFile)> spoil;
   };
   const Case cases[] = {
-      {"cut short", [](const std::string& f, const std::string&) {
+      {"cut short",
+       [](const std::string& f, const std::string&) {
          auto b = bytesOf(f);
          b.resize(b.size() / 2);
          writeBytes(f, b);
        }},
-      {"one byte changed", [](const std::string& f, const std::string&) {
+      {"one byte changed",
+       [](const std::string& f, const std::string&) {
          auto b = bytesOf(f);
          b[b.size() / 3] ^= 0x40;
          writeBytes(f, b);
        }},
       {"empty", [](const std::string& f, const std::string&) { writeBytes(f, {}); }},
-      {"not a cache file", [](const std::string& f, const std::string&) {
+      {"not a cache file",
+       [](const std::string& f, const std::string&) {
          const std::string text = "SQLite format 3, or anything else";
          writeBytes(f, {text.begin(), text.end()});
        }},
-      {"another terrain's mesh under this name", [](const std::string& f, const std::string& o) {
-         fs::copy_file(o, f, fs::copy_options::overwrite_existing);
-       }},
+      {"another terrain's mesh under this name",
+       [](const std::string& f, const std::string& o) { fs::copy_file(o, f, fs::copy_options::overwrite_existing); }},
   };
   ASSERT_TRUE(sharedNavMesh(other, {}));
   ASSERT_TRUE(sharedNavMesh(t, {}));
@@ -185,7 +189,8 @@ TEST_F(NavMeshCache, ShippedFilesAreReadFirstCheckedAsTheCacheIsAndNeverWritten)
   EXPECT_EQ(s.diskRejected, 0);
   EXPECT_FALSE(fs::exists(path(shippedLand))) << "a shipped mesh is not copied into the cache";
   EXPECT_TRUE(fs::exists(path(otherLand))) << "the cache keeps the terrain that differs";
-  EXPECT_FALSE(fs::exists(navMeshCachePath(shipped, navMeshKey(otherLand, {})))) << "the shipped folder is never written";
+  EXPECT_FALSE(fs::exists(navMeshCachePath(shipped, navMeshKey(otherLand, {}))))
+      << "the shipped folder is never written";
 
   // A damaged shipped file is refused and named; the cache takes over (a build the
   // first time, the cached file after), and the shipped file is left as it is.
@@ -214,16 +219,18 @@ TEST_F(NavMeshCache, ShippedFilesAreReadFirstCheckedAsTheCacheIsAndNeverWritten)
 // after a change: what someone who knows the format could write.
 constexpr size_t kFirstTile = 36;  // magic 8, format 4, Detour 4, key 8, count 4, ref 4, size 4
 dtMeshHeader& headerOf(std::vector<char>& b) { return *reinterpret_cast<dtMeshHeader*>(b.data() + kFirstTile); }
-size_t partAt(const dtMeshHeader& h, int part) {  // 0 verts, 1 polys, 2 links, 3 detail meshes, 4 detail verts, 5 detail tris, 6 bv nodes
+size_t partAt(const dtMeshHeader& h,
+              int part) {  // 0 verts, 1 polys, 2 links, 3 detail meshes, 4 detail verts, 5 detail tris, 6 bv nodes
   const auto a4 = [](size_t n) { return (n + 3) & ~size_t{3}; };
-  const size_t sizes[] = {sizeof(float) * 3 * h.vertCount, sizeof(dtPoly) * h.polyCount, sizeof(dtLink) * h.maxLinkCount,
-                          sizeof(dtPolyDetail) * h.detailMeshCount, sizeof(float) * 3 * h.detailVertCount,
-                          4u * h.detailTriCount};
+  const size_t sizes[] = {sizeof(float) * 3 * h.vertCount,       sizeof(dtPoly) * h.polyCount,
+                          sizeof(dtLink) * h.maxLinkCount,       sizeof(dtPolyDetail) * h.detailMeshCount,
+                          sizeof(float) * 3 * h.detailVertCount, 4u * h.detailTriCount};
   size_t at = kFirstTile + a4(sizeof(dtMeshHeader));
   for (int i = 0; i < part; ++i) at += a4(sizes[i]);
   return at;
 }
-template <class T> T* partOf(std::vector<char>& b, int part) {
+template <class T>
+T* partOf(std::vector<char>& b, int part) {
   return reinterpret_cast<T*>(b.data() + partAt(headerOf(b), part));
 }
 void fixChecksum(std::vector<char>& b) {
@@ -256,16 +263,18 @@ TEST_F(NavMeshCache, AForgedTileIsRefusedBeforeDetourSeesItLoggedOnceAndTheFileR
       {"a neighbour past the polys", [](auto& b) { partOf<dtPoly>(b, 1)[0].neis[0] = 30000; }},
       {"an outer neighbour on no side", [](auto& b) { partOf<dtPoly>(b, 1)[0].neis[0] = DT_EXT_LINK | 0xff; }},
       {"an off-mesh poly", [](auto& b) { partOf<dtPoly>(b, 1)[0].setType(DT_POLYTYPE_OFFMESH_CONNECTION); }},
-      {"a detail sub-mesh past the detail vertices", [](auto& b) { partOf<dtPolyDetail>(b, 3)[0].vertBase = 1u << 30; }},
-      {"a detail triangle past its sub-mesh", [](auto& b) {
-         partOf<unsigned char>(b, 5)[4 * partOf<dtPolyDetail>(b, 3)[0].triBase] = 250;
-       }},
-      {"detail triangles without a boundary edge", [](auto& b) {
+      {"a detail sub-mesh past the detail vertices",
+       [](auto& b) { partOf<dtPolyDetail>(b, 3)[0].vertBase = 1u << 30; }},
+      {"a detail triangle past its sub-mesh",
+       [](auto& b) { partOf<unsigned char>(b, 5)[4 * partOf<dtPolyDetail>(b, 3)[0].triBase] = 250; }},
+      {"detail triangles without a boundary edge",
+       [](auto& b) {
          auto* tris = partOf<unsigned char>(b, 5);
          for (int t = 0; t < headerOf(b).detailTriCount; ++t) tris[4 * t + 3] = 0;
        }},
       {"a bounding-volume escape past the tree", [](auto& b) { partOf<dtBVNode>(b, 6)[0].i = -100000; }},
-      {"a bounding-volume leaf past the polys", [](auto& b) {
+      {"a bounding-volume leaf past the polys",
+       [](auto& b) {
          auto* n = partOf<dtBVNode>(b, 6);
          for (int i = 0; i < headerOf(b).bvNodeCount; ++i)
            if (n[i].i >= 0) n[i].i = 1 << 20;
@@ -275,15 +284,18 @@ TEST_F(NavMeshCache, AForgedTileIsRefusedBeforeDetourSeesItLoggedOnceAndTheFileR
       {"bounds that are not numbers", [nan](auto& b) { headerOf(b).bmax[0] = nan; }},
       {"a tile far outside the terrain's grid", [](auto& b) { headerOf(b).x = 1 << 30; }},
       {"a second layer", [](auto& b) { headerOf(b).layer = 3; }},
-      {"a ref to a slot the mesh does not have", [](auto& b) {
+      {"a ref to a slot the mesh does not have",
+       [](auto& b) {
          std::uint32_t ref = 0xffffffffu;
          std::memcpy(b.data() + 28, &ref, 4);
        }},
-      {"a tile size that runs past the file", [](auto& b) {
+      {"a tile size that runs past the file",
+       [](auto& b) {
          std::uint32_t size = 0x7fffffffu;
          std::memcpy(b.data() + 32, &size, 4);
        }},
-      {"more tiles than the terrain has", [](auto& b) {
+      {"more tiles than the terrain has",
+       [](auto& b) {
          std::uint32_t count = 1000000;
          std::memcpy(b.data() + 24, &count, 4);
        }},
@@ -321,10 +333,12 @@ TEST_F(NavMeshCache, WhatIsNotARegularFileOfSaneSizeIsNotReadAndTheMeshIsBuilt) 
       {"a folder", [](const std::string& f) { fs::create_directories(f + "/inside"); }, false},
       {"a fifo", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, true},
       {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, true},
-      {"a 2 GB sparse file", [](const std::string& f) {
+      {"a 2 GB sparse file",
+       [](const std::string& f) {
          writeBytes(f, {'S'});
          fs::resize_file(f, 2ull << 30);
-       }, true},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -343,7 +357,9 @@ TEST_F(NavMeshCache, WhatIsNotARegularFileOfSaneSizeIsNotReadAndTheMeshIsBuilt) 
     EXPECT_TRUE(capture->containsSubstring("building the mesh anew"));
     const auto st = fs::symlink_status(path(t));
     EXPECT_EQ(fs::is_regular_file(st), c.replaced);
-    if (c.replaced) { EXPECT_LT(fs::file_size(path(t)), 1u << 20); }
+    if (c.replaced) {
+      EXPECT_LT(fs::file_size(path(t)), 1u << 20);
+    }
   }
 }
 

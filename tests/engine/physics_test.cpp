@@ -80,7 +80,8 @@ TEST(Triggers, DisablingAColliderEndsTheContactAndReenablingStartsANewOne) {
     void (*on)(Pair&);
   };
   const Case cases[] = {
-      {"collider disabled", [](Pair& p) { p.zoneBox->setEnabled(false); }, [](Pair& p) { p.zoneBox->setEnabled(true); }},
+      {"collider disabled", [](Pair& p) { p.zoneBox->setEnabled(false); },
+       [](Pair& p) { p.zoneBox->setEnabled(true); }},
       {"object deactivated", [](Pair& p) { p.body->setActive(false); }, [](Pair& p) { p.body->setActive(true); }},
   };
   for (const Case& c : cases) {
@@ -136,10 +137,10 @@ TEST(Triggers, CollidersTouchOnlyTheLayersTheyReactTo) {
     return box;
   };
   make("zone", 0, true, kZones, kRegion);
-  make("otherZone", 1, true, kZones, kRegion);           // zones ignore each other
-  make("body", 2, false, kDefaultLayer, kAllLayers);     // the zone does not react to it
+  make("otherZone", 1, true, kZones, kRegion);        // zones ignore each other
+  make("body", 2, false, kDefaultLayer, kAllLayers);  // the zone does not react to it
   auto* region = make("region", -2, true, kRegion, kZones);
-  auto* deaf = make("deaf", 20, true, kRegion, 0);       // reacts to nothing
+  auto* deaf = make("deaf", 20, true, kRegion, 0);  // reacts to nothing
   e.step();
   EXPECT_EQ(*log, (Lines{"1:zone<-region", "1:region<-zone", "1:otherZone<-region", "1:region<-otherZone"}));
   EXPECT_EQ(PhysicsWorld::of(e).pairTests(), 2u) << "no pair outside the layers reaches the exact test";
@@ -224,9 +225,12 @@ TEST(Triggers, TurnedBoxesOverlapExactlyWhenNoAxisSeparatesThem) {
   };
   const auto turn = [&]() {
     switch (static_cast<int>(uniform(0, 3))) {
-      case 0: return Quat::euler(0, uniform(-180, 180), 0);  // a walker's yaw
-      case 1: return Quat::euler(uniform(-40, 40), uniform(-180, 180), 0);  // a flyer's pitch and yaw
-      default: return Quat::euler(uniform(-180, 180), uniform(-180, 180), uniform(-180, 180));
+      case 0:
+        return Quat::euler(0, uniform(-180, 180), 0);  // a walker's yaw
+      case 1:
+        return Quat::euler(uniform(-40, 40), uniform(-180, 180), 0);  // a flyer's pitch and yaw
+      default:
+        return Quat::euler(uniform(-180, 180), uniform(-180, 180), uniform(-180, 180));
     }
   };
   // The signed gap along the most separating axis: > 0 apart, < 0 overlapping.
@@ -242,7 +246,8 @@ TEST(Triggers, TurnedBoxesOverlapExactlyWhenNoAxisSeparatesThem) {
     std::vector<std::array<double, 3>> candidates(a.begin(), a.end());
     candidates.insert(candidates.end(), b.begin(), b.end());
     for (auto& x : a)
-      for (auto& y : b) candidates.push_back({x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]});
+      for (auto& y : b)
+        candidates.push_back({x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]});
     const auto extent = [](const OrientedBox& box, const std::array<std::array<double, 3>, 3>& ax,
                            const std::array<double, 3>& n, double& lo, double& hi) {
       const double h[3] = {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z};
@@ -267,7 +272,8 @@ TEST(Triggers, TurnedBoxesOverlapExactlyWhenNoAxisSeparatesThem) {
   int overlapping = 0, apart = 0;
   for (int i = 0; i < 4000; ++i) {
     const OrientedBox p{{0, 0, 0}, turn(), {uniform(0.2f, 6), uniform(0.2f, 3), uniform(0.2f, 8)}};
-    const OrientedBox q{{uniform(-12, 12), uniform(-8, 8), uniform(-12, 12)}, turn(),
+    const OrientedBox q{{uniform(-12, 12), uniform(-8, 8), uniform(-12, 12)},
+                        turn(),
                         {uniform(0.2f, 6), uniform(0.2f, 3), uniform(0.2f, 8)}};
     const double g = gap(p, q);
     if (std::abs(g) < 1e-3) continue;
@@ -441,8 +447,16 @@ TEST(Raycast, OnlyMovedCollidersAreResyncedAndStillOnesAreStillHit) {
       Vec3 rayFrom;  // straight down onto where the arm now is
     };
     const Move moves[] = {
-        {"parent moved", [&] { rig->transform().localPosition = {0, 0, 30}; }, {20, 10, 30}},
-        {"shape field", [&] { armBox->size = {2, 2, 12}; }, {20, 10, 35}},
+        {"parent moved",
+         [&] {
+           rig->transform().localPosition = {0, 0, 30};
+         },
+         {20, 10, 30}},
+        {"shape field",
+         [&] {
+           armBox->size = {2, 2, 12};
+         },
+         {20, 10, 35}},
         {"own rotation", [&] { arm->transform().localRotation = Quat::angleAxis(90, Vec3::up()); }, {25, 10, 30}},
         {"reparented", [&] { arm->setParent(nullptr); }, {25, 10, 0}},
     };
@@ -633,7 +647,11 @@ TEST(Raycast, GroundOnlyInFrontOfCollidersHidesTheSameColliders) {
 TEST(Raycast, AllHitsComeNearestFirstWithTheGroundLast) {
   Engine e;
   addGround(e, false);
-  struct Box { const char* name; float z; bool trigger; };
+  struct Box {
+    const char* name;
+    float z;
+    bool trigger;
+  };
   // Created out of order; "b" and "b2" are at the same distance: creation order breaks the tie.
   for (const Box& b : {Box{"c", 30, false}, Box{"a", 10, false}, Box{"b", 20, false}, Box{"zone", 15, true},
                        Box{"b2", 20, false}, Box{"beyond", 80, false}}) {
@@ -679,7 +697,7 @@ TEST(Rigidbodies, ABodyMadeNonKinematicFallsAndRestsOnTheTerrain) {
   struct Case {
     const char* what;
     bool withTerrain;
-    bool withBox;       // a 2-unit solid box: it rests on its bottom face
+    bool withBox;  // a 2-unit solid box: it rests on its bottom face
     float groundY;
   };
   const Case cases[] = {

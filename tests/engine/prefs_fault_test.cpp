@@ -27,8 +27,10 @@ void saveStore(const std::string& path) {
   auto prefs = Prefs::open(path);
   ASSERT_EQ(prefs->openMessage(), "");
   for (auto& [key, value] : kSaved) {
-    if (auto* i = std::get_if<int32_t>(&value)) prefs->setInt(key, *i);
-    else prefs->setString(key, std::get<std::string>(value));
+    if (auto* i = std::get_if<int32_t>(&value))
+      prefs->setInt(key, *i);
+    else
+      prefs->setString(key, std::get<std::string>(value));
   }
   ASSERT_TRUE(prefs->flush());
 }
@@ -50,9 +52,8 @@ TEST(PrefsUntouched, AFileThatCannotBeReadOrWrittenIsLeftAsItIsAndTheRunGoesOnWi
     bool valuesRead;    // the saved values are still used for the run
     const char* cause;  // part of the one message
   };
-  const fs::perms all = fs::perms::all, rx = fs::perms::owner_read | fs::perms::owner_exec |
-                                                 fs::perms::group_read | fs::perms::group_exec |
-                                                 fs::perms::others_read | fs::perms::others_exec;
+  const fs::perms all = fs::perms::all, rx = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   const Case cases[] = {
       {"a file no one may read (mode 000)", fs::perms::none, all, false, "cannot be opened: permission denied"},
@@ -141,7 +142,8 @@ TEST(PrefsFullDisk, AFullDiskNeverMovesTheStoreAsideAndSavesOnceThereIsRoomAgain
     EXPECT_FALSE(prefs->saveLastGood()) << "a session that could not save leaves no last good copy";
     capture->clear();
     prefs.reset();
-    EXPECT_TRUE(capture->containsSubstring("1 unsaved change(s) dropped at close")) << ::testing::PrintToString(capture->texts());
+    EXPECT_TRUE(capture->containsSubstring("1 unsaved change(s) dropped at close"))
+        << ::testing::PrintToString(capture->texts());
     EXPECT_TRUE(capture->containsSubstring("(the last flush failed)"));
     EXPECT_FALSE(capture->containsSubstring("flush() was not called"));
     disk.makeRoom();
@@ -149,8 +151,8 @@ TEST(PrefsFullDisk, AFullDiskNeverMovesTheStoreAsideAndSavesOnceThereIsRoomAgain
 
   struct Case {
     const char* name;
-    bool newStore;    // the first start, no file yet
-    bool shmFails;    // the WAL's shared-memory index cannot be created
+    bool newStore;  // the first start, no file yet
+    bool shmFails;  // the WAL's shared-memory index cannot be created
     const char* cause;
   };
   const Case cases[] = {
@@ -215,12 +217,10 @@ bool fillUp(const std::string& file) {
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
   std::string block(4096, 'x');
-  while (::write(fd, block.data(), block.size()) > 0) {
-  }
+  while (::write(fd, block.data(), block.size()) > 0) {}
   bool full = errno == ENOSPC;
   for (size_t n = 512; n > 0; n /= 2)  // the last partial blocks too
-    while (::write(fd, block.data(), n) > 0) {
-    }
+    while (::write(fd, block.data(), n) > 0) {}
   ::close(fd);
   return full;
 }

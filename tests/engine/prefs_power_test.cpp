@@ -131,8 +131,8 @@ TEST(PrefsPowerLoss, ACutAtAnyWriteOrSyncLosesNothingFlushedAndTheStoreOpens) {
   }
   RecordProperty("trials", trials);
   RecordProperty("cuts", cut);
-  std::printf("power cuts: %d trials, %d cut mid-session (%d keeping a random part of the unsynced writes)\n",
-              trials, cut, keptSome);
+  std::printf("power cuts: %d trials, %d cut mid-session (%d keeping a random part of the unsynced writes)\n", trials,
+              cut, keptSome);
   EXPECT_GT(cut, trials / 2) << "most trials cut the power inside the session";
 }
 

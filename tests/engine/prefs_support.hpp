@@ -74,8 +74,7 @@ inline std::string inChild(const std::function<std::string()>& body, bool dropRo
   if (pid == 0) {
     ::close(fds[0]);
     std::string report;
-    if (dropRoot && runningAsRoot() &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+    if (dropRoot && runningAsRoot() && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
       report = std::string(kSkip) + "cannot switch to the user nobody";
     else
       report = body();

@@ -12,28 +12,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <locale>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
-#include <functional>
 
 #include "engine/log.hpp"
 #include "engine/thread.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "prefs_support.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace fs = std::filesystem;
 using engine::Prefs;
 
 namespace {
 
-using prefs_support::TempDir;
-using prefs_support::readBytes;
-using prefs_support::writeBytes;
 using prefs_support::namesIn;
+using prefs_support::readBytes;
+using prefs_support::TempDir;
+using prefs_support::writeBytes;
 
 // Names in `dir` that start with `prefix`, sorted.
 std::vector<std::string> namesStartingWith(const fs::path& dir, const std::string& prefix) {
@@ -95,8 +95,9 @@ TEST(PrefsKeys, AFreshStoreReadsEveryDefaultFromTheKeyTable) {
   EXPECT_EQ(prefs->getInt(k::Reward_Coins, k::kReward_CoinsDefault), 0);
 
   // Revenue keys: "tROAS" immediately followed by each of the seven ad strings.
-  const char* expected[] = {"tROASBANNER",   "tROASNATIVE",   "tROASSTATIC",  "tROASINTERSTITIAL",
-                            "tROASREWARDED", "tROASREWARDED_INTERSTITIAL", "tROASAPP_OPEN"};
+  const char* expected[] = {"tROASBANNER",       "tROASNATIVE",   "tROASSTATIC",
+                            "tROASINTERSTITIAL", "tROASREWARDED", "tROASREWARDED_INTERSTITIAL",
+                            "tROASAPP_OPEN"};
   ASSERT_EQ(k::kAdStrings.size(), std::size(expected));
   for (size_t i = 0; i < k::kAdStrings.size(); ++i) {
     EXPECT_EQ(k::revenueKey(k::kAdStrings[i]), expected[i]);
@@ -110,16 +111,23 @@ TEST(Prefs, ValuesRoundTripAcrossReopen) {
   TempDir dir;
   const std::string path = dir.file("prefs.sqlite3");
   std::map<std::string, Prefs::Value, std::less<>> written = {
-      {"CLevel", int32_t{7}},           {"min", INT32_MIN},       {"max", INT32_MAX},
-      {"zero", int32_t{0}},             {"neg", int32_t{-1}},     {"player_name", std::string("Ana")},
-      {"empty", std::string()},         {"utf8", std::string("Drachenjäger 龍")},
+      {"CLevel", int32_t{7}},
+      {"min", INT32_MIN},
+      {"max", INT32_MAX},
+      {"zero", int32_t{0}},
+      {"neg", int32_t{-1}},
+      {"player_name", std::string("Ana")},
+      {"empty", std::string()},
+      {"utf8", std::string("Drachenjäger 龍")},
       {"digits", std::string("42")},  // a text that looks like a number stays a text
   };
   {
     auto prefs = Prefs::open(path);
     for (auto& [key, value] : written) {
-      if (auto* i = std::get_if<int32_t>(&value)) prefs->setInt(key, *i);
-      else prefs->setString(key, std::get<std::string>(value));
+      if (auto* i = std::get_if<int32_t>(&value))
+        prefs->setInt(key, *i);
+      else
+        prefs->setString(key, std::get<std::string>(value));
     }
     EXPECT_EQ(prefs->getInt("CLevel"), 7);  // visible before any flush
     EXPECT_EQ(prefs->pendingChanges(), written.size());
@@ -172,8 +180,10 @@ TEST(Prefs, ReadingAKeyWithTheOtherTypeReturnsTheDefaultAndWarnsOnce) {
   for (Case c : {Case{"int read as text", true}, Case{"text read as int", false}}) {
     SCOPED_TRACE(c.name);
     Prefs prefs;
-    if (c.storeInt) prefs.setInt("Music", 1);
-    else prefs.setString("player_name", "Ana");
+    if (c.storeInt)
+      prefs.setInt("Music", 1);
+    else
+      prefs.setString("player_name", "Ana");
 
     engine::ScopedLogCapture capture;
     if (c.storeInt) {
@@ -186,8 +196,10 @@ TEST(Prefs, ReadingAKeyWithTheOtherTypeReturnsTheDefaultAndWarnsOnce) {
     EXPECT_EQ(lines[0].level, engine::LogLevel::Warning);
     EXPECT_NE(lines[0].text.find(c.storeInt ? "\"Music\"" : "\"player_name\""), std::string::npos) << lines[0].text;
     // The stored value is untouched by the bad read.
-    if (c.storeInt) { EXPECT_EQ(prefs.getInt("Music"), 1); }
-    else EXPECT_EQ(prefs.getString("player_name"), "Ana");
+    if (c.storeInt) {
+      EXPECT_EQ(prefs.getInt("Music"), 1);
+    } else
+      EXPECT_EQ(prefs.getString("player_name"), "Ana");
   }
 }
 
@@ -240,8 +252,7 @@ class CommaLocale {
     }
     try {
       std::locale::global(std::locale(name));
-    } catch (...) {
-    }
+    } catch (...) {}
     name_ = name;
     return true;
   }
@@ -393,8 +404,7 @@ std::vector<BadFileCase> badFileCases() {
        "user_version 0, not marked as a Skyreach store, tables: scores"},
       {"a table named prefs with other columns",
        [](const std::string& path) {
-         rawExec(path,
-                 "CREATE TABLE prefs (k TEXT, v TEXT); PRAGMA user_version=1; PRAGMA application_id=1397446994;");
+         rawExec(path, "CREATE TABLE prefs (k TEXT, v TEXT); PRAGMA user_version=1; PRAGMA application_id=1397446994;");
        },
        "user_version 1, tables: prefs)"},
       {"a schema version no build made, unmarked",
@@ -431,8 +441,10 @@ TEST(PrefsRecovery, ABadFileIsMovedAsideAndTheStoreStartsEmpty) {
     auto aside = namesStartingWith(dir.path(), "prefs.sqlite3.corrupt-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(std::regex_match(aside[0], asideName)) << aside[0];
-    if (fs::is_regular_file(dir.file(aside[0]))) { EXPECT_EQ(readBytes(dir.file(aside[0])), original); }
-    else EXPECT_TRUE(fs::is_directory(dir.file(aside[0]) + "/inside"));
+    if (fs::is_regular_file(dir.file(aside[0]))) {
+      EXPECT_EQ(readBytes(dir.file(aside[0])), original);
+    } else
+      EXPECT_TRUE(fs::is_directory(dir.file(aside[0]) + "/inside"));
 
     // The new file at the original path is a working store.
     prefs->setInt("Music", 1);
@@ -450,8 +462,10 @@ const std::map<std::string, Prefs::Value, std::less<>> kProgress = {
 
 void saveProgress(Prefs& prefs) {
   for (auto& [key, value] : kProgress) {
-    if (auto* i = std::get_if<int32_t>(&value)) prefs.setInt(key, *i);
-    else prefs.setString(key, std::get<std::string>(value));
+    if (auto* i = std::get_if<int32_t>(&value))
+      prefs.setInt(key, *i);
+    else
+      prefs.setString(key, std::get<std::string>(value));
   }
   ASSERT_TRUE(prefs.flush());
 }
@@ -562,8 +576,10 @@ TEST(PrefsNewer, AStoreFromANewerVersionIsReadLeftAsItIsAndNeverWritten) {
       EXPECT_EQ(msg.find("moved aside"), std::string::npos) << msg;
       EXPECT_EQ(msg.find('\n'), std::string::npos);
       EXPECT_EQ(capture->count(msg), 1u) << "said once";
-      if (c.valuesRead) { EXPECT_EQ(prefs->all(), kProgress); }
-      else EXPECT_TRUE(prefs->all().empty());
+      if (c.valuesRead) {
+        EXPECT_EQ(prefs->all(), kProgress);
+      } else
+        EXPECT_TRUE(prefs->all().empty());
       EXPECT_FALSE(prefs->saving());
       EXPECT_FALSE(prefs->readFailed());
       prefs->setInt("Reward_Coins", 0);
@@ -572,7 +588,9 @@ TEST(PrefsNewer, AStoreFromANewerVersionIsReadLeftAsItIsAndNeverWritten) {
       EXPECT_FALSE(prefs->saveLastGood());
       auto reader = Prefs::openReadOnly(path);
       EXPECT_FALSE(reader->readFailed());
-      if (c.valuesRead) { EXPECT_EQ(reader->all(), kProgress); }
+      if (c.valuesRead) {
+        EXPECT_EQ(reader->all(), kProgress);
+      }
       EXPECT_NE(reader->openMessage().find("newer version"), std::string::npos);
     }
     EXPECT_EQ(readBytes(path), before) << "not a byte changed";
@@ -789,8 +807,8 @@ TEST(PrefsRows, ARowOfAnotherTypeIsSkippedWithAWarningNamingItAndTheRestIsKept) 
                                                            {"PlayDate", std::string("1/2/2024 10:00:00 AM")}};
   EXPECT_EQ(prefs->all(), kept);
   ASSERT_EQ(prefs->warnings().size(), 3u);
-  for (const char* part : {"\"player_name\" holds a real number", "\"CLevel\" holds an integer outside the 32-bit range",
-                           "\"Music\" holds a blob"}) {
+  for (const char* part : {"\"player_name\" holds a real number",
+                           "\"CLevel\" holds an integer outside the 32-bit range", "\"Music\" holds a blob"}) {
     bool named = false;
     for (auto& w : prefs->warnings()) named |= w.find(part) != std::string::npos;
     EXPECT_TRUE(named) << part << "\n" << ::testing::PrintToString(prefs->warnings());
@@ -860,11 +878,20 @@ TEST(PrefsReadOnly, OpeningReadOnlyReadsAndChangesNothing) {
       {"no file yet", [](const std::string&) {}, false, {}, ""},
       {"a store", store, false, {{"LevelRequested", int32_t{9}}}, ""},
       {"an empty file", [](const std::string& path) { writeBytes(path, ""); }, false, {}, ""},
-      {"not a database", [](const std::string& path) { writeBytes(path, std::string(4096, 'x')); }, true, {},
+      {"not a database",
+       [](const std::string& path) { writeBytes(path, std::string(4096, 'x')); },
+       true,
+       {},
        "is not a SQLite database (file is not a database); the game will move it aside when it next starts"},
-      {"a foreign schema", [](const std::string& path) { rawExec(path, "CREATE TABLE scores (x);"); }, true, {},
+      {"a foreign schema",
+       [](const std::string& path) { rawExec(path, "CREATE TABLE scores (x);"); },
+       true,
+       {},
        "tables: scores); the game will move it aside"},
-      {"a folder in its place", [](const std::string& path) { fs::create_directory(path); }, true, {},
+      {"a folder in its place",
+       [](const std::string& path) { fs::create_directory(path); },
+       true,
+       {},
        "is not a regular file"},
   };
   for (auto& c : cases) {

@@ -10,7 +10,11 @@
 struct ProbeLog {
   std::vector<std::string> lines;
   void add(std::string s) { lines.push_back(std::move(s)); }
-  std::vector<std::string> take() { auto l = std::move(lines); lines.clear(); return l; }
+  std::vector<std::string> take() {
+    auto l = std::move(lines);
+    lines.clear();
+    return l;
+  }
 };
 
 class Probe : public engine::Behaviour<Probe> {
@@ -19,8 +23,8 @@ class Probe : public engine::Behaviour<Probe> {
   std::string id;
   bool logUpdates = false;
   int updates = 0;
-  int value = 0;                            // a field for copy tests
-  engine::Ref<engine::GameObject> target;   // a ref for remap tests
+  int value = 0;                           // a field for copy tests
+  engine::Ref<engine::GameObject> target;  // a ref for remap tests
 
   static void declareOperations(engine::Operations<Probe>& ops) {
     ops.add("Ping", &Probe::Ping);

@@ -22,16 +22,14 @@ TEST(RectPlace, TheShownCanvasStretchesSpansKeepsEdgesAndCentresAndMovesTheRestI
   auto* corner = rect(e, &root->gameObject(), {-540, 310}, {200, 100});  // touches the top-left corner
   auto* middle = rect(e, &root->gameObject(), {0, 0}, {300, 100});
   auto* between = rect(e, &root->gameObject(), {270, 0}, {200, 100});   // a quarter of the free room right of centre
-  auto* inHeader = rect(e, &header->gameObject(), {600, 0}, {80, 80});   // at the header's right end
+  auto* inHeader = rect(e, &header->gameObject(), {600, 0}, {80, 80});  // at the header's right end
   auto* asked = rect(e, &root->gameObject(), {270, 0}, {200, 100});
   asked->anchor = engine::Vec2{0.5f, 0};
   auto* panel = rect(e, &root->gameObject(), {100, -50}, {600, 400});
   auto* shade = rect(e, &panel->gameObject(), {-100, 50}, {1280, 720});  // over the window, from inside a panel
   shade->fillsCanvas = true;
 
-  const struct {
-    engine::Vec2 canvas;
-  } shapes[] = {{{1280, 720}}, {{1280, 960}}, {{1706, 720}}};
+  const struct { engine::Vec2 canvas; } shapes[] = {{{1280, 720}}, {{1280, 960}}, {{1706, 720}}};
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.canvas.x);
     e.uiCanvas = shape.canvas;

@@ -14,9 +14,7 @@ namespace {
 //   row 0 (z=-10):  0  10  20
 //   row 1 (z=  0):  4  14  24
 //   row 2 (z= 10):  8  18  28
-Terrain smallField() {
-  return *Terrain::fromHeights(2, 2, 10.0f, {0, 10, 20, 4, 14, 24, 8, 18, 28});
-}
+Terrain smallField() { return *Terrain::fromHeights(2, 2, 10.0f, {0, 10, 20, 4, 14, 24, 8, 18, 28}); }
 
 TEST(Terrain, IsCentredOnTheOriginWithCornersRowMajor) {
   const Terrain t = smallField();
@@ -38,7 +36,10 @@ TEST(Terrain, IsCentredOnTheOriginWithCornersRowMajor) {
 
 TEST(Terrain, HeightIsBilinearAndClampedAtTheEdges) {
   const Terrain t = smallField();
-  struct Case { float x, z, height; const char* what; };
+  struct Case {
+    float x, z, height;
+    const char* what;
+  };
   const Case cases[] = {
       {-10, -10, 0, "corner (0,0)"},
       {10, 10, 28, "corner (2,2)"},
@@ -62,7 +63,11 @@ TEST(Terrain, NormalFollowsTheSlope) {
   const Terrain plane = *Terrain::fromHeights(4, 4, 2.0f, h);
   const Terrain flat = *Terrain::fromHeights(1, 1, 5.0f, {3, 3, 3, 3});
   const float k = 1.0f / std::sqrt(1 + 1 + 0.25f);
-  struct Case { const Terrain* t; float x, z; NavPoint normal; };
+  struct Case {
+    const Terrain* t;
+    float x, z;
+    NavPoint normal;
+  };
   const Case cases[] = {
       {&flat, 0, 0, {0, 1, 0}},
       {&plane, 0.3f, -1.7f, {-1 * k, k, -0.5f * k}},
@@ -79,13 +84,18 @@ TEST(Terrain, NormalFollowsTheSlope) {
 
 TEST(Terrain, FromHeightsRefusesBadInputWithAMessage) {
   ScopedLogCapture capture;
-  struct Case { int columns, rows; float cell; size_t count; float bad; };
+  struct Case {
+    int columns, rows;
+    float cell;
+    size_t count;
+    float bad;
+  };
   const Case cases[] = {
-      {2, 2, 1, 8, 0},             // one corner short
-      {2, 2, 1, 10, 0},            // one too many
-      {0, 2, 1, 3, 0},             // no columns
-      {2, 2, 0, 9, 0},             // zero cell size
-      {2, 2, 1, 9, std::nanf("")}, // a NaN height
+      {2, 2, 1, 8, 0},              // one corner short
+      {2, 2, 1, 10, 0},             // one too many
+      {0, 2, 1, 3, 0},              // no columns
+      {2, 2, 0, 9, 0},              // zero cell size
+      {2, 2, 1, 9, std::nanf("")},  // a NaN height
   };
   for (const Case& c : cases) {
     std::vector<float> h(c.count, 1.0f);

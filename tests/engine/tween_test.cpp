@@ -71,7 +71,10 @@ TEST(Tween, DefaultEasingIsEaseOutExpoAndEveryCurveEndsOnItsTarget) {
 }
 
 TEST(Tween, EachAxisMovesAloneInWorldSpace) {
-  struct Case { Axis axis; Vec3 expected; };
+  struct Case {
+    Axis axis;
+    Vec3 expected;
+  };
   const Case cases[] = {{Axis::X, {5, 2, 3}}, {Axis::Y, {1, 5, 3}}, {Axis::Z, {1, 2, 5}}};
   for (const Case& c : cases) {
     Engine e;

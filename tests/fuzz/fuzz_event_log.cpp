@@ -25,9 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto back = platform::EventLog::fromJsonLine(line);
     if (!back || platform::EventLog::toJsonLine(*back) != line) std::abort();
   }
-  {
-    std::ofstream(scratch(), std::ios::binary | std::ios::trunc) << text;
-  }
+  { std::ofstream(scratch(), std::ios::binary | std::ios::trunc) << text; }
   const auto read = platform::EventLog::readFile(scratch(), 3);
   if (!read.fileFound || !read.error.empty() || read.events.size() > 3) std::abort();
   std::error_code ec;

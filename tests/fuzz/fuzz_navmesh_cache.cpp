@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NavMeshDef def;  // 32-voxel tiles: a 4 × 4 grid, so tiles link to their neighbours
   def.tileSize = 32;
   def.maxThreads = 1;
-  auto loaded = detail::loadNavMeshFile(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), field(), def, key);
+  auto loaded = detail::loadNavMeshFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                        field(), def, key);
   if (!loaded.mesh) {
     if (loaded.why.empty()) __builtin_trap();  // refused without a reason
     return 0;

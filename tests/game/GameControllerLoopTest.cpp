@@ -147,7 +147,12 @@ TEST_F(GameSceneTest, TheFailedPanelSaysWhyTheLevelWasLost) {
       {"spears", 6, [](GameController& c) { c.spearCount = 0; }, "No spears left"},
       {"fire", 13, [](GameController& c) { c.FirelevelSlider->setFillAmount(0.9999f); }, "The fire meter filled"},
       {"health", 5, [](GameController& c) { c.HealthSLider->setFillAmount(0); }, "Health gone"},
-      {"spears first, then time", 7, [](GameController& c) { c.spearCount = 0; c.time = 0.5f; }, "No spears left"},
+      {"spears first, then time", 7,
+       [](GameController& c) {
+         c.spearCount = 0;
+         c.time = 0.5f;
+       },
+       "No spears left"},
   };
   for (const Case& k : cases) {
     auto& c = play(k.level);

@@ -54,7 +54,13 @@ TEST_F(GameSceneTest, AWinAtTheTopOfTheCoinRangeLeavesTheTopInsteadOfWrapping) {
 
 TEST_F(GameSceneTest, ReviewPromptOnceAtTheFirstCompletionOfLevelTwo) {
   auto* ads = addFacade(true);
-  struct Case { int level; int rateDialogBefore; int prompts; int rateDialogAfter; bool dialogShown; };
+  struct Case {
+    int level;
+    int rateDialogBefore;
+    int prompts;
+    int rateDialogAfter;
+    bool dialogShown;
+  };
   for (Case k : {Case{3, 0, 0, 0, false}, Case{2, 0, 1, 1, true}, Case{2, 1, 0, 1, false}}) {
     SCOPED_TRACE(k.level);
     e.prefs().setInt(prefs_keys::RateDialog, k.rateDialogBefore);
@@ -132,7 +138,10 @@ TEST_F(GameSceneTest, PauseAndResumeWithTimeScaleListenerAndTheHalfSecondReset) 
 TEST_F(GameSceneTest, MainMenuSendsPauseLeftOnlyFromThePausePanel) {
   for (bool fromPause : {true, false}) {
     auto& c = play(8);
-    if (fromPause) c.PauseMenu(); else c.GameComplete();
+    if (fromPause)
+      c.PauseMenu();
+    else
+      c.GameComplete();
     size_t before = firebaseOrEngineEvents().size();
     e.step();
     before = firebaseOrEngineEvents().size();
@@ -189,7 +198,10 @@ TEST_F(GameSceneTest, SkipLevelWithAFacadeThatPaysRaisesProgressAndLoadsTheNextL
 
 TEST_F(GameSceneTest, SkipLevelCancelledOrWithoutAFacadeLeavesTheFailedPanel) {
   for (bool withFacade : {true, false}) {
-    if (withFacade) addFacade(false); else clearAdFacade();
+    if (withFacade)
+      addFacade(false);
+    else
+      clearAdFacade();
     auto& c = play(7);
     c.GameOver();
     uint64_t loads = e.sceneLoads();
@@ -224,19 +236,47 @@ TEST_F(GameSceneTest, GameEventsAreSentInOrderWithTheStoredLevel) {
   const std::vector<Case> cases = {
       {"set-up, CLevel missing", std::nullopt, [](GameController&) {}, {"LEVEL LEVEL_START=1"}},
       {"set-up", 5, [](GameController&) {}, {"LEVEL LEVEL_START=5"}},
-      {"game over", 7, [](GameController& c) { c.GameOver(); }, {"LEVEL LEVEL_START=7", "LEVEL LEVEL_END=7", "LEVEL LEVEL_FAILED=7"}},
-      {"complete 7", 7, [](GameController& c) { c.GameComplete(); }, {"LEVEL LEVEL_START=7", "LEVEL LEVEL_END=7", "LEVEL LEVEL_WIN=7"}},
-      {"complete 3", 3, [](GameController& c) { c.GameComplete(); },
+      {"game over",
+       7,
+       [](GameController& c) { c.GameOver(); },
+       {"LEVEL LEVEL_START=7", "LEVEL LEVEL_END=7", "LEVEL LEVEL_FAILED=7"}},
+      {"complete 7",
+       7,
+       [](GameController& c) { c.GameComplete(); },
+       {"LEVEL LEVEL_START=7", "LEVEL LEVEL_END=7", "LEVEL LEVEL_WIN=7"}},
+      {"complete 3",
+       3,
+       [](GameController& c) { c.GameComplete(); },
        {"LEVEL LEVEL_START=3", "LEVEL LEVEL_END=3", "LEVEL LEVEL_WIN=3", "Level_3_Completed"}},
-      {"complete 6", 6, [](GameController& c) { c.GameComplete(); },
+      {"complete 6",
+       6,
+       [](GameController& c) { c.GameComplete(); },
        {"LEVEL LEVEL_START=6", "LEVEL LEVEL_END=6", "LEVEL LEVEL_WIN=6", "Level_6_Completed"}},
-      {"complete 9", 9, [](GameController& c) { c.GameComplete(); },
+      {"complete 9",
+       9,
+       [](GameController& c) { c.GameComplete(); },
        {"LEVEL LEVEL_START=9", "LEVEL LEVEL_END=9", "LEVEL LEVEL_WIN=9", "Level_9_Completed"}},
-      {"complete 12", 12, [](GameController& c) { c.GameComplete(); },
+      {"complete 12",
+       12,
+       [](GameController& c) { c.GameComplete(); },
        {"LEVEL LEVEL_START=12", "LEVEL LEVEL_END=12", "LEVEL LEVEL_WIN=12", "Level_12_Completed"}},
-      {"complete 15", 15, [](GameController& c) { c.GameComplete(); }, {"LEVEL LEVEL_START=15", "LEVEL LEVEL_END=15", "LEVEL LEVEL_WIN=15"}},
-      {"pause left", 2, [](GameController& c) { c.PauseMenu(); c.MainMenu(); }, {"LEVEL LEVEL_START=2", "LEVEL PAUSE_LEFT=2"}},
-      {"skip clicked, no facade", 2, [](GameController& c) { c.GameOver(); c.OnSkipLevel(); },
+      {"complete 15",
+       15,
+       [](GameController& c) { c.GameComplete(); },
+       {"LEVEL LEVEL_START=15", "LEVEL LEVEL_END=15", "LEVEL LEVEL_WIN=15"}},
+      {"pause left",
+       2,
+       [](GameController& c) {
+         c.PauseMenu();
+         c.MainMenu();
+       },
+       {"LEVEL LEVEL_START=2", "LEVEL PAUSE_LEFT=2"}},
+      {"skip clicked, no facade",
+       2,
+       [](GameController& c) {
+         c.GameOver();
+         c.OnSkipLevel();
+       },
        {"LEVEL LEVEL_START=2", "LEVEL LEVEL_END=2", "LEVEL LEVEL_FAILED=2", "REWARD_AD REWARD_AD_CLICKED=SKIP_LEVEL"}},
   };
   for (const auto& k : cases) {

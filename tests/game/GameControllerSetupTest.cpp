@@ -12,14 +12,14 @@ struct Row {
 };
 // The designer's table: 0 means "blank" (the rule stays off).
 const Row kRows[30] = {
-    {1, 1, 0, 3, 0, 0, 0, 0},      {2, 1, 1, 4, 0, 0, 0, 0},     {3, 2, 2, 4, 0, 150, 0, 0},
-    {4, 0, 3, 5, 0, 0, 0, 0},      {5, 0, 4, 1, 1, 0, 0, 0},     {6, 0, 5, 7, 0, 0, 5, 0},
-    {7, 0, 0, 8, 0, 160, 8, 0},    {8, 1, 0, 3, 3, 0, 0, 0},     {9, 1, 1, 3, 0, 0, 5, 0},
-    {10, 0, 2, 4, 0, 0, 7, 0},     {11, 2, 3, 2, 0, 0, 5, 0},    {12, 1, 4, 6, 0, 160, 8, 0},
-    {13, 0, 5, 7, 0, 0, 8, 0.01f}, {14, 1, 0, 2, 0, 160, 0, 0},  {15, 0, 0, 2, 0, 60, 4, 0},
+    {1, 1, 0, 3, 0, 0, 0, 0},      {2, 1, 1, 4, 0, 0, 0, 0},      {3, 2, 2, 4, 0, 150, 0, 0},
+    {4, 0, 3, 5, 0, 0, 0, 0},      {5, 0, 4, 1, 1, 0, 0, 0},      {6, 0, 5, 7, 0, 0, 5, 0},
+    {7, 0, 0, 8, 0, 160, 8, 0},    {8, 1, 0, 3, 3, 0, 0, 0},      {9, 1, 1, 3, 0, 0, 5, 0},
+    {10, 0, 2, 4, 0, 0, 7, 0},     {11, 2, 3, 2, 0, 0, 5, 0},     {12, 1, 4, 6, 0, 160, 8, 0},
+    {13, 0, 5, 7, 0, 0, 8, 0.01f}, {14, 1, 0, 2, 0, 160, 0, 0},   {15, 0, 0, 2, 0, 60, 4, 0},
     {16, 1, 1, 2, 0, 90, 3, 0},    {17, 1, 2, 4, 0, 0, 3, 0.01f}, {18, 2, 3, 5, 3, 150, 3, 0},
-    {19, 1, 4, 6, 0, 0, 0, 0.01f}, {20, 0, 5, 7, 3, 160, 0, 0},  {21, 2, 0, 8, 3, 160, 0, 0},
-    {22, 0, 0, 2, 0, 0, 2, 0.01f}, {23, 1, 1, 5, 0, 160, 3, 0},  {24, 2, 2, 2, 1, 0, 0, 0.01f},
+    {19, 1, 4, 6, 0, 0, 0, 0.01f}, {20, 0, 5, 7, 3, 160, 0, 0},   {21, 2, 0, 8, 3, 160, 0, 0},
+    {22, 0, 0, 2, 0, 0, 2, 0.01f}, {23, 1, 1, 5, 0, 160, 3, 0},   {24, 2, 2, 2, 1, 0, 0, 0.01f},
     {25, 1, 3, 5, 3, 160, 0, 0},   {26, 2, 4, 6, 0, 0, 6, 0.01f}, {27, 1, 5, 7, 0, 160, 4, 0},
     {28, 0, 2, 7, 0, 160, 4, 0},   {29, 0, 3, 4, 0, 0, 5, 0.01f}, {30, 1, 5, 8, 0, 160, 8, 0},
 };
@@ -35,7 +35,8 @@ TEST_F(GameSceneTest, EveryLevelRowSetsUpTerrainSkyVantageDragonsRuleAndPanels) 
     for (int land = 0; land < 3; ++land)
       EXPECT_EQ(shown(c.Terrains[static_cast<size_t>(land)]), land == r.land) << "terrain " << land;
     EXPECT_EQ(e.sky.name, kSkyNames[r.land]);
-    engine::Vec3 expected = c.PlayerPosition[static_cast<size_t>(r.position)]->transform().position() + engine::Vec3{0, 5, 0};
+    engine::Vec3 expected =
+        c.PlayerPosition[static_cast<size_t>(r.position)]->transform().position() + engine::Vec3{0, 5, 0};
     EXPECT_EQ(c.Player->transform().position(), expected);
     // Level 1 brings its dragons in at the tutorial's shoot step, the others at once.
     for (size_t i = 0; i < c.Enemies.size(); ++i) {

@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "GameSceneFixture.hpp"
+#include "engine/nav_agent.hpp"
 #include "engine/physics.hpp"
 #include "engine/tween.hpp"
-#include "engine/nav_agent.hpp"
 #include "game/SwipeMarks.hpp"
 #include "game/monster.hpp"
 #include "kit/gun.hpp"
@@ -25,12 +25,14 @@ TEST_F(GameSceneTest, SwipeTutorialWaitsForLeftThenRightOrUpThenDown) {
   EXPECT_FALSE(shown(c.pauseBtn));
   EXPECT_TRUE(shown(c.NextTut1));
   EXPECT_TRUE(shown(c.SwipeFinger));
-  struct Look { float h, v; bool right, up, down, ended; };
+  struct Look {
+    float h, v;
+    bool right, up, down, ended;
+  };
   // Down and right first do nothing; after left, up arms the down test while right stays armed.
   const std::vector<Look> steps = {
-      {0, -30, false, false, false, false}, {40, 0, false, false, false, false},
-      {-35, 0, true, false, false, false},  {0, 25, true, false, true, false},
-      {0, -25, true, false, true, true},
+      {0, -30, false, false, false, false}, {40, 0, false, false, false, false}, {-35, 0, true, false, false, false},
+      {0, 25, true, false, true, false},    {0, -25, true, false, true, true},
   };
   for (const Look& s : steps) {
     SCOPED_TRACE(std::to_string(s.h) + "," + std::to_string(s.v));
@@ -124,7 +126,8 @@ TEST_F(GameSceneTest, LevelTwoIsWonByShootingEveryDragonThroughTheKit) {
   while (e.prefs().getInt(prefs_keys::Enemies) < c.EnemiesNum && shots < 40) {
     kit::Health* target = nullptr;
     for (int i = 0; i < c.EnemiesNum && !target; ++i)
-      if (auto* h = c.Enemies[static_cast<size_t>(i)] ? c.Enemies[static_cast<size_t>(i)]->getComponent<kit::Health>() : nullptr)
+      if (auto* h = c.Enemies[static_cast<size_t>(i)] ? c.Enemies[static_cast<size_t>(i)]->getComponent<kit::Health>()
+                                                      : nullptr)
         if (!h->isDead()) target = h;
     ASSERT_NE(target, nullptr);
     engine::Vec3 d = target->gameObject().getComponent<engine::BoxCollider>()->worldBounds().center() -
@@ -135,7 +138,7 @@ TEST_F(GameSceneTest, LevelTwoIsWonByShootingEveryDragonThroughTheKit) {
     ASSERT_TRUE(c.gun->fire()) << "shot " << shots;
     ++shots;
     if (e.prefs().getInt(prefs_keys::Enemies) == c.EnemiesNum) break;  // the death step counts at once
-    e.runFrames(55);  // the bolt step, 0.9 s
+    e.runFrames(55);                                                   // the bolt step, 0.9 s
   }
   EXPECT_EQ(e.prefs().getInt(prefs_keys::Enemies), 4);
   EXPECT_LE(shots, 16);
@@ -166,7 +169,8 @@ TEST_F(GameSceneTest, TheTutorialShotCannotStrikeALevelDragonBehindItsDragon) {
   const engine::Vec3 spot = tutorialDragon->transform().position() + line * 40.0f;
   behind->transform().setRotation(engine::Quat::euler(0, std::atan2(-line.x, -line.z) * engine::kRad2Deg, 0));
   behind->transform().setPosition({0, 0, 0});
-  const engine::Vec3 headOffset = behind->findChild("Head")->getComponent<engine::BoxCollider>()->worldBounds().center();
+  const engine::Vec3 headOffset =
+      behind->findChild("Head")->getComponent<engine::BoxCollider>()->worldBounds().center();
   behind->transform().setPosition(spot - headOffset);
   e.step();
   auto* gun = c.gun->currentGun();
@@ -189,7 +193,10 @@ TEST_F(GameSceneTest, SwipeMarksFillAsEachLookIsDoneAndTheCaptionNamesTheDevice)
   };
   auto keys = [&] { return e.find("NextTut1Keys")->getComponent<engine::Text>()->text; };
   using M = SwipeMarks;
-  struct Look { float h, v; engine::Color left, right, up, down; };
+  struct Look {
+    float h, v;
+    engine::Color left, right, up, down;
+  };
   // The one the step waits for next is outlined; after left, up before right marks up done.
   const std::vector<Look> steps = {
       {0, 0, M::kNext, M::kToDo, M::kToDo, M::kToDo},

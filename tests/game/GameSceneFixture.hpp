@@ -12,12 +12,12 @@
 #include "analytics/SkyreachAnalyticsManager.hpp"
 #include "engine/engine.hpp"
 #include "engine/prefs.hpp"
-#include "shared/AdFacadeSeam.hpp"
 #include "game/GameController.hpp"
 #include "game/scene/GameScene.hpp"
 #include "menus/BgMusicManager.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/services.hpp"
+#include "shared/AdFacadeSeam.hpp"
+#include "shared/PrefsKeys.hpp"
 
 // Pays or cancels a rewarded ad at once; counts review prompts.
 struct StandInAdFacade : engine::Behaviour<StandInAdFacade>, AdFacade {
@@ -53,7 +53,8 @@ class GameSceneTest : public ::testing::Test {
     bg->tag = "BGMusic";
     music = bg->addComponent<engine::AudioSource>();
     musicManager = bg->addComponentWith<BgMusicManager>([](BgMusicManager& m) {
-      for (const char* t : {"menu", "levels", "level", "complete", "gameover"}) m.Musics.push_back(engine::makeClip(t, 60));
+      for (const char* t : {"menu", "levels", "level", "complete", "gameover"})
+        m.Musics.push_back(engine::makeClip(t, 60));
     });
     e.dontDestroyOnLoad(bg);
     auto* analytics = e.createObject("SkyreachAnalytics");

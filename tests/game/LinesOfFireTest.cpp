@@ -136,7 +136,8 @@ TEST_P(HeadZone, IsStruckFromTheVantagePointWhicheverWayTheDragonFaces) {
   }
   for (int i = 0; i < 8; ++i) {  // the rest out of the way: behind the player
     auto* d = level.Enemies[static_cast<size_t>(i)].get();
-    if (d != walker && d != flyer) standAt(d, from - ahead * 50.0f + Vec3{0, 200.0f + 20.0f * static_cast<float>(i), 0});
+    if (d != walker && d != flyer)
+      standAt(d, from - ahead * 50.0f + Vec3{0, 200.0f + 20.0f * static_cast<float>(i), 0});
   }
   ASSERT_TRUE(walker);
   auto& journal = kit::Feedback::of(e);

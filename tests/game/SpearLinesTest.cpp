@@ -63,7 +63,8 @@ TEST_F(SpearLinesTable, DISABLED_PerLevelOverTenSeeds) {
       none += l.count == 0;
       const AimerRun r = instantAimer(c.level, seed);
       if (std::getenv("SPEAR_PROBE_TRACE")) {
-        std::printf("  level %d seed %u: %s in %.1f s, kills per spear:", c.level, seed, r.won ? "won" : "lost", r.seconds);
+        std::printf("  level %d seed %u: %s in %.1f s, kills per spear:", c.level, seed, r.won ? "won" : "lost",
+                    r.seconds);
         for (int k : r.killsPerSpear) std::printf(" %d", k);
         std::printf("; %.2f lines/min\n", l.perMinute());
       }
@@ -72,8 +73,8 @@ TEST_F(SpearLinesTable, DISABLED_PerLevelOverTenSeeds) {
         secs += r.seconds;
       }
     }
-    std::printf("%-6d %5.2f (%.2f-%.2f)             %2d                   %2.0f/10       %.1f\n", c.level, sum / 10, lo, hi,
-                none, won, won > 0 ? secs / won : 0.0);
+    std::printf("%-6d %5.2f (%.2f-%.2f)             %2d                   %2.0f/10       %.1f\n", c.level, sum / 10, lo,
+                hi, none, won, won > 0 ? secs / won : 0.0);
     std::fflush(stdout);
   }
 }

@@ -24,8 +24,8 @@
 #include "kit/health.hpp"
 #include "kit/level_hooks.hpp"
 #include "menus/BgMusicManager.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "menus/headerPanel.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace dragons_test {
 

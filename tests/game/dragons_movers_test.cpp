@@ -234,7 +234,6 @@ TEST(SkyRoutes, LoopOverThePlainWithinRiflesReachOfTheRim) {
   EXPECT_EQ(skyRoute(5), skyRoute(0));
 }
 
-
 // ---- facing their way ---------------------------------------------------------------
 
 float headingOf(engine::GameObject* o) {

@@ -32,13 +32,13 @@ class SpearLinesProbe : public GameSceneTest {
   static constexpr double kLineSeconds = 0.5;
 
   struct Lines {
-    int count = 0;           // lines open for kLineSeconds or more
-    double seconds = 0;      // time watched
+    int count = 0;       // lines open for kLineSeconds or more
+    double seconds = 0;  // time watched
     double perMinute() const { return seconds > 0 ? count * 60.0 / seconds : 0; }
   };
   struct AimerRun {
     bool won = false;
-    double seconds = 0;      // from the start of play to the win (or the end)
+    double seconds = 0;  // from the start of play to the win (or the end)
     int spearsThrown = 0;
     std::vector<int> killsPerSpear;
   };

@@ -14,9 +14,9 @@ using engine::Vec3;
 TEST(Gun, TheBulletAppliesItsDamageToTheHealthOfWhatItHits) {
   struct Case {
     const char* what;
-    Vec3 aim;             // point aimed at
-    bool wall;            // a bare box in front of the dragon at z 20
-    int hp;               // the dragon's hp after one shot of 10
+    Vec3 aim;   // point aimed at
+    bool wall;  // a bare box in front of the dragon at z 20
+    int hp;     // the dragon's hp after one shot of 10
     int headSounds, bodySounds;
   };
   const Case cases[] = {
@@ -188,8 +188,10 @@ TEST(Gun, TheScopeZoomsScalesWithTheWheelAndSwaysLessWhileHoldingBreath) {
 
   auto widestSway = [&](bool zoomed, bool held, int frames = 600) {
     zoomed ? r.gun->zoomIn() : r.gun->leaveZoom();
-    if (held) r.e.input().press("LeftShift");  // the controller owns the breath
-    else r.e.input().release("LeftShift");
+    if (held)
+      r.e.input().press("LeftShift");  // the controller owns the breath
+    else
+      r.e.input().release("LeftShift");
     float widest = 0;
     for (int f = 0; f < frames; ++f) {
       r.e.step();

@@ -9,13 +9,16 @@ namespace {
 using engine::Vec3;
 
 TEST(Health, DamageLowersHpAndTheDeathStepRunsOnceAtZero) {
-  struct Case { int hp; std::vector<int> hits; int hpAfter; int kills; };
+  struct Case {
+    int hp;
+    std::vector<int> hits;
+    int hpAfter;
+    int kills;
+  };
   const Case cases[] = {
-      {100, {10}, 90, 0},
-      {100, {60, 40}, 0, 1},
-      {100, {150}, -50, 1},
-      {10, {10, 10, 10}, 0, 1},      // hits on a dead body change nothing
-      {0, {5}, 0, 0},                // born dead: nothing to kill
+      {100, {10}, 90, 0},       {100, {60, 40}, 0, 1},
+      {100, {150}, -50, 1},     {10, {10, 10, 10}, 0, 1},  // hits on a dead body change nothing
+      {0, {5}, 0, 0},                                      // born dead: nothing to kill
       {100, {-20, 10}, 110, 0},
   };
   for (const Case& c : cases) {

@@ -14,12 +14,16 @@ using engine::Vec3;
 TEST(PlayerInput, LookDeltasTurnTheCameraWithAnglesInDegrees) {
   FakeLevel level;
   Range r;
-  struct Case { engine::Vec2 delta; float h, v; Vec3 forward; };
+  struct Case {
+    engine::Vec2 delta;
+    float h, v;
+    Vec3 forward;
+  };
   const Case cases[] = {
-      {{-30, 0}, -30, 0, {-0.5f, 0, 0.8660254f}},    // left is negative
+      {{-30, 0}, -30, 0, {-0.5f, 0, 0.8660254f}},  // left is negative
       {{120, 0}, 90, 0, {1, 0, 0}},
-      {{0, 30}, 90, 30, {0.8660254f, 0.5f, 0}},       // up is positive
-      {{0, 100}, 90, 80, {0.1736482f, 0.9848078f, 0}}, // clamped at 80
+      {{0, 30}, 90, 30, {0.8660254f, 0.5f, 0}},         // up is positive
+      {{0, 100}, 90, 80, {0.1736482f, 0.9848078f, 0}},  // clamped at 80
       {{0, -200}, 90, -80, {0.1736482f, -0.9848078f, 0}},
       {{180, 0}, -90, -80, {-0.1736482f, -0.9848078f, 0}},  // wrapped into [-180, 180)
   };
@@ -45,8 +49,10 @@ TEST(PlayerInput, ReadsInputOnlyWhilePlayIsLiveAndWhileEnabled) {
     Range r;
     kit::Health* dragon = r.dragon("dragon", 40);
     r.e.step();
-    if (off == Off::Gate) level.live = false;
-    else r.input->setEnabled(false);
+    if (off == Off::Gate)
+      level.live = false;
+    else
+      r.input->setEnabled(false);
     r.e.input().addLook({20, 10});
     r.e.input().tap("Fire");
     r.e.input().tap("Zoom");
@@ -58,8 +64,10 @@ TEST(PlayerInput, ReadsInputOnlyWhilePlayIsLiveAndWhileEnabled) {
     EXPECT_FALSE(r.gun->zoomed());
     EXPECT_FALSE(r.gun->breathHeld());
 
-    if (off == Off::Gate) level.live = true;
-    else r.input->setEnabled(true);
+    if (off == Off::Gate)
+      level.live = true;
+    else
+      r.input->setEnabled(true);
     r.e.input().tap("Zoom");
     r.e.input().tap("Fire");
     r.e.input().addScroll(1);

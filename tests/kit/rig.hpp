@@ -40,7 +40,8 @@ struct FakeLevel : kit::LevelHooks {
 class HeadZone : public engine::Behaviour<HeadZone, kit::HitHandler> {
  public:
   void onHit(const kit::BulletHit& hit) override {
-    if (kit::Health* h = rootHealth()) h->applyDamage(hit.bullet.damage * 3, hit.bullet.direction * hit.bullet.hitForce, 2);
+    if (kit::Health* h = rootHealth())
+      h->applyDamage(hit.bullet.damage * 3, hit.bullet.direction * hit.bullet.hitForce, 2);
     playHitSound(hit.point);
   }
   bool isHeadZone() const override { return true; }

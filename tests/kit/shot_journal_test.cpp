@@ -14,11 +14,16 @@ using kit::ShotOutcome;
 
 const char* outcomeName(ShotOutcome o) {
   switch (o) {
-    case ShotOutcome::Miss: return "Miss";
-    case ShotOutcome::Ground: return "Ground";
-    case ShotOutcome::Body: return "Body";
-    case ShotOutcome::Head: return "Head";
-    case ShotOutcome::Kill: return "Kill";
+    case ShotOutcome::Miss:
+      return "Miss";
+    case ShotOutcome::Ground:
+      return "Ground";
+    case ShotOutcome::Body:
+      return "Body";
+    case ShotOutcome::Head:
+      return "Head";
+    case ShotOutcome::Kill:
+      return "Kill";
   }
   return "?";
 }
@@ -35,7 +40,7 @@ TEST(ShotJournal, EveryShotAppendsOneEventWithItsBestOutcome) {
     int hits, kills;
     bool head;
     std::vector<int> hpAfter;
-    float toZ;                     // where the shot stopped (z), or -1 for "at range"
+    float toZ;  // where the shot stopped (z), or -1 for "at range"
   };
   const Case cases[] = {
       {"into the sky", false, {0, 30, 40}, {40}, false, false, ShotOutcome::Miss, 0, 0, false, {100}, -1},
@@ -43,16 +48,77 @@ TEST(ShotJournal, EveryShotAppendsOneEventWithItsBestOutcome) {
       {"a body", false, {0, 1, 40}, {40}, false, false, ShotOutcome::Body, 1, 0, false, {90}, 38},
       {"a head", false, {0, 2.5f, 40}, {40}, false, false, ShotOutcome::Head, 1, 0, true, {70}, 39.5f},
       {"a kill", false, {0, 1, 40}, {40}, true, false, ShotOutcome::Kill, 1, 1, false, {0}, 38},
-      {"a bullet stops at the first body", false, {0, 1, 40}, {40, 60}, false, false, ShotOutcome::Body, 1, 0, false,
-       {90, 100}, 38},
-      {"a spear through two bodies", true, {0, 1, 40}, {40, 60}, false, false, ShotOutcome::Body, 2, 0, false, {90, 90},
+      {"a bullet stops at the first body",
+       false,
+       {0, 1, 40},
+       {40, 60},
+       false,
+       false,
+       ShotOutcome::Body,
+       1,
+       0,
+       false,
+       {90, 100},
+       38},
+      {"a spear through two bodies",
+       true,
+       {0, 1, 40},
+       {40, 60},
+       false,
+       false,
+       ShotOutcome::Body,
+       2,
+       0,
+       false,
+       {90, 90},
        -1},
-      {"a spear kills three in a line", true, {0, 1, 40}, {40, 60, 80}, true, false, ShotOutcome::Kill, 3, 3, false,
-       {0, 0, 0}, -1},
-      {"a spear ends in the floor past a body", true, {0, 0.9f, 40}, {40}, false, false, ShotOutcome::Body, 1, 0, false,
-       {90}, 400},
-      {"scenery stops a spear", true, {0, 1, 40}, {40, 60}, false, true, ShotOutcome::Body, 1, 0, false, {90, 100}, 49.5f},
-      {"scenery in front of the only body", true, {0, 1, 60}, {60}, false, true, ShotOutcome::Ground, 0, 0, false, {100},
+      {"a spear kills three in a line",
+       true,
+       {0, 1, 40},
+       {40, 60, 80},
+       true,
+       false,
+       ShotOutcome::Kill,
+       3,
+       3,
+       false,
+       {0, 0, 0},
+       -1},
+      {"a spear ends in the floor past a body",
+       true,
+       {0, 0.9f, 40},
+       {40},
+       false,
+       false,
+       ShotOutcome::Body,
+       1,
+       0,
+       false,
+       {90},
+       400},
+      {"scenery stops a spear",
+       true,
+       {0, 1, 40},
+       {40, 60},
+       false,
+       true,
+       ShotOutcome::Body,
+       1,
+       0,
+       false,
+       {90, 100},
+       49.5f},
+      {"scenery in front of the only body",
+       true,
+       {0, 1, 60},
+       {60},
+       false,
+       true,
+       ShotOutcome::Ground,
+       0,
+       0,
+       false,
+       {100},
        49.5f},
   };
   for (const Case& c : cases) {

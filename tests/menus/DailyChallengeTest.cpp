@@ -7,8 +7,8 @@
 #include "engine/log.hpp"
 #include "menu_rig.hpp"
 #include "menus/DailyRewardsScript.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "menus/headerPanel.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace k = prefs_keys;
 using engine::DateTime;
@@ -97,8 +97,8 @@ TEST(DailyChallenge, ReopeningTheMenuKeepsCountingFromTheFirstOpening) {
 }
 
 TEST(DailyChallenge, AcceptedAtTenItOpensAtTenTheNextDayInEveryCulture) {
-  for (auto culture : {engine::Culture::invariant(), engine::Culture::enUS(), engine::Culture::deDE(),
-                       engine::Culture::frFR()}) {
+  for (auto culture :
+       {engine::Culture::invariant(), engine::Culture::enUS(), engine::Culture::deDE(), engine::Culture::frFR()}) {
     SCOPED_TRACE(culture.name());
     Daily d(culture);
     d.prefs().setString(k::PlayDate, d.text(kTenOClock.addDays(-3)));
@@ -125,9 +125,8 @@ TEST(DailyChallenge, AcceptedAtTenItOpensAtTenTheNextDayInEveryCulture) {
 // Accepted under one culture, the next opening under another: the play date
 // is read as written (never replaced by now), every way round.
 TEST(DailyChallenge, APlayDateSurvivesAChangeOfCultureEitherWay) {
-  const engine::Culture cultures[] = {engine::Culture::invariant(), engine::Culture::enUS(),
-                                      engine::Culture::deDE(), engine::Culture::fromLocaleName("de_CH.UTF-8"),
-                                      engine::Culture::frFR()};
+  const engine::Culture cultures[] = {engine::Culture::invariant(), engine::Culture::enUS(), engine::Culture::deDE(),
+                                      engine::Culture::fromLocaleName("de_CH.UTF-8"), engine::Culture::frFR()};
   for (const auto& writer : cultures)
     for (const auto& reader : cultures) {
       SCOPED_TRACE("written in \"" + writer.name() + "\", read in \"" + reader.name() + "\"");
@@ -154,8 +153,8 @@ TEST(DailyChallenge, AClockSetBackBeforeThePlayDateWaitsAndHidesTheWholeDays) {
     const char* countdown;  // to 2026-03-11 10:00:00
   };
   const Case cases[] = {
-      {{2026, 3, 10, 9, 59, 59}, "Time : 0 : 0 : 1"},    // 1 day 0:00:01 left
-      {{2026, 3, 9, 8, 0, 0}, "Time : 2 : 0 : 0"},       // 2 days 2:00:00 left
+      {{2026, 3, 10, 9, 59, 59}, "Time : 0 : 0 : 1"},      // 1 day 0:00:01 left
+      {{2026, 3, 9, 8, 0, 0}, "Time : 2 : 0 : 0"},         // 2 days 2:00:00 left
       {{2025, 3, 10, 10, 30, 15}, "Time : 23 : 29 : 45"},  // a year back
   };
   for (const Case& c : cases) {

@@ -8,8 +8,8 @@
 #include "engine/log.hpp"
 #include "menu_rig.hpp"
 #include "menus/Level_Selection_Manager.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "menus/ScrollReactSnap.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace k = prefs_keys;
 
@@ -189,7 +189,9 @@ struct SnapList {
     auto* view = e.createObject("View");
     view->addComponent<engine::Rect>();
     auto* centre = e.createObject("Center", view);
-    auto* centreRect = centre->addComponentWith<engine::Rect>([&](engine::Rect& r) { r.anchoredPosition = {centreX, 0}; });
+    auto* centreRect = centre->addComponentWith<engine::Rect>([&](engine::Rect& r) {
+      r.anchoredPosition = {centreX, 0};
+    });
     auto* content = e.createObject("Content", view);
     panel = content->addComponentWith<engine::Rect>([&](engine::Rect& r) { r.anchoredPosition = {panelX, 40}; });
     std::vector<engine::Ref<engine::Button>> buttons;
@@ -215,9 +217,9 @@ TEST(ScrollSnap, PullsTheNearestButtonToTheCentreByATenthOfASecondPerFrame) {
     int nearest;
   };
   const Case cases[] = {
-      {0, 0}, {-90, 0}, {-110, 1}, {-290, 1}, {-320, 2}, {-1000, 2}, {250, 0},
-      {-100, 1},  // B0 and B1 both 100 away: the later one wins
-      {-300, 2},  // B1 and B2 both 100 away
+      {0, 0},    {-90, 0},   {-110, 1}, {-290, 1},
+      {-320, 2}, {-1000, 2}, {250, 0},  {-100, 1},  // B0 and B1 both 100 away: the later one wins
+      {-300, 2},                                    // B1 and B2 both 100 away
   };
   const float t = std::clamp((1.f / 60.f) * 10.f, 0.f, 1.f);
   for (Case c : cases) {

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "engine/log.hpp"
-#include "shared/AdFacadeSeam.hpp"
 #include "menu_rig.hpp"
 #include "menus/MainMenuController.hpp"
+#include "shared/AdFacadeSeam.hpp"
 #include "shared/PrefsKeys.hpp"
 
 namespace k = prefs_keys;

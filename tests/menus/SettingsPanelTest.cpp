@@ -8,8 +8,8 @@
 #include "menus/KeyBindings.hpp"
 #include "menus/MainMenuController.hpp"
 #include "menus/ModalPanel.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "menus/ToggleSwitch.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace k = prefs_keys;
 
@@ -122,10 +122,14 @@ TEST(SettingsPanel, TheNewSettingsStoreTheirKeysClampedOnEveryPageAndTheSwitches
     std::string_view key;
     float value;
     int stored;
-  } rows[] = {{"MusicVolume", k::MusicVolume, 40.4f, 40},   {"EffectsVolume", k::EffectsVolume, 0, 0},
-              {"FieldOfView", k::FieldOfView, 75, 75},      {"Vsync", k::Vsync, 0, 0},
-              {"FrameCap", k::FrameCap, 143, 140},          {"FrameCap", k::FrameCap, 22, 0},
-              {"UiScale", k::UiScale, 80, 80},              {"PadSensitivity", k::PadSensitivity, 180, 180}};
+  } rows[] = {{"MusicVolume", k::MusicVolume, 40.4f, 40},
+              {"EffectsVolume", k::EffectsVolume, 0, 0},
+              {"FieldOfView", k::FieldOfView, 75, 75},
+              {"Vsync", k::Vsync, 0, 0},
+              {"FrameCap", k::FrameCap, 143, 140},
+              {"FrameCap", k::FrameCap, 22, 0},
+              {"UiScale", k::UiScale, 80, 80},
+              {"PadSensitivity", k::PadSensitivity, 180, 180}};
   for (const auto& row : rows) {
     s.slider(row.slider).setValue(row.value);
     EXPECT_EQ(s.prefs().getInt(row.key, -1), row.stored) << row.slider << " at " << row.value;
@@ -136,10 +140,14 @@ TEST(SettingsPanel, TheNewSettingsStoreTheirKeysClampedOnEveryPageAndTheSwitches
     int stored;
     int (*read)(engine::Prefs&);
     int used;
-  } clamps[] = {{k::MusicVolume, 400, musicVolume, 100},     {k::EffectsVolume, -5, effectsVolume, 0},
-                {k::FieldOfView, 10, fieldOfView, 50},       {k::FieldOfView, 170, fieldOfView, 90},
-                {k::FrameCap, 5, frameCap, 0},               {k::FrameCap, 100000, frameCap, 240},
-                {k::UiScale, 5, uiScale, 60},                {k::UiScale, 300, uiScale, 100},
+  } clamps[] = {{k::MusicVolume, 400, musicVolume, 100},
+                {k::EffectsVolume, -5, effectsVolume, 0},
+                {k::FieldOfView, 10, fieldOfView, 50},
+                {k::FieldOfView, 170, fieldOfView, 90},
+                {k::FrameCap, 5, frameCap, 0},
+                {k::FrameCap, 100000, frameCap, 240},
+                {k::UiScale, 5, uiScale, 60},
+                {k::UiScale, 300, uiScale, 100},
                 {k::PadSensitivity, 0, padSensitivity, 20}};
   for (const auto& c : clamps) {
     s.prefs().setInt(c.key, c.stored);
@@ -215,11 +223,13 @@ TEST(HowTo, TheHelpNamesTheBoundKeysAndAConnectedPadsButtons) {
   EXPECT_EQ(help->area().text, original) << "the default keys give the original text";
   ASSERT_EQ(bindKey(e.prefs(), BoundAction::SwitchGun, "G"), "");
   ASSERT_EQ(bindKey(e.prefs(), BoundAction::Fire, "Left Ctrl"), "");
-  EXPECT_EQ(help->area().text,
-            "\n  How to play\n\n   - Shoot :Left Ctrl\n   - Zoom :Right Mouse\n   - Zoom Scale:Scroll Mouse\n"
-            "   - Keep Breath :Hold Left Shift\n   - Switch Guns :G \n   - Change Bullet Action :F \n     Random Presets");
+  EXPECT_EQ(
+      help->area().text,
+      "\n  How to play\n\n   - Shoot :Left Ctrl\n   - Zoom :Right Mouse\n   - Zoom Scale:Scroll Mouse\n"
+      "   - Keep Breath :Hold Left Shift\n   - Switch Guns :G \n   - Change Bullet Action :F \n     Random Presets");
   help->gamepad = true;
-  EXPECT_EQ(help->area().text,
-            "\n  How to play\n\n   - Shoot :Right Trigger\n   - Zoom :Left Trigger\n   - Zoom Scale:D-Pad Up/Down\n"
-            "   - Keep Breath :Hold Left Bumper\n   - Switch Guns :Y \n   - Change Bullet Action :X \n     Random Presets");
+  EXPECT_EQ(
+      help->area().text,
+      "\n  How to play\n\n   - Shoot :Right Trigger\n   - Zoom :Left Trigger\n   - Zoom Scale:D-Pad Up/Down\n"
+      "   - Keep Breath :Hold Left Bumper\n   - Switch Guns :Y \n   - Change Bullet Action :X \n     Random Presets");
 }

@@ -20,12 +20,12 @@
 #include "menus/HowTo.hpp"
 #include "menus/NoVideoAlertDialogManager.hpp"
 #include "menus/PlatformChecker.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "menus/Singleton.hpp"
 #include "menus/StorePageOpenerPlugin.hpp"
 #include "menus/TestingLiscenseChecker.hpp"
 #include "menus/ZelkPushNotification.hpp"
 #include "platform/services.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace k = prefs_keys;
 
@@ -110,7 +110,9 @@ TEST(PlatformChecker, HidesIOSOnlyObjectsAndLeavesTheRest) {
     e.beginBatch();
     auto* o = e.createObject("Restore Purchases");
     o->transform().localScale = {2, 2, 2};
-    engine::Rect* rect = c.withRect ? o->addComponentWith<engine::Rect>([](engine::Rect& r) { r.size = {200, 60}; })
+    engine::Rect* rect = c.withRect ? o->addComponentWith<engine::Rect>([](engine::Rect& r) {
+      r.size = {200, 60};
+    })
                                     : nullptr;
     o->addComponentWith<PlatformChecker>([&](PlatformChecker& p) { p.isForIOS = c.isForIOS; });
     e.endBatch();
@@ -132,10 +134,7 @@ TEST(DebugGate, ShowsItsObjectOnlyForTheDebugCode) {
   };
   const Case cases[] = {
       {std::nullopt, false},  // missing: compares "You"
-      {"You", false},
-      {"", false},
-      {debugCode() + " ", false},
-      {debugCode(), true},
+      {"You", false},        {"", false}, {debugCode() + " ", false}, {debugCode(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.value_or("(missing)"));
@@ -277,8 +276,8 @@ TEST(Reminder, SchedulesOneReminderAfterDelayUnitsOfTheTimer) {
     int32_t delay;
     int64_t seconds;
   };
-  for (Case c : {Case{T::Seconds, 5, 5}, Case{T::Minutes, 5, 300}, Case{T::Hours, 5, 18000},
-                 Case{T::Days, 5, 432000}, Case{T::Days, 1, 86400}, Case{T::Seconds, 0, 0}}) {
+  for (Case c : {Case{T::Seconds, 5, 5}, Case{T::Minutes, 5, 300}, Case{T::Hours, 5, 18000}, Case{T::Days, 5, 432000},
+                 Case{T::Days, 1, 86400}, Case{T::Seconds, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.timer) << " x " << c.delay);
     Reminder r;
     r.add(c.timer, c.delay);

@@ -155,9 +155,10 @@ TEST_F(ScriptedFixture, CallbackLoadedFormatsAnswerWithTheAdOrAnError) {
     On on;
   };
   const AdError noFill{AdErrorCode::NoFill, "No fill."};
-  for (const Case& c : {Case{AdFormat::AppOpen, true, On::networkThread}, Case{AdFormat::AppOpen, false, On::testThread},
-                        Case{AdFormat::RewardedInterstitial, true, On::testThread},
-                        Case{AdFormat::RewardedInterstitial, false, On::networkThread}}) {
+  for (const Case& c :
+       {Case{AdFormat::AppOpen, true, On::networkThread}, Case{AdFormat::AppOpen, false, On::testThread},
+        Case{AdFormat::RewardedInterstitial, true, On::testThread},
+        Case{AdFormat::RewardedInterstitial, false, On::networkThread}}) {
     std::mutex mutex;
     Result result;
     std::shared_ptr<PresentedAd> kept;
@@ -197,12 +198,12 @@ TEST_F(ScriptedFixture, ShowingAnUnloadedInterstitialRaisesNothing) {
   auto ad = InterstitialAd::create(network, "unit-i");
   for (auto* event : {&ad->onAdOpening, &ad->onAdClosed}) event->attach(probe.record("event"));
   ad->onAdFailedToShow.attach(probe.recordWith<AdError>("failed to show"));
-  ad->show();                 // never loaded
+  ad->show();  // never loaded
   ad->loadAd(AdRequest{});
-  ad->show();                 // load still pending
+  ad->show();  // load still pending
   script->succeedLoad(ad->id());
-  ad->show();                 // accepted
-  ad->show();                 // already shown once: refused
+  ad->show();  // accepted
+  ad->show();  // already shown once: refused
   EXPECT_TRUE(probe.names().empty());
   const auto seen = *script->ad(ad->id());
   EXPECT_EQ(seen.showCount, 4);
@@ -236,7 +237,10 @@ TEST_F(ScriptedFixture, TheRewardOfARewardedInterstitialComesThroughTheShowCallb
   ad->onAdImpressionRecorded.attach(probe.record("impression"));
   ad->onAdDismissed.attach(probe.record("dismissed"));
   std::vector<Reward> rewards;
-  ad->show([&](const Reward& reward) { rewards.push_back(reward); probe.add("reward"); });
+  ad->show([&](const Reward& reward) {
+    rewards.push_back(reward);
+    probe.add("reward");
+  });
   script->open(ad->id(), On::networkThread);
   script->recordImpression(ad->id(), On::networkThread);
   script->reward(ad->id(), Reward{"skip", 1}, On::networkThread);
@@ -330,8 +334,8 @@ TEST_F(ScriptedFixture, StartUpCallsAreRecordedInOrderAndReadableBack) {
     initThread = std::this_thread::get_id();
   });
   network.subscribeAppState([](AppState) {});
-  EXPECT_EQ(network.calls(), (Names{"setIosAppPauseOnBackground true", "setRequestConfiguration", "initialize",
-                                    "subscribeAppState"}));
+  EXPECT_EQ(network.calls(),
+            (Names{"setIosAppPauseOnBackground true", "setRequestConfiguration", "initialize", "subscribeAppState"}));
   EXPECT_TRUE(network.iosAppPauseOnBackground());
   EXPECT_EQ(network.requestConfiguration().testDeviceIds, (Names{"SIMULATOR", "ca-app-pub-1~2"}));
   EXPECT_EQ(network.requestConfiguration().tagForChildDirectedTreatment, TagForChildDirectedTreatment::Unspecified);
@@ -392,8 +396,11 @@ TEST_F(ScriptedFixture, AppStateNotificationsReachSubscribersInOrderOnTheRaising
   network.unsubscribeAppState(b);
   network.notifyAppState(AppState::Foreground);
   using Seen = std::vector<std::pair<std::string, AppState>>;
-  EXPECT_EQ(seen, (Seen{{"a", AppState::Background}, {"b", AppState::Background}, {"a", AppState::Foreground},
-                        {"b", AppState::Foreground}, {"a", AppState::Foreground}}));
+  EXPECT_EQ(seen, (Seen{{"a", AppState::Background},
+                        {"b", AppState::Background},
+                        {"a", AppState::Foreground},
+                        {"b", AppState::Foreground},
+                        {"a", AppState::Foreground}}));
   EXPECT_EQ(threads[2], script->networkThreadId());
   EXPECT_EQ(threads[4], std::this_thread::get_id());
 }
@@ -417,7 +424,10 @@ TEST_F(ScriptedFixture, TestsFindAdsByFormatAndUnitInCreationOrder) {
   EXPECT_EQ(script->lastRequest()->keywords, Names{"sniper"});
   EXPECT_TRUE(script->last(AdFormat::Interstitial, "inter-unit")->state.loadPending);
   EXPECT_EQ(script->ads().size(), 4u);
-  b1->destroy(); i1->destroy(); i2->destroy(); b2->destroy();
+  b1->destroy();
+  i1->destroy();
+  i2->destroy();
+  b2->destroy();
 }
 
 TEST_F(ScriptedFixture, BannerShowHideDestroyAreCountedAndChangeVisibility) {
@@ -448,7 +458,11 @@ TEST_F(ScriptedFixture, ANewerLoadSupersedesAnOlderOne) {
   ad->onAdLoaded.attach(probe.record("loaded"));
   ad->loadAd(AdRequest{});
   ad->loadAd(AdRequest{});
-  EXPECT_FALSE(ad->deliver([] { AdSignal s = makeSignal(AdEvent::Loaded); s.loadGeneration = 1; return s; }()));
+  EXPECT_FALSE(ad->deliver([] {
+    AdSignal s = makeSignal(AdEvent::Loaded);
+    s.loadGeneration = 1;
+    return s;
+  }()));
   EXPECT_TRUE(script->succeedLoad(ad->id()));
   EXPECT_EQ(probe.names(), Names{"loaded"});
   ad->destroy();
@@ -456,7 +470,10 @@ TEST_F(ScriptedFixture, ANewerLoadSupersedesAnOlderOne) {
 
 TEST_F(ScriptedFixture, DroppingAnAdWithoutDestroyIsCountedAsALeak) {
   engine::ScopedLogCapture capture;
-  { auto destroyed = InterstitialAd::create(network, "unit-a"); destroyed->destroy(); }
+  {
+    auto destroyed = InterstitialAd::create(network, "unit-a");
+    destroyed->destroy();
+  }
   EXPECT_EQ(network.leakedAdCount(), 0);
   { auto dropped = RewardedAd::create(network, "unit-r"); }
   EXPECT_EQ(network.leakedAdCount(), 1);
@@ -470,9 +487,10 @@ TEST_F(ScriptedFixture, DroppingAnAdWithoutDestroyIsCountedAsALeak) {
 
 TEST(AdTypes, NamesAreTheNetworksOwn) {
   using P = PrecisionType;
-  const std::vector<std::pair<P, std::string>> precisions = {
-      {P::Unknown, "Unknown"}, {P::Estimated, "Estimated"}, {P::PublisherProvided, "PublisherProvided"},
-      {P::Precise, "Precise"}};
+  const std::vector<std::pair<P, std::string>> precisions = {{P::Unknown, "Unknown"},
+                                                             {P::Estimated, "Estimated"},
+                                                             {P::PublisherProvided, "PublisherProvided"},
+                                                             {P::Precise, "Precise"}};
   for (const auto& [precision, name] : precisions) EXPECT_EQ(precisionTypeName(precision), name);
   EXPECT_EQ(AdSize::banner(), (AdSize{320, 50}));
   EXPECT_EQ(AdSize::mediumRectangle(), (AdSize{300, 250}));

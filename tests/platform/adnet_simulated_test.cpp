@@ -34,10 +34,23 @@ class Trace {
     names_.push_back(name);
     offNetworkThread_ += std::this_thread::get_id() != sim_.networkThreadId();
   }
-  Names lines() const { std::lock_guard lock(mutex_); return lines_; }
-  Names names() const { std::lock_guard lock(mutex_); return names_; }
-  int offNetworkThread() const { std::lock_guard lock(mutex_); return offNetworkThread_; }
-  void clear() { std::lock_guard lock(mutex_); lines_.clear(); names_.clear(); }
+  Names lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  Names names() const {
+    std::lock_guard lock(mutex_);
+    return names_;
+  }
+  int offNetworkThread() const {
+    std::lock_guard lock(mutex_);
+    return offNetworkThread_;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+    names_.clear();
+  }
 
  private:
   const SimulatedNetwork& sim_;
@@ -115,8 +128,8 @@ TEST(SimulatedNetwork, TheSameSeedGivesTheSameSequence) {
   auto has = [&](const std::string& prefix) {
     return std::any_of(first.begin(), first.end(), [&](const auto& l) { return l.rfind(prefix, 0) == 0; });
   };
-  for (const char* outcome : {"loaded@", "failed_to_load:3@", "failed_to_show:5@", "opening@", "reward@", "paid:",
-                              "closed@"}) {
+  for (const char* outcome :
+       {"loaded@", "failed_to_load:3@", "failed_to_show:5@", "opening@", "reward@", "paid:", "closed@"}) {
     EXPECT_TRUE(has(outcome)) << outcome;
   }
 }
@@ -213,7 +226,10 @@ TEST(SimulatedNetwork, InitialisationAndTheInspectorAnswerOnTheNetworkThread) {
   Network network(sim);
   std::optional<InitializationStatus> status;
   std::thread::id thread;
-  network.initialize([&](const InitializationStatus& s) { status = s; thread = std::this_thread::get_id(); });
+  network.initialize([&](const InitializationStatus& s) {
+    status = s;
+    thread = std::this_thread::get_id();
+  });
   bool inspectorClosed = false;
   network.openAdInspector([&](const std::optional<AdError>& e) { inspectorClosed = !e; });
   sim->advance(sim->config().initLatencyMs - 1);
@@ -264,12 +280,14 @@ TEST_P(HeadlessRewarded, GrantsExactlyOneRewardBeforeTheClose) {
   const std::int64_t shownAt = sim->onScreen()[0]->shownAtMs();
   for (int frame = 0; frame < 400; ++frame) sim->advance(16);
   const Names lines = trace.lines();
-  const auto rewardLine = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("reward", 0) == 0; });
+  const auto rewardLine =
+      std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("reward", 0) == 0; });
   ASSERT_NE(rewardLine, lines.end());
   EXPECT_EQ(rewardLine->substr(rewardLine->find('@') + 1), std::to_string(shownAt + 3000));  // on the network clock
   auto names = trace.names();
   if (rewarded) names.erase(names.begin());  // "loaded"; the other format answers through its load callback
-  for (auto& n : names) if (n.rfind("paid:", 0) == 0) n = "paid";
+  for (auto& n : names)
+    if (n.rfind("paid:", 0) == 0) n = "paid";
   EXPECT_EQ(names, c.expected);
   EXPECT_TRUE(sim->onScreen().empty());
   if (rewarded) rewarded->destroy();
@@ -279,7 +297,8 @@ TEST_P(HeadlessRewarded, GrantsExactlyOneRewardBeforeTheClose) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, HeadlessRewarded,
     ::testing::Values(RewardCase{"Rewarded", AdFormat::Rewarded, {"opening", "reward", "paid", "closed"}},
-                      RewardCase{"RewardedInterstitial", AdFormat::RewardedInterstitial,
+                      RewardCase{"RewardedInterstitial",
+                                 AdFormat::RewardedInterstitial,
                                  {"presented", "impression", "reward:coins", "paid", "dismissed"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -314,7 +333,8 @@ TEST(SimulatedNetwork, ARewardIsNeverGrantedAfterTheCloseNorTwice) {
   EXPECT_TRUE(shown->close());
   sim->pump();
   auto names = trace.names();
-  for (auto& n : names) if (n.rfind("paid:", 0) == 0) n = "paid";
+  for (auto& n : names)
+    if (n.rfind("paid:", 0) == 0) n = "paid";
   EXPECT_EQ(names, (Names{"opening", "paid", "closed", "opening", "reward", "paid", "closed"}));
   first->destroy();
   second->destroy();
@@ -326,8 +346,14 @@ TEST(SimulatedNetwork, ABannerPaysOnceEachTimeItComesOnScreen) {
   int paid = 0;
   std::mutex mutex;
   auto banner = BannerView::create(network, "b", AdSize::mediumRectangle(), AdPosition::TopRight);
-  banner->onPaid.attach([&](const AdValue&) { std::lock_guard lock(mutex); ++paid; });
-  auto paidCount = [&] { std::lock_guard lock(mutex); return paid; };
+  banner->onPaid.attach([&](const AdValue&) {
+    std::lock_guard lock(mutex);
+    ++paid;
+  });
+  auto paidCount = [&] {
+    std::lock_guard lock(mutex);
+    return paid;
+  };
   banner->loadAd(AdRequest{});
   sim->advance(1000);
   EXPECT_EQ(paidCount(), 1);
@@ -393,7 +419,8 @@ TEST(SimulatedNetwork, ASecondShowOfACallbackLoadedAdFailsToPresent) {
   ad->show();
   sim->pump();
   auto names = trace.names();
-  for (auto& n : names) if (n.rfind("paid:", 0) == 0) n = "paid";
+  for (auto& n : names)
+    if (n.rfind("paid:", 0) == 0) n = "paid";
   EXPECT_EQ(names, (Names{"presented", "impression", "paid", "dismissed", "failed_to_present:4"}));
   ad->destroy();
 }
@@ -421,7 +448,8 @@ TEST(SimulatedNetwork, TheRealTimeClockRunsOnItsOwn) {
   config.clock = ClockMode::RealTime;
   config.profile(AdFormat::Interstitial).latencyMinMs = 0;
   config.profile(AdFormat::Interstitial).latencyMaxMs = 5;
-  auto sim = SimulatedNetwork::create(config, std::make_shared<HeadlessAutoPresenter>(HeadlessAutoPresenterConfig{0, 0}));
+  auto sim =
+      SimulatedNetwork::create(config, std::make_shared<HeadlessAutoPresenter>(HeadlessAutoPresenterConfig{0, 0}));
   Network network(sim);
   std::mutex mutex;
   std::condition_variable changed;

@@ -49,16 +49,18 @@ TEST(EventLog, WritesOneJsonObjectPerLineWithTimeServiceNameAndParameters) {
   firebase.logEvent("paid_ad_impressions_new",
                     {{"value", 0.012}, {"currency", "USD"}, {"precision", "Estimated"}, {"network", ""}});
 
-  EXPECT_EQ(fileLines(dir / "events.jsonl"),
-            (std::vector<std::string>{
-                R"({"time":"2026-12-22T23:55:43","service":"firebase","event":"LEVEL","params":{"LEVEL_START":"1"}})",
-                R"({"time":"2026-12-22T23:55:44","service":"engine","event":"REWARD_AD","params":{"REWARD_AD_CLICKED":"SKIP_LEVEL"}})",
-                R"({"time":"2026-12-22T23:55:44","service":"firebase","event":"Level_3_Completed","params":{}})",
-                R"({"time":"2026-12-22T23:55:44","service":"firebase","event":"paid_ad_impressions_new","params":{"value":0.012,"currency":"USD","precision":"Estimated","network":""}})",
-            }));
+  EXPECT_EQ(
+      fileLines(dir / "events.jsonl"),
+      (std::vector<std::string>{
+          R"({"time":"2026-12-22T23:55:43","service":"firebase","event":"LEVEL","params":{"LEVEL_START":"1"}})",
+          R"({"time":"2026-12-22T23:55:44","service":"engine","event":"REWARD_AD","params":{"REWARD_AD_CLICKED":"SKIP_LEVEL"}})",
+          R"({"time":"2026-12-22T23:55:44","service":"firebase","event":"Level_3_Completed","params":{}})",
+          R"({"time":"2026-12-22T23:55:44","service":"firebase","event":"paid_ad_impressions_new","params":{"value":0.012,"currency":"USD","precision":"Estimated","network":""}})",
+      }));
   const auto events = log->events();
   ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[1], (LoggedEvent{"2026-12-22T23:55:44", "engine", "REWARD_AD", {{"REWARD_AD_CLICKED", "SKIP_LEVEL"}}}));
+  EXPECT_EQ(events[1],
+            (LoggedEvent{"2026-12-22T23:55:44", "engine", "REWARD_AD", {{"REWARD_AD_CLICKED", "SKIP_LEVEL"}}}));
 }
 
 TEST(EventLog, ReadsTheFileBackAndKeepsTheLastEventsOnRequest) {
@@ -75,7 +77,10 @@ TEST(EventLog, ReadsTheFileBackAndKeepsTheLastEventsOnRequest) {
   }
   std::ofstream(file, std::ios::app) << "not json\n{\"time\":1}\n\n";
 
-  struct Case { size_t tail; std::vector<std::string> names; };
+  struct Case {
+    size_t tail;
+    std::vector<std::string> names;
+  };
   const Case cases[] = {
       {0, {"E0", "E1", "E2", "E3", "E4", "E5"}},
       {2, {"E4", "E5"}},
@@ -98,11 +103,16 @@ TEST(EventLog, ReadsTheFileBackAndKeepsTheLastEventsOnRequest) {
 }
 
 TEST(EventLog, JsonLinesRoundTripAndForeignLinesAreRefused) {
-  const LoggedEvent event{"2026-01-02T03:04:05", "firebase", "we\"ird\nname", {{"a", "x"}, {"b", int64_t{-7}}, {"c", 1e-05}}};
+  const LoggedEvent event{
+      "2026-01-02T03:04:05", "firebase", "we\"ird\nname", {{"a", "x"}, {"b", int64_t{-7}}, {"c", 1e-05}}};
   EXPECT_EQ(EventLog::fromJsonLine(EventLog::toJsonLine(event)), event);
 
   const char* refused[] = {
-      "", "[]", "42", "{}", R"({"time":"t","service":"s","event":"e"})",
+      "",
+      "[]",
+      "42",
+      "{}",
+      R"({"time":"t","service":"s","event":"e"})",
       R"({"time":"t","service":"s","event":"e","params":[]})",
       R"({"time":"t","service":"s","event":7,"params":{}})",
       R"({"time":"t","service":"s","event":"e","params":{"a":[1]}})",
@@ -122,8 +132,10 @@ TEST(EventLog, ConcurrentSendersWriteWholeLinesInTheirOwnOrder) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < perThread; ++i) {
         const std::vector<Parameter> params{{"thread", int64_t{t}}, {"i", int64_t{i}}};
-        if (t % 2) firebase.logEvent("T", params);
-        else engineService.customEvent("T", params);
+        if (t % 2)
+          firebase.logEvent("T", params);
+        else
+          engineService.customEvent("T", params);
       }
     });
   }
@@ -224,7 +236,9 @@ TEST(EventLog, AnAppendTheDiskCannotTakeIsCutBackToTheLastWholeLine) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {static_cast<rlim_t>(whole + 40), static_cast<rlim_t>(whole + 40)};
+    struct rlimit limit {
+      static_cast<rlim_t>(whole + 40), static_cast<rlim_t>(whole + 40)
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     engine::ScopedLogCapture capture;
     EventLog log(file);
@@ -235,7 +249,8 @@ TEST(EventLog, AnAppendTheDiskCannotTakeIsCutBackToTheLastWholeLine) {
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "one line on the log, both events in memory: " << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "one line on the log, both events in memory: " << status;
   EXPECT_EQ(std::filesystem::file_size(file), whole) << "the half line was cut back";
   {
     EventLog log(file);
@@ -265,8 +280,7 @@ TEST(EventLog, ALongLogRotatesKeepingThePreviousFileAndIsReadWhole) {
   ASSERT_GT(read.events.size(), 40u);
   ASSERT_LT(read.events.size(), 200u) << "bounded: the oldest were dropped";
   for (size_t i = 0; i < read.events.size(); ++i)
-    EXPECT_EQ(read.events[i].parameters[0].value,
-              Parameter::Value(int64_t(200 - read.events.size() + i)));
+    EXPECT_EQ(read.events[i].parameters[0].value, Parameter::Value(int64_t(200 - read.events.size() + i)));
   EXPECT_EQ(EventLog::readFile(file, 3).events.back().parameters[0].value, Parameter::Value(int64_t{199}));
   EXPECT_TRUE(EventLog::removeFile(file));
   EXPECT_FALSE(std::filesystem::exists(EventLog::previousOf(file)));

@@ -168,7 +168,8 @@ int FaultyFiles::ftruncate(int fd, off_t size) {
   if (failsNow()) return -1;
   if (powerGone()) return 0;
   const int rc = FileCalls::ftruncate(fd, size);
-  if (rc == 0 && it->second.inode >= 0) inodes_[it->second.inode].pending.push_back({true, static_cast<long>(size), {}});
+  if (rc == 0 && it->second.inode >= 0)
+    inodes_[it->second.inode].pending.push_back({true, static_cast<long>(size), {}});
   return rc;
 }
 

@@ -28,7 +28,9 @@ int trialsWanted(int brief) {
   return v && std::atoi(v) > 0 ? std::atoi(v) : brief;
 }
 
-std::string textOf(int gen) { return "{\"gen\":" + std::to_string(gen) + ",\"pad\":\"" + std::string(300 + gen, 'x') + "\"}\n"; }
+std::string textOf(int gen) {
+  return "{\"gen\":" + std::to_string(gen) + ",\"pad\":\"" + std::string(300 + gen, 'x') + "\"}\n";
+}
 
 constexpr int kEvents = 40;
 constexpr int kSyncEvery = 6;

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <chrono>
 #include <thread>
 
 #include "engine/log.hpp"
@@ -44,16 +44,21 @@ std::string readAll(const std::filesystem::path& file) {
 
 TEST(PackageName, FollowsJavaPackageRules) {
   const std::pair<const char*, bool> cases[] = {
-      {"com.zelk.skyreach", true}, {"com.a", true},   {"a.b.c_d9", true},   {"Com.Example.App_2", true},
-      {"com", false},              {"", false},       {".com.a", false},    {"com.a.", false},
-      {"com..a", false},           {"com.1a", false}, {"com._a", false},    {"com.a-b", false},
-      {"com.a;rm -rf ~", false},   {"com.a b", false}, {"com.a&x=1", false}, {"com.a/b", false},
+      {"com.zelk.skyreach", true}, {"com.a", true},    {"a.b.c_d9", true},
+      {"Com.Example.App_2", true}, {"com", false},     {"", false},
+      {".com.a", false},           {"com.a.", false},  {"com..a", false},
+      {"com.1a", false},           {"com._a", false},  {"com.a-b", false},
+      {"com.a;rm -rf ~", false},   {"com.a b", false}, {"com.a&x=1", false},
+      {"com.a/b", false},
   };
   for (const auto& [name, valid] : cases) EXPECT_EQ(platform::isValidPackageName(name), valid) << name;
 }
 
 TEST(LinkOpener, ResolvesOnlyTheSchemesTheGameUses) {
-  struct Case { const char* url; const char* resolved; };  // nullptr: refused
+  struct Case {
+    const char* url;
+    const char* resolved;
+  };  // nullptr: refused
   const Case cases[] = {
       {"https://example.test/privacy", "https://example.test/privacy"},
       {"http://example.test/more", "http://example.test/more"},
@@ -161,8 +166,10 @@ TEST(StorePageOpener, OpensTheMarketLinkOrLogsInTheEditor) {
   EXPECT_FALSE(store.openStorePage("com.zelk.skyreach&x=$(id)"));
   store.setEditor(true);
   EXPECT_FALSE(store.openStorePage("com.zelk.other"));
-  EXPECT_EQ(links.opened(), std::vector<std::string>{"https://play.google.com/store/apps/details?id=com.zelk.skyreach"});
-  EXPECT_TRUE(capture->containsSubstring("StorePageOpener: the editor has no store; would open the page of com.zelk.other"));
+  EXPECT_EQ(links.opened(),
+            std::vector<std::string>{"https://play.google.com/store/apps/details?id=com.zelk.skyreach"});
+  EXPECT_TRUE(
+      capture->containsSubstring("StorePageOpener: the editor has no store; would open the page of com.zelk.other"));
 }
 
 namespace {

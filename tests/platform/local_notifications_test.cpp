@@ -70,10 +70,15 @@ TEST(LocalNotifications, DueFromTheFireTimeOnAndDeliveredOnce) {
   engine::ScopedLocalClock useClock(clock);
   LocalNotifications notes;
   notes.schedule(120, "t", "x", "l", "s", blue);
-  struct Case { DateTime now; bool due; };
+  struct Case {
+    DateTime now;
+    bool due;
+  };
   const Case cases[] = {
-      {{2026, 3, 1, 23, 59, 0}, false}, {{2026, 3, 2, 0, 0, 59}, false},
-      {{2026, 3, 2, 0, 1, 0}, true},    {{2026, 3, 5, 0, 0, 0}, true},
+      {{2026, 3, 1, 23, 59, 0}, false},
+      {{2026, 3, 2, 0, 0, 59}, false},
+      {{2026, 3, 2, 0, 1, 0}, true},
+      {{2026, 3, 5, 0, 0, 0}, true},
   };
   for (const auto& c : cases) EXPECT_EQ(notes.due(c.now), c.due) << c.now.toIsoString();
 
@@ -91,7 +96,7 @@ TEST(LocalNotifications, AFileItDidNotWriteIsIgnoredWithAMessage) {
   const auto file = LocalNotifications::pathIn(dir.path());
   const char* contents[] = {"garbage", "{}", R"({"title":"t","text":"x","largeIcon":"l","smallIcon":"s",
       "smallIconColour":[0,0,0],"scheduledAt":"2026-01-01T00:00:00","fireAt":"2026-01-01T00:00:00"})",
-      R"({"title":"t","text":"x","largeIcon":"l","smallIcon":"s",
+                            R"({"title":"t","text":"x","largeIcon":"l","smallIcon":"s",
       "smallIconColour":[0,0,0,1],"scheduledAt":"2026-01-01T00:00:00","fireAt":"2026-02-30T00:00:00"})"};
   for (const char* text : contents) {
     std::ofstream(file) << text;

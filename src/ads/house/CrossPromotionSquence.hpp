@@ -40,8 +40,8 @@ struct CrossPromotionSquence {
   std::vector<CrossPromotioInfo> Games;  // the games on offer
   bool operator==(const CrossPromotionSquence&) const = default;
 
-  static constexpr size_t kMaxEntries = 256;     // games, and order entries
-  static constexpr size_t kMaxTextLength = 256;  // bytes of one id
+  static constexpr size_t kMaxEntries = 256;                  // games, and order entries
+  static constexpr size_t kMaxTextLength = 256;               // bytes of one id
   static constexpr size_t kMaxJsonBytes = size_t{64} * 1024;  // of the whole text
 
   // The JSON form above. The delay is written as the shortest decimal that

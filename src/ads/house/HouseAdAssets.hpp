@@ -31,12 +31,15 @@
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
 
-namespace engine { class Engine; class GameObject; }
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
 
 namespace ZelkPlugin {
 
 struct HouseAdAssets {
-  std::vector<CrossPromoCreaterRef> games;              // the promoted games, in showing order
+  std::vector<CrossPromoCreaterRef> games;               // the promoted games, in showing order
   CustomCrossPromotion::CrossPromotionSquence sequence;  // the run's sequence
 };
 
@@ -59,7 +62,6 @@ class HouseAdAssetsHolder : public engine::Behaviour<HouseAdAssetsHolder> {
   engine::Ref<engine::GameObject> bannerTemplate;
   engine::Ref<engine::GameObject> nativeBannerTemplate;
 };
-
 
 struct HouseAdTemplateSet;
 

@@ -110,8 +110,8 @@ engine::GameObject* buildBannerTemplate(engine::Engine& e, const HouseAdAssets& 
 
 // ---- cards -----------------------------------------------------------------------------
 
-ZelkCrossPromotion* addCrossPromotionCard(engine::Engine& e, engine::GameObject* parent, const CrossPromotionCardDef& def,
-                                          std::vector<CrossPromoCreaterRef> games) {
+ZelkCrossPromotion* addCrossPromotionCard(engine::Engine& e, engine::GameObject* parent,
+                                          const CrossPromotionCardDef& def, std::vector<CrossPromoCreaterRef> games) {
   const engine::Vec2 s = def.size;
   engine::GameObject* root = child(e, parent, def.name.c_str(), def.position, s);
   image(root, kPanel);
@@ -180,7 +180,8 @@ engine::GameObject* buildFullScreenHouseAdTemplate(engine::Engine& e, const Hous
   events->addComponent<EventSystem>();
   events->addComponent<EventSystemChecker>();
 
-  CrossPromotionCardDef promoDef{"Promo", CustomCrossPromotionType::NATIVEBOX, "house_fullscreen", {0, -20}, {900, 600}};
+  CrossPromotionCardDef promoDef{
+      "Promo", CustomCrossPromotionType::NATIVEBOX, "house_fullscreen", {0, -20}, {900, 600}};
   ZelkCrossPromotion* promo = addCrossPromotionCard(e, root, promoDef, assets.games);
 
   // In the corner above the promo card, clear of its tap area.
@@ -206,15 +207,14 @@ engine::GameObject* buildHouseBannerTemplate(engine::Engine& e, const HouseAdAss
 }
 
 engine::GameObject* buildHouseNativeBannerTemplate(engine::Engine& e, const HouseAdAssets& assets) {
-  return buildBannerTemplate<ZelkLocalNativeBannerController>(e, assets, "LocalNativeBanner",
-                                                              CustomCrossPromotionType::NATIVEBOX, {300, 250},
-                                                              "house_native_banner");
+  return buildBannerTemplate<ZelkLocalNativeBannerController>(
+      e, assets, "LocalNativeBanner", CustomCrossPromotionType::NATIVEBOX, {300, 250}, "house_native_banner");
 }
 
 std::map<ZelkAdType, engine::GameObject*> HouseAdTemplateSet::byFormat() const {
-  return {{ZelkAdType::STATIC, fullScreen},      {ZelkAdType::INTERSITIAL, fullScreen},
-          {ZelkAdType::REWARDED, fullScreen},    {ZelkAdType::REWARDED_INTERSITIAL, fullScreen},
-          {ZelkAdType::OPEN, fullScreen},        {ZelkAdType::BANNER, banner},
+  return {{ZelkAdType::STATIC, fullScreen},         {ZelkAdType::INTERSITIAL, fullScreen},
+          {ZelkAdType::REWARDED, fullScreen},       {ZelkAdType::REWARDED_INTERSITIAL, fullScreen},
+          {ZelkAdType::OPEN, fullScreen},           {ZelkAdType::BANNER, banner},
           {ZelkAdType::NATIVE_BANNER, nativeBanner}};
 }
 
@@ -228,20 +228,22 @@ HouseAdTemplateSet buildHouseAdTemplates(engine::Engine& e, const HouseAdAssets&
 engine::GameObject* addMainMenuCrossPromotion(engine::Engine& e, engine::GameObject* parent,
                                               const std::vector<CrossPromoCreaterRef>& games) {
   engine::GameObject* group = child(e, parent, "MainMenuCrossPromotion", {0, 0}, kCanvas);
-  addCrossPromotionCard(e, group, {"CrossPromoBanner", CustomCrossPromotionType::BANNER, "main_menu_banner", {-400, 40}, {480, 75}},
-                        games);
-  addCrossPromotionCard(e, group,
-                        {"CrossPromoNativeBox", CustomCrossPromotionType::NATIVEBOX, "main_menu_native", {440, 40}, {300, 250}},
-                        games);
+  addCrossPromotionCard(
+      e, group, {"CrossPromoBanner", CustomCrossPromotionType::BANNER, "main_menu_banner", {-400, 40}, {480, 75}},
+      games);
+  addCrossPromotionCard(
+      e, group, {"CrossPromoNativeBox", CustomCrossPromotionType::NATIVEBOX, "main_menu_native", {440, 40}, {300, 250}},
+      games);
   return group;
 }
 
 engine::GameObject* addLevelListCrossPromotion(engine::Engine& e, engine::GameObject* parent,
                                                const std::vector<CrossPromoCreaterRef>& games) {
   engine::GameObject* group = child(e, parent, "LevelListCrossPromotion", {0, 0}, kCanvas);
-  addCrossPromotionCard(e, group,
-                        {"CrossPromoMenuButton", CustomCrossPromotionType::MENUBUTTON, "level_list_button", {560, 300}, {128, 96}},
-                        games);
+  addCrossPromotionCard(
+      e, group,
+      {"CrossPromoMenuButton", CustomCrossPromotionType::MENUBUTTON, "level_list_button", {560, 300}, {128, 96}},
+      games);
   return group;
 }
 
@@ -249,11 +251,13 @@ engine::GameObject* addAfterLevelCrossPromotion(engine::Engine& e, engine::GameO
                                                 const std::vector<CrossPromoCreaterRef>& games) {
   engine::GameObject* group = child(e, parent, "AfterLevelCrossPromotion", {0, 0}, kCanvas);
   ZelkCrossPromotion* dialog = addCrossPromotionCard(
-      e, group, {"CrossPromoDialog", CustomCrossPromotionType::DIALOG, "after_level_dialog", {0, 0}, {640, 420}}, games);
+      e, group, {"CrossPromoDialog", CustomCrossPromotionType::DIALOG, "after_level_dialog", {0, 0}, {640, 420}},
+      games);
   // A trailer inside the dialog, of the games that have one; tapping it opens that game's page.
-  addCrossPromotionCard(e, &dialog->gameObject(),
-                        {"CrossPromoVideo", CustomCrossPromotionType::VIDEOADBOX, "after_level_video", {0, -20}, {400, 225}},
-                        gamesWithVideo(games));
+  addCrossPromotionCard(
+      e, &dialog->gameObject(),
+      {"CrossPromoVideo", CustomCrossPromotionType::VIDEOADBOX, "after_level_video", {0, -20}, {400, 225}},
+      gamesWithVideo(games));
   return group;
 }
 

@@ -29,13 +29,18 @@
 #include <string>
 #include <vector>
 
-#include "shared/ZelkAdType.hpp"
 #include "ads/house/CrossPromoCreater.hpp"
 #include "ads/house/CustomCrossPromotionType.hpp"
 #include "engine/math.hpp"
+#include "shared/ZelkAdType.hpp"
 
-namespace engine { class Engine; class GameObject; }
-namespace CustomCrossPromotion { class ZelkCrossPromotion; }
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+namespace CustomCrossPromotion {
+class ZelkCrossPromotion;
+}
 
 namespace ZelkPlugin {
 
@@ -73,9 +78,9 @@ engine::GameObject* addAfterLevelCrossPromotion(engine::Engine& engine, engine::
 struct CrossPromotionCardDef {
   std::string name;
   CustomCrossPromotion::CustomCrossPromotionType type = CustomCrossPromotion::CustomCrossPromotionType::BANNER;
-  std::string buttonName;             // the click key's suffix: one per place
-  engine::Vec2 position;              // canvas units, centre relative to the parent's
-  engine::Vec2 size{480, 75};         // canvas units
+  std::string buttonName;      // the click key's suffix: one per place
+  engine::Vec2 position;       // canvas units, centre relative to the parent's
+  engine::Vec2 size{480, 75};  // canvas units
   bool shouldDoBundleClickCheck = false;
 };
 CustomCrossPromotion::ZelkCrossPromotion* addCrossPromotionCard(engine::Engine& engine, engine::GameObject* parent,

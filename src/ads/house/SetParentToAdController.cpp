@@ -1,7 +1,7 @@
 #include "ads/house/SetParentToAdController.hpp"
 
-#include "shared/AdFacadeAccess.hpp"
 #include "engine/game_object.hpp"
+#include "shared/AdFacadeAccess.hpp"
 
 namespace ZelkPlugin {
 

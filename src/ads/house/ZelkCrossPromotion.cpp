@@ -9,10 +9,10 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "platform/link_opener.hpp"
 #include "platform/reachability.hpp"
 #include "platform/services.hpp"
+#include "shared/PrefsKeys.hpp"
 
 namespace CustomCrossPromotion {
 
@@ -57,7 +57,8 @@ ZelkCrossPromotion::ZelkCrossPromotion(const ZelkCrossPromotion& o)
 
 void ZelkCrossPromotion::declareOperations(engine::Operations<ZelkCrossPromotion>& ops) {
   ops.add("onCrossPromoClicked", &ZelkCrossPromotion::onCrossPromoClicked);
-  ops.add("implementRemoteSequence", static_cast<void (ZelkCrossPromotion::*)()>(&ZelkCrossPromotion::implementRemoteSequence));
+  ops.add("implementRemoteSequence",
+          static_cast<void (ZelkCrossPromotion::*)()>(&ZelkCrossPromotion::implementRemoteSequence));
   ops.add("setupCrossSequence", &ZelkCrossPromotion::setupCrossSequence);
 }
 

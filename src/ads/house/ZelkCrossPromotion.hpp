@@ -53,24 +53,24 @@ class ZelkCrossPromotion : public engine::Behaviour<ZelkCrossPromotion> {
   ZelkCrossPromotion(const ZelkCrossPromotion& other);  // a copy starts with no rotation running
 
   // ---- fields (declared order)
-  bool shouldFetchSequenceFromRemote = false;   // not read by any operation
-  std::string crossPromotionSequneceString;     // not read by any operation
+  bool shouldFetchSequenceFromRemote = false;                        // not read by any operation
+  std::string crossPromotionSequneceString;                          // not read by any operation
   std::optional<CrossPromotionSquence> fetchcrossPromotionSequnece;  // what implementRemoteSequence applies
-  bool shouldDoInternetCheck = true;            // off at enabling when there is no internet
-  bool shouldDoBundleClickCheck = false;        // skip games tapped before on this buttonName
+  bool shouldDoInternetCheck = true;                                 // off at enabling when there is no internet
+  bool shouldDoBundleClickCheck = false;                             // skip games tapped before on this buttonName
   CustomCrossPromotionType crossType = CustomCrossPromotionType::BANNER;
-  std::string buttonName;                       // suffix of the click key: tells cards in different places apart
-  float changePromoDelay = 5;                   // seconds of real time between two changes
-  int currentCardIndex = 0;                     // index of the next game to consider
-  CrossPromoCreaterRef selectedCrossPromo;      // the game on show
+  std::string buttonName;                         // suffix of the click key: tells cards in different places apart
+  float changePromoDelay = 5;                     // seconds of real time between two changes
+  int currentCardIndex = 0;                       // index of the next game to consider
+  CrossPromoCreaterRef selectedCrossPromo;        // the game on show
   std::vector<CrossPromoCreaterRef> crossPromos;  // editor: the games, in showing order (shared assets)
-  engine::Ref<engine::Image> buttonIcon;        // editor: icon or button image
-  engine::Ref<engine::Image> promoIcon;         // editor: promotional picture
-  engine::Ref<engine::Image> promoBgIcon;       // editor: background picture
-  engine::Ref<engine::Text> gameName;           // editor: the game's name
-  engine::Ref<engine::Text> storeName;          // editor: store label or description
-  engine::Ref<engine::VideoPlayer> videoPlayer; // editor: plays the game's video
-  engine::RoutineHandle changeRutine;           // the running rotation
+  engine::Ref<engine::Image> buttonIcon;          // editor: icon or button image
+  engine::Ref<engine::Image> promoIcon;           // editor: promotional picture
+  engine::Ref<engine::Image> promoBgIcon;         // editor: background picture
+  engine::Ref<engine::Text> gameName;             // editor: the game's name
+  engine::Ref<engine::Text> storeName;            // editor: store label or description
+  engine::Ref<engine::VideoPlayer> videoPlayer;   // editor: plays the game's video
+  engine::RoutineHandle changeRutine;             // the running rotation
 
   static constexpr const char* kStoreLinkPrefix = "market://details?id=";
   static constexpr float kMaxChangePromoDelay = 3600;  // seconds: where a NATIVEBOX's growth stops
@@ -78,23 +78,24 @@ class ZelkCrossPromotion : public engine::Behaviour<ZelkCrossPromotion> {
 
   void onEnable() override;
 
-  void onCrossPromoClicked();       // the card's button
-  void implementRemoteSequence();   // applies fetchcrossPromotionSequnece (nothing in the game calls it)
+  void onCrossPromoClicked();      // the card's button
+  void implementRemoteSequence();  // applies fetchcrossPromotionSequnece (nothing in the game calls it)
   // Reads `json` with CrossPromotionSquence::parse and applies it; a refused
   // text leaves the card as it was (one line on the log) and returns false.
   bool implementRemoteSequence(std::string_view json);
-  void setupCrossSequence() {}      // nothing to do
+  void setupCrossSequence() {}  // nothing to do
 
   // ---- the steps, callable on their own (tests, tools)
-  void adjustSequence();            // reorders crossPromos by the sequence's order entries, restarts the rotation
-  void chooseCrossPromo();          // guarded: the next available game from currentCardIndex on, or none
+  void adjustSequence();    // reorders crossPromos by the sequence's order entries, restarts the rotation
+  void chooseCrossPromo();  // guarded: the next available game from currentCardIndex on, or none
   bool isPromoAvailable(std::string_view packageName) const;
   CrossPromoCreaterRef getCard(std::string_view id) const;  // first card whose game_id matches, ignoring case
 
   static void declareOperations(engine::Operations<ZelkCrossPromotion>& ops);
 
  private:
-  template <class F> void guarded(F&& step);
+  template <class F>
+  void guarded(F&& step);
   void turnOff();
   void turnOffOnNoInternet();
   void turnOffIfComponentMissing();

@@ -26,10 +26,10 @@ namespace CustomCrossPromotion {
 class ZelkCrossPromotionManager : public engine::Behaviour<ZelkCrossPromotionManager> {
  public:
   // ---- fields (declared order)
-  bool shouldUseAdPluginCallBackTuFetchData = true;  // not read by any operation
-  bool shouldFetchSequenceFromRemote = false;        // not read by any operation
-  std::string crossPromotionSequneceString;          // not read by any operation
-  CrossPromotionSquence fetchcrossPromotionSequnece; // editor: the sequence of the run
+  bool shouldUseAdPluginCallBackTuFetchData = true;   // not read by any operation
+  bool shouldFetchSequenceFromRemote = false;         // not read by any operation
+  std::string crossPromotionSequneceString;           // not read by any operation
+  CrossPromotionSquence fetchcrossPromotionSequnece;  // editor: the sequence of the run
 
   std::string dataFolder;  // run-set: the data folder; empty: the saved preferences' folder
 

@@ -24,8 +24,8 @@ class ZelkLocalBannerController : public engine::Behaviour<ZelkLocalBannerContro
  public:
   // ---- fields (declared order)
   platform::ads::AdPosition currentBannerPosition = platform::ads::AdPosition::Top;  // taken when enabled
-  ZelkBannerPositionHolder currentBannerHolder;           // the holder chosen for that position
-  std::vector<ZelkBannerPositionHolder> holders;  // editor: one per supported position
+  ZelkBannerPositionHolder currentBannerHolder;        // the holder chosen for that position
+  std::vector<ZelkBannerPositionHolder> holders;       // editor: one per supported position
   engine::Ref<ZelkBannerController> bannerController;  // found when enabled
 
   void onLocalBannerClick() {}  // the template's click operation: nothing to do

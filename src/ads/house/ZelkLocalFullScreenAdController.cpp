@@ -4,9 +4,9 @@
 #include <string>
 
 #include "ads/AdController.hpp"
-#include "shared/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/engine.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace ZelkPlugin {
 
@@ -32,10 +32,14 @@ bool ZelkLocalFullScreenAdController::isRewardPending() {
 
 const char* ZelkLocalFullScreenAdController::localAdsAnalyticsText(ZelkAdType current) {
   switch (current) {
-    case ZelkAdType::REWARDED: return "CP_LOCAL_REWARDED";
-    case ZelkAdType::INTERSITIAL: return "CP_LOCAL_INTERSTITIAL";
-    case ZelkAdType::REWARDED_INTERSITIAL: return "CP_LOCAL_REWARDED_INTERSTITIAL";
-    default: return "CP_LOCAL_STATIC";
+    case ZelkAdType::REWARDED:
+      return "CP_LOCAL_REWARDED";
+    case ZelkAdType::INTERSITIAL:
+      return "CP_LOCAL_INTERSTITIAL";
+    case ZelkAdType::REWARDED_INTERSITIAL:
+      return "CP_LOCAL_REWARDED_INTERSTITIAL";
+    default:
+      return "CP_LOCAL_STATIC";
   }
 }
 

@@ -28,12 +28,12 @@
 //   onDestroy  let the time scale go; pay a pending reward once; revive banners
 // Main thread only.
 #include "ads/LocalFullScreenAdScreen.hpp"
-#include "shared/ZelkAdType.hpp"
 #include "engine/component.hpp"
 #include "engine/game_object.hpp"
 #include "engine/ref.hpp"
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
+#include "shared/ZelkAdType.hpp"
 
 namespace ZelkPlugin {
 
@@ -44,12 +44,12 @@ class ZelkLocalFullScreenAdController : public engine::Behaviour<ZelkLocalFullSc
   ZelkLocalFullScreenAdController(const ZelkLocalFullScreenAdController& other);  // editor fields only
 
   // ---- fields (declared order)
-  float delayBeforeCloseButton = 0;         // seconds; set by showCloseButtonAfterDelay
+  float delayBeforeCloseButton = 0;             // seconds; set by showCloseButtonAfterDelay
   engine::Ref<engine::GameObject> closeButton;  // editor: carries an engine::Button
-  engine::Ref<engine::Text> closeText;      // editor: the countdown label
-  float currentTimeScale = 1;               // the time scale to restore when the screen goes
-  bool shouldKeepTimeScaleLock = false;     // while set, the time scale is forced to 0 every frame
-  engine::RoutineHandle delayRutine;        // the running countdown, if any
+  engine::Ref<engine::Text> closeText;          // editor: the countdown label
+  float currentTimeScale = 1;                   // the time scale to restore when the screen goes
+  bool shouldKeepTimeScaleLock = false;         // while set, the time scale is forced to 0 every frame
+  engine::RoutineHandle delayRutine;            // the running countdown, if any
 
   // Restarts the countdown with `target` seconds (stops a running one first).
   void showCloseButtonAfterDelay(float target) override;

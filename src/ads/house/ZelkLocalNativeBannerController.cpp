@@ -7,8 +7,10 @@ namespace ZelkPlugin {
 
 void ZelkLocalNativeBannerController::onEnable() {
   nativeBannerController = engine().findObjectOfType<ZelkNativeBannerController>();
-  const platform::ads::AdPosition* position = nativeBannerController ? &nativeBannerController->nativeBannerPosition : nullptr;
-  placeHouseBanner(*this, position, holders, currentNativeBannerPosition, currentNativeBannerHolder, "CP_LOCAL_NATIVE_BANNER");
+  const platform::ads::AdPosition* position =
+      nativeBannerController ? &nativeBannerController->nativeBannerPosition : nullptr;
+  placeHouseBanner(*this, position, holders, currentNativeBannerPosition, currentNativeBannerHolder,
+                   "CP_LOCAL_NATIVE_BANNER");
 }
 
 void ZelkLocalNativeBannerController::update() {

@@ -24,8 +24,8 @@ class ZelkLocalNativeBannerController : public engine::Behaviour<ZelkLocalNative
  public:
   // ---- fields (declared order)
   platform::ads::AdPosition currentNativeBannerPosition = platform::ads::AdPosition::Top;  // taken when enabled
-  ZelkBannerPositionHolder currentNativeBannerHolder;           // the holder chosen for that position
-  std::vector<ZelkBannerPositionHolder> holders;  // editor: one per supported position
+  ZelkBannerPositionHolder currentNativeBannerHolder;              // the holder chosen for that position
+  std::vector<ZelkBannerPositionHolder> holders;                   // editor: one per supported position
   engine::Ref<ZelkNativeBannerController> nativeBannerController;  // found when enabled
 
   void onLocalNativeBannerClick() {}  // the template's click operation: nothing to do

@@ -14,13 +14,13 @@
 #include "ads/network/GoogleAdMobController.hpp"
 
 #include "ads/AppStateReceiver.hpp"
-#include "shared/ZelkAdsDebuger.hpp"
 #include "analytics/ZelkAnalyticsManager.hpp"
 #include "engine/culture.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/thread.hpp"
 #include "platform/services.hpp"
+#include "shared/ZelkAdsDebuger.hpp"
 
 namespace ZelkPlugin {
 
@@ -31,9 +31,12 @@ namespace {
 // Destroys any kind of ad object through its own destroy().
 void destroyAdObject(const std::shared_ptr<AdObject>& ad) {
   if (!ad) return;
-  if (auto banner = std::dynamic_pointer_cast<BannerView>(ad)) banner->destroy();
-  else if (auto loadable = std::dynamic_pointer_cast<LoadableFullScreenAd>(ad)) loadable->destroy();
-  else if (auto presented = std::dynamic_pointer_cast<PresentedAd>(ad)) presented->destroy();
+  if (auto banner = std::dynamic_pointer_cast<BannerView>(ad))
+    banner->destroy();
+  else if (auto loadable = std::dynamic_pointer_cast<LoadableFullScreenAd>(ad))
+    loadable->destroy();
+  else if (auto presented = std::dynamic_pointer_cast<PresentedAd>(ad))
+    presented->destroy();
 }
 
 AdEventArgs withError(const AdError& error) {
@@ -50,17 +53,23 @@ struct GoogleAdMobController::InterstitialFamily {
   Slot slot;
   engine::Ref<ZelkAd> GoogleAdMobController::*controller;
   std::string ZelkAdsIdsManager::*unitId;
-  const char* paidText;         // upper-cased at run time
-  bool destroyThroughOwnCall;   // static: the destroy operation (with its handler call) runs before a new load
-  const char* showWaits;        // debug line: the show after the wait is held back by an ad on screen
+  const char* paidText;        // upper-cased at run time
+  bool destroyThroughOwnCall;  // static: the destroy operation (with its handler call) runs before a new load
+  const char* showWaits;       // debug line: the show after the wait is held back by an ad on screen
 };
 
 const GoogleAdMobController::InterstitialFamily& GoogleAdMobController::family(Slot slot) {
-  static const InterstitialFamily kStatic{Slot::Static, &GoogleAdMobController::staticController,
-                                          &ZelkAdsIdsManager::ANDROID_Static, "STATIC", true,
+  static const InterstitialFamily kStatic{Slot::Static,
+                                          &GoogleAdMobController::staticController,
+                                          &ZelkAdsIdsManager::ANDROID_Static,
+                                          "STATIC",
+                                          true,
                                           "STATIC AD SHOW WAITS: A FULL SCREEN AD IS ALREADY ON SCREEN"};
-  static const InterstitialFamily kInterstitial{Slot::Interstitial, &GoogleAdMobController::intersitialController,
-                                                &ZelkAdsIdsManager::ANDROID_Interstitial, "Interstitial", false,
+  static const InterstitialFamily kInterstitial{Slot::Interstitial,
+                                                &GoogleAdMobController::intersitialController,
+                                                &ZelkAdsIdsManager::ANDROID_Interstitial,
+                                                "Interstitial",
+                                                false,
                                                 "INTERSITIAL AD SHOW WAITS: A FULL SCREEN AD IS ALREADY ON SCREEN"};
   return slot == Slot::Static ? kStatic : kInterstitial;
 }
@@ -170,8 +179,8 @@ void GoogleAdMobController::destroyEverything() {
   std::vector<std::shared_ptr<AdObject>> held;
   {
     std::lock_guard lock(slots_);
-    held = {bannerView_, nativeBannerView_, staticAd_, interstitialAd_, rewardedAd_, rewardedInterstitialAd_,
-            appOpenAd_};
+    held = {bannerView_, nativeBannerView_,       staticAd_, interstitialAd_,
+            rewardedAd_, rewardedInterstitialAd_, appOpenAd_};
     bannerView_.reset();
     nativeBannerView_.reset();
     staticAd_.reset();
@@ -227,8 +236,10 @@ void deliverOnMain(engine::MainThreadExecutor* executor, const std::weak_ptr<Zel
     if (!c || c->isDestroyed()) return;
     ((*c).*handler)(sender, args);
   };
-  if (engine::isMainThread() || !executor) call();
-  else executor->post(std::move(call));
+  if (engine::isMainThread() || !executor)
+    call();
+  else
+    executor->post(std::move(call));
 }
 
 }  // namespace
@@ -269,13 +280,20 @@ std::function<void(const AdValue&)> GoogleAdMobController::paidReport(const std:
 std::shared_ptr<AdObject> GoogleAdMobController::slotObject(Slot slot) const {
   std::lock_guard lock(slots_);
   switch (slot) {
-    case Slot::Banner: return bannerView_;
-    case Slot::NativeBanner: return nativeBannerView_;
-    case Slot::Static: return staticAd_;
-    case Slot::Interstitial: return interstitialAd_;
-    case Slot::Rewarded: return rewardedAd_;
-    case Slot::RewardedInterstitial: return rewardedInterstitialAd_;
-    case Slot::AppOpen: return appOpenAd_;
+    case Slot::Banner:
+      return bannerView_;
+    case Slot::NativeBanner:
+      return nativeBannerView_;
+    case Slot::Static:
+      return staticAd_;
+    case Slot::Interstitial:
+      return interstitialAd_;
+    case Slot::Rewarded:
+      return rewardedAd_;
+    case Slot::RewardedInterstitial:
+      return rewardedInterstitialAd_;
+    case Slot::AppOpen:
+      return appOpenAd_;
   }
   return nullptr;
 }
@@ -285,7 +303,9 @@ std::shared_ptr<BannerView> GoogleAdMobController::nativeBannerView() const { re
 std::shared_ptr<InterstitialAd> GoogleAdMobController::staticAd() const { return readLocked(staticAd_); }
 std::shared_ptr<InterstitialAd> GoogleAdMobController::interstitialAd() const { return readLocked(interstitialAd_); }
 std::shared_ptr<RewardedAd> GoogleAdMobController::rewardedAd() const { return readLocked(rewardedAd_); }
-std::shared_ptr<RewardedInterstitialAd> GoogleAdMobController::rewardedInterstitialAd() const { return readLocked(rewardedInterstitialAd_); }
+std::shared_ptr<RewardedInterstitialAd> GoogleAdMobController::rewardedInterstitialAd() const {
+  return readLocked(rewardedInterstitialAd_);
+}
 std::shared_ptr<AppOpenAd> GoogleAdMobController::appOpenAd() const { return readLocked(appOpenAd_); }
 bool GoogleAdMobController::isShowingAppOpenAd() const { return readLocked(isShowingAppOpenAd_); }
 std::optional<engine::DateTime> GoogleAdMobController::appOpenExpireTime() const {
@@ -368,8 +388,10 @@ void GoogleAdMobController::destroyBannerSlot(Slot slot, BannerDisposeType dispo
     if (destroy) view.reset();
   }
   if (banner) {
-    if (destroy) banner->destroy();
-    else banner->hide();  // kept in the slot: the controller shows it again instead of reloading
+    if (destroy)
+      banner->destroy();
+    else
+      banner->hide();  // kept in the slot: the controller shows it again instead of reloading
   }
   callHandler(controller, &ZelkAd::OnAdDestroyEvent);
 }
@@ -520,13 +542,14 @@ void GoogleAdMobController::RequestAndLoadRewardedInterstitialAd() {
   Network* n = net();
   if (!n) return;
   std::weak_ptr<engine::Component> weakSelf = self();
-  RewardedInterstitialAd::load(*n, unitId, CreateAdRequest(),
-                               [weakSelf](const std::shared_ptr<RewardedInterstitialAd>& ad, const std::optional<AdError>& error) {
-                                 if (auto alive = weakSelf.lock())
-                                   static_cast<GoogleAdMobController&>(*alive).onRewardedInterstitialLoad(ad, error);
-                                 else if (ad)
-                                   ad->destroy();  // nobody left to own it
-                               });
+  RewardedInterstitialAd::load(
+      *n, unitId, CreateAdRequest(),
+      [weakSelf](const std::shared_ptr<RewardedInterstitialAd>& ad, const std::optional<AdError>& error) {
+        if (auto alive = weakSelf.lock())
+          static_cast<GoogleAdMobController&>(*alive).onRewardedInterstitialLoad(ad, error);
+        else if (ad)
+          ad->destroy();  // nobody left to own it
+      });
 }
 
 void GoogleAdMobController::onRewardedInterstitialLoad(const std::shared_ptr<RewardedInterstitialAd>& ad,
@@ -544,8 +567,10 @@ void GoogleAdMobController::onRewardedInterstitialLoad(const std::shared_ptr<Rew
   if (old && executor_) {
     std::weak_ptr<engine::Component> weakSelf = self();
     executor_->post([weakSelf, old] {  // the retired list is the main thread's
-      if (auto alive = weakSelf.lock()) static_cast<GoogleAdMobController&>(*alive).dispose(old);
-      else destroyAdObject(old);
+      if (auto alive = weakSelf.lock())
+        static_cast<GoogleAdMobController&>(*alive).dispose(old);
+      else
+        destroyAdObject(old);
     });
   }
   if (auto c = target.lock()) c->OnAdLoadedEvent(ad.get(), AdEventArgs{});
@@ -618,8 +643,10 @@ void GoogleAdMobController::OnAppOpenAdLoad(const std::shared_ptr<AppOpenAd>& ad
   if (old && executor_) {
     std::weak_ptr<engine::Component> weakSelf = self();
     executor_->post([weakSelf, old] {
-      if (auto alive = weakSelf.lock()) static_cast<GoogleAdMobController&>(*alive).dispose(old);
-      else destroyAdObject(old);
+      if (auto alive = weakSelf.lock())
+        static_cast<GoogleAdMobController&>(*alive).dispose(old);
+      else
+        destroyAdObject(old);
     });
   }
 }

@@ -94,39 +94,41 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   std::shared_ptr<platform::ads::Network> network;
 
   static constexpr int64_t APPOPEN_TIMEOUT = int64_t{4} * 60 * 60;  // seconds a loaded app-open ad may be shown
-  static constexpr const char* kRequestKeyword = "game";   // the one keyword of every request
+  static constexpr const char* kRequestKeyword = "game";            // the one keyword of every request
   static constexpr const char* kSimulatorTestDevice = "SIMULATOR";
   // Real seconds a replaced ad is kept after its close, for a reward the network sends late.
   static constexpr double kLateRewardSeconds = 5.0;
 
   // ---- [start-up]
-  void start() override;     // before the first frame: configuration, initialisation, app-state subscription
-  void update() override;    // destroys replaced objects once off screen and kLateRewardSeconds past their close
-  void onDestroy() override; // unsubscribes and destroys every object it holds
+  void start() override;      // before the first frame: configuration, initialisation, app-state subscription
+  void update() override;     // destroys replaced objects once off screen and kLateRewardSeconds past their close
+  void onDestroy() override;  // unsubscribes and destroys every object it holds
   void HandleInitCompleteAction(const platform::ads::InitializationStatus& status);  // any thread
   platform::ads::AdRequest CreateAdRequest() const;  // a new request with the fixed keyword only
 
   // ---- [banners] (main thread)
-  void RequestBannerAd(AdPosition bannerPosition);        // forced destroy of the old one first (handler runs), then create + load
-  void DestroyBannerAd(bool forceDestory);                // forced or DESTROYBANNER: destroy and empty; HIDEBANNER: hide; then OnAdDestroyEvent
+  void RequestBannerAd(
+      AdPosition bannerPosition);  // forced destroy of the old one first (handler runs), then create + load
+  void DestroyBannerAd(
+      bool forceDestory);  // forced or DESTROYBANNER: destroy and empty; HIDEBANNER: hide; then OnAdDestroyEvent
   void RequestNativeBannerAd(AdPosition nativeBannerPosition);  // old object destroyed silently, then create + load
-  void DestroyNativeBannerAd(bool forceDestory);          // as DestroyBannerAd, with nativeBannerDispose
+  void DestroyNativeBannerAd(bool forceDestory);                // as DestroyBannerAd, with nativeBannerDispose
   void OpenAdInspector();
 
   // ---- [full screen] (main thread)
-  void RequestAndLoadStaticAd();   // DestroyStaticAd (handler runs), create, attach, load
-  bool isStaticAdReady() const;    // an object is held and reports itself loaded
-  void ShowStaticAd();             // returns at once; shows the object held 1000 ms later (real time),
-                                   // or once an ad of ours that came up meanwhile has gone
-  void DestroyStaticAd();          // destroys the held object (slot kept), then OnAdDestroyEvent
+  void RequestAndLoadStaticAd();        // DestroyStaticAd (handler runs), create, attach, load
+  bool isStaticAdReady() const;         // an object is held and reports itself loaded
+  void ShowStaticAd();                  // returns at once; shows the object held 1000 ms later (real time),
+                                        // or once an ad of ours that came up meanwhile has gone
+  void DestroyStaticAd();               // destroys the held object (slot kept), then OnAdDestroyEvent
   void RequestAndLoadInterstitialAd();  // the old object is destroyed without a handler call
   bool isIntersitialAdReady() const;
   void ShowInterstitialAd();
   void DestroyInterstitialAd();
   void RequestAndLoadRewardedAd();  // replaces the held object
   bool isRewardedAdReady() const;
-  void ShowRewardedAd();            // at once, when an object is held
-  void desroyRewardAd();            // empties the slot, then OnAdDestroyEvent
+  void ShowRewardedAd();                        // at once, when an object is held
+  void desroyRewardAd();                        // empties the slot, then OnAdDestroyEvent
   void RequestAndLoadRewardedInterstitialAd();  // the slot changes only in the load callback
   bool isRewardedIntersitialAdReady() const;    // an object is held that has not been put on screen yet
   void ShowRewardedInterstitialAd();            // reward through the show callback: OnUserEarnedReward
@@ -179,8 +181,10 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   // The paid report of one ad object: carries that object's response information.
   std::function<void(const platform::ads::AdValue&)> paidReport(const std::shared_ptr<platform::ads::AdObject>& ad,
                                                                 const std::string& adString) const;
-  void attachBanner(platform::ads::BannerView& banner, const engine::Ref<ZelkAd>& controller, const std::string& adString);
-  void destroyBannerSlot(Slot slot, BannerDisposeType dispose, bool forceDestory, const engine::Ref<ZelkAd>& controller);
+  void attachBanner(platform::ads::BannerView& banner, const engine::Ref<ZelkAd>& controller,
+                    const std::string& adString);
+  void destroyBannerSlot(Slot slot, BannerDisposeType dispose, bool forceDestory,
+                         const engine::Ref<ZelkAd>& controller);
 
   void requestAndLoadFamily(Slot slot);
   bool isFamilyReady(Slot slot) const;
@@ -188,7 +192,8 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
   void destroyFamily(Slot slot, bool callHandler);
   engine::Routine showAfterWait(Slot slot);
 
-  void OnAppOpenAdLoad(const std::shared_ptr<platform::ads::AppOpenAd>& ad, const std::optional<platform::ads::AdError>& error);
+  void OnAppOpenAdLoad(const std::shared_ptr<platform::ads::AppOpenAd>& ad,
+                       const std::optional<platform::ads::AdError>& error);
   void onRewardedInterstitialLoad(const std::shared_ptr<platform::ads::RewardedInterstitialAd>& ad,
                                   const std::optional<platform::ads::AdError>& error);
   void appOpenCleanUp();  // any thread: showing off, slot emptied and its object destroyed
@@ -215,10 +220,10 @@ class GoogleAdMobController : public engine::Behaviour<GoogleAdMobController> {
     std::optional<double> offScreenSince;  // real seconds; none while on screen
   };
   std::vector<Retired> retired_;
-  int pendingShows_ = 0;  // static / interstitial shows in their wait (main thread)
+  int pendingShows_ = 0;                                    // static / interstitial shows in their wait (main thread)
   std::shared_ptr<platform::ads::Network> startedNetwork_;  // the network start-up used (kept alive)
   std::optional<platform::ads::Network::AppStateSubscription> appStateSubscription_;
-  engine::MainThreadExecutor* executor_ = nullptr;          // set at start-up, for posting from other threads
+  engine::MainThreadExecutor* executor_ = nullptr;  // set at start-up, for posting from other threads
 };
 
 }  // namespace ZelkPlugin

@@ -27,7 +27,7 @@ class ZelkAdsIdsManager : public engine::Behaviour<ZelkAdsIdsManager> {
   static inline std::string androidID;  // never assigned by the running system
   static inline std::string iosId;
 
-  void SetAdmobIds() {}                                    // does nothing: the ids come from the editor
+  void SetAdmobIds() {}  // does nothing: the ids come from the editor
   static std::string GetAndroidAppId() { return androidID; }
   static std::string GetIOSAppId() { return iosId; }
 

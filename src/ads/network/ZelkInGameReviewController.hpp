@@ -12,8 +12,8 @@ namespace ZelkPlugin {
 
 class ZelkInGameReviewController : public engine::Behaviour<ZelkInGameReviewController> {
  public:
-  void showRateMenu();                          // posted: starts showAndroidRate next frame
-  engine::Routine showAndroidRate();            // the Android review routine
+  void showRateMenu();                             // posted: starts showAndroidRate next frame
+  engine::Routine showAndroidRate();               // the Android review routine
   engine::Routine showingIOSRate(bool ratePopUp);  // waits one frame and ends; nothing calls it
 };
 

@@ -39,8 +39,10 @@ std::optional<std::pair<int, int>> parseRange(const std::string& text, int lo, i
   int a = 0, b = 0;
   char dash = 0, rest = 0;
   const int n = std::sscanf(text.c_str(), "%d%c%d%c", &a, &dash, &b, &rest);
-  if (n == 1) b = a;
-  else if (n != 3 || dash != '-') return std::nullopt;
+  if (n == 1)
+    b = a;
+  else if (n != 3 || dash != '-')
+    return std::nullopt;
   if (a < lo || b > hi || a > b) return std::nullopt;
   return std::make_pair(a, b);
 }
@@ -86,8 +88,10 @@ int finish(const Playtest& run, const Options& o, std::ostream& out, std::ostrea
     before = readRun(o.before, err);
     if (!before) return 2;
   }
-  if (o.json) out << toJson(run).dump(1) << "\n";
-  else out << formatTable(summarise(run), run.maxTries) << "\n" << formatContrast(run.contrast);
+  if (o.json)
+    out << toJson(run).dump(1) << "\n";
+  else
+    out << formatTable(summarise(run), run.maxTries) << "\n" << formatContrast(run.contrast);
   bool ok = true;
   if (!o.out.empty()) ok &= writeText(o.out, toJson(run).dump(1) + "\n", err);
   if (!o.csv.empty()) {
@@ -178,7 +182,8 @@ int runPlaytest(const Options& o, std::ostream& out, std::ostream& err) {
       fs::create_directories(job.dataDir);
       Playtest part = run;
       const int rc = playSeed(job, part, std::cerr);
-      const bool wrote = writeText(scratch + "/seed" + std::to_string(seed) + ".json", toJson(part).dump() + "\n", std::cerr);
+      const bool wrote =
+          writeText(scratch + "/seed" + std::to_string(seed) + ".json", toJson(part).dump() + "\n", std::cerr);
       std::fflush(nullptr);
       ::_exit(rc == 0 && wrote ? 0 : 3);
     }
@@ -207,8 +212,12 @@ std::function<std::optional<int>()> addPlaytestCommand(CLI::App& cli) {
   auto* cmd = cli.add_subcommand("playtest", "a person model plays the levels by the picture alone (offscreen OpenGL)");
   cmd->add_option("--levels", o->levels, "level range, e.g. 1-30 or 7")->capture_default_str();
   cmd->add_option("--seeds", o->seeds, "seed range, e.g. 1-10")->capture_default_str();
-  cmd->add_option("--jobs", o->jobs, "processes playing seeds at once")->check(CLI::Range(1, 64))->capture_default_str();
-  cmd->add_option("--tries", o->tries, "tries a level before skipping it")->check(CLI::Range(1, 10))->capture_default_str();
+  cmd->add_option("--jobs", o->jobs, "processes playing seeds at once")
+      ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  cmd->add_option("--tries", o->tries, "tries a level before skipping it")
+      ->check(CLI::Range(1, 10))
+      ->capture_default_str();
   cmd->add_option("--window-size", o->windowSize, "the window's size in pixels, WxH")->capture_default_str();
   cmd->add_flag("--json", o->json, "print the results as JSON instead of the table");
   cmd->add_option("--out", o->out, "also write the results as JSON to FILE");

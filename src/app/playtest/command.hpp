@@ -13,7 +13,9 @@
 #include <functional>
 #include <optional>
 
-namespace CLI { class App; }
+namespace CLI {
+class App;
+}
 
 namespace app::playtest {
 

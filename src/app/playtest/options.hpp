@@ -12,10 +12,10 @@ namespace app::playtest {
 struct SeedJob {
   int firstLevel = 1, lastLevel = 30;
   int seed = 1;
-  int maxTries = 3;             // tries a level before skipping it through the rewarded ad
+  int maxTries = 3;  // tries a level before skipping it through the rewarded ad
   int width = 1280, height = 720;
-  std::string dataDir;          // a fresh folder for this seed's saved data
-  bool trace = false;           // the person's percepts and moves on stderr
+  std::string dataDir;  // a fresh folder for this seed's saved data
+  bool trace = false;   // the person's percepts and moves on stderr
 };
 
 // The module's entry: plays the job, appends one LevelResult per level of the range

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <vector>
 #include <sstream>
+#include <vector>
 
 namespace app::playtest {
 namespace {
@@ -13,11 +13,20 @@ std::string escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -121,7 +130,8 @@ std::string htmlReport(const Playtest& after, const Playtest* before) {
   s << "<p class=\"sub\">" << seeds << " seeds, up to " << after.maxTries << " tries a level, window " << after.width
     << "&times;" << after.height;
   if (!after.label.empty()) s << "; " << escape(after.label);
-  if (before) s << "; compared with " << (before->label.empty() ? std::string("the earlier run") : escape(before->label));
+  if (before)
+    s << "; compared with " << (before->label.empty() ? std::string("the earlier run") : escape(before->label));
   s << "</p>\n<div class=\"legend\">";
   if (before) s << "<span><i class=\"sw\" style=\"background:#9a9aa6\"></i>before</span>";
   s << "<span><i class=\"sw\" style=\"background:#1f6fd1\"></i>" << (before ? "after" : "this run")
@@ -131,20 +141,29 @@ std::string htmlReport(const Playtest& after, const Playtest* before) {
   s << "<table id=\"levels\"><thead><tr><th>level</th><th>rule</th>";
   const char* cols[] = {"1st try", "within tries", "tries", "win time s", "shots", "hits", "head hits"};
   for (const char* c : cols) {
-    if (before) s << "<th>" << c << " before</th><th>" << c << " after</th>";
-    else s << "<th>" << c << "</th>";
+    if (before)
+      s << "<th>" << c << " before</th><th>" << c << " after</th>";
+    else
+      s << "<th>" << c << "</th>";
   }
   s << "<th>losses" << (before ? " after" : "") << "</th></tr></thead><tbody>\n";
   auto cells = [&](const LevelSummary* r, int which) -> std::string {
     if (!r) return "&ndash;";
     switch (which) {
-      case 0: return std::to_string(r->wonFirst) + "/" + std::to_string(r->seeds);
-      case 1: return std::to_string(r->wonWithin) + "/" + std::to_string(r->seeds);
-      case 2: return r->wonWithin ? num(r->meanTries, 2) : "&ndash;";
-      case 3: return r->wonWithin ? num(r->meanWinSeconds, 1) : "&ndash;";
-      case 4: return num(r->shots, 1);
-      case 5: return num(r->hits, 1);
-      default: return num(r->headHits, 1);
+      case 0:
+        return std::to_string(r->wonFirst) + "/" + std::to_string(r->seeds);
+      case 1:
+        return std::to_string(r->wonWithin) + "/" + std::to_string(r->seeds);
+      case 2:
+        return r->wonWithin ? num(r->meanTries, 2) : "&ndash;";
+      case 3:
+        return r->wonWithin ? num(r->meanWinSeconds, 1) : "&ndash;";
+      case 4:
+        return num(r->shots, 1);
+      case 5:
+        return num(r->hits, 1);
+      default:
+        return num(r->headHits, 1);
     }
   };
   for (const auto& [level, r] : a) {
@@ -177,8 +196,10 @@ std::string htmlReport(const Playtest& after, const Playtest* before) {
     s << "<h2 style=\"font-size:16px;margin-top:22px\">Dragons against their surround, by distance (naked eye)</h2>\n";
     s << "<table id=\"contrast\"><thead><tr><th>distance</th>";
     for (const char* c : {"mean contrast", "mean pixels", "noticed"}) {
-      if (before) s << "<th>" << c << " before</th><th>" << c << " after</th>";
-      else s << "<th>" << c << "</th>";
+      if (before)
+        s << "<th>" << c << " before</th><th>" << c << " after</th>";
+      else
+        s << "<th>" << c << "</th>";
     }
     s << "</tr></thead><tbody>\n";
     auto cell = [](const ContrastBand* b, int which) -> std::string {

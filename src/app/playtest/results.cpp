@@ -13,15 +13,23 @@ nlohmann::json toJson(const Playtest& p) {
   for (const LevelResult& l : p.levels) {
     nlohmann::json tries = nlohmann::json::array();
     for (const Try& t : l.tries)
-      tries.push_back({{"outcome", t.outcome}, {"seconds", t.seconds}, {"kills", t.kills}, {"shots", t.shots},
-                       {"hits", t.hits}, {"head_hits", t.headHits}, {"first_seen_tenths", t.seenFirstAfter}});
+      tries.push_back({{"outcome", t.outcome},
+                       {"seconds", t.seconds},
+                       {"kills", t.kills},
+                       {"shots", t.shots},
+                       {"hits", t.hits},
+                       {"head_hits", t.headHits},
+                       {"first_seen_tenths", t.seenFirstAfter}});
     levels.push_back({{"level", l.level}, {"seed", l.seed}, {"rule", l.rule}, {"tries", tries}});
   }
   nlohmann::json bands = nlohmann::json::array();
   for (const ContrastBand& b : p.contrast)
-    bands.push_back({{"from", b.from}, {"samples", b.samples}, {"contrast_sum", b.contrastSum}, {"pixel_sum", b.pixelSum},
+    bands.push_back({{"from", b.from},
+                     {"samples", b.samples},
+                     {"contrast_sum", b.contrastSum},
+                     {"pixel_sum", b.pixelSum},
                      {"noticed", b.noticed}});
-  return {{"kind", "skyreach-playtest"}, {"version", 1}, {"label", p.label}, {"max_tries", p.maxTries},
+  return {{"kind", "skyreach-playtest"},   {"version", 1},     {"label", p.label}, {"max_tries", p.maxTries},
           {"window", {p.width, p.height}}, {"levels", levels}, {"contrast", bands}};
 }
 
@@ -30,7 +38,8 @@ std::optional<Playtest> fromJson(const nlohmann::json& j, std::string* error) {
     if (error) *error = why;
     return std::nullopt;
   };
-  if (!j.is_object() || j.value("kind", "") != "skyreach-playtest") return fail("not a playtest (no \"kind\": \"skyreach-playtest\")");
+  if (!j.is_object() || j.value("kind", "") != "skyreach-playtest")
+    return fail("not a playtest (no \"kind\": \"skyreach-playtest\")");
   try {
     Playtest p;
     p.label = j.value("label", "");
@@ -81,7 +90,8 @@ void Playtest::addContrast(const std::vector<ContrastBand>& bands) {
     it->pixelSum += b.pixelSum;
     it->noticed += b.noticed;
   }
-  std::sort(contrast.begin(), contrast.end(), [](const ContrastBand& a, const ContrastBand& b) { return a.from < b.from; });
+  std::sort(contrast.begin(), contrast.end(),
+            [](const ContrastBand& a, const ContrastBand& b) { return a.from < b.from; });
 }
 
 std::string formatContrast(const std::vector<ContrastBand>& bands) {
@@ -166,8 +176,8 @@ std::string formatTable(const std::vector<LevelSummary>& rows, int maxTries) {
     for (const auto& [why, n] : r.losses) losses += (losses.empty() ? "" : ", ") + std::to_string(n) + "x " + why;
     std::snprintf(line, sizeof line, "%-5d %-26s %6d/%-2d %6d/%-2d %6.2f %8.1f %6.1f %5.1f %5.1f  %s\n", r.level,
                   r.rule.substr(0, 26).c_str(), r.wonFirst, r.seeds, r.wonWithin, r.seeds,
-                  r.wonWithin ? r.meanTries : 0.0, r.wonWithin ? r.meanWinSeconds : 0.0, r.shots, r.hits,
-                  r.headHits, losses.c_str());
+                  r.wonWithin ? r.meanTries : 0.0, r.wonWithin ? r.meanWinSeconds : 0.0, r.shots, r.hits, r.headHits,
+                  losses.c_str());
     s << line;
   }
   return s.str();

@@ -35,7 +35,8 @@ std::vector<Metric> metrics() {
   };
   for (int i = 0; i < kAdKeys; ++i) {
     const std::string key = adKeyName(static_cast<AdKey>(i));
-    m.push_back({key + " revenue (USD)", [i](const SessionRow& r) { return static_cast<double>(r.formats[i].paidMicros) / 1e6; }});
+    m.push_back({key + " revenue (USD)",
+                 [i](const SessionRow& r) { return static_cast<double>(r.formats[i].paidMicros) / 1e6; }});
     m.push_back({key + " shows", [i](const SessionRow& r) { return static_cast<double>(r.formats[i].shows); }});
   }
   return m;
@@ -48,7 +49,6 @@ std::string fixed(double v, int digits) {
 }
 
 std::string interval(const MeanInterval& m) { return fixed(m.mean, 4) + " ± " + fixed(m.half, 4); }
-
 
 }  // namespace
 
@@ -74,8 +74,10 @@ std::vector<AbFigure> abFigures(const Result& a, const Result& b) {
       if (double x = metric.of(row); !std::isnan(x)) xb.push_back(x);
     // Rows are in seed order: walk both to pair the twins.
     for (size_t i = 0, j = 0; i < a.rows.size() && j < b.rows.size();) {
-      if (a.rows[i].seed < b.rows[j].seed) ++i;
-      else if (b.rows[j].seed < a.rows[i].seed) ++j;
+      if (a.rows[i].seed < b.rows[j].seed)
+        ++i;
+      else if (b.rows[j].seed < a.rows[i].seed)
+        ++j;
       else {
         const double x = metric.of(a.rows[i]), y = metric.of(b.rows[j]);
         if (!std::isnan(x) && !std::isnan(y)) d.push_back(y - x);
@@ -93,7 +95,8 @@ void printAb(const Result& a, const Result& b, const std::string& nameA, const s
       << ", paired by seed; means per session with 95 % intervals; skyreach " << a.provenance.version << ", "
       << a.provenance.sessionModel << "\n\n";
   out << std::left << std::setw(38) << "figure" << std::setw(24) << "A" << std::setw(24) << "B" << std::setw(26)
-      << "B - A" << "\n";
+      << "B - A"
+      << "\n";
   for (const AbFigure& f : abFigures(a, b)) {
     const bool clear = f.difference.n > 1 && std::abs(f.difference.mean) > f.difference.half;
     out << std::left << std::setw(38) << f.name << std::setw(24) << interval(f.a) << std::setw(24) << interval(f.b)
@@ -117,7 +120,8 @@ std::string htmlAbReport(const Result& a, const Result& b, const std::string& na
   const double rowH = 22, left = 260, width = 460, top = 30;
   double span = 1;
   auto rel = [](const AbFigure& f, double v) { return f.a.mean != 0 ? 100.0 * v / std::abs(f.a.mean) : 0.0; };
-  for (const AbFigure& f : figures) span = std::max(span, std::abs(rel(f, f.difference.mean)) + rel(f, f.difference.half));
+  for (const AbFigure& f : figures)
+    span = std::max(span, std::abs(rel(f, f.difference.mean)) + rel(f, f.difference.half));
   span = std::ceil(span / 5) * 5;
   const double h = top + rowH * static_cast<double>(figures.size()) + 40;
   auto px = [&](double pct) { return left + width / 2 + pct / span * (width / 2); };
@@ -138,7 +142,8 @@ std::string htmlAbReport(const Result& a, const Result& b, const std::string& na
     const double m = rel(f, f.difference.mean), half = rel(f, f.difference.half);
     const bool clear = f.difference.n > 1 && std::abs(f.difference.mean) > f.difference.half;
     const char* color = clear ? (m > 0 ? "#2ca02c" : "#d62728") : "#888";
-    o << "<text x=\"" << left - 8 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">" << htmlEscape(f.name) << "</text>\n";
+    o << "<text x=\"" << left - 8 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">" << htmlEscape(f.name)
+      << "</text>\n";
     o << "<line x1=\"" << px(m - half) << "\" y1=\"" << y << "\" x2=\"" << px(m + half) << "\" y2=\"" << y
       << "\" stroke=\"" << color << "\" stroke-width=\"2\"/>\n";
     o << "<rect x=\"" << std::min(px(0), px(m)) << "\" y=\"" << y - 5 << "\" width=\"" << std::abs(px(m) - px(0))

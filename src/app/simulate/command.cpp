@@ -2,9 +2,9 @@
 
 #include "app/simulate/ab.hpp"
 
-#include <CLI/CLI.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -29,8 +29,10 @@ class FewErrorsSink final : public engine::LogSink {
   void write(const engine::LogLine& line) override {
     if (line.level != engine::LogLevel::Error) return;
     const int n = ++count_;  // sessions on several threads log here at once
-    if (n <= 5) std::fprintf(stderr, "[error] %s\n", line.text.c_str());
-    else if (n == 6) std::fprintf(stderr, "[error] (further errors not shown)\n");
+    if (n <= 5)
+      std::fprintf(stderr, "[error] %s\n", line.text.c_str());
+    else if (n == 6)
+      std::fprintf(stderr, "[error] (further errors not shown)\n");
   }
 
  private:
@@ -180,8 +182,8 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     std::string mergeCsv;
   };
   auto o = std::make_shared<Options>();
-  auto* sim = cli.add_subcommand("simulate-ads",
-                                 "run the ad plugin against a simulated ad network over many player sessions");
+  auto* sim =
+      cli.add_subcommand("simulate-ads", "run the ad plugin against a simulated ad network over many player sessions");
   sim->add_option("--config", o->config, "parameters (JSON); default assets/sim/defaults.json");
   sim->add_option("--sessions", o->sessions, "number of sessions")->check(CLI::Range(1, 100000000));
   sim->add_option("--minutes", o->minutes, "length of each session")->check(CLI::Range(0.1, 1440.0));
@@ -194,16 +196,20 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
   sim->add_option("--out", o->out, "write the result (JSON) to FILE (- for standard output), for simulate-ads merge");
   sim->add_option("--shard", o->shard, "K/N: run only the K-th of N equal parts of the sessions");
   sim->add_flag("--compare", o->compare, "run the plugin, the baseline and the back-off policy side by side");
-  sim->add_option("--report", o->report, "write an HTML page of figures against fill rate to FILE (- for standard output)");
+  sim->add_option("--report", o->report,
+                  "write an HTML page of figures against fill rate to FILE (- for standard output)");
   sim->add_option("--fill-sweep", o->fillSweep, "fill rates for --report, FROM:TO:STEP")->capture_default_str();
-  sim->add_option("--ab", o->ab, "A.json B.json: two configs over the same seeds, every figure with B - A and its 95 % interval (with --report FILE: the HTML view)")
+  sim->add_option("--ab", o->ab,
+                  "A.json B.json: two configs over the same seeds, every figure with B - A and its 95 % interval (with "
+                  "--report FILE: the HTML view)")
       ->expected(2);
   sim->add_option("--session", o->session, "run the one session with this seed");
   sim->add_flag("--trace", o->trace, "with --session: print what happened, step by step");
   sim->add_flag("--frame-by-frame", o->frameByFrame, "run every frame instead of jumping to the next due moment");
   sim->add_flag("--network-thread", o->networkThread,
                 "run the simulated network on its own thread (else inline on the session's; same figures)");
-  sim->add_option("--plant", o->plant, "double-pay, lost-reward or paid-unearned: a deliberate fault in the skip's reward action");
+  sim->add_option("--plant", o->plant,
+                  "double-pay, lost-reward or paid-unearned: a deliberate fault in the skip's reward action");
   auto* merge = sim->add_subcommand("merge", "add up partial results written with --out");
   merge->add_option("FILES", o->mergeFiles, "results to add")->required();
   merge->add_flag("--json", o->mergeJson, "print the sum as JSON");
@@ -228,21 +234,23 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
           return 2;
         }
         if (sum && sum->policy != part->policy) {
-          err << "simulate-ads merge: " << file << " holds policy " << part->policy << ", the others "
-              << sum->policy << "\n";
+          err << "simulate-ads merge: " << file << " holds policy " << part->policy << ", the others " << sum->policy
+              << "\n";
           return 2;
         }
         if (sum) {
           const std::string field = provenanceMismatch(sum->provenance, part->provenance);
           if (!field.empty()) {
-            err << "simulate-ads merge: " << file << " does not belong with " << o->mergeFiles.front()
-                << ": their \"" << field << "\" differs (" << provenanceField(part->provenance, field) << " against "
+            err << "simulate-ads merge: " << file << " does not belong with " << o->mergeFiles.front() << ": their \""
+                << field << "\" differs (" << provenanceField(part->provenance, field) << " against "
                 << provenanceField(sum->provenance, field) << ")\n";
             return 2;
           }
         }
-        if (!sum) sum = std::move(*part);
-        else sum->merge(*part);
+        if (!sum)
+          sum = std::move(*part);
+        else
+          sum->merge(*part);
       }
       for (size_t i = 1; i < sum->rows.size(); ++i)
         if (sum->rows[i].seed == sum->rows[i - 1].seed) {
@@ -255,8 +263,10 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         if (!writeFile(o->mergeCsv, csv.str(), err)) return 2;
       }
       // A file written to standard output is the output: no table after it.
-      if (o->mergeJson) out << toJson(*sum) << "\n";
-      else if (!app::isStandardOutput(o->mergeCsv)) printTable(*sum, out);
+      if (o->mergeJson)
+        out << toJson(*sum) << "\n";
+      else if (!app::isStandardOutput(o->mergeCsv))
+        printTable(*sum, out);
       return statusOf(*sum);
     }
 
@@ -286,9 +296,12 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
     SessionOptions options;
     options.frameByFrame = o->frameByFrame;
     options.networkThread = o->networkThread;
-    if (o->plant == "double-pay") options.plant = Plant::DoublePay;
-    else if (o->plant == "lost-reward") options.plant = Plant::LostReward;
-    else if (o->plant == "paid-unearned") options.plant = Plant::PaidUnearned;
+    if (o->plant == "double-pay")
+      options.plant = Plant::DoublePay;
+    else if (o->plant == "lost-reward")
+      options.plant = Plant::LostReward;
+    else if (o->plant == "paid-unearned")
+      options.plant = Plant::PaidUnearned;
     else if (!o->plant.empty()) {
       err << "simulate-ads: --plant takes double-pay, lost-reward or paid-unearned\n";
       return 2;
@@ -308,8 +321,10 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       r.policy = policyName(config->policy);
       r.provenance = provenanceOf(*config, plantName(options.plant));
       r.add(runSession(*config, *o->session, options));
-      if (o->json) out << toJson(r) << "\n";
-      else printTable(r, out);
+      if (o->json)
+        out << toJson(r) << "\n";
+      else
+        printTable(r, out);
       return statusOf(r);
     }
 
@@ -332,8 +347,8 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       const double perSession = sessions ? wall * o->jobs / static_cast<double>(sessions) : 0;
       err << "simulate-ads: " << sessions << " sessions in " << wall << " s on " << o->jobs << " jobs; one session "
-          << perSession * 1000 << " ms of one core; "
-          << (perSession > 0 ? 60.0 / perSession : 0) << " sessions a minute per core\n";
+          << perSession * 1000 << " ms of one core; " << (perSession > 0 ? 60.0 / perSession : 0)
+          << " sessions a minute per core\n";
     };
 
     if (!o->ab.empty()) {
@@ -389,7 +404,8 @@ std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
         byFill.emplace_back(std::round(fill * 1000) / 1000, std::move(r));
       }
       if (!writeFile(o->report, htmlReport(byFill), err)) return 2;
-      (app::isStandardOutput(o->report) ? err : out) << "simulate-ads: wrote " << o->report << " (" << byFill.size() << " fill rates)\n";
+      (app::isStandardOutput(o->report) ? err : out)
+          << "simulate-ads: wrote " << o->report << " (" << byFill.size() << " fill rates)\n";
       costLine(total);
       return status;
     }

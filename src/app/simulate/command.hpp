@@ -16,7 +16,9 @@
 
 #include "app/simulate/report.hpp"
 
-namespace CLI { class App; }
+namespace CLI {
+class App;
+}
 
 namespace app::sim {
 

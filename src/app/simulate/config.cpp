@@ -54,7 +54,9 @@ void readObject(const json& v, const std::string& where, const std::vector<std::
   }
 }
 
-Setter rate(double& field) { return [&field](const json& v, const std::string& k) { field = number(v, k, 0, 1); }; }
+Setter rate(double& field) {
+  return [&field](const json& v, const std::string& k) { field = number(v, k, 0, 1); };
+}
 Setter seconds(double& field) {
   return [&field](const json& v, const std::string& k) { field = number(v, k, 0, 86400); };
 }
@@ -114,11 +116,11 @@ SimConfig read(const json& root) {
   std::vector<std::pair<std::string, json>> perFormat;
   readObject(
       root, "",
-      {{"sessions", [&](const json& v, const std::string& k) { c.sessions = static_cast<int>(whole(v, k, 1, 100000000)); }},
+      {{"sessions",
+        [&](const json& v, const std::string& k) { c.sessions = static_cast<int>(whole(v, k, 1, 100000000)); }},
        {"sessionMinutes", [&](const json& v, const std::string& k) { c.sessionMinutes = number(v, k, 0.1, 1440); }},
-       {"seed", [&](const json& v, const std::string& k) {
-          c.seed = static_cast<std::uint64_t>(whole(v, k, 0, INT64_MAX));
-        }},
+       {"seed",
+        [&](const json& v, const std::string& k) { c.seed = static_cast<std::uint64_t>(whole(v, k, 0, INT64_MAX)); }},
        {"policy",
         [&](const json& v, const std::string& k) {
           auto p = policyFromName(v.is_string() ? v.get<std::string>() : "");
@@ -133,7 +135,8 @@ SimConfig read(const json& root) {
                       {"menuSecondsMax", seconds(pl.menuSecondsMax)},
                       {"panelSecondsMin", seconds(pl.panelSecondsMin)},
                       {"panelSecondsMax", seconds(pl.panelSecondsMax)},
-                      {"levelSecondsScale", [&](const json& x, const std::string& kk) { pl.levelSecondsScale = number(x, kk, 0.01, 100); }},
+                      {"levelSecondsScale",
+                       [&](const json& x, const std::string& kk) { pl.levelSecondsScale = number(x, kk, 0.01, 100); }},
                       {"skipRate", rate(pl.skipRate)},
                       {"retryRate", rate(pl.retryRate)},
                       {"menuAfterWinRate", rate(pl.menuAfterWinRate)},
@@ -177,8 +180,10 @@ SimConfig read(const json& root) {
           if (!v.is_object()) throw BadKey("\"" + k + "\" must be an object");
           for (const auto& [name, profile] : v.items()) {
             if (name.rfind("//", 0) == 0) continue;
-            if (name == "every") everyFormat = profile;
-            else perFormat.emplace_back(name, profile);
+            if (name == "every")
+              everyFormat = profile;
+            else
+              perFormat.emplace_back(name, profile);
           }
         }},
        {"days",
@@ -188,15 +193,19 @@ SimConfig read(const json& root) {
           auto day = [&](int& field) {
             return [&field](const json& x, const std::string& kk) { field = static_cast<int>(whole(x, kk, 1, 60)); };
           };
-          readObject(v, k,
-                     {{"daysMin", day(d.daysMin)},
-                      {"daysMax", day(d.daysMax)},
-                      {"sessionsPerDay", [&](const json& x, const std::string& kk) { d.sessionsPerDay = number(x, kk, 0, 16); }},
-                      {"sessionMinutesMin", [&](const json& x, const std::string& kk) { d.sessionMinutesMin = number(x, kk, 0.1, 1440); }},
-                      {"sessionMinutesMax", [&](const json& x, const std::string& kk) { d.sessionMinutesMax = number(x, kk, 0.1, 1440); }},
-                      {"churn", [&](const json& x, const std::string& kk) {
-                         readObject(x, kk, {{"sessionEndPerAd", rate(d.sessionEndPerAd)}, {"quitPerAd", rate(d.quitPerAd)}});
-                       }}});
+          readObject(
+              v, k,
+              {{"daysMin", day(d.daysMin)},
+               {"daysMax", day(d.daysMax)},
+               {"sessionsPerDay",
+                [&](const json& x, const std::string& kk) { d.sessionsPerDay = number(x, kk, 0, 16); }},
+               {"sessionMinutesMin",
+                [&](const json& x, const std::string& kk) { d.sessionMinutesMin = number(x, kk, 0.1, 1440); }},
+               {"sessionMinutesMax",
+                [&](const json& x, const std::string& kk) { d.sessionMinutesMax = number(x, kk, 0.1, 1440); }},
+               {"churn", [&](const json& x, const std::string& kk) {
+                  readObject(x, kk, {{"sessionEndPerAd", rate(d.sessionEndPerAd)}, {"quitPerAd", rate(d.quitPerAd)}});
+                }}});
           checkRange(d.daysMin, d.daysMax, k + ".days");
           checkRange(d.sessionMinutesMin, d.sessionMinutesMax, k + ".sessionMinutes");
         }},
@@ -213,10 +222,11 @@ SimConfig read(const json& root) {
           c.levels.clear();
           for (size_t i = 0; i < v.size(); ++i) {
             LevelRow row;
-            readObject(v[i], k + "[" + std::to_string(i) + "]",
-                       {{"level", [](const json&, const std::string&) {}},
-                        {"winRate", rate(row.winRate)},
-                        {"seconds", [&](const json& x, const std::string& kk) { row.seconds = number(x, kk, 1, 86400); }}});
+            readObject(
+                v[i], k + "[" + std::to_string(i) + "]",
+                {{"level", [](const json&, const std::string&) {}},
+                 {"winRate", rate(row.winRate)},
+                 {"seconds", [&](const json& x, const std::string& kk) { row.seconds = number(x, kk, 1, 86400); }}});
             c.levels.push_back(row);
           }
         }}});
@@ -250,9 +260,12 @@ SimConfig read(const json& root) {
 
 const char* policyName(Policy policy) {
   switch (policy) {
-    case Policy::Plugin: return "plugin";
-    case Policy::Baseline: return "baseline";
-    case Policy::Backoff: return "backoff";
+    case Policy::Plugin:
+      return "plugin";
+    case Policy::Baseline:
+      return "baseline";
+    case Policy::Backoff:
+      return "backoff";
   }
   return "plugin";
 }
@@ -296,19 +309,32 @@ std::string configJson(const SimConfig& c) {
   o["seed"] = c.seed;
   o["policy"] = policyName(c.policy);
   o["initLatencyMs"] = c.initLatencyMs;
-  o["player"] = {{"menuSecondsMin", p.menuSecondsMin},       {"menuSecondsMax", p.menuSecondsMax},
-                 {"panelSecondsMin", p.panelSecondsMin},     {"panelSecondsMax", p.panelSecondsMax},
-                 {"levelSecondsScale", p.levelSecondsScale}, {"skipRate", p.skipRate},
-                 {"retryRate", p.retryRate},                 {"menuAfterWinRate", p.menuAfterWinRate},
-                 {"pausesPerMinute", p.pausesPerMinute},     {"pauseSecondsMin", p.pauseSecondsMin},
-                 {"pauseSecondsMax", p.pauseSecondsMax},     {"appSwitchesPerMinute", p.appSwitchesPerMinute},
-                 {"backgroundSecondsMin", p.backgroundSecondsMin}, {"backgroundSecondsMax", p.backgroundSecondsMax},
-                 {"rewardedWatchRate", p.rewardedWatchRate}, {"rewardedSecondsMin", p.rewardedSecondsMin},
-                 {"rewardedSecondsMax", p.rewardedSecondsMax}, {"closeSecondsMin", p.closeSecondsMin},
-                 {"closeSecondsMax", p.closeSecondsMax},     {"houseCloseSecondsMin", p.houseCloseSecondsMin},
-                 {"houseCloseSecondsMax", p.houseCloseSecondsMax}, {"reactionSecondsMin", p.reactionSecondsMin},
-                 {"reactionSecondsMax", p.reactionSecondsMax}, {"bannerClickRate", p.bannerClickRate},
-                 {"cardTapRate", p.cardTapRate},             {"skipAtStart", p.skipAtStart}};
+  o["player"] = {{"menuSecondsMin", p.menuSecondsMin},
+                 {"menuSecondsMax", p.menuSecondsMax},
+                 {"panelSecondsMin", p.panelSecondsMin},
+                 {"panelSecondsMax", p.panelSecondsMax},
+                 {"levelSecondsScale", p.levelSecondsScale},
+                 {"skipRate", p.skipRate},
+                 {"retryRate", p.retryRate},
+                 {"menuAfterWinRate", p.menuAfterWinRate},
+                 {"pausesPerMinute", p.pausesPerMinute},
+                 {"pauseSecondsMin", p.pauseSecondsMin},
+                 {"pauseSecondsMax", p.pauseSecondsMax},
+                 {"appSwitchesPerMinute", p.appSwitchesPerMinute},
+                 {"backgroundSecondsMin", p.backgroundSecondsMin},
+                 {"backgroundSecondsMax", p.backgroundSecondsMax},
+                 {"rewardedWatchRate", p.rewardedWatchRate},
+                 {"rewardedSecondsMin", p.rewardedSecondsMin},
+                 {"rewardedSecondsMax", p.rewardedSecondsMax},
+                 {"closeSecondsMin", p.closeSecondsMin},
+                 {"closeSecondsMax", p.closeSecondsMax},
+                 {"houseCloseSecondsMin", p.houseCloseSecondsMin},
+                 {"houseCloseSecondsMax", p.houseCloseSecondsMax},
+                 {"reactionSecondsMin", p.reactionSecondsMin},
+                 {"reactionSecondsMax", p.reactionSecondsMax},
+                 {"bannerClickRate", p.bannerClickRate},
+                 {"cardTapRate", p.cardTapRate},
+                 {"skipAtStart", p.skipAtStart}};
   o["offline"] = {{"periodsPerHour", c.offline.periodsPerHour},
                   {"secondsMin", c.offline.secondsMin},
                   {"secondsMax", c.offline.secondsMax}};
@@ -350,8 +376,8 @@ std::string configJson(const SimConfig& c) {
 
 std::string configHash(const SimConfig& c) {
   json o = json::parse(configJson(c));
-  o.erase("sessions");  // how many sessions and from which seed is part of the
-  o.erase("seed");      // provenance of its own: shards of one run share this hash
+  o.erase("sessions");                      // how many sessions and from which seed is part of the
+  o.erase("seed");                          // provenance of its own: shards of one run share this hash
   std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a, 64 bits
   for (unsigned char ch : o.dump()) {
     h ^= ch;

@@ -32,23 +32,23 @@ struct LevelRow {
 };
 
 struct PlayerModel {
-  double menuSecondsMin = 4, menuSecondsMax = 20;      // on the main menu before a level
-  double panelSecondsMin = 2, panelSecondsMax = 8;     // on a level's end panel before the next tap
-  double levelSecondsScale = 1;                        // × the row's seconds, × uniform 0.5..1.5
-  double skipRate = 0.5;                               // a lost level: taps the rewarded skip
-  double retryRate = 0.8;                              // lost, not skipped: retries (else the menu)
-  double menuAfterWinRate = 0.1;                       // won: back to the menu (else the next level)
-  double pausesPerMinute = 0.3;                        // while in a level
+  double menuSecondsMin = 4, menuSecondsMax = 20;   // on the main menu before a level
+  double panelSecondsMin = 2, panelSecondsMax = 8;  // on a level's end panel before the next tap
+  double levelSecondsScale = 1;                     // × the row's seconds, × uniform 0.5..1.5
+  double skipRate = 0.5;                            // a lost level: taps the rewarded skip
+  double retryRate = 0.8;                           // lost, not skipped: retries (else the menu)
+  double menuAfterWinRate = 0.1;                    // won: back to the menu (else the next level)
+  double pausesPerMinute = 0.3;                     // while in a level
   double pauseSecondsMin = 3, pauseSecondsMax = 15;
-  double appSwitchesPerMinute = 0.2;                   // to another app and back (app-open ads)
+  double appSwitchesPerMinute = 0.2;  // to another app and back (app-open ads)
   double backgroundSecondsMin = 5, backgroundSecondsMax = 60;
-  double rewardedWatchRate = 0.9;                      // watches a rewarded ad until its reward
+  double rewardedWatchRate = 0.9;                           // watches a rewarded ad until its reward
   double rewardedSecondsMin = 15, rewardedSecondsMax = 30;  // when the reward comes
-  double closeSecondsMin = 3, closeSecondsMax = 8;     // closes a full-screen ad this long after it (or its reward)
+  double closeSecondsMin = 3, closeSecondsMax = 8;  // closes a full-screen ad this long after it (or its reward)
   double houseCloseSecondsMin = 0.5, houseCloseSecondsMax = 3;  // taps a house ad's close once it can
   double reactionSecondsMin = 0.5, reactionSecondsMax = 2;      // back to the game after an ad
-  double bannerClickRate = 0.01;                       // per banner impression
-  double cardTapRate = 0.05;                           // per main-menu visit: taps a cross-promotion card (off to the store and back)
+  double bannerClickRate = 0.01;                                // per banner impression
+  double cardTapRate = 0.05;  // per main-menu visit: taps a cross-promotion card (off to the store and back)
   // Taps the rewarded skip once at the very start, as soon as every
   // full-screen format has answered its first load (before any retry): the
   // chain then meets each format loaded with its fill rate (theory checks).

@@ -11,10 +11,10 @@ namespace app::sim {
 
 struct PlayerTotals {
   std::int64_t players = 0;
-  std::int64_t playerDays = 0;     // days on which a player played: the sum of the daily active users
-  std::int64_t retainedDay1 = 0;   // players who played on their second day
-  std::int64_t retainedDay7 = 0;   // players who played on their eighth day
-  std::int64_t quitAfterAds = 0;   // players who stopped playing for good because of the ads (churn)
+  std::int64_t playerDays = 0;    // days on which a player played: the sum of the daily active users
+  std::int64_t retainedDay1 = 0;  // players who played on their second day
+  std::int64_t retainedDay7 = 0;  // players who played on their eighth day
+  std::int64_t quitAfterAds = 0;  // players who stopped playing for good because of the ads (churn)
   std::int64_t sessionsEndedByAds = 0;
   void add(const PlayerTotals& o) {
     players += o.players;

@@ -25,21 +25,30 @@ const std::vector<ShownBy>& chainOf(RequestKind kind) {
   static const std::vector<ShownBy> levelEnd = {ShownBy::Interstitial, ShownBy::Static, ShownBy::House};
   static const std::vector<ShownBy> appOpen = {ShownBy::AppOpen};
   switch (kind) {
-    case RequestKind::Skip: return skip;
-    case RequestKind::LevelEnd: return levelEnd;
-    case RequestKind::AppOpen: return appOpen;
+    case RequestKind::Skip:
+      return skip;
+    case RequestKind::LevelEnd:
+      return levelEnd;
+    case RequestKind::AppOpen:
+      return appOpen;
   }
   return skip;
 }
 
 std::optional<ShownBy> shownByOf(AdKey key) {
   switch (key) {
-    case AdKey::Rewarded: return ShownBy::Rewarded;
-    case AdKey::RewardedInterstitial: return ShownBy::RewardedInterstitial;
-    case AdKey::Interstitial: return ShownBy::Interstitial;
-    case AdKey::Static: return ShownBy::Static;
-    case AdKey::AppOpen: return ShownBy::AppOpen;
-    default: return std::nullopt;
+    case AdKey::Rewarded:
+      return ShownBy::Rewarded;
+    case AdKey::RewardedInterstitial:
+      return ShownBy::RewardedInterstitial;
+    case AdKey::Interstitial:
+      return ShownBy::Interstitial;
+    case AdKey::Static:
+      return ShownBy::Static;
+    case AdKey::AppOpen:
+      return ShownBy::AppOpen;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -80,7 +89,8 @@ void Invariants::note(const NetworkNote& n) {
         if (f) ++f->requests;
         ad.loadAtMs = n.atMs;
         break;
-      default: break;
+      default:
+        break;
     }
     return;
   }
@@ -98,7 +108,9 @@ void Invariants::note(const NetworkNote& n) {
     ad.loadAtMs = -1;
   }
   switch (n.signal.event) {
-    case AdEvent::Loaded: ++f->fills; break;
+    case AdEvent::Loaded:
+      ++f->fills;
+      break;
     case AdEvent::FailedToLoad:
       ++f->noFills;
       // A callback-loaded format hands out no object on a failure: the network drops it.
@@ -146,7 +158,8 @@ void Invariants::note(const NetworkNote& n) {
     case AdEvent::Reward:
       if (ad.request >= 0 && requests_[ad.request].kind == RequestKind::Skip) requests_[ad.request].earned = true;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -167,7 +180,8 @@ std::string Invariants::whatIsUp() const {
 }
 
 void Invariants::fullScreenOn(AdInfo& ad, double at) {
-  if (fullScreenUp_ > 0 || liveHouses() > 0) s_.violation(std::string(adKeyName(*ad.key)) + " shown over " + whatIsUp());
+  if (fullScreenUp_ > 0 || liveHouses() > 0)
+    s_.violation(std::string(adKeyName(*ad.key)) + " shown over " + whatIsUp());
   ad.fullScreenUp = true;
   ++fullScreenUp_;
   ++s_.figures.fullScreenShows;
@@ -243,7 +257,8 @@ void Invariants::observeScene() {
   if (s_.facade)
     for (engine::GameObject* child : s_.facade->gameObject().children()) {
       if (child->isDestroyed() || !child->activeInHierarchy()) continue;
-      if (auto* screen = child->getComponent<ZelkPlugin::ZelkLocalFullScreenAdController>()) screens.push_back(screen);
+      if (auto* screen = child->getComponent<ZelkPlugin::ZelkLocalFullScreenAdController>())
+        screens.push_back(screen);
       else if (child->getComponent<ZelkPlugin::ZelkLocalBannerController>() ||
                child->getComponent<ZelkPlugin::ZelkLocalNativeBannerController>())
         ++banners;
@@ -289,10 +304,10 @@ void Invariants::account() {
     if (!r.shown || r.late) {
       RequestFigures& rf = fig.requests[static_cast<int>(r.kind)];
       ++rf.shownBy[static_cast<int>(ShownBy::Nothing)];
-      const Nothing why = r.late ? Nothing::TimedOut
-                          : r.skipFlag ? Nothing::SkipFlag
-                          : r.gate     ? Nothing::OneAtATime
-                          : r.offline  ? Nothing::Offline
+      const Nothing why = r.late         ? Nothing::TimedOut
+                          : r.skipFlag   ? Nothing::SkipFlag
+                          : r.gate       ? Nothing::OneAtATime
+                          : r.offline    ? Nothing::Offline
                           : r.showFailed ? Nothing::ShowFailed
                                          : Nothing::NotLoaded;
       ++rf.nothingWhy[static_cast<int>(why)];

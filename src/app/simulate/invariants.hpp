@@ -51,9 +51,9 @@ class Invariants {
   int openRequest(RequestKind kind);               // the game asks for a full-screen ad; its index
   Request& request(int i) { return requests_[static_cast<size_t>(i)]; }
   std::vector<HouseSeen>& houses() { return houses_; }
-  bool busy() const;                               // a full-screen ad of ours, or the loading screen, is up
-  void endSession();                               // banners' time on screen ends with the session
-  void account();                                  // rewards and revenue, checked at the end
+  bool busy() const;  // a full-screen ad of ours, or the loading screen, is up
+  void endSession();  // banners' time on screen ends with the session
+  void account();     // rewards and revenue, checked at the end
 
  private:
   struct AdInfo {
@@ -63,7 +63,7 @@ class Invariants {
     bool fullScreenUp = false;
     double bannerSince = -1;
     std::int64_t loadAtMs = -1;  // the load in progress, on the network's clock
-    int request = -1;  // the request its show answered
+    int request = -1;            // the request its show answered
   };
 
   void bannerOff(AdInfo& ad, double at);

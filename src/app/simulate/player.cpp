@@ -78,7 +78,8 @@ void Player::observe() {
     engine::GameObject* close = screen->closeButton.get();
     auto* button = close ? close->getComponent<engine::Button>() : nullptr;
     if (button && button->interactable && close->activeInHierarchy())
-      h.clickAt = s_.now() + uniform(s_.random, s_.config.player.houseCloseSecondsMin, s_.config.player.houseCloseSecondsMax);
+      h.clickAt =
+          s_.now() + uniform(s_.random, s_.config.player.houseCloseSecondsMin, s_.config.player.houseCloseSecondsMax);
   }
   if (waitingForIdle_ && !checks_.busy()) {
     waitingForIdle_ = false;
@@ -260,7 +261,9 @@ void Player::advanceStage() {
       }
       break;
     }
-    case Stage::Done: nextAct_ = kNever; break;
+    case Stage::Done:
+      nextAct_ = kNever;
+      break;
   }
 }
 
@@ -272,7 +275,8 @@ bool Player::tapCard() {
     s_.trace("player: taps a cross-promotion card");
     card->onCrossPromoClicked();
     switchStart_ = s_.now();
-    switchEnd_ = s_.now() + uniform(s_.random, s_.config.player.backgroundSecondsMin, s_.config.player.backgroundSecondsMax);
+    switchEnd_ =
+        s_.now() + uniform(s_.random, s_.config.player.backgroundSecondsMin, s_.config.player.backgroundSecondsMax);
     nextSwitch_ = kNever;
     s_.network->notifyAppState(platform::ads::AppState::Background);
     nextAct_ = s_.now() + uniform(s_.random, s_.config.player.menuSecondsMin, s_.config.player.menuSecondsMax);
@@ -304,9 +308,15 @@ void Player::requestRewardedSkip(Invariants::Request& r) {
   auto cancels = r.cancels;
   std::function<void()> reward;
   switch (s_.options.plant) {
-    case Plant::None: reward = [paid] { ++*paid; }; break;
-    case Plant::DoublePay: reward = [paid] { *paid += 2; }; break;  // an integration that skips twice
-    case Plant::LostReward: reward = [] {}; break;                  // one that drops the skip
+    case Plant::None:
+      reward = [paid] { ++*paid; };
+      break;
+    case Plant::DoublePay:
+      reward = [paid] { *paid += 2; };
+      break;  // an integration that skips twice
+    case Plant::LostReward:
+      reward = [] {};
+      break;                   // one that drops the skip
     case Plant::PaidUnearned:  // one that skips at once, before any ad, and not again after it
       ++*paid;
       reward = [] {};

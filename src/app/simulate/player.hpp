@@ -33,12 +33,12 @@ class Player {
  public:
   Player(SessionState& s, Invariants& checks) : s_(s), checks_(checks) {}
 
-  void start();                    // the first plans: the start scene, the first offline period
-  double nextDue() const;          // the moment of the player's next step (kNever: none)
-  bool act(bool draining);         // takes the steps due now; true when something happened
-  void observe();                  // after each frame: house ads to close, waiting for the screen to clear
+  void start();             // the first plans: the start scene, the first offline period
+  double nextDue() const;   // the moment of the player's next step (kNever: none)
+  bool act(bool draining);  // takes the steps due now; true when something happened
+  void observe();           // after each frame: house ads to close, waiting for the screen to clear
   bool away() const { return std::isfinite(switchEnd_); }  // in another app: the game runs no frames
-  void quit();                     // the end of the session
+  void quit();                                             // the end of the session
 
  private:
   enum class Stage { Start, Menu, Level, LevelEnding, Panel, SkipWait, Done };

@@ -46,8 +46,10 @@ void BaselineIntegration::load(Slot& slot) {
   if (slot.loading) return;
   if (slot.ad) slot.ad->destroy();
   std::shared_ptr<LoadableFullScreenAd> ad;
-  if (slot.rewarded) ad = RewardedAd::create(network_, slot.unit);
-  else ad = InterstitialAd::create(network_, slot.unit);
+  if (slot.rewarded)
+    ad = RewardedAd::create(network_, slot.unit);
+  else
+    ad = InterstitialAd::create(network_, slot.unit);
   slot.ad = ad;
   slot.loading = true;
   std::weak_ptr<Slot> weak = slot.rewarded ? rewarded_ : interstitial_;

@@ -33,8 +33,8 @@ class BaselineIntegration {
   ~BaselineIntegration();  // destroys its ad objects
 
   void showRewarded(std::function<void()> reward, std::function<void()> cancel);  // the skip
-  void showInterstitial();                                                         // a level's end
-  void onForeground() {}                                                           // no app-open ads
+  void showInterstitial();                                                        // a level's end
+  void onForeground() {}                                                          // no app-open ads
 
  private:
   struct Slot;
@@ -48,9 +48,9 @@ class BaselineIntegration {
 class BackoffPolicy {
  public:
   explicit BackoffPolicy(ZelkPlugin::AdController& facade);
-  void beforeFrame();            // sets each format's re-request delay from its failures in a row
-  bool act(double nowSeconds);   // re-requests a format the plugin stopped retrying, when its time came
-  double nextDue() const;        // when act has something to do (infinity: nothing)
+  void beforeFrame();           // sets each format's re-request delay from its failures in a row
+  bool act(double nowSeconds);  // re-requests a format the plugin stopped retrying, when its time came
+  double nextDue() const;       // when act has something to do (infinity: nothing)
 
  private:
   struct Format {

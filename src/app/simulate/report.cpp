@@ -61,8 +61,8 @@ Provenance provenanceOf(const SimConfig& config, const std::string& plant) {
   std::ostringstream model;
   if (config.days.on) {
     const DaysModel& d = config.days;
-    model << "players over " << d.daysMin << ".." << d.daysMax << " days, " << d.sessionsPerDay
-          << " sessions a day of " << d.sessionMinutesMin << ".." << d.sessionMinutesMax << " min";
+    model << "players over " << d.daysMin << ".." << d.daysMax << " days, " << d.sessionsPerDay << " sessions a day of "
+          << d.sessionMinutesMin << ".." << d.sessionMinutesMax << " min";
     if (d.sessionEndPerAd > 0 || d.quitPerAd > 0)
       model << ", churn " << d.sessionEndPerAd << " / " << d.quitPerAd << " per ad";
   } else {
@@ -304,7 +304,8 @@ std::optional<Result> resultFromJson(const std::string& text, std::string* why) 
       const json& j = o.at("requests").at(requestKindName(static_cast<RequestKind>(i)));
       RequestFigures& q = t.requests[i];
       q.count = j.at("count").get<std::int64_t>();
-      for (int b = 0; b < kShownBy; ++b) q.shownBy[b] = j.at("shownBy").at(shownByName(static_cast<ShownBy>(b))).get<std::int64_t>();
+      for (int b = 0; b < kShownBy; ++b)
+        q.shownBy[b] = j.at("shownBy").at(shownByName(static_cast<ShownBy>(b))).get<std::int64_t>();
       q.depthSum = j.at("depthSum").get<std::int64_t>();
       q.toShowMs = histogramFrom(j.at("toShowMs"));
       for (int w = 0; w < kNothingReasons; ++w)
@@ -313,7 +314,8 @@ std::optional<Result> resultFromJson(const std::string& text, std::string* why) 
       q.paidMicros = j.at("paidMicros").get<std::int64_t>();
     }
     for (auto& v : o.at("violations"))
-      t.violations.push_back({v.at("seed").get<std::uint64_t>(), v.at("at").get<double>(), v.at("what").get<std::string>()});
+      t.violations.push_back(
+          {v.at("seed").get<std::uint64_t>(), v.at("at").get<double>(), v.at("what").get<std::string>()});
     for (auto& j : o.at("perSession")) {
       SessionRow row;
       row.seed = j.at("seed").get<std::uint64_t>();
@@ -321,7 +323,8 @@ std::optional<Result> resultFromJson(const std::string& text, std::string* why) 
       forRowFields(row, [&](const char* k, std::int64_t& v) { v = j.at(k).get<std::int64_t>(); });
       for (int i = 0; i < kAdKeys; ++i) {
         const json& f = j.at("formats").at(adKeyName(static_cast<AdKey>(i)));
-        forSessionFormatFields(row.formats[i], [&](const char* k, std::int64_t& v) { v = f.at(k).get<std::int64_t>(); });
+        forSessionFormatFields(row.formats[i],
+                               [&](const char* k, std::int64_t& v) { v = f.at(k).get<std::int64_t>(); });
       }
       r.rows.push_back(row);
     }
@@ -379,10 +382,11 @@ std::string ms(const Histogram& h, double p) {
 
 void printDashboard(const Result& r, std::ostream& out) {
   const SessionFigures& t = r.total;
-  out << "\n" << std::left << std::setw(24) << "format" << std::right << std::setw(9) << "requests" << std::setw(9)
-      << "fills" << std::setw(9) << "shows" << std::setw(10) << "show/fill" << std::setw(9) << "impr." << std::setw(10)
-      << "eCPM" << std::setw(13) << "revenue" << std::setw(9) << "p50 ms" << std::setw(9) << "p95 ms" << std::setw(9)
-      << "p99 ms" << "   (load latency)\n";
+  out << "\n"
+      << std::left << std::setw(24) << "format" << std::right << std::setw(9) << "requests" << std::setw(9) << "fills"
+      << std::setw(9) << "shows" << std::setw(10) << "show/fill" << std::setw(9) << "impr." << std::setw(10) << "eCPM"
+      << std::setw(13) << "revenue" << std::setw(9) << "p50 ms" << std::setw(9) << "p95 ms" << std::setw(9) << "p99 ms"
+      << "   (load latency)\n";
   for (int i = 0; i < kAdKeys; ++i) {
     const FormatFigures& f = t.formats[i];
     out << std::left << std::setw(24) << adKeyName(static_cast<AdKey>(i)) << std::right << std::setw(9) << f.requests
@@ -391,7 +395,8 @@ void printDashboard(const Result& r, std::ostream& out) {
         << std::setw(9) << ms(f.loadMs, 0.5) << std::setw(9) << ms(f.loadMs, 0.95) << std::setw(9) << ms(f.loadMs, 0.99)
         << "\n";
   }
-  out << "\n" << std::left << std::setw(24) << "placement" << std::right << std::setw(9) << "requests" << std::setw(9)
+  out << "\n"
+      << std::left << std::setw(24) << "placement" << std::right << std::setw(9) << "requests" << std::setw(9)
       << "shows" << std::setw(10) << "show %" << std::setw(9) << "impr." << std::setw(10) << "eCPM" << std::setw(13)
       << "revenue" << std::setw(9) << "p50 ms" << std::setw(9) << "p95 ms" << std::setw(9) << "p99 ms"
       << "   (request to show)\n";
@@ -399,10 +404,10 @@ void printDashboard(const Result& r, std::ostream& out) {
   for (int k = 0; k < kRequestKinds; ++k) {
     const RequestFigures& q = t.requests[k];
     const std::int64_t shown = q.count - q.shownBy[static_cast<int>(ShownBy::Nothing)];
-    out << std::left << std::setw(24) << placementOf[k] << std::right << std::setw(9) << q.count << std::setw(9) << shown
-        << std::setw(10) << pct(shown, q.count) << std::setw(9) << q.impressions << std::setw(10)
-        << ecpm(q.paidMicros, q.impressions) << std::setw(13) << money(q.paidMicros) << std::setw(9) << ms(q.toShowMs, 0.5)
-        << std::setw(9) << ms(q.toShowMs, 0.95) << std::setw(9) << ms(q.toShowMs, 0.99) << "\n";
+    out << std::left << std::setw(24) << placementOf[k] << std::right << std::setw(9) << q.count << std::setw(9)
+        << shown << std::setw(10) << pct(shown, q.count) << std::setw(9) << q.impressions << std::setw(10)
+        << ecpm(q.paidMicros, q.impressions) << std::setw(13) << money(q.paidMicros) << std::setw(9)
+        << ms(q.toShowMs, 0.5) << std::setw(9) << ms(q.toShowMs, 0.95) << std::setw(9) << ms(q.toShowMs, 0.99) << "\n";
   }
   for (int b = 0; b < kBannerPlacements; ++b) {
     const PlacementFigures& p = t.placements[b];
@@ -410,8 +415,9 @@ void printDashboard(const Result& r, std::ostream& out) {
         << std::setw(9) << p.shown << std::setw(9) << "-" << std::setw(10) << "-" << std::setw(9) << p.impressions
         << std::setw(10) << ecpm(p.paidMicros, p.impressions) << std::setw(13) << money(p.paidMicros) << "\n";
   }
-  out << "\n" << std::left << std::setw(24) << "shown nothing, why" << std::right << std::setw(9) << "requests"
-      << std::setw(9) << "shown";
+  out << "\n"
+      << std::left << std::setw(24) << "shown nothing, why" << std::right << std::setw(9) << "requests" << std::setw(9)
+      << "shown";
   static const char* whyShort[] = {"not loaded", "show fail", "skip flag", "1-at-a-time", "offline", "timed out"};
   for (int w = 0; w < kNothingReasons; ++w) out << std::setw(12) << whyShort[w];
   out << "\n";
@@ -434,7 +440,8 @@ void printTable(const Result& r, std::ostream& out) {
       << " in the run), " << p.sessionModel << (p.plant.empty() ? "" : ", planted " + p.plant) << "\n\n";
   out << std::left << std::setw(24) << "format" << std::right << std::setw(9) << "requests" << std::setw(9) << "fills"
       << std::setw(9) << "fill %" << std::setw(9) << "shows" << std::setw(9) << "failed" << std::setw(16)
-      << "paid (USD)" << std::setw(16) << "accounted" << "\n";
+      << "paid (USD)" << std::setw(16) << "accounted"
+      << "\n";
   FormatFigures all;
   for (int i = 0; i < kAdKeys; ++i) {
     const FormatFigures& f = t.formats[i];
@@ -444,16 +451,17 @@ void printTable(const Result& r, std::ostream& out) {
         << std::setw(9) << f.showFailures << std::setw(16) << money(f.paidMicros) << std::setw(16)
         << money(f.accountedMicros) << "\n";
   }
-  out << std::left << std::setw(24) << "all" << std::right << std::setw(9) << all.requests << std::setw(9)
-      << all.fills << std::setw(9) << pct(all.fills, all.fills + all.noFills) << std::setw(9) << all.shows
-      << std::setw(9) << all.showFailures << std::setw(16) << money(all.paidMicros) << std::setw(16)
-      << money(all.accountedMicros) << "\n\n";
+  out << std::left << std::setw(24) << "all" << std::right << std::setw(9) << all.requests << std::setw(9) << all.fills
+      << std::setw(9) << pct(all.fills, all.fills + all.noFills) << std::setw(9) << all.shows << std::setw(9)
+      << all.showFailures << std::setw(16) << money(all.paidMicros) << std::setw(16) << money(all.accountedMicros)
+      << "\n\n";
 
   out << std::left << std::setw(24) << "game request" << std::right << std::setw(8) << "count" << std::setw(9)
       << "shown";
   static const char* shortNames[] = {"rewarded", "rew.inter", "interst.", "static", "app-open", "house", "nothing"};
   for (int b = 0; b < kShownBy; ++b) out << std::setw(11) << shortNames[b];
-  out << std::setw(8) << "depth" << std::setw(9) << "p50 ms" << std::setw(9) << "p95 ms" << "\n";
+  out << std::setw(8) << "depth" << std::setw(9) << "p50 ms" << std::setw(9) << "p95 ms"
+      << "\n";
   for (int i = 0; i < kRequestKinds; ++i) {
     const RequestFigures& q = t.requests[i];
     const std::int64_t shown = q.count - q.shownBy[static_cast<int>(ShownBy::Nothing)];
@@ -468,13 +476,13 @@ void printTable(const Result& r, std::ostream& out) {
       << ", paid twice " << t.rewardsPaidTwice << ", cancels " << t.cancels << "\n";
   const double minutes = std::max(t.minutes, 1e-9);
   out << "banner on screen: " << fixed(100.0 * static_cast<double>(t.bannerMs) / (minutes * 60000.0), 1)
-      << " % of the time, native banner " << fixed(100.0 * static_cast<double>(t.nativeBannerMs) / (minutes * 60000.0), 1)
-      << " %; house banners shown " << t.houseBannerShows << "\n";
+      << " % of the time, native banner "
+      << fixed(100.0 * static_cast<double>(t.nativeBannerMs) / (minutes * 60000.0), 1) << " %; house banners shown "
+      << t.houseBannerShows << "\n";
   out << "full-screen ads: " << fixed(n ? static_cast<double>(t.fullScreenShows) / static_cast<double>(n) : 0, 2)
       << " per session, " << fixed(static_cast<double>(t.fullScreenShows) / minutes, 3) << " per minute; levels "
       << t.levels << "; offline periods " << t.offlinePeriods << "; most live ad objects " << t.maxLiveAds << "\n";
-  out << "revenue: " << money(all.paidMicros) << " USD, "
-      << money(n ? all.paidMicros / n : 0) << " per session\n";
+  out << "revenue: " << money(all.paidMicros) << " USD, " << money(n ? all.paidMicros / n : 0) << " per session\n";
   if (const PlayerTotals& p = r.players; p.players > 0) {
     std::int64_t impressions = 0;
     for (auto& f : t.formats) impressions += f.impressions;
@@ -538,9 +546,18 @@ double nan() { return std::numeric_limits<double>::quiet_NaN(); }
 const Metric kMetrics[] = {
     {"revenue per session (USD)", [](const SessionRow& r) { return static_cast<double>(r.revenueMicros) / 1e6; }},
     {"full-screen ads per session", [](const SessionRow& r) { return static_cast<double>(r.fullScreenShows); }},
-    {"skip show rate", [](const SessionRow& r) { return r.skips ? static_cast<double>(r.skipsShown) / static_cast<double>(r.skips) : nan(); }},
-    {"skip rewards paid per skip", [](const SessionRow& r) { return r.skips ? static_cast<double>(r.rewardsPaid) / static_cast<double>(r.skips) : nan(); }},
-    {"level-end show rate", [](const SessionRow& r) { return r.levelEnds ? static_cast<double>(r.levelEndsShown) / static_cast<double>(r.levelEnds) : nan(); }},
+    {"skip show rate",
+     [](const SessionRow& r) {
+       return r.skips ? static_cast<double>(r.skipsShown) / static_cast<double>(r.skips) : nan();
+     }},
+    {"skip rewards paid per skip",
+     [](const SessionRow& r) {
+       return r.skips ? static_cast<double>(r.rewardsPaid) / static_cast<double>(r.skips) : nan();
+     }},
+    {"level-end show rate",
+     [](const SessionRow& r) {
+       return r.levelEnds ? static_cast<double>(r.levelEndsShown) / static_cast<double>(r.levelEnds) : nan();
+     }},
     {"levels per session", [](const SessionRow& r) { return static_cast<double>(r.levels); }},
 };
 
@@ -571,7 +588,8 @@ std::string ci(const MeanCi& m) {
 
 void printComparison(const std::vector<Result>& results, std::ostream& out) {
   if (results.empty()) return;
-  out << "compare: " << results.front().sessions() << " sessions each, the same seeds; means per session with 95 % "
+  out << "compare: " << results.front().sessions()
+      << " sessions each, the same seeds; means per session with 95 % "
          "confidence intervals; differences paired by seed, against "
       << results.front().policy << "\n";
   for (auto& r : results)
@@ -608,11 +626,9 @@ void printComparison(const std::vector<Result>& results, std::ostream& out) {
         << r.total.rewardsLost << ", paid twice " << r.total.rewardsPaidTwice << "\n";
 }
 
-
 // ---- --report FILE.html ---------------------------------------------------------------------
 
 namespace {
-
 
 struct Series {
   std::string name;
@@ -643,16 +659,18 @@ std::string chart(const std::string& id, const std::string& title, const std::st
     << h - bottom << "\" stroke=\"black\"/>\n";
   for (int i = 0; i <= 4; ++i) {
     const double y = ymax * i / 4.0;
-    o << "<text class=\"ytick\" x=\"" << left - 6 << "\" y=\"" << py(y) + 4 << "\" font-size=\"11\" text-anchor=\"end\">"
-      << std::setprecision(ymax < 10 ? 3 : 0) << y << std::setprecision(2) << "</text>\n";
+    o << "<text class=\"ytick\" x=\"" << left - 6 << "\" y=\"" << py(y) + 4
+      << "\" font-size=\"11\" text-anchor=\"end\">" << std::setprecision(ymax < 10 ? 3 : 0) << y << std::setprecision(2)
+      << "</text>\n";
   }
   for (double x : xs)
     o << "<text class=\"xtick\" x=\"" << px(x) << "\" y=\"" << h - bottom + 16
       << "\" font-size=\"11\" text-anchor=\"middle\">" << x << "</text>\n";
   o << "<text x=\"" << (left + w - right) / 2 << "\" y=\"" << h - 10
     << "\" font-size=\"12\" text-anchor=\"middle\">fill rate of every format</text>\n";
-  o << "<text x=\"14\" y=\"" << (top + h - bottom) / 2 << "\" font-size=\"12\" text-anchor=\"middle\" transform=\"rotate(-90 14 "
-    << (top + h - bottom) / 2 << ")\">" << htmlEscape(yLabel) << "</text>\n";
+  o << "<text x=\"14\" y=\"" << (top + h - bottom) / 2
+    << "\" font-size=\"12\" text-anchor=\"middle\" transform=\"rotate(-90 14 " << (top + h - bottom) / 2 << ")\">"
+    << htmlEscape(yLabel) << "</text>\n";
   int row = 0;
   for (auto& s : series) {
     o << "<polyline class=\"series\" data-name=\"" << htmlEscape(s.name) << "\" fill=\"none\" stroke=\"" << s.color
@@ -660,11 +678,11 @@ std::string chart(const std::string& id, const std::string& title, const std::st
     for (size_t i = 0; i < xs.size() && i < s.ys.size(); ++i) o << px(xs[i]) << "," << py(s.ys[i]) << " ";
     o << "\"/>\n";
     for (size_t i = 0; i < xs.size() && i < s.ys.size(); ++i)
-      o << "<circle cx=\"" << px(xs[i]) << "\" cy=\"" << py(s.ys[i]) << "\" r=\"3\" fill=\"" << s.color
-        << "\"><title>" << htmlEscape(s.name) << " at fill " << xs[i] << ": " << s.ys[i] << "</title></circle>\n";
+      o << "<circle cx=\"" << px(xs[i]) << "\" cy=\"" << py(s.ys[i]) << "\" r=\"3\" fill=\"" << s.color << "\"><title>"
+        << htmlEscape(s.name) << " at fill " << xs[i] << ": " << s.ys[i] << "</title></circle>\n";
     o << "<rect x=\"" << w - right + 12 << "\" y=\"" << top + row * 18 << "\" width=\"12\" height=\""
-      << (s.dashed ? 4 : 12) << "\" fill=\"" << s.color << "\"/><text class=\"legend\" x=\"" << w - right + 30 << "\" y=\"" << top + row * 18 + 10
-      << "\" font-size=\"12\">" << htmlEscape(s.name) << "</text>\n";
+      << (s.dashed ? 4 : 12) << "\" fill=\"" << s.color << "\"/><text class=\"legend\" x=\"" << w - right + 30
+      << "\" y=\"" << top + row * 18 + 10 << "\" font-size=\"12\">" << htmlEscape(s.name) << "</text>\n";
     ++row;
   }
   o << "</svg></figure>\n";
@@ -677,11 +695,20 @@ std::string htmlEscape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -690,8 +717,9 @@ std::string htmlEscape(const std::string& text) {
 std::string provenanceHtml(const Provenance& p) {
   std::ostringstream o;
   o << "<p id=\"provenance\"><small>skyreach " << htmlEscape(p.version) << "; config " << htmlEscape(p.configHash)
-    << "; seeds " << p.firstSeed << " to " << p.firstSeed + static_cast<std::uint64_t>(std::max<std::int64_t>(p.sessions, 1)) - 1
-    << "; " << htmlEscape(p.sessionModel) << (p.plant.empty() ? "" : "; planted fault " + htmlEscape(p.plant))
+    << "; seeds " << p.firstSeed << " to "
+    << p.firstSeed + static_cast<std::uint64_t>(std::max<std::int64_t>(p.sessions, 1)) - 1 << "; "
+    << htmlEscape(p.sessionModel) << (p.plant.empty() ? "" : "; planted fault " + htmlEscape(p.plant))
     << "</small></p>\n";
   return o.str();
 }
@@ -722,9 +750,9 @@ std::string htmlReport(const std::vector<std::pair<double, Result>>& byFill) {
   for (int i = 0; i < kAdKeys; ++i) {
     Series s{adKeyName(static_cast<AdKey>(i)), colors[i], {}};
     for (auto& [fill, r] : byFill)
-      s.ys.push_back(r.sessions() ? static_cast<double>(r.total.formats[i].paidMicros) / 1e6 /
-                                        static_cast<double>(r.sessions())
-                                  : 0);
+      s.ys.push_back(r.sessions()
+                         ? static_cast<double>(r.total.formats[i].paidMicros) / 1e6 / static_cast<double>(r.sessions())
+                         : 0);
     revenue.push_back(s);
   }
   std::ostringstream o;
@@ -740,7 +768,8 @@ std::string htmlReport(const std::vector<std::pair<double, Result>>& byFill) {
   o << chart("fallback-depth", "Fallback depth taken", "mean steps down the chain", xs, depth);
   o << chart("revenue", "Revenue per format", "USD per session", xs, revenue);
   o << "<table id=\"figures\"><tr><th>fill rate</th><th>sessions</th>";
-  for (int k = 0; k < kRequestKinds; ++k) o << "<th>" << requestKindName(static_cast<RequestKind>(k)) << " shown %</th>";
+  for (int k = 0; k < kRequestKinds; ++k)
+    o << "<th>" << requestKindName(static_cast<RequestKind>(k)) << " shown %</th>";
   o << "<th>revenue per session (USD)</th><th>violations</th></tr>\n";
   for (auto& [fill, r] : byFill) {
     std::int64_t micros = 0;

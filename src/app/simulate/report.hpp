@@ -7,9 +7,9 @@
 // `simulate-ads merge` adds up. Rows are kept in seed order and sums are
 // order-free, so the same sessions give the same Result however they were
 // spread over jobs or shards.
+#include <array>
 #include <cstdint>
 #include <iosfwd>
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,12 +40,12 @@ SessionRow rowOf(const SessionFigures& f);
 // Where a result comes from: enough to rerun it, and to tell whether two
 // parts belong to one run (merge refuses them otherwise, naming the field).
 struct Provenance {
-  std::string version;       // of the program that ran it
-  std::string configHash;    // configHash(config): every parameter but the seeds
+  std::string version;          // of the program that ran it
+  std::string configHash;       // configHash(config): every parameter but the seeds
   std::uint64_t firstSeed = 0;  // the run's sessions are firstSeed .. firstSeed + sessions - 1
   std::int64_t sessions = 0;    // in the whole run (a shard holds part of them)
-  std::string sessionModel;  // how a session is played, e.g. "independent sessions of 10 minutes"
-  std::string plant;         // a planted fault, or empty
+  std::string sessionModel;     // how a session is played, e.g. "independent sessions of 10 minutes"
+  std::string plant;            // a planted fault, or empty
   bool operator==(const Provenance&) const = default;
 };
 Provenance provenanceOf(const SimConfig& config, const std::string& plant);
@@ -56,15 +56,15 @@ std::string provenanceField(const Provenance& p, const std::string& field);  // 
 struct Result {
   std::string policy = "plugin";
   Provenance provenance;
-  SessionFigures total;          // sums (seed unused)
-  PlayerTotals players;          // players over days (zero otherwise)
-  std::vector<SessionRow> rows;  // seed order
+  SessionFigures total;                     // sums (seed unused)
+  PlayerTotals players;                     // players over days (zero otherwise)
+  std::vector<SessionRow> rows;             // seed order
   void add(const SessionFigures& session);  // keeps rows in seed order
   void merge(const Result& other);          // the same, for a whole result
   std::int64_t sessions() const { return static_cast<std::int64_t>(rows.size()); }
 };
 
-std::string toJson(const Result& result);                                 // one JSON object
+std::string toJson(const Result& result);  // one JSON object
 std::optional<Result> resultFromJson(const std::string& text, std::string* why);
 
 void printTable(const Result& result, std::ostream& out);  // the human-readable report
@@ -78,6 +78,6 @@ void printComparison(const std::vector<Result>& results, std::ostream& out);
 // against fill rate, one result per fill rate; self-contained (inline SVG).
 std::string htmlReport(const std::vector<std::pair<double, Result>>& byFill);
 std::string provenanceHtml(const Provenance& provenance);  // one small paragraph
-std::string htmlEscape(const std::string& text);  // safe inside elements and attribute values
+std::string htmlEscape(const std::string& text);           // safe inside elements and attribute values
 
 }  // namespace app::sim

@@ -10,14 +10,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
-#include <map>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <cmath>
+#include <fstream>
 #include <iomanip>
+#include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 
 #include "ads/AdRoot.hpp"
 #include "ads/InAppLoadingMenu.hpp"
@@ -46,8 +46,8 @@ using platform::ads::NetworkNote;
 // ---- names and small figures ------------------------------------------------
 
 const char* adKeyName(AdKey key) {
-  static const char* names[] = {"BANNER",   "NATIVE",   "STATIC", "INTERSTITIAL",
-                                "REWARDED", "REWARDED_INTERSTITIAL", "APP_OPEN"};
+  static const char* names[] = {"BANNER",  "NATIVE", "STATIC", "INTERSTITIAL", "REWARDED", "REWARDED_INTERSTITIAL",
+                                "APP_OPEN"};
   return names[static_cast<int>(key)];
 }
 
@@ -57,8 +57,8 @@ const char* requestKindName(RequestKind kind) {
 }
 
 const char* shownByName(ShownBy by) {
-  static const char* names[] = {"rewarded", "rewarded interstitial", "interstitial", "static",
-                                "app-open", "house ad", "nothing"};
+  static const char* names[] = {"rewarded", "rewarded interstitial", "interstitial", "static", "app-open", "house ad",
+                                "nothing"};
   return names[static_cast<int>(by)];
 }
 
@@ -74,10 +74,14 @@ const char* bannerPlacementName(BannerPlacement p) {
 
 const char* plantName(Plant plant) {
   switch (plant) {
-    case Plant::None: return "";
-    case Plant::DoublePay: return "double-pay";
-    case Plant::LostReward: return "lost-reward";
-    case Plant::PaidUnearned: return "paid-unearned";
+    case Plant::None:
+      return "";
+    case Plant::DoublePay:
+      return "double-pay";
+    case Plant::LostReward:
+      return "lost-reward";
+    case Plant::PaidUnearned:
+      return "paid-unearned";
   }
   return "";
 }
@@ -324,8 +328,10 @@ class Session {
       // The end is a due moment like any other, so that skipping frames stops on the same frame.
       double stopAt = s_.sessionEnd;
       if (draining) {
-        if (checks_.busy()) quietSince = -1;
-        else if (quietSince < 0) quietSince = s_.now();
+        if (checks_.busy())
+          quietSince = -1;
+        else if (quietSince < 0)
+          quietSince = s_.now();
         stopAt = quietSince >= 0 ? std::min(quietSince + 2, drainEnd) : drainEnd;
       }
       if (s_.now() >= stopAt) return;
@@ -381,8 +387,10 @@ class Session {
       std::int64_t lo = 1, hi = best;
       while (lo < hi) {
         const std::int64_t mid = lo + (hi - lo) / 2;
-        if (reached(mid)) hi = mid;
-        else lo = mid + 1;
+        if (reached(mid))
+          hi = mid;
+        else
+          lo = mid + 1;
       }
       best = lo;
     };

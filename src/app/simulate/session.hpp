@@ -39,7 +39,8 @@ namespace app::sim {
 // The formats as the plugin's revenue keys name them.
 enum class AdKey { Banner, Native, Static, Interstitial, Rewarded, RewardedInterstitial, AppOpen };
 inline constexpr int kAdKeys = 7;
-const char* adKeyName(AdKey key);  // "BANNER", "NATIVE", "STATIC", "INTERSTITIAL", "REWARDED", "REWARDED_INTERSTITIAL", "APP_OPEN"
+const char* adKeyName(
+    AdKey key);  // "BANNER", "NATIVE", "STATIC", "INTERSTITIAL", "REWARDED", "REWARDED_INTERSTITIAL", "APP_OPEN"
 
 // The game's requests for a full-screen ad, and what answered them.
 enum class RequestKind { Skip, LevelEnd, AppOpen };
@@ -51,7 +52,8 @@ const char* shownByName(ShownBy by);  // "rewarded", ..., "house ad", "nothing"
 // Why a game request showed nothing (each such request has one reason).
 enum class Nothing { NotLoaded, ShowFailed, SkipFlag, OneAtATime, Offline, TimedOut };
 inline constexpr int kNothingReasons = 6;
-const char* nothingName(Nothing why);  // "not loaded", "show failed", "skip flag", "one-at-a-time gate", "offline", "timed out"
+const char* nothingName(
+    Nothing why);  // "not loaded", "show failed", "skip flag", "one-at-a-time gate", "offline", "timed out"
 // The banner placements: the screens that show banners.
 enum class BannerPlacement { Menus, Pause };
 inline constexpr int kBannerPlacements = 2;
@@ -61,31 +63,33 @@ const char* bannerPlacementName(BannerPlacement p);  // "menus", "pause banners"
 struct Histogram {
   std::map<std::int64_t, std::int64_t> buckets;  // bucket (ms / 10) -> count
   void add(std::int64_t ms) { ++buckets[ms / 10]; }
-  void merge(const Histogram& o) { for (auto& [b, n] : o.buckets) buckets[b] += n; }
+  void merge(const Histogram& o) {
+    for (auto& [b, n] : o.buckets) buckets[b] += n;
+  }
   std::int64_t count() const;
   double percentileMs(double p) const;  // p in 0..1; the bucket's lower edge; -1 when empty
 };
 
 struct FormatFigures {
-  std::int64_t requests = 0;      // loads asked of the network
-  std::int64_t fills = 0;         // loads answered with an ad
-  std::int64_t noFills = 0;       // loads answered with an error (no fill, offline)
-  std::int64_t shows = 0;         // on screen (full screen: opened; banners: impressions)
-  std::int64_t showFailures = 0;  // failed to show / present
-  std::int64_t paidMicros = 0;    // what the network paid for this format's impressions
+  std::int64_t requests = 0;         // loads asked of the network
+  std::int64_t fills = 0;            // loads answered with an ad
+  std::int64_t noFills = 0;          // loads answered with an error (no fill, offline)
+  std::int64_t shows = 0;            // on screen (full screen: opened; banners: impressions)
+  std::int64_t showFailures = 0;     // failed to show / present
+  std::int64_t paidMicros = 0;       // what the network paid for this format's impressions
   std::int64_t accountedMicros = 0;  // what the plugin accounted: revenue events + stored "tROAS" total
-  std::int64_t impressions = 0;   // paid impressions
-  Histogram loadMs;               // load asked to answered (filled or not)
+  std::int64_t impressions = 0;      // paid impressions
+  Histogram loadMs;                  // load asked to answered (filled or not)
   void add(const FormatFigures& o);
 };
 
 struct RequestFigures {
   std::int64_t count = 0;
-  std::array<std::int64_t, kShownBy> shownBy{};  // first ad on screen for the request
-  std::int64_t depthSum = 0;                     // fallback steps down the chain, over the shown ones
-  Histogram toShowMs;                            // request to on screen
+  std::array<std::int64_t, kShownBy> shownBy{};            // first ad on screen for the request
+  std::int64_t depthSum = 0;                               // fallback steps down the chain, over the shown ones
+  Histogram toShowMs;                                      // request to on screen
   std::array<std::int64_t, kNothingReasons> nothingWhy{};  // the requests shown by nothing, by reason
-  std::int64_t impressions = 0, paidMicros = 0;  // of the ads that answered
+  std::int64_t impressions = 0, paidMicros = 0;            // of the ads that answered
   void add(const RequestFigures& o);
 };
 
@@ -119,8 +123,8 @@ struct SessionFigures {
   std::int64_t fullScreenShows = 0;  // network and house full-screen ads on screen
   std::int64_t offlinePeriods = 0;
   std::int64_t maxLiveAds = 0;
-  std::int64_t framesRun = 0;        // engine frames stepped (a jump counts one)
-  std::int64_t endedByAd = 0;        // the player ended the session after an ad (churn, players over days)
+  std::int64_t framesRun = 0;  // engine frames stepped (a jump counts one)
+  std::int64_t endedByAd = 0;  // the player ended the session after an ad (churn, players over days)
   std::vector<Violation> violations;
   void add(const SessionFigures& o);  // sums; violations appended
 };

@@ -15,11 +15,11 @@ double fittsTime(double distance, double width);
 double scatterSigma(double width);
 
 struct Move {
-    double start = 0, duration = 0;   // game seconds
-    double dx = 0, dy = 0;            // the whole movement, degrees (with its scatter)
-    bool active(double t) const { return t < start + duration; }
-    // The fraction of the movement done at time t (0 before, 1 after): 10s^3 - 15s^4 + 6s^5.
-    double progress(double t) const;
+  double start = 0, duration = 0;  // game seconds
+  double dx = 0, dy = 0;           // the whole movement, degrees (with its scatter)
+  bool active(double t) const { return t < start + duration; }
+  // The fraction of the movement done at time t (0 before, 1 after): 10s^3 - 15s^4 + 6s^5.
+  double progress(double t) const;
 };
 
 // An aimed movement toward (dx, dy) degrees away, at a target `width` degrees across

@@ -11,12 +11,13 @@
 namespace dragon_rig {
 
 struct Point {
-    float x, y, z;
+  float x, y, z;
 };
 
 inline constexpr Point kShoulder{0.75f, 3.9f, 1.1f};  // the right wing's root; the left mirrors x
 inline constexpr Point kElbow{4.5f, 0.6f, -0.6f};     // in the inner wing's space (right side)
-inline constexpr Point kHips[4] = {{0.9f, 2.5f, 1.5f}, {-0.9f, 2.5f, 1.5f}, {0.95f, 2.5f, -1.9f}, {-0.95f, 2.5f, -1.9f}};
+inline constexpr Point kHips[4] = {
+    {0.9f, 2.5f, 1.5f}, {-0.9f, 2.5f, 1.5f}, {0.95f, 2.5f, -1.9f}, {-0.95f, 2.5f, -1.9f}};
 
 // The wings' outlines (right side), each in its own part's space (y up off the
 // membrane's plane): the inner wing's membrane runs from the shoulder out to the elbow
@@ -30,9 +31,9 @@ inline constexpr float kInnerBoneRadius = 0.24f;
 
 inline constexpr float kFlyingBeatsPerSecond = 1.3f;  // wing beats while a "fly" clip plays
 inline constexpr float kGroundBeatsPerSecond = 0.4f;
-inline constexpr float kFlyingAmplitude = 1.0f;       // a full beat
-inline constexpr float kGroundAmplitude = 0.08f;      // wings all but folded
-inline constexpr float kFlyingLegSwingDeg = -55.0f;   // legs tucked back under the body
+inline constexpr float kFlyingAmplitude = 1.0f;      // a full beat
+inline constexpr float kGroundAmplitude = 0.08f;     // wings all but folded
+inline constexpr float kFlyingLegSwingDeg = -55.0f;  // legs tucked back under the body
 inline constexpr float kPi = 3.14159265358979f;
 
 inline float radians(float degrees) { return degrees * kPi / 180.0f; }
@@ -40,18 +41,18 @@ inline float radians(float degrees) { return degrees * kPi / 180.0f; }
 // Radians: `inner` and `outer` lift each wing part about its own z axis, `sweepIn` and
 // `sweepOut` fold it back about y (for the right wing; the left mirrors the signs).
 struct WingAngles {
-    float inner, outer, sweepIn, sweepOut;
+  float inner, outer, sweepIn, sweepOut;
 };
 
 // `amplitude` 0..1 (0 folded), `phase` in beats (only its fraction counts).
 inline WingAngles wingAngles(float amplitude, float phase, bool dead) {
-    if (dead) return {radians(-30.0f), radians(-20.0f), radians(15.0f), radians(10.0f)};  // limp: spread and hanging
-    const float amp = amplitude < 0 ? 0 : (amplitude > 1 ? 1 : amplitude);
-    const float a = 2 * kPi * (phase - std::floor(phase));
-    const float fold = 1.0f - amp;
-    return {amp * radians(42.0f) * std::sin(a) + radians(8.0f) + fold * radians(28.0f),
-            amp * radians(30.0f) * std::sin(a - 1.0f) - fold * radians(12.0f), fold * radians(65.0f),
-            fold * radians(150.0f)};
+  if (dead) return {radians(-30.0f), radians(-20.0f), radians(15.0f), radians(10.0f)};  // limp: spread and hanging
+  const float amp = amplitude < 0 ? 0 : (amplitude > 1 ? 1 : amplitude);
+  const float a = 2 * kPi * (phase - std::floor(phase));
+  const float fold = 1.0f - amp;
+  return {amp * radians(42.0f) * std::sin(a) + radians(8.0f) + fold * radians(28.0f),
+          amp * radians(30.0f) * std::sin(a - 1.0f) - fold * radians(12.0f), fold * radians(65.0f),
+          fold * radians(150.0f)};
 }
 
 }  // namespace dragon_rig

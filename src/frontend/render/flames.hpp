@@ -11,11 +11,11 @@
 namespace frontend {
 
 struct Billboard {
-    Vec3 center;
-    float width = 1, height = 1;  // world units
-    Rgb color;
-    float alpha = 1;
-    bool flameShape = false;      // tongue of flame (upright); else a soft round puff
+  Vec3 center;
+  float width = 1, height = 1;  // world units
+  Rgb color;
+  float alpha = 1;
+  bool flameShape = false;  // tongue of flame (upright); else a soft round puff
 };
 
 inline constexpr int kBreathParticles = 56;  // per breathing dragon

@@ -20,24 +20,24 @@
 namespace frontend {
 
 class FrameCounters {
-public:
-    FrameCounters();   // needs a current context
-    ~FrameCounters();
-    FrameCounters(const FrameCounters&) = delete;
-    FrameCounters& operator=(const FrameCounters&) = delete;
+ public:
+  FrameCounters();  // needs a current context
+  ~FrameCounters();
+  FrameCounters(const FrameCounters&) = delete;
+  FrameCounters& operator=(const FrameCounters&) = delete;
 
-    bool available() const { return query_ != 0; }
-    void begin();
-    void end();
-    uint64_t fragments() const { return last_; }
-    uint64_t samples() const { return lastSamples_; }
+  bool available() const { return query_ != 0; }
+  void begin();
+  void end();
+  uint64_t fragments() const { return last_; }
+  uint64_t samples() const { return lastSamples_; }
 
-private:
-    unsigned query_ = 0;
-    unsigned samplesQuery_ = 0;
-    bool pending_ = false;
-    uint64_t last_ = 0;
-    uint64_t lastSamples_ = 0;
+ private:
+  unsigned query_ = 0;
+  unsigned samplesQuery_ = 0;
+  bool pending_ = false;
+  uint64_t last_ = 0;
+  uint64_t lastSamples_ = 0;
 };
 
 }  // namespace frontend

@@ -24,27 +24,27 @@ enum class PixelPart : uint8_t { None = 0, Terrain, Body, Head, Wing, Leg, Other
 inline constexpr float kDragonHeadStartZ = 4.8f;
 
 struct IdImage {
-    int width = 0, height = 0;             // rows top first
-    std::vector<uint32_t> instance;        // index into RenderFrame::instances + 1; 0 none
-    std::vector<PixelPart> part;
-    size_t at(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x); }
-    int instanceAt(int x, int y) const { return static_cast<int>(instance[at(x, y)]) - 1; }  // -1: none
-    PixelPart partAt(int x, int y) const { return part[at(x, y)]; }
+  int width = 0, height = 0;       // rows top first
+  std::vector<uint32_t> instance;  // index into RenderFrame::instances + 1; 0 none
+  std::vector<PixelPart> part;
+  size_t at(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x); }
+  int instanceAt(int x, int y) const { return static_cast<int>(instance[at(x, y)]) - 1; }  // -1: none
+  PixelPart partAt(int x, int y) const { return part[at(x, y)]; }
 };
 
 class IdRenderer {
-public:
-    static std::unique_ptr<IdRenderer> create(std::string* error);  // null, with `error`, when a shader fails
-    ~IdRenderer();
-    IdRenderer(const IdRenderer&) = delete;
-    IdRenderer& operator=(const IdRenderer&) = delete;
+ public:
+  static std::unique_ptr<IdRenderer> create(std::string* error);  // null, with `error`, when a shader fails
+  ~IdRenderer();
+  IdRenderer(const IdRenderer&) = delete;
+  IdRenderer& operator=(const IdRenderer&) = delete;
 
-    IdImage render(const RenderFrame& frame, int width, int height);
+  IdImage render(const RenderFrame& frame, int width, int height);
 
-private:
-    IdRenderer();
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+ private:
+  IdRenderer();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace frontend

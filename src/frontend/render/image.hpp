@@ -8,9 +8,9 @@
 namespace frontend {
 
 struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;  // top row first, 4 bytes per pixel
-    const uint8_t* pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // top row first, 4 bytes per pixel
+  const uint8_t* pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
 // From OpenGL's bottom-up rows to top-down rows, with alpha forced to 255 (the window's

@@ -25,12 +25,12 @@ inline constexpr Vec3 mul(Vec3 a, Vec3 b) { return engine::scale(a, b); }
 inline float length(Vec3 a) { return a.length(); }
 // Unit length; a zero vector reads as up (a normal that cannot be worked out).
 inline Vec3 normalize(Vec3 a) {
-    const float l = a.length();
-    return l > 1e-12f ? a * (1.0f / l) : Vec3{0, 1, 0};
+  const float l = a.length();
+  return l > 1e-12f ? a * (1.0f / l) : Vec3{0, 1, 0};
 }
 
 struct Vec4 {
-    float x = 0, y = 0, z = 0, w = 0;
+  float x = 0, y = 0, z = 0, w = 0;
 };
 
 inline Quat quatAxisAngle(Vec3 axis, float radians) { return Quat::angleAxis(radians * engine::kRad2Deg, axis); }
@@ -38,13 +38,13 @@ inline Vec3 rotate(Quat q, Vec3 v) { return q.rotate(v); }
 // The look convention (engine::Quat::fromYawPitchRoll): yaw right, pitch up, roll
 // lowering the right side. Degrees.
 inline Quat quatFromYawPitchRoll(float yawDeg, float pitchDeg, float rollDeg) {
-    return Quat::fromYawPitchRoll(yawDeg, pitchDeg, rollDeg);
+  return Quat::fromYawPitchRoll(yawDeg, pitchDeg, rollDeg);
 }
 
 struct Mat4 {
-    std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    float& at(int row, int col) { return m[col * 4 + row]; }
-    float at(int row, int col) const { return m[col * 4 + row]; }
+  std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float& at(int row, int col) { return m[col * 4 + row]; }
+  float at(int row, int col) const { return m[col * 4 + row]; }
 };
 
 Mat4 operator*(const Mat4& a, const Mat4& b);
@@ -58,7 +58,7 @@ Mat4 perspective(float fovYDeg, float aspect, float nearZ, float farZ);
 
 // The camera's basis in world space, from yaw and pitch in degrees.
 struct CameraBasis {
-    Vec3 forward, right, up;
+  Vec3 forward, right, up;
 };
 CameraBasis cameraBasis(float yawDeg, float pitchDeg);
 // World -> OpenGL view space (right-handed, looking down -Z). The world is left-handed,

@@ -14,19 +14,19 @@
 namespace frontend {
 
 enum class Part : uint8_t {
-    DragonBody,
-    DragonWingInnerRight,
-    DragonWingOuterRight,
-    DragonWingInnerLeft,
-    DragonWingOuterLeft,
-    DragonLeg,
-    Box,
-    FireLogs,
-    Gun,
-    Spear,
-    Tree,
-    Rock,
-    Count
+  DragonBody,
+  DragonWingInnerRight,
+  DragonWingOuterRight,
+  DragonWingInnerLeft,
+  DragonWingOuterLeft,
+  DragonLeg,
+  Box,
+  FireLogs,
+  Gun,
+  Spear,
+  Tree,
+  Rock,
+  Count
 };
 inline constexpr size_t kPartCount = static_cast<size_t>(Part::Count);
 
@@ -34,9 +34,9 @@ MeshData buildPartMesh(Part part);
 
 // One part to draw: which mesh, its model matrix and colour multiplier.
 struct PartInstance {
-    Part part;
-    Mat4 model;
-    Rgb tint;
+  Part part;
+  Mat4 model;
+  Rgb tint;
 };
 
 // Model matrix of the instance (translation, rotation, scale).

@@ -11,13 +11,13 @@
 namespace frontend {
 
 struct OverlayVertex {
-    float x, y;        // pixels
-    float r, g, b, a;  // straight (not premultiplied) colour
+  float x, y;        // pixels
+  float r, g, b, a;  // straight (not premultiplied) colour
 };
 
 // The scope's lens: centre and radius in pixels for a viewport.
 struct ScopeCircle {
-    float cx, cy, radius;
+  float cx, cy, radius;
 };
 ScopeCircle scopeCircle(int width, int height);
 

@@ -23,51 +23,51 @@ namespace frontend {
 inline constexpr float kDragonHazeMax = 0.55f;
 
 struct RenderStats {
-    size_t triangles = 0;       // submitted this frame (after culling)
-    size_t drawCalls = 0;
-    size_t terrainTiles = 0;    // visible tiles
-    size_t partInstances = 0;   // model parts drawn
-    size_t billboards = 0;
-    size_t skyQuads = 0;        // sky dome quads drawn (of kSkyDomeSegments * rings)
-    size_t terrainBuilds = 0;   // total GPU terrain (re)builds so far
+  size_t triangles = 0;  // submitted this frame (after culling)
+  size_t drawCalls = 0;
+  size_t terrainTiles = 0;   // visible tiles
+  size_t partInstances = 0;  // model parts drawn
+  size_t billboards = 0;
+  size_t skyQuads = 0;       // sky dome quads drawn (of kSkyDomeSegments * rings)
+  size_t terrainBuilds = 0;  // total GPU terrain (re)builds so far
 };
 
 struct RendererOptions {
-    int terrainMaxCellsPerSide = 160;  // triangle budget: at most 2 * n^2 terrain triangles
-    // Terrain tiles further than these (units, at a 60-degree field of view; scaled with
-    // the zoom) drop to every 2nd and every 4th vertex.
-    float terrainLod1Distance = 200.0f;
-    float terrainLod2Distance = 420.0f;
-    float gunFovY = 50.0f;             // the gun's own projection, independent of zoom
-    // Leave out the sky dome's quads under the terrain's silhouette (terrain_horizon.hpp).
-    // Off: the whole dome, behind the depth test.
-    bool cutSkyUnderTerrain = true;
-    // ... and cut the quads that cross the silhouette at it (a clip distance), rather than
-    // drawing them whole.
-    bool clipSkyAtFloor = true;
+  int terrainMaxCellsPerSide = 160;  // triangle budget: at most 2 * n^2 terrain triangles
+  // Terrain tiles further than these (units, at a 60-degree field of view; scaled with
+  // the zoom) drop to every 2nd and every 4th vertex.
+  float terrainLod1Distance = 200.0f;
+  float terrainLod2Distance = 420.0f;
+  float gunFovY = 50.0f;  // the gun's own projection, independent of zoom
+  // Leave out the sky dome's quads under the terrain's silhouette (terrain_horizon.hpp).
+  // Off: the whole dome, behind the depth test.
+  bool cutSkyUnderTerrain = true;
+  // ... and cut the quads that cross the silhouette at it (a clip distance), rather than
+  // drawing them whole.
+  bool clipSkyAtFloor = true;
 };
 
 class Renderer {
-public:
-    // Null with a message in `error` when a shader fails to build.
-    static std::unique_ptr<Renderer> create(const RendererOptions& options, std::string* error);
-    ~Renderer();
-    Renderer(const Renderer&) = delete;
-    Renderer& operator=(const Renderer&) = delete;
+ public:
+  // Null with a message in `error` when a shader fails to build.
+  static std::unique_ptr<Renderer> create(const RendererOptions& options, std::string* error);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
 
-    // Draws the frame into the default framebuffer's back buffer, viewport width x height.
-    void draw(const RenderFrame& frame, int width, int height);
-    // For a frame whose UI paints over every pixel: the buffers cleared, nothing drawn
-    // (stats all zero but terrainBuilds).
-    void clearOnly(const RenderFrame& frame, int width, int height);
-    // The back buffer's pixels, top row first, alpha 255. Call before Window::swap().
-    Image readPixels(int width, int height) const;
-    const RenderStats& stats() const;
+  // Draws the frame into the default framebuffer's back buffer, viewport width x height.
+  void draw(const RenderFrame& frame, int width, int height);
+  // For a frame whose UI paints over every pixel: the buffers cleared, nothing drawn
+  // (stats all zero but terrainBuilds).
+  void clearOnly(const RenderFrame& frame, int width, int height);
+  // The back buffer's pixels, top row first, alpha 255. Call before Window::swap().
+  Image readPixels(int width, int height) const;
+  const RenderStats& stats() const;
 
-private:
-    Renderer();
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+ private:
+  Renderer();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace frontend

@@ -13,10 +13,10 @@ namespace frontend {
 std::shared_ptr<Heightfield> makeSampleHeightfield(int land);
 
 struct SampleScene {
-    int land = 0;
-    std::shared_ptr<const Heightfield> heightfield;
-    std::vector<MeshInstance> decorations;  // trees and rocks, placed once
-    Vec3 vantage;                           // the camera's position
+  int land = 0;
+  std::shared_ptr<const Heightfield> heightfield;
+  std::vector<MeshInstance> decorations;  // trees and rocks, placed once
+  Vec3 vantage;                           // the camera's position
 };
 
 SampleScene makeSampleScene(int land);

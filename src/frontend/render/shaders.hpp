@@ -4,7 +4,7 @@
 
 namespace frontend::shaders {
 
-extern const char* const kLitVertex;      // terrain and models: sun + hemisphere ambient, fog
+extern const char* const kLitVertex;  // terrain and models: sun + hemisphere ambient, fog
 extern const char* const kLitFragment;
 extern const char* const kSkyVertex;      // dome of directions at the far plane: gradient, glow
 extern const char* const kSkyFragment;    // interpolated colour

@@ -26,28 +26,29 @@
 namespace frontend {
 
 struct TerrainHorizonOptions {
-    int azimuths = 128;       // sampled directions around the camera
-    int steps = 40;           // samples along each, spaced geometrically from `nearest`
-    float nearest = 2.0f;     // units from the camera
-    float marginDeg = 3.0f;   // safety taken off every promise
+  int azimuths = 128;      // sampled directions around the camera
+  int steps = 40;          // samples along each, spaced geometrically from `nearest`
+  float nearest = 2.0f;    // units from the camera
+  float marginDeg = 3.0f;  // safety taken off every promise
 };
 
 class TerrainHorizon {
-public:
-    explicit TerrainHorizon(const TerrainHorizonOptions& options = {}) : o_(options) {}
+ public:
+  explicit TerrainHorizon(const TerrainHorizonOptions& options = {}) : o_(options) {}
 
-    bool build(const Heightfield& field, Vec3 camera, float reach);
-    bool valid() const { return valid_; }
+  bool build(const Heightfield& field, Vec3 camera, float reach);
+  bool valid() const { return valid_; }
 
-    float skyFloorDeg(float azimuthFromDeg, float azimuthToDeg) const;
+  float skyFloorDeg(float azimuthFromDeg, float azimuthToDeg) const;
 
-private:
-    // Bins overlapping [a0, a1] degrees (a1 may exceed 360), one more on each side.
-    template <typename F> void forBins(float a0, float a1, F&& f) const;
+ private:
+  // Bins overlapping [a0, a1] degrees (a1 may exceed 360), one more on each side.
+  template <typename F>
+  void forBins(float a0, float a1, F&& f) const;
 
-    TerrainHorizonOptions o_;
-    bool valid_ = false;
-    std::vector<float> highest_;  // per sampled azimuth: the highest elevation (deg) sampled
+  TerrainHorizonOptions o_;
+  bool valid_ = false;
+  std::vector<float> highest_;  // per sampled azimuth: the highest elevation (deg) sampled
 };
 
 }  // namespace frontend

@@ -14,14 +14,14 @@
 namespace frontend {
 
 struct TerrainMeshOptions {
-    int maxCellsPerSide = 160;  // larger heightfields are sampled at a stride to stay within this
-    int tileCells = 16;         // mesh cells per tile side; tiles are culled one by one
+  int maxCellsPerSide = 160;  // larger heightfields are sampled at a stride to stay within this
+  int tileCells = 16;         // mesh cells per tile side; tiles are culled one by one
 };
 
 inline constexpr int kTerrainLods = 3;
 
 struct IndexRange {
-    uint32_t first = 0, count = 0;  // in indices
+  uint32_t first = 0, count = 0;  // in indices
 };
 
 // Edges of a tile, for skirts and neighbours.
@@ -29,16 +29,16 @@ enum TileEdge { kEdgeMinZ = 0, kEdgeMaxZ = 1, kEdgeMinX = 2, kEdgeMaxX = 3 };
 
 // A square block of the mesh: its bounds and its runs of indices per level of detail.
 struct TerrainTile {
-    Vec3 min, max;
-    int tileX = 0, tileZ = 0;
-    IndexRange body[kTerrainLods];
-    IndexRange skirt[kTerrainLods][4];  // by TileEdge
+  Vec3 min, max;
+  int tileX = 0, tileZ = 0;
+  IndexRange body[kTerrainLods];
+  IndexRange skirt[kTerrainLods][4];  // by TileEdge
 };
 
 struct TerrainMesh {
-    MeshData mesh;
-    std::vector<TerrainTile> tiles;  // row-major: index = tileZ * tilesX + tileX
-    int tilesX = 0, tilesZ = 0;
+  MeshData mesh;
+  std::vector<TerrainTile> tiles;  // row-major: index = tileZ * tilesX + tileX
+  int tilesX = 0, tilesZ = 0;
 };
 
 // The stride used for a heightfield: 1 when it fits, else the smallest step that fits.

@@ -16,60 +16,60 @@ struct ImFontAtlas;
 namespace frontend {
 
 struct WindowSetup {
-    std::string title = "Skyreach";
-    // The desktop's name for the program (its .desktop file's id): the X11 WM_CLASS and
-    // the Wayland app id, so that docks tie the window to its launcher. Empty: SDL's own.
-    std::string appId;
-    // The icon the window manager shows (X11 _NET_WM_ICON), set before the window is
-    // first shown: top row first, R, G, B, A a pixel; null for none. Read during create.
-    const unsigned char* iconRgba = nullptr;
-    int iconWidth = 0, iconHeight = 0;
-    int width = 1280;          // pixels
-    int height = 720;
-    bool resizable = true;
-    bool vsync = true;         // off for benchmarks
-    bool offscreen = false;    // SDL's offscreen driver (EGL, no display needed)
-    bool imgui = true;         // set up Dear ImGui
-    // Called once SDL and the GL context are up, before ImGui's context is made: a built
-    // font atlas that the caller owns and keeps past the Window (the caller may build it
-    // on another thread meanwhile), or null for ImGui's own.
-    std::function<ImFontAtlas*()> fontAtlas;
+  std::string title = "Skyreach";
+  // The desktop's name for the program (its .desktop file's id): the X11 WM_CLASS and
+  // the Wayland app id, so that docks tie the window to its launcher. Empty: SDL's own.
+  std::string appId;
+  // The icon the window manager shows (X11 _NET_WM_ICON), set before the window is
+  // first shown: top row first, R, G, B, A a pixel; null for none. Read during create.
+  const unsigned char* iconRgba = nullptr;
+  int iconWidth = 0, iconHeight = 0;
+  int width = 1280;  // pixels
+  int height = 720;
+  bool resizable = true;
+  bool vsync = true;       // off for benchmarks
+  bool offscreen = false;  // SDL's offscreen driver (EGL, no display needed)
+  bool imgui = true;       // set up Dear ImGui
+  // Called once SDL and the GL context are up, before ImGui's context is made: a built
+  // font atlas that the caller owns and keeps past the Window (the caller may build it
+  // on another thread meanwhile), or null for ImGui's own.
+  std::function<ImFontAtlas*()> fontAtlas;
 };
 
 class Window {
-public:
-    // Null with a message in `error` when SDL, the GL context or ImGui fail.
-    static std::unique_ptr<Window> create(const WindowSetup& options, std::string* error);
-    ~Window();
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
+ public:
+  // Null with a message in `error` when SDL, the GL context or ImGui fail.
+  static std::unique_ptr<Window> create(const WindowSetup& options, std::string* error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
 
-    // Drains SDL's queue, passing each event to ImGui and then to `onEvent` (may be
-    // empty). Returns false once the user asked to quit (window closed).
-    bool pollEvents(const std::function<void(const SDL_Event&)>& onEvent = {});
-    // Makes the UI's GL objects and font texture now, before the caller allocates much
-    // else, so the atlas's passing RGBA copies do not add to the process's peak memory.
-    // Call after the fonts are added; beginUi() does it otherwise.
-    void prepareUi();
-    void beginUi();            // starts an ImGui frame; pairs with renderUi()
-    void renderUi();           // draws the ImGui frame over whatever was rendered
-    void swap();               // presents the frame
-    void drawableSize(int& width, int& height) const;  // pixels of the GL back buffer
-    bool wantsMouse() const;   // ImGui is using the mouse: do not treat it as game input
-    bool wantsKeyboard() const;
-    // Replaces the icon (as WindowSetup's); false when SDL refuses it.
-    bool setIcon(const unsigned char* rgba, int width, int height);
-    SDL_Window* sdlWindow() const { return window_; }
-    const char* glRenderer() const;  // e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
-    const char* videoDriver() const;
+  // Drains SDL's queue, passing each event to ImGui and then to `onEvent` (may be
+  // empty). Returns false once the user asked to quit (window closed).
+  bool pollEvents(const std::function<void(const SDL_Event&)>& onEvent = {});
+  // Makes the UI's GL objects and font texture now, before the caller allocates much
+  // else, so the atlas's passing RGBA copies do not add to the process's peak memory.
+  // Call after the fonts are added; beginUi() does it otherwise.
+  void prepareUi();
+  void beginUi();                                    // starts an ImGui frame; pairs with renderUi()
+  void renderUi();                                   // draws the ImGui frame over whatever was rendered
+  void swap();                                       // presents the frame
+  void drawableSize(int& width, int& height) const;  // pixels of the GL back buffer
+  bool wantsMouse() const;                           // ImGui is using the mouse: do not treat it as game input
+  bool wantsKeyboard() const;
+  // Replaces the icon (as WindowSetup's); false when SDL refuses it.
+  bool setIcon(const unsigned char* rgba, int width, int height);
+  SDL_Window* sdlWindow() const { return window_; }
+  const char* glRenderer() const;  // e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
+  const char* videoDriver() const;
 
-private:
-    Window() = default;
-    void slimFontAtlas();  // once the backend made the font texture
-    SDL_Window* window_ = nullptr;
-    void* context_ = nullptr;
-    bool imgui_ = false;
-    bool uiBegun_ = false;
+ private:
+  Window() = default;
+  void slimFontAtlas();  // once the backend made the font texture
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool imgui_ = false;
+  bool uiBegun_ = false;
 };
 
 }  // namespace frontend

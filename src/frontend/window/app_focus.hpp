@@ -14,19 +14,19 @@ union SDL_Event;
 namespace frontend {
 
 class AppFocus {
-public:
-    enum class Change {
-        None,
-        FocusLost,   // pause a level in play; the app stays in the foreground
-        Background,  // minimised or hidden: told to the ad network (pause a level in play too)
-        Foreground,  // restored or shown after Background: told to the ad network
-    };
-    Change handle(const SDL_Event& event);
-    bool background() const { return background_; }
+ public:
+  enum class Change {
+    None,
+    FocusLost,   // pause a level in play; the app stays in the foreground
+    Background,  // minimised or hidden: told to the ad network (pause a level in play too)
+    Foreground,  // restored or shown after Background: told to the ad network
+  };
+  Change handle(const SDL_Event& event);
+  bool background() const { return background_; }
 
-private:
-    bool set(bool background);  // true when the state changed (and was told)
-    bool background_ = false;
+ private:
+  bool set(bool background);  // true when the state changed (and was told)
+  bool background_ = false;
 };
 
 }  // namespace frontend

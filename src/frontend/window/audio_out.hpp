@@ -22,38 +22,38 @@
 namespace frontend {
 
 class AudioOut {
-public:
-    AudioOut() = default;
-    ~AudioOut();
-    AudioOut(const AudioOut&) = delete;
-    AudioOut& operator=(const AudioOut&) = delete;
+ public:
+  AudioOut() = default;
+  ~AudioOut();
+  AudioOut(const AudioOut&) = delete;
+  AudioOut& operator=(const AudioOut&) = delete;
 
-    bool open();
-    bool isOpen() const { return device_ != 0; }
-    void update(engine::Engine& engine);
-    void playCue(const std::string& name);  // a one-shot of the window's own (hit marker, kill)
-    size_t voices() const;  // sounding now (tests, stats)
+  bool open();
+  bool isOpen() const { return device_ != 0; }
+  void update(engine::Engine& engine);
+  void playCue(const std::string& name);  // a one-shot of the window's own (hit marker, kill)
+  size_t voices() const;                  // sounding now (tests, stats)
 
-private:
-    struct Voice {
-        SoundRecipe recipe;
-        double t = 0;        // seconds into the voice
-        float volume = 1;
-        bool loop = false;
-        bool oneShot = false;
-        bool done = false;
-    };
-    static void callback(void* self, uint8_t* stream, int bytes);
-    void mix(float* out, int frames);
+ private:
+  struct Voice {
+    SoundRecipe recipe;
+    double t = 0;  // seconds into the voice
+    float volume = 1;
+    bool loop = false;
+    bool oneShot = false;
+    bool done = false;
+  };
+  static void callback(void* self, uint8_t* stream, int bytes);
+  void mix(float* out, int frames);
 
-    uint32_t device_ = 0;
-    int rate_ = 44100;
-    mutable std::mutex mutex_;                 // guards the fields below (audio thread)
-    std::map<std::pair<const void*, uint64_t>, Voice> sources_;  // (source, play count)
-    std::vector<Voice> oneShots_;
-    bool paused_ = false;
-    float master_ = 1;
-    float effects_ = 1;  // the effects volume, for the window's cues
+  uint32_t device_ = 0;
+  int rate_ = 44100;
+  mutable std::mutex mutex_;                                   // guards the fields below (audio thread)
+  std::map<std::pair<const void*, uint64_t>, Voice> sources_;  // (source, play count)
+  std::vector<Voice> oneShots_;
+  bool paused_ = false;
+  float master_ = 1;
+  float effects_ = 1;  // the effects volume, for the window's cues
 };
 
 }  // namespace frontend

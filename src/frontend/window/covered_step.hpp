@@ -15,19 +15,19 @@ namespace frontend {
 
 inline bool stepUnlessCovered(const AdOverlay& ads, bool hold, const std::function<void()>& step,
                               const std::function<void(double seconds)>& whileCovered, double seconds) {
-    if (hold && ads.fullScreenUp()) {
-        if (whileCovered) whileCovered(seconds);
-        return false;
-    }
-    step();
-    return true;
+  if (hold && ads.fullScreenUp()) {
+    if (whileCovered) whileCovered(seconds);
+    return false;
+  }
+  step();
+  return true;
 }
 
 // What a rewarded ad pays in this game: the only one it asks for skips the failed level.
 inline std::string levelSkipRewardWords() {
-    GameController* gc = GameController::Instance.get();
-    const bool failed = gc && gc->GameOverUI.get() && gc->GameOverUI->activeInHierarchy();
-    return failed ? std::string("a skip to the next level") : std::string();
+  GameController* gc = GameController::Instance.get();
+  const bool failed = gc && gc->GameOverUI.get() && gc->GameOverUI->activeInHierarchy();
+  return failed ? std::string("a skip to the next level") : std::string();
 }
 
 }  // namespace frontend

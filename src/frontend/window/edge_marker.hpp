@@ -28,15 +28,15 @@ bool edgeMarkerOn(engine::Engine& engine);  // the saved setting (prefs_keys::Ed
 std::vector<Vec3> livingDragons(engine::Engine& engine);
 
 struct ScreenPoint {
-    Vec2 pixel;
-    bool inFront = false;   // ahead of the camera (behind: pixel is meaningless)
+  Vec2 pixel;
+  bool inFront = false;  // ahead of the camera (behind: pixel is meaningless)
 };
 ScreenPoint projectToScreen(const CameraDesc& camera, int width, int height, Vec3 world);
 
 struct EdgeArrow {
-    Vec2 tip;               // pixels, near the edge
-    float angle = 0;        // radians, screen space: 0 points right, pi/2 down
-    float distance = 0;     // world units to that dragon
+  Vec2 tip;            // pixels, near the edge
+  float angle = 0;     // radians, screen space: 0 points right, pi/2 down
+  float distance = 0;  // world units to that dragon
 };
 std::optional<EdgeArrow> edgeMarker(const CameraDesc& camera, int width, int height, bool zoomed,
                                     const std::vector<Vec3>& dragons);
@@ -46,9 +46,9 @@ inline constexpr float kDragonRadius = 4.0f;  // world units: a dragon's body an
 inline constexpr float kFarPixels = 16.0f;    // pixels across at 720 high: smaller needs a marker
 
 struct FarMark {
-    Vec2 at;             // pixels: where the dragon is drawn (the diamond's middle)
-    float pixels = 0;    // how wide the dragon is drawn
-    float distance = 0;  // world units
+  Vec2 at;             // pixels: where the dragon is drawn (the diamond's middle)
+  float pixels = 0;    // how wide the dragon is drawn
+  float distance = 0;  // world units
 };
 std::vector<FarMark> farMarkers(const CameraDesc& camera, int width, int height, bool zoomed,
                                 const std::vector<Vec3>& dragons);

@@ -13,20 +13,20 @@ namespace frontend {
 void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts);
 
 inline ImFont* nearestFont(const std::vector<ImFont*>& fonts, float pixels) {
-    if (fonts.empty()) return ImGui::GetFont();
-    for (ImFont* f : fonts)
-        if (f->FontSize >= pixels * 0.9f) return f;
-    return fonts.back();
+  if (fonts.empty()) return ImGui::GetFont();
+  for (ImFont* f : fonts)
+    if (f->FontSize >= pixels * 0.9f) return f;
+  return fonts.back();
 }
 
 // Text of `pixels` size centred on `centre`, with a soft shadow.
 inline void textAt(ImDrawList* dl, const std::vector<ImFont*>& fonts, float pixels, ImVec2 centre, ImU32 colour,
                    const char* text) {
-    ImFont* f = nearestFont(fonts, pixels);
-    ImVec2 ts = f->CalcTextSizeA(pixels, FLT_MAX, 0, text);
-    ImVec2 at{centre.x - ts.x * 0.5f, centre.y - ts.y * 0.5f};
-    dl->AddText(f, pixels, {at.x + 1, at.y + 1}, IM_COL32(0, 0, 0, 110), text);
-    dl->AddText(f, pixels, at, colour, text);
+  ImFont* f = nearestFont(fonts, pixels);
+  ImVec2 ts = f->CalcTextSizeA(pixels, FLT_MAX, 0, text);
+  ImVec2 at{centre.x - ts.x * 0.5f, centre.y - ts.y * 0.5f};
+  dl->AddText(f, pixels, {at.x + 1, at.y + 1}, IM_COL32(0, 0, 0, 110), text);
+  dl->AddText(f, pixels, at, colour, text);
 }
 
 }  // namespace frontend

@@ -31,19 +31,19 @@ inline constexpr float kStickDeadZone = 0.18f;           // of full tilt
 inline constexpr float kTriggerPull = 0.5f;              // of a full pull
 
 class Gamepad {
-public:
-    ~Gamepad();
-    void openAttached();                                   // the controllers present at start
-    void handle(const SDL_Event& event, const InputContext& context, InputFeed& feed);
-    void update(const InputContext& context, double seconds);  // the stick's look over a frame
-    int connected() const { return static_cast<int>(pads_.size()); }
+ public:
+  ~Gamepad();
+  void openAttached();  // the controllers present at start
+  void handle(const SDL_Event& event, const InputContext& context, InputFeed& feed);
+  void update(const InputContext& context, double seconds);  // the stick's look over a frame
+  int connected() const { return static_cast<int>(pads_.size()); }
 
-private:
-    void open(int deviceIndex);
-    void close(int32_t instanceId, const InputContext& context);
-    std::map<int32_t, _SDL_GameController*> pads_;  // by joystick instance id
-    float stickX_ = 0, stickY_ = 0;                // -1..1 after the dead zone
-    bool fireHeld_ = false, zoomPulled_ = false, zoomedByPull_ = false, breathHeld_ = false;
+ private:
+  void open(int deviceIndex);
+  void close(int32_t instanceId, const InputContext& context);
+  std::map<int32_t, _SDL_GameController*> pads_;  // by joystick instance id
+  float stickX_ = 0, stickY_ = 0;                 // -1..1 after the dead zone
+  bool fireHeld_ = false, zoomPulled_ = false, zoomedByPull_ = false, breathHeld_ = false;
 };
 
 }  // namespace frontend

@@ -50,56 +50,56 @@ struct SDL_Window;
 namespace frontend {
 
 struct InputContext {
-    engine::Engine* engine = nullptr;
-    UiLayer* ui = nullptr;
-    Canvas canvas;
-    SDL_Window* window = nullptr;
-    bool playerInPlay = false;   // a player camera is shown and time runs
-    engine::Vec2 look;           // the player's look angles (horizontal, vertical), for recorded look lines
-    // Ads and dialogs over the UI: true when they took the press (down) or release.
-    std::function<bool(engine::Vec2 pixel, bool down)> overlayPointer;
-    // What lies over the scene for the back key: the store's dialog, the network's ads.
-    app::BackOverlays overlays;
-    std::function<void()> toggleFullscreen;
-    bool zoomed = false;         // the scope is up (zoomed look speed)
+  engine::Engine* engine = nullptr;
+  UiLayer* ui = nullptr;
+  Canvas canvas;
+  SDL_Window* window = nullptr;
+  bool playerInPlay = false;  // a player camera is shown and time runs
+  engine::Vec2 look;          // the player's look angles (horizontal, vertical), for recorded look lines
+  // Ads and dialogs over the UI: true when they took the press (down) or release.
+  std::function<bool(engine::Vec2 pixel, bool down)> overlayPointer;
+  // What lies over the scene for the back key: the store's dialog, the network's ads.
+  app::BackOverlays overlays;
+  std::function<void()> toggleFullscreen;
+  bool zoomed = false;  // the scope is up (zoomed look speed)
 };
 
 class InputFeed {
-public:
-    void handle(const SDL_Event& event, const InputContext& context);
-    void endFrame(const InputContext& context);   // releases the capture when play stops
-    bool captured() const { return captured_; }
-    app::MenuFocus& focus() { return focus_; }
-    // The back key (Escape, a gamepad's B) and the pause key (P, a gamepad's Start), by
-    // the shared rules; each is recorded as the key, so a replay runs the same rule.
-    app::BackResult back(const InputContext& context);
-    bool pause(const InputContext& context);
-    // A rebindable action's key or button went down / up (KeyBindings).
-    void actionDown(const InputContext& context, BoundAction action);
-    void actionUp(const InputContext& context, BoundAction action);
-    // The window lost the player's attention: a level in play pauses, as the back key
-    // would pause it (nothing else on screen is pressed). True when it paused.
-    bool pauseLevelInPlay(const InputContext& context);
-    // Hold-to-zoom: a Zoom press once the frame that sees the zoom button's release has run.
-    void zoomOutNextFrame(const InputContext& context);
-    std::vector<app::ScriptAction> takeRecorded();
+ public:
+  void handle(const SDL_Event& event, const InputContext& context);
+  void endFrame(const InputContext& context);  // releases the capture when play stops
+  bool captured() const { return captured_; }
+  app::MenuFocus& focus() { return focus_; }
+  // The back key (Escape, a gamepad's B) and the pause key (P, a gamepad's Start), by
+  // the shared rules; each is recorded as the key, so a replay runs the same rule.
+  app::BackResult back(const InputContext& context);
+  bool pause(const InputContext& context);
+  // A rebindable action's key or button went down / up (KeyBindings).
+  void actionDown(const InputContext& context, BoundAction action);
+  void actionUp(const InputContext& context, BoundAction action);
+  // The window lost the player's attention: a level in play pauses, as the back key
+  // would pause it (nothing else on screen is pressed). True when it paused.
+  bool pauseLevelInPlay(const InputContext& context);
+  // Hold-to-zoom: a Zoom press once the frame that sees the zoom button's release has run.
+  void zoomOutNextFrame(const InputContext& context);
+  std::vector<app::ScriptAction> takeRecorded();
 
-private:
-    void setCaptured(SDL_Window* window, bool on);
-    void lookBy(const InputContext& c, float dxPixels, float dyPixels);
-    void record(const InputContext& c, app::ScriptAction::Kind kind, std::string name = {});
-    void offerKey(const InputContext& c, KeyBindings& bindings, const std::string& key);
-    bool captured_ = false;
-    bool zoomHeld_ = false;     // hold-to-zoom: the right button went down zooming
-    uint64_t zoomOutAfter_ = 0; // hold-to-zoom: press Zoom once this frame has run (0: none)
-    app::MenuFocus focus_;
-    bool fingerOnUi_ = false;
-    bool fingerOnOverlay_ = false;
-    long long fingerId_ = -1;
-    float fingerTravel_ = 0;
-    bool lookMoved_ = false;    // look motion fed since the last recorded look
-    uint64_t lookFrame_ = 0;    // the frame whose look is still to be recorded (0: none)
-    std::vector<app::ScriptAction> recorded_;
+ private:
+  void setCaptured(SDL_Window* window, bool on);
+  void lookBy(const InputContext& c, float dxPixels, float dyPixels);
+  void record(const InputContext& c, app::ScriptAction::Kind kind, std::string name = {});
+  void offerKey(const InputContext& c, KeyBindings& bindings, const std::string& key);
+  bool captured_ = false;
+  bool zoomHeld_ = false;      // hold-to-zoom: the right button went down zooming
+  uint64_t zoomOutAfter_ = 0;  // hold-to-zoom: press Zoom once this frame has run (0: none)
+  app::MenuFocus focus_;
+  bool fingerOnUi_ = false;
+  bool fingerOnOverlay_ = false;
+  long long fingerId_ = -1;
+  float fingerTravel_ = 0;
+  bool lookMoved_ = false;  // look motion fed since the last recorded look
+  uint64_t lookFrame_ = 0;  // the frame whose look is still to be recorded (0: none)
+  std::vector<app::ScriptAction> recorded_;
 };
 
 // The input layer's name for an SDL key; empty when the game has no use for it.

@@ -19,21 +19,21 @@ namespace frontend {
 inline constexpr double kKillCamSeconds = 1.8;  // real seconds
 
 class KillCam {
-public:
-    void update(engine::Engine& engine, double now);
-    void apply(RenderFrame& frame) const;
-    void skip() { until_ = 0; }
-    bool active() const { return now_ < until_; }
-    std::optional<Vec3> target() const { return active() ? std::optional<Vec3>(target_) : std::nullopt; }
+ public:
+  void update(engine::Engine& engine, double now);
+  void apply(RenderFrame& frame) const;
+  void skip() { until_ = 0; }
+  bool active() const { return now_ < until_; }
+  std::optional<Vec3> target() const { return active() ? std::optional<Vec3>(target_) : std::nullopt; }
 
-private:
-    uint64_t seen_ = 0;
-    const void* journal_ = nullptr;
-    std::optional<Vec3> lastKill_;
-    double lastKillAt_ = -1e9;
-    bool wasEnded_ = false;
-    double now_ = 0, until_ = 0;
-    Vec3 target_;
+ private:
+  uint64_t seen_ = 0;
+  const void* journal_ = nullptr;
+  std::optional<Vec3> lastKill_;
+  double lastKillAt_ = -1e9;
+  bool wasEnded_ = false;
+  double now_ = 0, until_ = 0;
+  Vec3 target_;
 };
 
 }  // namespace frontend

@@ -28,18 +28,18 @@
 namespace frontend {
 
 struct LayoutItem {
-    std::string name;
-    PixelBox box;
-    bool guarded = false;   // nothing may cover it
-    bool interactive = false;  // ... nor catch the pointer over it (a button, slider, field)
-    bool covers = false;    // drawn over what came before
-    bool catches = false;   // catches the pointer there (drawn or not: a card's tap area)
-    bool modal = false;     // shown on purpose above everything drawn before it
-    const engine::GameObject* object = nullptr;  // scene widgets: parents and children never clash
-    std::string text;       // a text that must fit `box` at textPixels
-    float textPixels = 0;
-    bool wraps = true;      // the text wraps at the box's width (else one line per line break)
-    bool shrinks = false;   // one line drawn smaller until it fits the width (a typed name)
+  std::string name;
+  PixelBox box;
+  bool guarded = false;                        // nothing may cover it
+  bool interactive = false;                    // ... nor catch the pointer over it (a button, slider, field)
+  bool covers = false;                         // drawn over what came before
+  bool catches = false;                        // catches the pointer there (drawn or not: a card's tap area)
+  bool modal = false;                          // shown on purpose above everything drawn before it
+  const engine::GameObject* object = nullptr;  // scene widgets: parents and children never clash
+  std::string text;                            // a text that must fit `box` at textPixels
+  float textPixels = 0;
+  bool wraps = true;     // the text wraps at the box's width (else one line per line break)
+  bool shrinks = false;  // one line drawn smaller until it fits the width (a typed name)
 };
 
 inline constexpr float kMinLegiblePixels = 9.0f;  // a shrunk text smaller than this is lost

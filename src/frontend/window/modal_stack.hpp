@@ -26,29 +26,29 @@
 namespace frontend {
 
 struct ModalTop {
-    enum class Kind { None, Scene, Ad, Review } kind = Kind::None;
-    engine::GameObject* object = nullptr;  // Scene: the dialog's root object
-    std::string name() const;              // for messages and tests
+  enum class Kind { None, Scene, Ad, Review } kind = Kind::None;
+  engine::GameObject* object = nullptr;  // Scene: the dialog's root object
+  std::string name() const;              // for messages and tests
 };
 
 using app::sceneDialogs;  // the scene's dialogs in drawing order (app/menu_keys)
 
 class ModalStack {
-public:
-    ModalStack(AdOverlay& ads, ReviewDialog& review) : ads_(ads), review_(review) {}
-    ModalTop top(engine::Engine& engine) const;
-    // A press (down) or release over the window: true when a modal took it, so that
-    // the scene's UI and the gun do not see it.
-    bool pointer(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel, bool down);
-    // The back key over the store's dialog: true when it was up (it closed).
-    bool back(engine::Engine& engine);
-    // Whether the level takes the player's look and shots: a player is shown, time
-    // runs, the level has not ended and no modal is up.
-    bool inPlay(engine::Engine& engine, bool playerFound) const;
+ public:
+  ModalStack(AdOverlay& ads, ReviewDialog& review) : ads_(ads), review_(review) {}
+  ModalTop top(engine::Engine& engine) const;
+  // A press (down) or release over the window: true when a modal took it, so that
+  // the scene's UI and the gun do not see it.
+  bool pointer(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel, bool down);
+  // The back key over the store's dialog: true when it was up (it closed).
+  bool back(engine::Engine& engine);
+  // Whether the level takes the player's look and shots: a player is shown, time
+  // runs, the level has not ended and no modal is up.
+  bool inPlay(engine::Engine& engine, bool playerFound) const;
 
-private:
-    AdOverlay& ads_;
-    ReviewDialog& review_;
+ private:
+  AdOverlay& ads_;
+  ReviewDialog& review_;
 };
 
 }  // namespace frontend

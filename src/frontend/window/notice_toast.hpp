@@ -15,16 +15,16 @@ namespace frontend {
 inline constexpr double kToastSeconds = 6.0;
 
 class NoticeToast {
-public:
-    // `seconds`: the window's own clock (real time).
-    void update(double seconds);
-    void draw(ImDrawList* list, const Canvas& canvas, const std::vector<ImFont*>& fonts, double seconds);
-    const std::optional<platform::Notification>& shown() const { return shown_; }
+ public:
+  // `seconds`: the window's own clock (real time).
+  void update(double seconds);
+  void draw(ImDrawList* list, const Canvas& canvas, const std::vector<ImFont*>& fonts, double seconds);
+  const std::optional<platform::Notification>& shown() const { return shown_; }
 
-private:
-    double lastPoll_ = -1e9;
-    double shownAt_ = 0;
-    std::optional<platform::Notification> shown_;
+ private:
+  double lastPoll_ = -1e9;
+  double shownAt_ = 0;
+  std::optional<platform::Notification> shown_;
 };
 
 }  // namespace frontend

@@ -9,17 +9,17 @@
 namespace frontend {
 
 struct PlayerView {
-    bool found = false;                   // a player (tag "Player") is active in the scene
-    engine::GameObject* player = nullptr;
-    engine::GameObject* camera = nullptr; // the object the view is taken from
-    engine::GameObject* gun = nullptr;    // null when the scene has none
-    engine::Vec3 position;                // camera world position
-    float yaw = 0, pitch = 0;             // degrees; yaw +90 looks along +x, pitch positive up
-    float fovY = 60;                      // degrees: "FieldOfView", the scope's when zoomed
-    bool gunVisible = false;              // the gun's object is active
-    bool spearLoaded = false;             // an active spear sits on the gun
-    bool zoomed = false;                  // scope view
-    bool crosshair = false;
+  bool found = false;  // a player (tag "Player") is active in the scene
+  engine::GameObject* player = nullptr;
+  engine::GameObject* camera = nullptr;  // the object the view is taken from
+  engine::GameObject* gun = nullptr;     // null when the scene has none
+  engine::Vec3 position;                 // camera world position
+  float yaw = 0, pitch = 0;              // degrees; yaw +90 looks along +x, pitch positive up
+  float fovY = 60;                       // degrees: "FieldOfView", the scope's when zoomed
+  bool gunVisible = false;               // the gun's object is active
+  bool spearLoaded = false;              // an active spear sits on the gun
+  bool zoomed = false;                   // scope view
+  bool crosshair = false;
 };
 
 PlayerView readPlayerView(engine::Engine& engine);

@@ -18,35 +18,35 @@
 namespace frontend {
 
 class ReviewDialog {
-public:
-    ~ReviewDialog() { detach(); }
-    void attach();
-    void detach();
-    bool open() const { return static_cast<bool>(done_); }
-    int stars() const { return stars_; }
-    void draw(ImDrawList* list, const Canvas& canvas, const std::vector<ImFont*>& fonts);
-    void layout(const Canvas& canvas, std::vector<LayoutItem>& items) const;  // what draw() shows
-    bool pointerDown(const Canvas& canvas, engine::Vec2 pixel);  // true while open: it is modal
-    bool pointerUp(const Canvas& canvas, engine::Vec2 pixel);
-    bool act(const std::string& name);
-    std::vector<std::string> takeActions();
+ public:
+  ~ReviewDialog() { detach(); }
+  void attach();
+  void detach();
+  bool open() const { return static_cast<bool>(done_); }
+  int stars() const { return stars_; }
+  void draw(ImDrawList* list, const Canvas& canvas, const std::vector<ImFont*>& fonts);
+  void layout(const Canvas& canvas, std::vector<LayoutItem>& items) const;  // what draw() shows
+  bool pointerDown(const Canvas& canvas, engine::Vec2 pixel);               // true while open: it is modal
+  bool pointerUp(const Canvas& canvas, engine::Vec2 pixel);
+  bool act(const std::string& name);
+  std::vector<std::string> takeActions();
 
-private:
-    struct Box {
-        ImVec2 min, max;
-        bool contains(engine::Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
-    };
-    Box card(const Canvas& c) const;
-    Box star(const Canvas& c, int index) const;  // 1..5
-    Box submit(const Canvas& c) const;
-    Box later(const Canvas& c) const;
-    void finish(const char* action);
+ private:
+  struct Box {
+    ImVec2 min, max;
+    bool contains(engine::Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+  };
+  Box card(const Canvas& c) const;
+  Box star(const Canvas& c, int index) const;  // 1..5
+  Box submit(const Canvas& c) const;
+  Box later(const Canvas& c) const;
+  void finish(const char* action);
 
-    bool attached_ = false;
-    std::function<void()> done_;  // set while the dialog is up
-    int stars_ = 0;
-    std::string pressed_;
-    std::vector<std::string> actions_;
+  bool attached_ = false;
+  std::function<void()> done_;  // set while the dialog is up
+  int stars_ = 0;
+  std::string pressed_;
+  std::vector<std::string> actions_;
 };
 
 }  // namespace frontend

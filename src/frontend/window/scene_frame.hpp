@@ -20,16 +20,16 @@
 namespace frontend {
 
 class SceneFrameBuilder {
-public:
-    RenderFrame build(engine::Engine& engine);
-    const PlayerView& player() const { return player_; }
+ public:
+  RenderFrame build(engine::Engine& engine);
+  const PlayerView& player() const { return player_; }
 
-private:
-    const Heightfield* heightfieldFor(const std::shared_ptr<const engine::Terrain>& terrain);
-    std::weak_ptr<const engine::Terrain> source_;
-    std::shared_ptr<Heightfield> heightfield_;
-    uint64_t terrainId_ = 0;
-    PlayerView player_;
+ private:
+  const Heightfield* heightfieldFor(const std::shared_ptr<const engine::Terrain>& terrain);
+  std::weak_ptr<const engine::Terrain> source_;
+  std::shared_ptr<Heightfield> heightfield_;
+  uint64_t terrainId_ = 0;
+  PlayerView player_;
 };
 
 // Converts the engine's (centred, corner-height) terrain into the renderer's grid.

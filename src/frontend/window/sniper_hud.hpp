@@ -23,18 +23,19 @@ struct ImFont;
 namespace frontend {
 
 struct SniperReadout {
-    bool zoomed = false;
-    float magnification = 1;       // normal field of view / current
-    std::optional<float> distance; // to what the crosshair is on, world units
-    bool onDragon = false;
-    float breath = 1;              // 1 full .. 0 spent
-    bool breathHeld = false;
-    bool steadied = false;         // held and some breath left
+  bool zoomed = false;
+  float magnification = 1;        // normal field of view / current
+  std::optional<float> distance;  // to what the crosshair is on, world units
+  bool onDragon = false;
+  float breath = 1;  // 1 full .. 0 spent
+  bool breathHeld = false;
+  bool steadied = false;  // held and some breath left
 };
 
 std::optional<SniperReadout> sniperReadout(engine::Engine& engine);
-std::string magnificationText(float magnification);  // "x3.0"
+std::string magnificationText(float magnification);       // "x3.0"
 std::string distanceText(std::optional<float> distance);  // "238 m", "-"
-void sniperHudDraw(const SniperReadout& readout, ImDrawList* list, const Canvas& canvas, const std::vector<ImFont*>& fonts);
+void sniperHudDraw(const SniperReadout& readout, ImDrawList* list, const Canvas& canvas,
+                   const std::vector<ImFont*>& fonts);
 
 }  // namespace frontend

@@ -17,35 +17,35 @@
 namespace frontend {
 
 class SpriteBook {
-public:
-    explicit SpriteBook(std::string assetsDir) : assetsDir_(std::move(assetsDir)) {}
-    ~SpriteBook();
-    SpriteBook(const SpriteBook&) = delete;
-    SpriteBook& operator=(const SpriteBook&) = delete;
+ public:
+  explicit SpriteBook(std::string assetsDir) : assetsDir_(std::move(assetsDir)) {}
+  ~SpriteBook();
+  SpriteBook(const SpriteBook&) = delete;
+  SpriteBook& operator=(const SpriteBook&) = delete;
 
-    bool draw(ImDrawList* list, const std::string& sprite, ImVec2 min, ImVec2 max, ImU32 tint, double seconds);
-    bool drawVideo(ImDrawList* list, const std::string& clip, ImVec2 min, ImVec2 max, double seconds);
+  bool draw(ImDrawList* list, const std::string& sprite, ImVec2 min, ImVec2 max, ImU32 tint, double seconds);
+  bool drawVideo(ImDrawList* list, const std::string& clip, ImVec2 min, ImVec2 max, double seconds);
 
-    struct Clip {
-        std::vector<std::string> frames;  // asset-relative paths
-        double framesPerSecond = 8;
-    };
-    // A clip.json under the assets folder; no frames when it is missing, not a
-    // regular file (a folder of that name) or malformed. No GL needed.
-    static Clip readClip(const std::string& assetsDir, const std::string& relativePath);
+  struct Clip {
+    std::vector<std::string> frames;  // asset-relative paths
+    double framesPerSecond = 8;
+  };
+  // A clip.json under the assets folder; no frames when it is missing, not a
+  // regular file (a folder of that name) or malformed. No GL needed.
+  static Clip readClip(const std::string& assetsDir, const std::string& relativePath);
 
-private:
-    struct Texture {
-        unsigned id = 0;  // 0: could not be read (remembered, so it is tried once)
-        int width = 0, height = 0;
-    };
-    const Texture& texture(const std::string& relativePath);
-    const Clip& clip(const std::string& relativePath);
-    void drawTexture(ImDrawList* list, const Texture& t, ImVec2 min, ImVec2 max, ImU32 tint);
+ private:
+  struct Texture {
+    unsigned id = 0;  // 0: could not be read (remembered, so it is tried once)
+    int width = 0, height = 0;
+  };
+  const Texture& texture(const std::string& relativePath);
+  const Clip& clip(const std::string& relativePath);
+  void drawTexture(ImDrawList* list, const Texture& t, ImVec2 min, ImVec2 max, ImU32 tint);
 
-    std::string assetsDir_;
-    std::unordered_map<std::string, Texture> textures_;
-    std::unordered_map<std::string, Clip> clips_;
+  std::string assetsDir_;
+  std::unordered_map<std::string, Texture> textures_;
+  std::unordered_map<std::string, Clip> clips_;
 };
 
 // The built-in pictures; false for a name that is not one of them.

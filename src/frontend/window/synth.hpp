@@ -15,9 +15,9 @@ namespace frontend {
 enum class VoiceKind : uint8_t { Music, Shot, Roar, Blip, Tick, Chime };
 
 struct SoundRecipe {
-    VoiceKind kind = VoiceKind::Blip;
-    uint32_t seed = 0;
-    float length = 0.3f;   // seconds a non-looping voice lasts
+  VoiceKind kind = VoiceKind::Blip;
+  uint32_t seed = 0;
+  float length = 0.3f;  // seconds a non-looping voice lasts
 };
 
 SoundRecipe recipeFor(const std::string& clipName, float clipLength, bool looping);

@@ -33,49 +33,49 @@ class ScrollReactSnap;
 namespace frontend {
 
 struct UiEvent {
-    enum class Kind { Click, Text } kind = Kind::Click;
-    std::string name;   // the button's or input field's object name
-    std::string text;   // typed text
+  enum class Kind { Click, Text } kind = Kind::Click;
+  std::string name;  // the button's or input field's object name
+  std::string text;  // typed text
 };
 
 class UiLayer {
-public:
-    // Fonts of one face at a few sizes, smallest first; each text uses the nearest.
-    void setFonts(std::vector<ImFont*> fonts) { fonts_ = std::move(fonts); }
-    void setSprites(SpriteBook* sprites) { sprites_ = sprites; }
-    void draw(engine::Engine& engine, const Canvas& canvas);
-    void setFocused(engine::Button* button) { focused_ = button; }  // the keyboard's focus, ringed
-    bool pointerDown(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
-    void pointerMove(const Canvas& canvas, engine::Vec2 pixel);
-    void pointerUp(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
-    bool editing() const { return editing_.get() != nullptr; }  // an InputField has the keyboard
-    bool overUi(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel) const;
-    // An opaque widget that draw() would paint over every pixel of the window (a menu's
-    // backdrop): nothing under the UI can show, so the 3D world need not be drawn.
-    bool coversScreen(engine::Engine& engine, const Canvas& canvas) const;
-    std::vector<UiEvent> takeEvents();
+ public:
+  // Fonts of one face at a few sizes, smallest first; each text uses the nearest.
+  void setFonts(std::vector<ImFont*> fonts) { fonts_ = std::move(fonts); }
+  void setSprites(SpriteBook* sprites) { sprites_ = sprites; }
+  void draw(engine::Engine& engine, const Canvas& canvas);
+  void setFocused(engine::Button* button) { focused_ = button; }  // the keyboard's focus, ringed
+  bool pointerDown(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
+  void pointerMove(const Canvas& canvas, engine::Vec2 pixel);
+  void pointerUp(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel);
+  bool editing() const { return editing_.get() != nullptr; }  // an InputField has the keyboard
+  bool overUi(engine::Engine& engine, const Canvas& canvas, engine::Vec2 pixel) const;
+  // An opaque widget that draw() would paint over every pixel of the window (a menu's
+  // backdrop): nothing under the UI can show, so the 3D world need not be drawn.
+  bool coversScreen(engine::Engine& engine, const Canvas& canvas) const;
+  std::vector<UiEvent> takeEvents();
 
-private:
-    void drawEditor(const Canvas& canvas);
-    void endEdit();
-    ImFont* fontFor(float pixels) const;
-    std::vector<ImFont*> fonts_;
-    SpriteBook* sprites_ = nullptr;
-    engine::Ref<ScrollReactSnap> scroll_;   // the list a press landed in
-    bool scrolling_ = false;                // ... and it moved past a tap: a drag
-    engine::Vec2 scrollStart_;              // pointer pixel at the press
-    float panelStartX_ = 0;                 // the panel's anchored x at the press
-    engine::Ref<engine::Button> pressed_;
-    engine::Ref<engine::Slider> dragging_;
-    engine::Ref<engine::Slider> switch_;     // a switch pressed, flipped on release
-    engine::Ref<engine::InputField> editing_;
-    std::string editBuffer_;
-    bool focusEditor_ = false;
-    engine::Vec2 pointer_{-1e6f, -1e6f};   // pixels, for hover highlights
-    std::vector<UiEvent> events_;
-    engine::Ref<engine::Button> focused_;
-    engine::Ref<engine::GameObject> lockTapped_;  // a locked level pressed: shown as locked a moment
-    double lockTappedAt_ = -1e9;                  // real seconds
+ private:
+  void drawEditor(const Canvas& canvas);
+  void endEdit();
+  ImFont* fontFor(float pixels) const;
+  std::vector<ImFont*> fonts_;
+  SpriteBook* sprites_ = nullptr;
+  engine::Ref<ScrollReactSnap> scroll_;  // the list a press landed in
+  bool scrolling_ = false;               // ... and it moved past a tap: a drag
+  engine::Vec2 scrollStart_;             // pointer pixel at the press
+  float panelStartX_ = 0;                // the panel's anchored x at the press
+  engine::Ref<engine::Button> pressed_;
+  engine::Ref<engine::Slider> dragging_;
+  engine::Ref<engine::Slider> switch_;  // a switch pressed, flipped on release
+  engine::Ref<engine::InputField> editing_;
+  std::string editBuffer_;
+  bool focusEditor_ = false;
+  engine::Vec2 pointer_{-1e6f, -1e6f};  // pixels, for hover highlights
+  std::vector<UiEvent> events_;
+  engine::Ref<engine::Button> focused_;
+  engine::Ref<engine::GameObject> lockTapped_;  // a locked level pressed: shown as locked a moment
+  double lockTappedAt_ = -1e9;                  // real seconds
 };
 
 }  // namespace frontend

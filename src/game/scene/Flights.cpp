@@ -10,8 +10,9 @@ namespace {
 
 using engine::Vec3;
 
-constexpr float kMinClearance = 3;      // units the route and the sight lines keep above the ground
-constexpr float kPitches[] = {0, 2, 4, 6, 8, 10};  // degrees tried, lowest first: as near the eye's height as the land lets
+constexpr float kMinClearance = 3;  // units the route and the sight lines keep above the ground
+constexpr float kPitches[] = {0, 2, 4,
+                              6, 8, 10};  // degrees tried, lowest first: as near the eye's height as the land lets
 
 Vec3 along(float yawDeg, float pitchDeg) {
   const float y = yawDeg * engine::kDeg2Rad, p = pitchDeg * engine::kDeg2Rad;
@@ -20,8 +21,8 @@ Vec3 along(float yawDeg, float pitchDeg) {
 
 }  // namespace
 
-void pairRing(Vec3 eye, float radius, const Ground& ground, std::vector<Vec3>* leaderOut, std::vector<Vec3>* followerOut,
-              float* length, std::vector<Vec3>* thirdOut) {
+void pairRing(Vec3 eye, float radius, const Ground& ground, std::vector<Vec3>* leaderOut,
+              std::vector<Vec3>* followerOut, float* length, std::vector<Vec3>* thirdOut) {
   // The lowest cone round the eye whose heads and sight lines clear the land.
   auto clearance = [&](float pitch) {
     float least = 1e9f;
@@ -77,8 +78,8 @@ std::vector<Flight> flightsFor(const LevelRow& row, Vec3 eye, const Ground& grou
     f.follower = f.leader + 1;
     const int odd = row.enemiesNum - 2 * pairs - 1;
     if (k == 0 && free % 2 == 1 && odd >= row.attackingEnemies.value_or(0)) f.third = odd;
-    pairRing(eye, kRingRadius + kRingStep * static_cast<float>(k), ground, &f.route.points, &f.followerPoints, &f.route.length,
-             f.third >= 0 ? &f.thirdPoints : nullptr);
+    pairRing(eye, kRingRadius + kRingStep * static_cast<float>(k), ground, &f.route.points, &f.followerPoints,
+             &f.route.length, f.third >= 0 ? &f.thirdPoints : nullptr);
     f.lapsPerSecond = kSpeed / f.route.length;
     float start = std::fmod((ahead - 20) / 360.0f + static_cast<float>(k) / static_cast<float>(pairs) * 0.5f, 1.0f);
     if (start < 0) start += 1;

@@ -26,9 +26,9 @@ struct LevelRow;
 
 namespace flights {
 
-inline constexpr float kFollowGap = 10;     // units from the leader's head back to the follower's
-inline constexpr float kSpeed = 15;         // units per second: slower than the other flyers, to be followed in the lens
-inline constexpr float kHeadUp = 5.25f;     // the head zone's centre above the dragon's origin
+inline constexpr float kFollowGap = 10;  // units from the leader's head back to the follower's
+inline constexpr float kSpeed = 15;      // units per second: slower than the other flyers, to be followed in the lens
+inline constexpr float kHeadUp = 5.25f;  // the head zone's centre above the dragon's origin
 inline constexpr float kHeadAhead = 5.85f;  // ... and ahead of it
 
 // Ground height at (x, z) of the level's land.
@@ -38,15 +38,15 @@ struct Route {
   std::vector<engine::Vec3> points;  // closed (first repeated last), evenly spaced
   float length = 0;                  // units round the loop
   float pitch = 0;                   // degrees the legs rise from the eye
-  float clearance = 0;               // units: the least gap from the dragon's feet (or the sight line) down to the ground
+  float clearance = 0;  // units: the least gap from the dragon's feet (or the sight line) down to the ground
 };
 
 struct Flight {
   int leader = 0, follower = 0;  // indices into Enemies
   Route route;
-  float leaderStart = 0;         // fraction of the lap where each starts
+  float leaderStart = 0;  // fraction of the lap where each starts
   float followerStart = 0;
-  float lapsPerSecond = 0;       // for waypointmove
+  float lapsPerSecond = 0;                   // for waypointmove
   std::vector<engine::Vec3> followerPoints;  // the follower's own route, point for point beside the leader's
   // A level's odd free dragon flies third in the first pair's file, kFollowGap
   // behind the follower at the leader's height: a spear through both heads

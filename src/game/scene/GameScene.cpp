@@ -1,5 +1,5 @@
-#include "game/CollisionLayers.hpp"
 #include "game/scene/GameScene.hpp"
+#include "game/CollisionLayers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,16 +9,17 @@
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
+#include "engine/prefs.hpp"
 #include "engine/terrain.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "game/ControlHint.hpp"
 #include "game/DragonFactory.hpp"
+#include "game/GameController.hpp"
+#include "game/LevelTable.hpp"
 #include "game/ShotTally.hpp"
 #include "game/ShownWith.hpp"
 #include "game/SwipeMarks.hpp"
-#include "game/GameController.hpp"
-#include "game/LevelTable.hpp"
 #include "game/scene/Flights.hpp"
 #include "kit/gun.hpp"
 #include "kit/gun_handler.hpp"
@@ -27,7 +28,6 @@
 #include "menus/ModalPanel.hpp"
 #include "menus/Typer.hpp"
 #include "menus/headerPanel.hpp"
-#include "engine/prefs.hpp"
 #include "shared/PrefsKeys.hpp"
 
 using engine::GameObject;
@@ -38,9 +38,9 @@ namespace {
 
 constexpr int kLands = 3;
 constexpr int kVantagePoints = 6;
-constexpr float kRimRadius = 430;        // units from the middle: on the hills past the plain (350)
+constexpr float kRimRadius = 430;  // units from the middle: on the hills past the plain (350)
 constexpr int kFires = 14;
-constexpr float kFireRingRadius = 220;   // units: fires spread over the plain
+constexpr float kFireRingRadius = 220;  // units: fires spread over the plain
 
 // ---- UI helpers: a Rect in the 1280 × 720 canvas, relative to the parent's centre.
 
@@ -55,8 +55,8 @@ GameObject* uiObject(engine::Engine& e, const std::string& name, GameObject* par
   return o;
 }
 
-GameObject* panel(engine::Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
-                  bool shown, engine::Color color = {0, 0, 0, 0.6f}) {
+GameObject* panel(engine::Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size, bool shown,
+                  engine::Color color = {0, 0, 0, 0.6f}) {
   auto* o = uiObject(e, name, parent, pos, size, shown);
   o->addComponentWith<engine::Image>([&](engine::Image& i) { i.color = color; });
   return o;
@@ -93,8 +93,8 @@ GameObject* button(engine::Engine& e, const std::string& name, GameObject* paren
   return o;
 }
 
-engine::Image* bar(engine::Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
-                   float fill, engine::Color color) {
+engine::Image* bar(engine::Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size, float fill,
+                   engine::Color color) {
   auto* o = uiObject(e, name, parent, pos, size);
   return o->addComponentWith<engine::Image>([&](engine::Image& i) {
     i.color = color;
@@ -111,7 +111,8 @@ GameObject* anchored(GameObject* o, Vec2 place) {
 }
 
 engine::AudioSource* sound(GameObject* o, const std::string& clip, float length) {
-  return o->addComponentWith<engine::AudioSource>([&](engine::AudioSource& s) { s.clip = engine::makeClip(clip, length); });
+  return o->addComponentWith<engine::AudioSource>(
+      [&](engine::AudioSource& s) { s.clip = engine::makeClip(clip, length); });
 }
 
 // ---- The world.
@@ -189,8 +190,8 @@ void buildPlayer(engine::Engine& e, GameController* gc) {
   auto* gunObject = e.createObject("Gun", camera);
   auto* rifle = e.createObject("Rifle", gunObject);
   rifle->addComponentWith<kit::Gun>([&](kit::Gun& g) {
-    g.damage = 40;         // three body shots or one head shot per dragon
-    g.spearMode = true;    // counted only where the level limits spears
+    g.damage = 40;       // three body shots or one head shot per dragon
+    g.spearMode = true;  // counted only where the level limits spears
     g.aim = camera;
     g.shooter = player;
     g.shotSound = engine::makeClip("rifle_shot", 0.6f);
@@ -230,7 +231,8 @@ void buildDragons(engine::Engine& e, GameController* gc, const Lands& lands) {
   std::vector<Vec3> file;  // chasers' starts, when they walk in a file
   if (const LevelRow* row = levelRow(e.prefs().getInt(prefs_keys::CLevel, prefs_keys::kCLevelDefaultForLevelSetup))) {
     const auto land = lands.terrain[row->land];
-    const Vec3 eye = gc->PlayerPosition[static_cast<size_t>(row->position)]->transform().position() + Vec3{0, GameController::kStandHeight, 0};
+    const Vec3 eye = gc->PlayerPosition[static_cast<size_t>(row->position)]->transform().position() +
+                     Vec3{0, GameController::kStandHeight, 0};
     const flights::Ground ground = [land](float x, float z) { return land->heightAt(x, z); };
     pairs = flights::flightsFor(*row, eye, ground);
     file = flights::chaserFile(*row, eye, ground);
@@ -245,7 +247,9 @@ void buildDragons(engine::Engine& e, GameController* gc, const Lands& lands) {
     if (flight) {
       FlyingDragonDef def;
       def.name = "FlyingDragon" + std::to_string(i);
-      def.waypoints = flight->leader == i ? flight->route.points : flight->follower == i ? flight->followerPoints : flight->thirdPoints;
+      def.waypoints = flight->leader == i     ? flight->route.points
+                      : flight->follower == i ? flight->followerPoints
+                                              : flight->thirdPoints;
       def.percentsPerSecond = flight->lapsPerSecond;
       def.startFraction = flight->leader == i ? flight->leaderStart : flight->followerStart;
       dragon = makeFlyingDragon(e, def);
@@ -314,8 +318,8 @@ void buildHud(engine::Engine& e, GameController* gc, GameObject* canvas) {
 // A compact box at the top centre: clear of the help text (top left) and the medium
 // rectangle (top right) while paused; the display's panels step aside under it.
 void buildHeader(engine::Engine& e, GameController* gc, GameObject* canvas) {
-  auto* header = anchored(panel(e, "headerPanel", canvas, {30, 268}, {250, 170}, false, {0.1f, 0.1f, 0.2f, 0.95f}),
-                          {0, 0.5f});
+  auto* header =
+      anchored(panel(e, "headerPanel", canvas, {30, 268}, {250, 170}, false, {0.1f, 0.1f, 0.2f, 0.95f}), {0, 0.5f});
   header->addComponentWith<ModalPanel>([](ModalPanel& m) {
     m.hides = {"TargetUI", "TimePanel", "SpearPanel", "FireLevelPanel", "HealthPanel"};
   });
@@ -343,7 +347,8 @@ void buildLevelFailed(engine::Engine& e, GameController* gc, GameObject* canvas)
 // beside it; a dialog: while it is up nothing else takes a press and the back key is
 // its "Later".
 void buildRateDialog(engine::Engine& e, GameController* gc) {
-  gc->RateusDialog = panel(e, "RateusDialog", gc->GameCompleteUI.get(), {0, 0}, {700, 420}, true, {0.1f, 0.1f, 0.1f, 0.97f});
+  gc->RateusDialog =
+      panel(e, "RateusDialog", gc->GameCompleteUI.get(), {0, 0}, {700, 420}, true, {0.1f, 0.1f, 0.1f, 0.97f});
   gc->RateusDialog->addComponentWith<ModalPanel>([](ModalPanel& m) {
     m.dialog = true;
     m.alongside = {"headerPanel"};
@@ -352,12 +357,12 @@ void buildRateDialog(engine::Engine& e, GameController* gc) {
   for (int i = 1; i <= 5; ++i) {
     Vec2 at{-200.0f + 100.0f * static_cast<float>(i - 1), 10};
     button(e, "RateCount " + std::to_string(i), gc->RateusDialog.get(), at, {80, 80}, gc, "RateCount", i, "*");
-    gc->Starsfilled.emplace_back(picture(e, "StarFilled" + std::to_string(i), gc->RateusDialog.get(), at, {80, 80},
-                                         "star_filled", false));
+    gc->Starsfilled.emplace_back(
+        picture(e, "StarFilled" + std::to_string(i), gc->RateusDialog.get(), at, {80, 80}, "star_filled", false));
   }
   // "Later" puts the dialog away, then the controller shows the panel's content.
-  auto* later = button(e, "afterRateUsDialog", gc->RateusDialog.get(), {0, -120}, {200, 70}, gc, "afterRateUsDialog", {},
-                       "Later");
+  auto* later = button(e, "afterRateUsDialog", gc->RateusDialog.get(), {0, -120}, {200, 70}, gc, "afterRateUsDialog",
+                       {}, "Later");
   engine::Ref<GameObject> rateDialog(gc->RateusDialog.get());
   later->getComponent<engine::Button>()->onClick.addListener([rateDialog](const engine::InvokeArg&) {
     if (auto* d = rateDialog.get()) d->setActive(false);
@@ -395,7 +400,8 @@ void buildPause(engine::Engine& e, GameController* gc, GameObject* canvas) {
   button(e, "Resume", gc->PauseUI.get(), {0, 95}, {220, 70}, gc, "Resume");
   button(e, "Restart", gc->PauseUI.get(), {0, 10}, {220, 70}, gc, "Restart");
   button(e, "MainMenu", gc->PauseUI.get(), {0, -75}, {220, 70}, gc, "MainMenu", {}, "Main Menu");
-  label(e, "PauseKeys", gc->PauseUI.get(), {0, -170}, {260, 80}, "Esc or P: resume\nTab: free the mouse\nF11: full screen", 17);
+  label(e, "PauseKeys", gc->PauseUI.get(), {0, -170}, {260, 80},
+        "Esc or P: resume\nTab: free the mouse\nF11: full screen", 17);
 }
 
 // The tutorial's dragon flies in front of the first vantage point; the scripted shot drops it.
@@ -404,11 +410,14 @@ void buildTutorialDragon(engine::Engine& e, GameController* gc, GameObject* tut)
   tutorialDragon->tag = "EnemyTag";
   tutorialDragon->transform().setPosition(gc->PlayerPosition[0]->transform().position() + Vec3{0, 40, -200});
   tutorialDragon->addComponentWith<engine::Animation>([](engine::Animation& a) {
-    a.clips = {"fly", "fly death 2"};
-  })->play("fly");
+                  a.clips = {"fly", "fly death 2"};
+                })
+      ->play("fly");
   tutorialDragon->addComponentWith<engine::Renderable>([](engine::Renderable& r) {
     r.mesh = "dragon";
-    r.r = 0.4f; r.g = 0.3f; r.b = 0.6f;
+    r.r = 0.4f;
+    r.g = 0.3f;
+    r.b = 0.6f;
   });
   // Solid and no target (no hit handler, no health): the scripted shot, aimed at its
   // origin between the feet, stops in it and cannot go on into a level dragon behind.

@@ -23,7 +23,9 @@
 //                            references it, buttons named after their operation
 //   "GameController"         the level controller with every reference set
 // The music object (tag "BGMusic") comes from the start scene and is not built here.
-namespace engine { class Engine; }
+namespace engine {
+class Engine;
+}
 
 void buildGameScene(engine::Engine& engine);
 void registerGameScene(engine::Engine& engine);

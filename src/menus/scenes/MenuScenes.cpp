@@ -15,13 +15,13 @@
 #include "menus/LoadSceneManager.hpp"
 #include "menus/MainMenuController.hpp"
 #include "menus/ModalPanel.hpp"
-#include "shared/PrefsKeys.hpp"
 #include "menus/ScrollReactSnap.hpp"
 #include "menus/StartScene.hpp"
 #include "menus/TestingLiscenseChecker.hpp"
 #include "menus/ToggleSwitch.hpp"
 #include "menus/ZelkPushNotification.hpp"
 #include "menus/headerPanel.hpp"
+#include "shared/PrefsKeys.hpp"
 
 using engine::Color;
 using engine::Engine;
@@ -144,8 +144,7 @@ void buildMainMenuScene(Engine& e) {
   auto* header = headerObject->addComponentWith<headerPanel>([&](headerPanel& h) { h.headerCoinText = coins; });
   auto* nameObject = widget(e, "NameInput", headerObject, {500, 0}, {280, 50});
   nameObject->getComponent<engine::Rect>()->anchor = Vec2{0.5f, 0};
-  auto* name = nameObject->addComponentWith<engine::InputField>(
-      [](engine::InputField& f) { f.characterLimit = 16; });
+  auto* name = nameObject->addComponentWith<engine::InputField>([](engine::InputField& f) { f.characterLimit = 16; });
   name->onEndEdit.bind(header, "editName");
   header->nameInputs = name;
 
@@ -195,8 +194,8 @@ void buildMainMenuScene(Engine& e) {
   const char* const kPageNames[] = {"SettingsSound", "SettingsScreen", "SettingsControls", "SettingsKeys"};
   std::vector<GameObject*> pages;
   for (int i = 0; i < 4; ++i) {
-    button(e, settings, {-255.0f + 170.0f * static_cast<float>(i), 178}, {160, 40}, desktop, "showPage", kPageTabs[i], i,
-           kPageNames[i]);
+    button(e, settings, {-255.0f + 170.0f * static_cast<float>(i), 178}, {160, 40}, desktop, "showPage", kPageTabs[i],
+           i, kPageNames[i]);
     pages.push_back(widget(e, std::string(kPageNames[i]) + "Page", settings, {0, -50}, {740, 380}));
     desktop->pages.emplace_back(pages.back());
   }
@@ -222,8 +221,8 @@ void buildMainMenuScene(Engine& e) {
   };
   auto slider = [&](const char* name, const char* words, float min, float max) {
     const float y = rowLabel((std::string(name) + "Label").c_str(), words);
-    auto* s = widget(e, name, page, {kControlX, y}, {300, 30})->addComponentWith<engine::Slider>(
-        [&](engine::Slider& sl) {
+    auto* s =
+        widget(e, name, page, {kControlX, y}, {300, 30})->addComponentWith<engine::Slider>([&](engine::Slider& sl) {
           sl.minValue = min;
           sl.maxValue = max;
         });
@@ -231,7 +230,9 @@ void buildMainMenuScene(Engine& e) {
     return s;
   };
   namespace k = prefs_keys;
-  auto range = [](int32_t lo, int32_t hi) { return std::pair<float, float>{static_cast<float>(lo), static_cast<float>(hi)}; };
+  auto range = [](int32_t lo, int32_t hi) {
+    return std::pair<float, float>{static_cast<float>(lo), static_cast<float>(hi)};
+  };
 
   onPage(0);
   auto* musicSlider = toggle("MusicSlider", "Music", false);
@@ -261,11 +262,11 @@ void buildMainMenuScene(Engine& e) {
   desktop->invertY = toggle("InvertY", "Invert mouse up/down", false);
   desktop->holdToZoom = toggle("HoldToZoom", "Hold the zoom button to zoom", false);
   desktop->padSensitivity = slider("PadSensitivity", "Gamepad look speed", lo, hi);
-  for (engine::Slider* s : {desktop->mouseSensitivity.get(), desktop->zoomSensitivity.get(), desktop->invertY.get(),
-                            desktop->holdToZoom.get(), desktop->fullscreen.get(), desktop->edgeMarker.get(),
-                            desktop->musicVolume.get(), desktop->effectsVolume.get(), desktop->fieldOfView.get(),
-                            desktop->vsync.get(), desktop->frameCap.get(), desktop->uiScale.get(),
-                            desktop->padSensitivity.get()})
+  for (engine::Slider* s :
+       {desktop->mouseSensitivity.get(), desktop->zoomSensitivity.get(), desktop->invertY.get(),
+        desktop->holdToZoom.get(), desktop->fullscreen.get(), desktop->edgeMarker.get(), desktop->musicVolume.get(),
+        desktop->effectsVolume.get(), desktop->fieldOfView.get(), desktop->vsync.get(), desktop->frameCap.get(),
+        desktop->uiScale.get(), desktop->padSensitivity.get()})
     s->onValueChanged.bind(desktop, "store");
 
   // The keys: a button per action shows its key; a click waits for the next key or button.
@@ -297,8 +298,10 @@ void buildMainMenuScene(Engine& e) {
 }
 
 void buildLevelsScene(Engine& e) {
-  auto* manager = e.createObject("LevelSelection")->addComponentWith<Level_Selection_Manager>(
-      [](Level_Selection_Manager& m) { m.moreGamesUrl = kDeveloperPageUrl; });
+  auto* manager =
+      e.createObject("LevelSelection")->addComponentWith<Level_Selection_Manager>([](Level_Selection_Manager& m) {
+        m.moreGamesUrl = kDeveloperPageUrl;
+      });
   auto* root = canvas(e);
   text(e, "Title", root, {0, 280}, {800, 80}, "SELECT LEVEL", 56);
 
@@ -313,8 +316,8 @@ void buildLevelsScene(Engine& e) {
   }
   // Locks over levels 2..30, after the buttons so they sit on top and catch the pointer.
   for (int level = 2; level <= kLevelButtonCount; ++level) {
-    auto* lock = widget(e, "Lock " + std::to_string(level), contentObject, {(level - 1) * kLevelButtonSpacing, 0},
-                        {180, 180});
+    auto* lock =
+        widget(e, "Lock " + std::to_string(level), contentObject, {(level - 1) * kLevelButtonSpacing, 0}, {180, 180});
     image(lock, kShade, "lock");
     manager->LevelsLocks.emplace_back(lock);
   }

@@ -16,11 +16,14 @@ enum class ShowRule {
 
 ShowRule showRule(AdFormat format) {
   switch (format) {
-    case AdFormat::Banner: return ShowRule::Banner;
+    case AdFormat::Banner:
+      return ShowRule::Banner;
     case AdFormat::Interstitial:
-    case AdFormat::Rewarded: return ShowRule::WhenLoaded;
+    case AdFormat::Rewarded:
+      return ShowRule::WhenLoaded;
     case AdFormat::RewardedInterstitial:
-    case AdFormat::AppOpen: return ShowRule::Once;
+    case AdFormat::AppOpen:
+      return ShowRule::Once;
   }
   return ShowRule::WhenLoaded;
 }
@@ -31,20 +34,33 @@ bool isLoadAnswer(AdEvent event) { return event == AdEvent::Loaded || event == A
 
 const char* adEventName(AdEvent event) {
   switch (event) {
-    case AdEvent::Loaded: return "loaded";
-    case AdEvent::FailedToLoad: return "failed_to_load";
-    case AdEvent::Opening: return "opening";
-    case AdEvent::Closed: return "closed";
-    case AdEvent::FailedToShow: return "failed_to_show";
-    case AdEvent::Paid: return "paid";
-    case AdEvent::Reward: return "reward";
-    case AdEvent::ImpressionRecorded: return "impression_recorded";
+    case AdEvent::Loaded:
+      return "loaded";
+    case AdEvent::FailedToLoad:
+      return "failed_to_load";
+    case AdEvent::Opening:
+      return "opening";
+    case AdEvent::Closed:
+      return "closed";
+    case AdEvent::FailedToShow:
+      return "failed_to_show";
+    case AdEvent::Paid:
+      return "paid";
+    case AdEvent::Reward:
+      return "reward";
+    case AdEvent::ImpressionRecorded:
+      return "impression_recorded";
   }
   return "unknown";
 }
 
-AdObject::AdObject(std::shared_ptr<detail::NetworkLink> link, AdFormat format, std::string unitId, AdPlacement placement)
-    : link_(std::move(link)), id_(link_->nextId()), format_(format), unitId_(std::move(unitId)), placement_(placement) {}
+AdObject::AdObject(std::shared_ptr<detail::NetworkLink> link, AdFormat format, std::string unitId,
+                   AdPlacement placement)
+    : link_(std::move(link)),
+      id_(link_->nextId()),
+      format_(format),
+      unitId_(std::move(unitId)),
+      placement_(placement) {}
 
 AdObject::~AdObject() {
   std::lock_guard lock(mutex_);
@@ -155,8 +171,10 @@ void AdObject::callHide() {
   AdCall call = makeCall(AdCallKind::Hide, shared_from_this());
   {
     std::lock_guard lock(mutex_);
-    if (state_.destroyed) call.accepted = false;
-    else state_.hidden = true;
+    if (state_.destroyed)
+      call.accepted = false;
+    else
+      state_.hidden = true;
   }
   link_->record(label() + " hide" + (call.accepted ? "" : " (refused)"));
   send(std::move(call));

@@ -34,7 +34,9 @@
 
 namespace platform::ads {
 
-namespace detail { class NetworkLink; }
+namespace detail {
+class NetworkLink;
+}
 
 // The events a back end can raise on an ad object. Their names per format:
 // Opening = opening (banner: a tap opened the ad's page) / presented;
@@ -85,7 +87,7 @@ class AdObject : public std::enable_shared_from_this<AdObject> {
   AdFormat format() const { return format_; }
   const std::string& unitId() const { return unitId_; }
   const AdPlacement& placement() const { return placement_; }
-  std::string label() const;         // "interstitial#3", used in the call log
+  std::string label() const;          // "interstitial#3", used in the call log
   ResponseInfo responseInfo() const;  // of the latest successful load; empty before
   bool isDestroyed() const;
   AdState state() const;
@@ -97,14 +99,14 @@ class AdObject : public std::enable_shared_from_this<AdObject> {
 
  protected:
   AdObject(std::shared_ptr<detail::NetworkLink> link, AdFormat format, std::string unitId, AdPlacement placement);
-  void callLoad(const AdRequest& request);  // the shared loadAd
-  bool callShow();                          // the shared show; true when accepted
-  void callHide();                          // banners
-  void callDestroy();                       // the shared destroy
-  bool isLoadedNow() const;                 // loaded and not destroyed
-  bool isVisibleNow() const;                // banners: loaded, not hidden, not destroyed
-  void markHandedOut();                     // the caller owns it now: count a leak if dropped undestroyed
-  void announceCreated();                   // tells the back end and the call log
+  void callLoad(const AdRequest& request);         // the shared loadAd
+  bool callShow();                                 // the shared show; true when accepted
+  void callHide();                                 // banners
+  void callDestroy();                              // the shared destroy
+  bool isLoadedNow() const;                        // loaded and not destroyed
+  bool isVisibleNow() const;                       // banners: loaded, not hidden, not destroyed
+  void markHandedOut();                            // the caller owns it now: count a leak if dropped undestroyed
+  void announceCreated();                          // tells the back end and the call log
   virtual void raise(const AdSignal& signal) = 0;  // the format's own events
 
  private:

@@ -40,7 +40,7 @@ inline AdCall makeCall(AdCallKind kind, std::shared_ptr<AdObject> ad) {  // acce
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual void initialize(InitCompleteCallback done) = 0;           // answer once with a status
+  virtual void initialize(InitCompleteCallback done) = 0;            // answer once with a status
   virtual void openAdInspector(InspectorClosedCallback closed) = 0;  // answer once when it closes
   virtual void adCall(const AdCall& call) = 0;                       // called outside the object's lock
   virtual void shutdown() = 0;  // the Network is going away: stop threads, drop pending answers

@@ -4,8 +4,7 @@
 
 namespace platform::ads {
 
-std::shared_ptr<BannerView> BannerView::create(Network& network, std::string unitId, AdSize size,
-                                               AdPosition position) {
+std::shared_ptr<BannerView> BannerView::create(Network& network, std::string unitId, AdSize size, AdPosition position) {
   auto banner = std::make_shared<BannerView>(network.link(), std::move(unitId), AdPlacement{size, position});
   banner->markHandedOut();
   banner->announceCreated();
@@ -23,12 +22,23 @@ bool BannerView::isVisible() const { return isVisibleNow(); }
 
 void BannerView::raise(const AdSignal& signal) {
   switch (signal.event) {
-    case AdEvent::Loaded: onAdLoaded.raise(); break;
-    case AdEvent::FailedToLoad: onAdFailedToLoad.raise(signal.error); break;
-    case AdEvent::Opening: onAdOpening.raise(); break;
-    case AdEvent::Closed: onAdClosed.raise(); break;
-    case AdEvent::Paid: onPaid.raise(signal.value); break;
-    default: break;  // banners have no show failure, reward or impression event
+    case AdEvent::Loaded:
+      onAdLoaded.raise();
+      break;
+    case AdEvent::FailedToLoad:
+      onAdFailedToLoad.raise(signal.error);
+      break;
+    case AdEvent::Opening:
+      onAdOpening.raise();
+      break;
+    case AdEvent::Closed:
+      onAdClosed.raise();
+      break;
+    case AdEvent::Paid:
+      onPaid.raise(signal.value);
+      break;
+    default:
+      break;  // banners have no show failure, reward or impression event
   }
 }
 

@@ -22,9 +22,7 @@ void DispatchGate::close() {
   std::unique_lock lock(mutex_);
   closed_ = true;
   const auto self = std::this_thread::get_id();
-  idle_.wait(lock, [&] {
-    return std::all_of(inside_.begin(), inside_.end(), [&](auto id) { return id == self; });
-  });
+  idle_.wait(lock, [&] { return std::all_of(inside_.begin(), inside_.end(), [&](auto id) { return id == self; }); });
 }
 
 bool DispatchGate::isClosed() const {

@@ -15,9 +15,9 @@ namespace platform::ads {
 
 class DispatchGate {
  public:
-  bool enter();           // false once closed; otherwise pair with leave()
-  void leave();           // ends a dispatch begun by enter()
-  void close();           // closes and waits for other threads' dispatches
+  bool enter();  // false once closed; otherwise pair with leave()
+  void leave();  // ends a dispatch begun by enter()
+  void close();  // closes and waits for other threads' dispatches
   bool isClosed() const;
 
  private:
@@ -31,10 +31,13 @@ class DispatchGate {
 class GatePass {
  public:
   explicit GatePass(DispatchGate& gate) : gate_(gate), entered_(gate.enter()) {}
-  ~GatePass() { if (entered_) gate_.leave(); }
+  ~GatePass() {
+    if (entered_) gate_.leave();
+  }
   GatePass(const GatePass&) = delete;
   GatePass& operator=(const GatePass&) = delete;
   explicit operator bool() const { return entered_; }
+
  private:
   DispatchGate& gate_;
   bool entered_;

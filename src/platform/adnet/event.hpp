@@ -28,12 +28,21 @@ class Event {
   bool detach(HandlerId id) {  // any thread; false when the id is unknown
     std::lock_guard lock(mutex_);
     for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {
-      if (it->first == id) { handlers_.erase(it); return true; }
+      if (it->first == id) {
+        handlers_.erase(it);
+        return true;
+      }
     }
     return false;
   }
-  void clear() { std::lock_guard lock(mutex_); handlers_.clear(); }
-  std::size_t size() const { std::lock_guard lock(mutex_); return handlers_.size(); }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    handlers_.clear();
+  }
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return handlers_.size();
+  }
 
   void raise(Args... args) const {  // calls a snapshot of the handlers in attach order
     std::vector<std::pair<HandlerId, Handler>> snapshot;

@@ -11,13 +11,26 @@ void LoadableFullScreenAd::destroy() { callDestroy(); }
 
 void LoadableFullScreenAd::raise(const AdSignal& signal) {
   switch (signal.event) {
-    case AdEvent::Loaded: onAdLoaded.raise(); break;
-    case AdEvent::FailedToLoad: onAdFailedToLoad.raise(signal.error); break;
-    case AdEvent::FailedToShow: onAdFailedToShow.raise(signal.error); break;
-    case AdEvent::Opening: onAdOpening.raise(); break;
-    case AdEvent::Closed: onAdClosed.raise(); break;
-    case AdEvent::Paid: onPaid.raise(signal.value); break;
-    default: break;  // an interstitial has no reward or impression event
+    case AdEvent::Loaded:
+      onAdLoaded.raise();
+      break;
+    case AdEvent::FailedToLoad:
+      onAdFailedToLoad.raise(signal.error);
+      break;
+    case AdEvent::FailedToShow:
+      onAdFailedToShow.raise(signal.error);
+      break;
+    case AdEvent::Opening:
+      onAdOpening.raise();
+      break;
+    case AdEvent::Closed:
+      onAdClosed.raise();
+      break;
+    case AdEvent::Paid:
+      onPaid.raise(signal.value);
+      break;
+    default:
+      break;  // an interstitial has no reward or impression event
   }
 }
 

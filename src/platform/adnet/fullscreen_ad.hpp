@@ -36,13 +36,13 @@ class LoadableFullScreenAd : public AdObject {
 class InterstitialAd final : public LoadableFullScreenAd {
  public:
   static std::shared_ptr<InterstitialAd> create(Network& network, std::string unitId);  // not loading yet
-  InterstitialAd(std::shared_ptr<detail::NetworkLink> link, std::string unitId);       // use create()
+  InterstitialAd(std::shared_ptr<detail::NetworkLink> link, std::string unitId);        // use create()
 };
 
 class RewardedAd final : public LoadableFullScreenAd {
  public:
   static std::shared_ptr<RewardedAd> create(Network& network, std::string unitId);  // not loading yet
-  RewardedAd(std::shared_ptr<detail::NetworkLink> link, std::string unitId);       // use create()
+  RewardedAd(std::shared_ptr<detail::NetworkLink> link, std::string unitId);        // use create()
 
   Event<const Reward&> onUserEarnedReward;  // the user watched enough to earn the reward
 

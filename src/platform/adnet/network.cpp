@@ -4,8 +4,7 @@
 
 namespace platform::ads {
 
-Network::Network(std::shared_ptr<Backend> backend)
-    : link_(std::make_shared<detail::NetworkLink>(std::move(backend))) {}
+Network::Network(std::shared_ptr<Backend> backend) : link_(std::make_shared<detail::NetworkLink>(std::move(backend))) {}
 
 Network::~Network() { link_->backend().shutdown(); }
 

@@ -18,7 +18,9 @@
 
 namespace platform::ads {
 
-namespace detail { class NetworkLink; }
+namespace detail {
+class NetworkLink;
+}
 
 class Network {
  public:
@@ -33,19 +35,21 @@ class Network {
   void initialize(InitCompleteCallback done);  // starts the network; `done` runs once, on the back end's thread
 
   void setRequestConfiguration(RequestConfiguration configuration);  // installed globally, for every later request
-  RequestConfiguration requestConfiguration() const;                  // what was installed last (defaults before)
+  RequestConfiguration requestConfiguration() const;                 // what was installed last (defaults before)
 
   void setIosAppPauseOnBackground(bool pause);  // iOS: pause the app while a full-screen ad covers it
-  bool iosAppPauseOnBackground() const;          // false until set
+  bool iosAppPauseOnBackground() const;         // false until set
 
-  void openAdInspector(InspectorClosedCallback closed);  // `closed` runs once when the inspector closes (error if it could not open)
+  void openAdInspector(
+      InspectorClosedCallback closed);  // `closed` runs once when the inspector closes (error if it could not open)
 
   AppStateSubscription subscribeAppState(AppStateHandler handler);  // handlers run in subscription order
   bool unsubscribeAppState(AppStateSubscription id);
   void notifyAppState(AppState state);  // the app moved to the foreground/background; subscribers run on this thread
 
-  std::vector<std::string> calls() const;  // every call on the network and its ads, in order ("initialize", "banner#1 load")
-  int leakedAdCount() const;               // ad objects released without destroy()
+  std::vector<std::string> calls()
+      const;                  // every call on the network and its ads, in order ("initialize", "banner#1 load")
+  int leakedAdCount() const;  // ad objects released without destroy()
 
   const std::shared_ptr<detail::NetworkLink>& link() const { return link_; }  // for the ad classes
 

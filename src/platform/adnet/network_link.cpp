@@ -4,11 +4,16 @@ namespace platform::ads {
 
 const char* adCallKindName(AdCallKind kind) {
   switch (kind) {
-    case AdCallKind::Create: return "create";
-    case AdCallKind::Load: return "load";
-    case AdCallKind::Show: return "show";
-    case AdCallKind::Hide: return "hide";
-    case AdCallKind::Destroy: return "destroy";
+    case AdCallKind::Create:
+      return "create";
+    case AdCallKind::Load:
+      return "load";
+    case AdCallKind::Show:
+      return "show";
+    case AdCallKind::Hide:
+      return "hide";
+    case AdCallKind::Destroy:
+      return "destroy";
   }
   return "unknown";
 }

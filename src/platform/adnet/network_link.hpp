@@ -17,8 +17,8 @@ class NetworkLink {
   explicit NetworkLink(std::shared_ptr<Backend> backend) : backend_(std::move(backend)) {}
   Backend& backend() const { return *backend_; }
   AdId nextId() { return nextId_.fetch_add(1); }
-  void record(std::string line);            // appends one line to the call log
-  std::vector<std::string> calls() const;   // the call log, in call order
+  void record(std::string line);           // appends one line to the call log
+  std::vector<std::string> calls() const;  // the call log, in call order
   void countLeak() { leaked_.fetch_add(1); }
   int leaked() const { return leaked_.load(); }
 

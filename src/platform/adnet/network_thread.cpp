@@ -64,8 +64,7 @@ void NetworkThread::runAndWait(std::function<void()> work) {
   // Dropped by stop(): the promise is destroyed unset and get() throws broken_promise.
   try {
     finished.get();
-  } catch (const std::future_error&) {
-  }
+  } catch (const std::future_error&) {}
 }
 
 void NetworkThread::advance(std::int64_t ms) {
@@ -74,7 +73,8 @@ void NetworkThread::advance(std::int64_t ms) {
     return;
   }
   if (isCurrent()) {
-    engine::log().error("ad network: advance() called on the network thread; call it from the thread that drives the clock");
+    engine::log().error(
+        "ad network: advance() called on the network thread; call it from the thread that drives the clock");
     return;
   }
   std::unique_lock lock(mutex_);

@@ -43,13 +43,13 @@ class NetworkThread {
   NetworkThread& operator=(const NetworkThread&) = delete;
 
   ClockMode mode() const { return mode_; }
-  std::int64_t nowMs() const;                                     // ms since construction (Manual: as advanced)
+  std::int64_t nowMs() const;                                       // ms since construction (Manual: as advanced)
   void schedule(std::int64_t delayMs, std::function<void()> work);  // any thread; runs at now + delay
-  void runAndWait(std::function<void()> work);                    // runs it on the worker now and waits (inline on the worker)
-  void advance(std::int64_t ms);                                  // Manual: runs work due up to now + ms; not on the worker
-  std::size_t pending() const;                                    // work not run yet
-  std::int64_t nextDueMs() const;                                 // due time of the earliest work; kNever when none
-  std::uint64_t wakeups() const;                                  // Manual: advances that handed work to the worker
+  void runAndWait(std::function<void()> work);  // runs it on the worker now and waits (inline on the worker)
+  void advance(std::int64_t ms);                // Manual: runs work due up to now + ms; not on the worker
+  std::size_t pending() const;                  // work not run yet
+  std::int64_t nextDueMs() const;               // due time of the earliest work; kNever when none
+  std::uint64_t wakeups() const;                // Manual: advances that handed work to the worker
   static constexpr std::int64_t kNever = INT64_MAX;
   Threading threading() const { return threading_; }
   // The worker's id; inline: the thread running the work now (none between advances).

@@ -34,12 +34,24 @@ void PresentedAd::raise(const AdSignal& signal) {
       }
       break;
     }
-    case AdEvent::FailedToShow: onAdFailedToPresent.raise(signal.error); break;
-    case AdEvent::Opening: onAdPresented.raise(); break;
-    case AdEvent::Closed: onAdDismissed.raise(); break;
-    case AdEvent::ImpressionRecorded: onAdImpressionRecorded.raise(); break;
-    case AdEvent::Paid: onPaid.raise(signal.value); break;
-    case AdEvent::Reward: onReward(signal.reward); break;
+    case AdEvent::FailedToShow:
+      onAdFailedToPresent.raise(signal.error);
+      break;
+    case AdEvent::Opening:
+      onAdPresented.raise();
+      break;
+    case AdEvent::Closed:
+      onAdDismissed.raise();
+      break;
+    case AdEvent::ImpressionRecorded:
+      onAdImpressionRecorded.raise();
+      break;
+    case AdEvent::Paid:
+      onPaid.raise(signal.value);
+      break;
+    case AdEvent::Reward:
+      onReward(signal.reward);
+      break;
   }
 }
 

@@ -31,14 +31,14 @@ class Presentation {
   AdId adId() const { return adId_; }
   AdFormat format() const { return format_; }
   const std::string& unitId() const { return unitId_; }
-  const AdPlacement& placement() const { return placement_; }          // banner size and position
-  std::int64_t shownAtMs() const { return shownAtMs_; }  // network clock when it came on screen
+  const AdPlacement& placement() const { return placement_; }  // banner size and position
+  std::int64_t shownAtMs() const { return shownAtMs_; }        // network clock when it came on screen
   bool isFullScreen() const { return format_ != AdFormat::Banner; }
   bool isRewarded() const { return format_ == AdFormat::Rewarded || format_ == AdFormat::RewardedInterstitial; }
-  const Reward& reward() const { return reward_; }       // what earnReward grants
-  bool rewardPending() const;  // rewarded, not yet earned, not closed
+  const Reward& reward() const { return reward_; }  // what earnReward grants
+  bool rewardPending() const;                       // rewarded, not yet earned, not closed
   bool rewardGranted() const;
-  bool isClosed() const;       // closed by the user, or withdrawn (banner hidden, ad destroyed)
+  bool isClosed() const;  // closed by the user, or withdrawn (banner hidden, ad destroyed)
 
   bool earnReward();  // rewarded full-screen: grants the reward once; false after close or when granted
   bool close();       // full-screen: paid (if not yet), then closed/dismissed; false when already closed
@@ -78,7 +78,7 @@ class Presenter {
  public:
   virtual ~Presenter() = default;
   virtual void present(const std::shared_ptr<Presentation>& ad, NetworkThread& timers) = 0;  // it is on screen now
-  virtual void withdraw(const std::shared_ptr<Presentation>&) {}                            // it left the screen
+  virtual void withdraw(const std::shared_ptr<Presentation>&) {}                             // it left the screen
 };
 
 struct HeadlessAutoPresenterConfig {
@@ -93,7 +93,10 @@ class HeadlessAutoPresenter final : public Presenter {
  public:
   explicit HeadlessAutoPresenter(HeadlessAutoPresenterConfig config = {}) : config_(config) {}
   void present(const std::shared_ptr<Presentation>& ad, NetworkThread& timers) override;
-  int presentedCount() const { std::lock_guard lock(mutex_); return presented_; }  // ads it was handed
+  int presentedCount() const {
+    std::lock_guard lock(mutex_);
+    return presented_;
+  }  // ads it was handed
 
  private:
   const HeadlessAutoPresenterConfig config_;

@@ -69,8 +69,10 @@ InitializationStatus ScriptedNetwork::readyStatus() {
 }
 
 void ScriptedNetwork::run(On on, const std::function<void()>& work) {
-  if (on == On::testThread) work();
-  else thread_.runAndWait(work);
+  if (on == On::testThread)
+    work();
+  else
+    thread_.runAndWait(work);
 }
 
 bool ScriptedNetwork::completeInitialization(InitializationStatus status, On on) {
@@ -210,12 +212,15 @@ void ScriptedNetwork::adCall(const AdCall& call) {
       ++info.showCount;
       if (!call.accepted) ++info.refusedShowCount;
       break;
-    case AdCallKind::Hide: ++info.hideCount; break;
+    case AdCallKind::Hide:
+      ++info.hideCount;
+      break;
     case AdCallKind::Destroy:
       ++info.destroyCount;
       released = std::move(entry->keepAlive);
       break;
-    case AdCallKind::Create: break;
+    case AdCallKind::Create:
+      break;
   }
 }
 

@@ -40,9 +40,9 @@ struct ScriptedAd {
   AdFormat format = AdFormat::Banner;
   std::string unitId;
   AdPlacement placement;
-  int loadCount = 0;          // loadAd calls (refused ones included)
-  int showCount = 0;          // show calls (refused ones included)
-  int refusedShowCount = 0;   // of those, refused (not loaded, already shown, destroyed)
+  int loadCount = 0;         // loadAd calls (refused ones included)
+  int showCount = 0;         // show calls (refused ones included)
+  int refusedShowCount = 0;  // of those, refused (not loaded, already shown, destroyed)
   int hideCount = 0;
   int destroyCount = 0;
   std::optional<AdRequest> lastRequest;
@@ -56,8 +56,9 @@ class ScriptedNetwork final : public Backend {
   ~ScriptedNetwork() override;
 
   // --- what the network was asked (any thread)
-  std::vector<ScriptedAd> ads() const;                                                  // creation order
-  std::vector<ScriptedAd> find(AdFormat format, std::string_view unitId = {}) const;    // of a format (and unit id), creation order
+  std::vector<ScriptedAd> ads() const;  // creation order
+  std::vector<ScriptedAd> find(AdFormat format,
+                               std::string_view unitId = {}) const;  // of a format (and unit id), creation order
   std::optional<ScriptedAd> last(AdFormat format, std::string_view unitId = {}) const;  // the newest of find()
   std::optional<ScriptedAd> ad(AdId id) const;
   std::optional<AdRequest> lastRequest() const;  // of the latest load of any ad
@@ -67,9 +68,11 @@ class ScriptedNetwork final : public Backend {
 
   // --- answers
   static InitializationStatus readyStatus();  // one adapter, "platform.ads.ScriptedAdapter", Ready
-  bool completeInitialization(InitializationStatus status = readyStatus(), On on = On::testThread);  // every pending initialize
-  bool closeInspector(std::optional<AdError> error = std::nullopt, On on = On::testThread);           // every open inspector
-  bool succeedLoad(AdId id, On on = On::testThread, std::optional<ResponseInfo> info = std::nullopt);  // default info names the scripted adapter
+  bool completeInitialization(InitializationStatus status = readyStatus(),
+                              On on = On::testThread);                                       // every pending initialize
+  bool closeInspector(std::optional<AdError> error = std::nullopt, On on = On::testThread);  // every open inspector
+  bool succeedLoad(AdId id, On on = On::testThread,
+                   std::optional<ResponseInfo> info = std::nullopt);  // default info names the scripted adapter
   bool failLoad(AdId id, AdError error, On on = On::testThread);
   bool open(AdId id, On on = On::testThread);  // opening / presented (banner: a tap)
   bool failShow(AdId id, AdError error, On on = On::testThread);

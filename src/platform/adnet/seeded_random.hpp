@@ -15,9 +15,12 @@ class SeededRandom {
     return z ^ (z >> 31);
   }
   double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }  // [0, 1)
-  bool chance(double p) { return unit() < p; }  // one draw; p <= 0 never, p >= 1 always
-  std::int64_t between(std::int64_t lo, std::int64_t hi) {  // one draw; inclusive; lo when hi <= lo
-    if (hi <= lo) { next(); return lo; }
+  bool chance(double p) { return unit() < p; }                             // one draw; p <= 0 never, p >= 1 always
+  std::int64_t between(std::int64_t lo, std::int64_t hi) {                 // one draw; inclusive; lo when hi <= lo
+    if (hi <= lo) {
+      next();
+      return lo;
+    }
     const auto span = static_cast<std::uint64_t>(hi - lo) + 1;
     return lo + static_cast<std::int64_t>(next() % span);
   }

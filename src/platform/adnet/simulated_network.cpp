@@ -118,11 +118,14 @@ void SimulatedNetwork::deliverNoted(const std::shared_ptr<AdObject>& ad, const A
 void SimulatedNetwork::adCall(const AdCall& call) {
   noteCall(call);
   switch (call.kind) {
-    case AdCallKind::Create: break;
+    case AdCallKind::Create:
+      break;
     case AdCallKind::Load:
       if (call.accepted) load(call);
       break;
-    case AdCallKind::Show: show(call); break;
+    case AdCallKind::Show:
+      show(call);
+      break;
     case AdCallKind::Hide:
     case AdCallKind::Destroy:
       if (call.accepted) {
@@ -138,11 +141,10 @@ void SimulatedNetwork::adCall(const AdCall& call) {
 
 AdValue SimulatedNetwork::drawValueLocked(AdFormat format) {
   const FormatProfile& profile = config_.profile(format);
-  const std::int64_t micros =
-      profile.paidSigma > 0
-          ? logNormal(stream(format), profile.paidMedianMicros, profile.paidSigma, profile.paidMicrosMin,
-                      profile.paidMicrosMax)
-          : stream(format).between(profile.paidMicrosMin, profile.paidMicrosMax);
+  const std::int64_t micros = profile.paidSigma > 0
+                                  ? logNormal(stream(format), profile.paidMedianMicros, profile.paidSigma,
+                                              profile.paidMicrosMin, profile.paidMicrosMax)
+                                  : stream(format).between(profile.paidMicrosMin, profile.paidMicrosMax);
   return AdValue{micros, profile.currencyCode, profile.precision};
 }
 
@@ -160,7 +162,8 @@ void SimulatedNetwork::load(const AdCall& call) {
   if (call.ad->unitId().empty()) {
     // The real network refuses a request without an ad unit; no draw from the
     // seeded streams, so the other ads' fills stay as they were.
-    AdSignal refused = failure(AdEvent::FailedToLoad, {AdErrorCode::InvalidRequest, "Invalid request: empty ad unit id."});
+    AdSignal refused =
+        failure(AdEvent::FailedToLoad, {AdErrorCode::InvalidRequest, "Invalid request: empty ad unit id."});
     refused.loadGeneration = call.loadGeneration;
     std::weak_ptr<SimulatedNetwork> self = weak_from_this();
     thread_.schedule(profile.latencyMinMs, [self, ad = call.ad, refused] {
@@ -243,16 +246,18 @@ void SimulatedNetwork::show(const AdCall& call) {
   thread_.schedule(0, [self, ad = call.ad, fails, paid] {
     auto net = self.lock();
     if (!net) return;
-    if (fails) net->deliverNoted(ad, failure(AdEvent::FailedToShow, {AdErrorCode::ShowFailed, "The ad failed to show."}));
-    else net->presentFullScreen(ad, paid);
+    if (fails)
+      net->deliverNoted(ad, failure(AdEvent::FailedToShow, {AdErrorCode::ShowFailed, "The ad failed to show."}));
+    else
+      net->presentFullScreen(ad, paid);
   });
 }
 
 std::shared_ptr<Presentation> SimulatedNetwork::addPresentation(const std::shared_ptr<AdObject>& ad,
                                                                 const AdValue& paid) {
   std::lock_guard lock(mutex_);
-  auto presentation = std::make_shared<Presentation>(++presentations_, weak_from_this(), ad, thread_.nowMs(), paid,
-                                                     config_.reward);
+  auto presentation =
+      std::make_shared<Presentation>(++presentations_, weak_from_this(), ad, thread_.nowMs(), paid, config_.reward);
   onScreen_.push_back(presentation);
   return presentation;
 }
@@ -273,8 +278,8 @@ void SimulatedNetwork::showBanner(const std::shared_ptr<AdObject>& ad) {
   AdValue paid;
   {
     std::lock_guard lock(mutex_);
-    const bool alreadyUp = std::any_of(onScreen_.begin(), onScreen_.end(),
-                                       [&](const auto& p) { return p->adId() == ad->id(); });
+    const bool alreadyUp =
+        std::any_of(onScreen_.begin(), onScreen_.end(), [&](const auto& p) { return p->adId() == ad->id(); });
     if (alreadyUp) return;
     paid = drawValueLocked(AdFormat::Banner);
   }

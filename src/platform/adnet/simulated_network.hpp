@@ -16,8 +16,8 @@
 // Use: auto sim = SimulatedNetwork::create(config, std::make_shared<HeadlessAutoPresenter>());
 //      Network net(sim); ... sim->advance(16);
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,10 +39,10 @@ struct FormatProfile {
   // clamped to [latencyMinMs, latencyMaxMs]; 0: uniform between them.
   double latencySigma = 0;
   std::int64_t latencyMedianMs = 600;
-  double showFailureRate = 0.02;    // 0..1: share of accepted shows that fail
+  double showFailureRate = 0.02;     // 0..1: share of accepted shows that fail
   std::int64_t paidMicrosMin = 500;  // value of one impression, micros (500 = $0.0005)
   std::int64_t paidMicrosMax = 20000;
-  double paidSigma = 0;              // > 0: log-normal value with paidMedianMicros, clamped as above
+  double paidSigma = 0;  // > 0: log-normal value with paidMedianMicros, clamped as above
   std::int64_t paidMedianMicros = 3000;
   std::string currencyCode = "USD";
   PrecisionType precision = PrecisionType::Estimated;
@@ -64,22 +64,22 @@ struct NetworkNote {
   AdId adId = 0;
   AdFormat format = AdFormat::Banner;
   std::string unitId;
-  AdSize size;                           // banners
-  std::int64_t atMs = 0;                 // network clock
+  AdSize size;            // banners
+  std::int64_t atMs = 0;  // network clock
 };
 using NetworkObserver = std::function<void(const NetworkNote&)>;
 
 struct SimulationConfig {
   std::uint64_t seed = 1;
   ClockMode clock = ClockMode::Manual;
-  Threading threading = Threading::OwnThread;           // Inline: the manual clock's work runs in advance()
-  std::array<FormatProfile, kAdFormatCount> formats{};  // indexed by AdFormat
-  std::int64_t initLatencyMs = 300;                     // until initialize's callback
+  Threading threading = Threading::OwnThread;                      // Inline: the manual clock's work runs in advance()
+  std::array<FormatProfile, kAdFormatCount> formats{};             // indexed by AdFormat
+  std::int64_t initLatencyMs = 300;                                // until initialize's callback
   std::string adapterClassName = "platform.ads.SimulatedAdapter";  // in every response info
   std::map<std::string, std::string> adapterClassNameByUnit;       // per unit id, instead of the one above
-  Reward reward{"coins", 1};                            // what rewarded formats grant
-  std::int64_t offlineLatencyMs = 100;                  // offline: loads fail after this long
-  NetworkObserver observer;                             // optional; must not call back into the network
+  Reward reward{"coins", 1};                                       // what rewarded formats grant
+  std::int64_t offlineLatencyMs = 100;                             // offline: loads fail after this long
+  NetworkObserver observer;                                        // optional; must not call back into the network
   FormatProfile& profile(AdFormat format) { return formats[static_cast<int>(format)]; }
   const FormatProfile& profile(AdFormat format) const { return formats[static_cast<int>(format)]; }
 };
@@ -93,8 +93,8 @@ class SimulatedNetwork final : public Backend, public std::enable_shared_from_th
   const SimulationConfig& config() const { return config_; }
   NetworkThread& thread() { return thread_; }
   std::int64_t nowMs() const { return thread_.nowMs(); }
-  void advance(std::int64_t ms) { thread_.advance(ms); }  // manual clock: run what falls due in the next ms
-  void pump() { thread_.advance(0); }                     // manual clock: run what is due now
+  void advance(std::int64_t ms) { thread_.advance(ms); }        // manual clock: run what falls due in the next ms
+  void pump() { thread_.advance(0); }                           // manual clock: run what is due now
   std::vector<std::shared_ptr<Presentation>> onScreen() const;  // what is on screen now, oldest first
   std::thread::id networkThreadId() const { return thread_.id(); }
   // Offline: every load from now on fails with a network error (shows of

@@ -23,7 +23,7 @@ const char* adPositionName(AdPosition position);  // "Top", "Bottom", ... "Cente
 struct AdSize {
   int width = 320;
   int height = 50;
-  static constexpr AdSize banner() { return {320, 50}; }           // the standard banner
+  static constexpr AdSize banner() { return {320, 50}; }            // the standard banner
   static constexpr AdSize mediumRectangle() { return {300, 250}; }  // the medium rectangle
   bool operator==(const AdSize&) const = default;
 };
@@ -35,7 +35,10 @@ const char* appStateName(AppState state);  // "Background", "Foreground"
 // One ad request. Every load takes one; the network keeps a copy.
 struct AdRequest {
   std::vector<std::string> keywords;
-  AdRequest& addKeyword(std::string keyword) { keywords.push_back(std::move(keyword)); return *this; }
+  AdRequest& addKeyword(std::string keyword) {
+    keywords.push_back(std::move(keyword));
+    return *this;
+  }
   bool operator==(const AdRequest&) const = default;
 };
 
@@ -55,8 +58,8 @@ inline constexpr int Internal = 0;
 inline constexpr int InvalidRequest = 1;
 inline constexpr int NetworkError = 2;
 inline constexpr int NoFill = 3;
-inline constexpr int AdReused = 4;       // a callback-loaded ad shown a second time
-inline constexpr int ShowFailed = 5;     // the ad could not be put on screen
+inline constexpr int AdReused = 4;    // a callback-loaded ad shown a second time
+inline constexpr int ShowFailed = 5;  // the ad could not be put on screen
 }  // namespace AdErrorCode
 
 struct AdError {

@@ -13,21 +13,21 @@ namespace frontend {
 namespace {
 
 TEST(AudioCues, EachCueSoundsOnceAndEndsAndNoneWaitWithoutADevice) {
-    AudioOut closed;
-    closed.playCue("hit_marker");
-    EXPECT_EQ(closed.voices(), 0u) << "no device: nothing would ever mix it away";
+  AudioOut closed;
+  closed.playCue("hit_marker");
+  EXPECT_EQ(closed.voices(), 0u) << "no device: nothing would ever mix it away";
 
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    AudioOut out;
-    if (!out.open()) GTEST_SKIP() << "no audio device";
-    out.playCue("hit_marker");
-    out.playCue("kill_confirm");
-    EXPECT_EQ(out.voices(), 2u);
-    // Both last well under a second; the mixer drops them once played.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (out.voices() > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(out.voices(), 0u);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  AudioOut out;
+  if (!out.open()) GTEST_SKIP() << "no audio device";
+  out.playCue("hit_marker");
+  out.playCue("kill_confirm");
+  EXPECT_EQ(out.voices(), 2u);
+  // Both last well under a second; the mixer drops them once played.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (out.voices() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(out.voices(), 0u);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ struct Folder {
 TEST(SpriteClips, ReadFramesAndRateAndSurviveAFolderOrJunkInTheirPlace) {
   Folder assets;
   std::filesystem::create_directories(assets.path / "videos" / "folder.json");  // a folder named like a clip
-  std::ofstream(assets.path / "videos" / "good.json") << R"({"frames":["a.png","../b.png","c.png"],"framesPerSecond":12})";
+  std::ofstream(assets.path / "videos" / "good.json")
+      << R"({"frames":["a.png","../b.png","c.png"],"framesPerSecond":12})";
   std::ofstream(assets.path / "videos" / "fast.json") << R"({"frames":["a.png"],"framesPerSecond":1e300})";
   std::ofstream(assets.path / "videos" / "junk.json") << "{\"frames\":[";
 

@@ -16,32 +16,32 @@
 namespace frontend {
 
 struct WindowRig {
-    test_support::ScratchDir dir{"skyreach-window-rig"};
-    std::unique_ptr<app::Runtime> rt;
-    UiLayer ui;
-    InputFeed feed;
-    InputContext ctx;
+  test_support::ScratchDir dir{"skyreach-window-rig"};
+  std::unique_ptr<app::Runtime> rt;
+  UiLayer ui;
+  InputFeed feed;
+  InputContext ctx;
 
-    WindowRig() {
-        app::RunOptions o;
-        o.dataDir = dir.path().string();
-        o.headless = false;
-        o.fixedStepInWindow = true;
-        rt = std::make_unique<app::Runtime>(o);
-        rt->start();
-        ctx.engine = &rt->engine();
-        ctx.ui = &ui;
-    }
-    ~WindowRig() { rt.reset(); }  // before the folder goes
-    engine::Engine& e() { return rt->engine(); }
-    GameController* level() { return GameController::Instance.get(); }
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) rt->step();
-    }
-    void stepsUntil(const std::function<bool()>& done, int limit = 900) {
-        for (int i = 0; i < limit && !done(); ++i) rt->step();
-        ASSERT_TRUE(done());
-    }
+  WindowRig() {
+    app::RunOptions o;
+    o.dataDir = dir.path().string();
+    o.headless = false;
+    o.fixedStepInWindow = true;
+    rt = std::make_unique<app::Runtime>(o);
+    rt->start();
+    ctx.engine = &rt->engine();
+    ctx.ui = &ui;
+  }
+  ~WindowRig() { rt.reset(); }  // before the folder goes
+  engine::Engine& e() { return rt->engine(); }
+  GameController* level() { return GameController::Instance.get(); }
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) rt->step();
+  }
+  void stepsUntil(const std::function<bool()>& done, int limit = 900) {
+    for (int i = 0; i < limit && !done(); ++i) rt->step();
+    ASSERT_TRUE(done());
+  }
 };
 
 }  // namespace frontend
