@@ -1,3 +1,16 @@
+// The game in a desktop window: the window, its GL context and ImGui, and the loop.
+//
+// Index:
+//   helpers                 the window icon, the fonts built on a thread while SDL starts
+//   GameWindow::create      window, context, renderer, ImGui, audio; shown once the icon is set
+//   GameWindow::Impl::Loop  one run of the loop, in phases:
+//     begin                 canvas, pacing, the player's view and whether a level is in play
+//     poll                  SDL events: focus and minimise, kill cam skips, keys, mouse, pad
+//     stepsDue / feed / step  fixed 60 Hz steps from wall time (or one a frame when replaying)
+//     draw                  scene to RenderFrame, renderer, HUD, UI layer, overlays
+//     capture / present     screenshot and benchmark figures; swap; frame cap
+//     end                   recording written, the figures reported
+//   GameWindow::run         the loop over those phases
 #include "frontend/window/game_window.hpp"
 
 #include <SDL.h>

@@ -1,3 +1,15 @@
+// The level scene "1": what a level designer lays out, built in creation order.
+//
+// Index:
+//   widgets                 small builders (panels, labels, buttons, anchors)
+//   buildLands              the three terrains and their navigation
+//   buildVantagePoints      where the player may stand
+//   buildPlayer             camera, guns, input, the player's region
+//   buildDragons            the level's dragons, flights on the spear levels
+//   buildFires              fire pits
+//   buildCanvas             the HUD, header, level failed/complete (with the rating
+//                           dialog), pause and the tutorial's panels
+//   buildGameScene          the whole scene, in that order
 #include "game/scene/GameScene.hpp"
 #include "game/CollisionLayers.hpp"
 
