@@ -6,31 +6,10 @@
 #include <sstream>
 #include <vector>
 
+#include "app/html_escape.hpp"
+
 namespace app::playtest {
 namespace {
-
-std::string escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string num(double v, int decimals) {
   char b[32];
@@ -105,7 +84,8 @@ std::string chart(const std::map<int, LevelSummary>& after, const std::map<int, 
 
 std::string lossText(const LevelSummary& r) {
   std::string out;
-  for (const auto& [why, n] : r.losses) out += (out.empty() ? "" : ", ") + std::to_string(n) + "&times; " + escape(why);
+  for (const auto& [why, n] : r.losses)
+    out += (out.empty() ? "" : ", ") + std::to_string(n) + "&times; " + htmlEscape(why);
   return out.empty() ? "&ndash;" : out;
 }
 
@@ -129,9 +109,9 @@ std::string htmlReport(const Playtest& after, const Playtest* before) {
   s << "<h1>Skyreach playtest: the person model, level by level</h1>\n";
   s << "<p class=\"sub\">" << seeds << " seeds, up to " << after.maxTries << " tries a level, window " << after.width
     << "&times;" << after.height;
-  if (!after.label.empty()) s << "; " << escape(after.label);
+  if (!after.label.empty()) s << "; " << htmlEscape(after.label);
   if (before)
-    s << "; compared with " << (before->label.empty() ? std::string("the earlier run") : escape(before->label));
+    s << "; compared with " << (before->label.empty() ? std::string("the earlier run") : htmlEscape(before->label));
   s << "</p>\n<div class=\"legend\">";
   if (before) s << "<span><i class=\"sw\" style=\"background:#9a9aa6\"></i>before</span>";
   s << "<span><i class=\"sw\" style=\"background:#1f6fd1\"></i>" << (before ? "after" : "this run")
@@ -170,7 +150,7 @@ std::string htmlReport(const Playtest& after, const Playtest* before) {
     const LevelSummary* old = nullptr;
     if (auto it = b.find(level); it != b.end()) old = &it->second;
     const char* cls = r.wonFirst == r.seeds ? "full" : (r.wonFirst * 10 < 7 * r.seeds ? "miss" : "");
-    s << "<tr class=\"" << cls << "\"><td>" << level << "</td><td class=\"rule\">" << escape(r.rule) << "</td>";
+    s << "<tr class=\"" << cls << "\"><td>" << level << "</td><td class=\"rule\">" << htmlEscape(r.rule) << "</td>";
     for (int c = 0; c < 7; ++c) {
       const char* tdClass = c == 0 ? " class=\"first\"" : "";
       if (before) s << "<td>" << cells(old, c) << "</td>";

@@ -691,29 +691,6 @@ std::string chart(const std::string& id, const std::string& title, const std::st
 
 }  // namespace
 
-std::string htmlEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string provenanceHtml(const Provenance& p) {
   std::ostringstream o;
   o << "<p id=\"provenance\"><small>skyreach " << htmlEscape(p.version) << "; config " << htmlEscape(p.configHash)

@@ -17,6 +17,8 @@
 #include "app/simulate/days.hpp"
 #include "app/simulate/session.hpp"
 
+#include "app/html_escape.hpp"
+
 namespace app::sim {
 
 // One format's figures in one session (the CSV's rows are per session per format).
@@ -78,6 +80,6 @@ void printComparison(const std::vector<Result>& results, std::ostream& out);
 // against fill rate, one result per fill rate; self-contained (inline SVG).
 std::string htmlReport(const std::vector<std::pair<double, Result>>& byFill);
 std::string provenanceHtml(const Provenance& provenance);  // one small paragraph
-std::string htmlEscape(const std::string& text);           // safe inside elements and attribute values
+using app::htmlEscape;                                     // safe inside elements and attribute values
 
 }  // namespace app::sim
