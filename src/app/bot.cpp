@@ -26,6 +26,7 @@
 
 #include "app/back_key.hpp"
 #include "app/input_script.hpp"
+#include "app/level_outcome.hpp"
 #include "engine/physics.hpp"
 #include "engine/prefs.hpp"
 #include "engine/ui.hpp"
@@ -42,24 +43,8 @@
 namespace app {
 namespace {
 
-std::string ruleOf(const GameController& gc) {
-  if (gc.CurrentLevel == 1) return "tutorial";
-  std::string r;
-  auto add = [&](const std::string& s) { r += (r.empty() ? "" : ", ") + s; };
-  if (gc.IsTime) add("time " + std::to_string(static_cast<int>(std::lround(gc.time))) + "s");
-  if (gc.IsSpear) add("spears " + std::to_string(gc.spearCount));
-  if (gc.IsFireLevel) add("fire");
-  if (gc.HasAttackingEnemies) add("attack " + std::to_string(gc.AttackingEnemies));
-  return r.empty() ? "plain" : r;
-}
-
-std::string lossReason(const GameController& gc) {
-  if (gc.HealthSLider && gc.HealthSLider->fillAmount() <= 0) return "health";
-  if (gc.IsFireLevel && gc.FirelevelSlider && gc.FirelevelSlider->fillAmount() >= 1) return "fire";
-  if (gc.IsSpear && gc.spearCount == 0) return "spears";
-  if (gc.IsTime && gc.time2 < 0) return "time";
-  return "gave up";
-}
+std::string ruleOf(const GameController& gc) { return levelRuleOf(gc); }
+std::string lossReason(const GameController& gc) { return lossCauseOf(gc); }
 
 bool active(const engine::Ref<engine::GameObject>& o) { return o && o->activeInHierarchy(); }
 

@@ -6,6 +6,7 @@
 //   Person      target choice, aimed moves (Fitts), pursuit, zoom, wheel, breath, fire
 //   Session     menus, the tutorial, tries, outcomes, the level results
 #include "frontend/playtest/person_player.hpp"
+#include "app/level_outcome.hpp"
 
 #include <SDL.h>
 
@@ -52,23 +53,11 @@ using app::playtest::Try;
 
 bool active(const engine::Ref<engine::GameObject>& o) { return o && o->activeInHierarchy(); }
 
-std::string ruleOf(const GameController& gc) {
-  if (gc.CurrentLevel == 1) return "tutorial";
-  std::string r;
-  auto add = [&](const std::string& s) { r += (r.empty() ? "" : ", ") + s; };
-  if (gc.IsTime) add("time " + std::to_string(static_cast<int>(std::lround(gc.time))) + "s");
-  if (gc.IsSpear) add("spears " + std::to_string(gc.spearCount));
-  if (gc.IsFireLevel) add("fire");
-  if (gc.HasAttackingEnemies) add("attack " + std::to_string(gc.AttackingEnemies));
-  return r.empty() ? "plain" : r;
-}
+std::string ruleOf(const GameController& gc) { return app::levelRuleOf(gc); }
 
 std::string lossReason(const GameController& gc) {
-  if (gc.HealthSLider && gc.HealthSLider->fillAmount() <= 0) return "lost (health)";
-  if (gc.IsFireLevel && gc.FirelevelSlider && gc.FirelevelSlider->fillAmount() >= 1) return "lost (fire)";
-  if (gc.IsSpear && gc.spearCount == 0) return "lost (spears)";
-  if (gc.IsTime && gc.time2 < 0) return "lost (time)";
-  return "gave up";
+  const std::string cause = app::lossCauseOf(gc);
+  return cause == "gave up" ? cause : "lost (" + cause + ")";
 }
 
 double wrap180(double a) {
