@@ -26,6 +26,7 @@ struct NavCrowd::Slot {
   float sinceRequest = 0;  // seconds since the last request
   bool halted = false;     // arrived: speed limit held at 0
   int requests = 0;
+  bool seen = false;  // through one update in the simulation: its neighbours are known
   // remainingDistance walks the corridor; a game asks it every frame, the
   // crowd's own arrival check too. The answer holds until the crowd changes.
   mutable uint64_t remainingStamp = 0;
@@ -37,6 +38,14 @@ namespace {
 constexpr int kMaxStraightPath = 256;
 
 constexpr unsigned char kFineAvoidance = 0, kCoarseAvoidance = 1;
+// An agent samples avoiding velocities only while a neighbour may meet it: on
+// their velocities as they stand, the two come within twice their radii inside
+// the avoidance horizon. Such an agent also takes the corridor's shortcut by
+// ray in every update (skipping it bends the paths through a jam); one alone
+// every this many updates.
+constexpr float kAvoidanceHorizon = 2.5f;  // seconds: Detour's own look-ahead for sampled velocities
+constexpr float kAvoidanceMargin = 2.0f;   // times the two radii: how close counts as meeting
+constexpr uint64_t kShortcutFrames = 8;
 
 dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted, unsigned char avoidance) {
   dtCrowdAgentParams d{};
@@ -55,6 +64,26 @@ dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted, unsigned c
 }
 
 NavPoint toPoint(const float* v) { return {v[0], v[1], v[2]}; }
+
+// Whether any of the agent's neighbours (as found in the last update) may come
+// near it within the horizon: the closest approach of the two on their
+// current velocities (each update looks again, so a turn is seen in time).
+// Neighbours are numbered as in Detour's list of active agents (`active`).
+bool mayMeet(const dtCrowdAgent& ag, const std::vector<dtCrowdAgent*>& active) {
+  for (int k = 0; k < ag.nneis; ++k) {
+    const int idx = ag.neis[k].idx;
+    if (idx < 0 || idx >= static_cast<int>(active.size())) return true;  // unknown: be careful
+    const dtCrowdAgent& other = *active[static_cast<size_t>(idx)];
+    const float reach = (ag.params.radius + other.params.radius) * kAvoidanceMargin;
+    const float dx = other.npos[0] - ag.npos[0], dz = other.npos[2] - ag.npos[2];
+    const float vx = other.vel[0] - ag.vel[0], vz = other.vel[2] - ag.vel[2];
+    const float vv = vx * vx + vz * vz;
+    const float t = vv > 1e-6f ? std::clamp(-(dx * vx + dz * vz) / vv, 0.0f, kAvoidanceHorizon) : 0.0f;
+    const float cx = dx + vx * t, cz = dz + vz * t;
+    if (cx * cx + cz * cz < reach * reach) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -211,9 +240,32 @@ void NavCrowd::update(float dt) {
     for (Slot& s : slots_)
       if (s.used) applyParams(s);
   }
+  planWork();
   crowd_->update(dt, nullptr);
+  ++frame_;
   for (Slot& s : slots_)
     if (s.used && s.index >= 0) haltIfArrived(s);
+}
+
+void NavCrowd::planWork() {
+  // What each agent recomputes this update, from what its neighbourhood was in
+  // the last one (Detour finds the neighbours again in this update, after the
+  // flags are read): velocity sampling only with a neighbour that may meet it,
+  // the corridor's shortcut then too, or else every kShortcutFrames-th update, staggered.
+  active_.resize(slots_.size());
+  active_.resize(static_cast<size_t>(crowd_->getActiveAgents(active_.data(), static_cast<int>(active_.size()))));
+  for (Slot& s : slots_) {
+    if (!s.used || s.index < 0) continue;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(s.index);
+    // Neighbours are known from the second update in the simulation on.
+    const bool near = !s.seen || mayMeet(*ag, active_);
+    s.seen = true;
+    const bool shortcut = near || (frame_ + static_cast<uint64_t>(&s - slots_.data())) % kShortcutFrames == 0;
+    unsigned char flags = ag->params.updateFlags & ~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS);
+    if (near) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    if (shortcut) flags |= DT_CROWD_OPTIMIZE_VIS;
+    ag->params.updateFlags = flags;
+  }
 }
 
 void NavCrowd::haltIfArrived(Slot& s) {
@@ -368,6 +420,7 @@ void NavCrowd::setEnabled(NavAgentId id, bool on) {
   }
   s->index = index;
   s->enabled = true;
+  s->seen = false;
 }
 
 int NavCrowd::pathRequests(NavAgentId id) const {

@@ -59,6 +59,7 @@
 #include "engine/navmesh.hpp"
 
 class dtCrowd;
+struct dtCrowdAgent;
 
 namespace engine {
 
@@ -131,12 +132,15 @@ class NavCrowd {
   void applyParams(Slot& s);
   void haltIfArrived(Slot& s);
   float walkRemaining(const Slot& s) const;
+  void planWork();
 
   const NavMesh& mesh_;
   NavCrowdDef def_;
   dtCrowd* crowd_ = nullptr;
   std::vector<Slot> slots_;
   unsigned char avoidance_ = 0;  // Detour's avoidance settings in use: 0 fine, 1 coarse
+  std::vector<dtCrowdAgent*> active_;  // Detour's active agents, as its neighbour lists number them
+  uint64_t frame_ = 0;           // updates so far (staggers the periodic work)
   uint64_t stamp_ = 1;           // bumped by every change to the crowd: remainingDistance answers cached within one
 };
 
