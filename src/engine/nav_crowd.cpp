@@ -47,7 +47,7 @@ constexpr unsigned char kFineAvoidance = 0, kCoarseAvoidance = 1;
 // the avoidance horizon. Such an agent also takes the corridor's shortcut by
 // ray in every update (skipping it bends the paths through a jam); one alone
 // every this many updates.
-constexpr float kAvoidanceHorizon = 2.5f;  // seconds: Detour's own look-ahead for sampled velocities
+constexpr float kAvoidanceHorizon = 1.5f;  // seconds ahead (Detour samples 2.5 s ahead once engaged)
 constexpr float kAvoidanceMargin = 2.0f;   // times the two radii: how close counts as meeting
 constexpr uint64_t kShortcutFrames = 8;
 // An agent alone finds its corners again when it enters another poly, comes
