@@ -103,6 +103,18 @@ PoseField<T>& PoseField<T>::operator=(const T& v) {
 }
 
 class GameObject : public std::enable_shared_from_this<GameObject> {
+  // What every frame reads of an object (a ref's destroyed check, the active
+  // flags up the parents, the pose) first, beside the shared count that a
+  // ref's check reads too: one or two cache lines per object, not four.
+  Engine* engine_;
+  bool active_ = true;
+  bool template_ = false;
+  bool destroyed_ = false;
+  bool destroyPending_ = false;
+  bool dontDestroyOnLoad_ = false;
+  GameObject* parent_ = nullptr;
+  Transform transform_;
+
  public:
   GameObject(Engine& engine, std::string name);
   GameObject(const GameObject&) = delete;
@@ -166,15 +178,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
-  Engine* engine_;
-  Transform transform_;
-  bool active_ = true;
-  bool dontDestroyOnLoad_ = false;
-  bool template_ = false;
-  bool destroyed_ = false;
-  bool destroyPending_ = false;
   uint64_t order_ = 0;
-  GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::shared_ptr<Component>> components_;
 };
