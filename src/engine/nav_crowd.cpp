@@ -30,6 +30,8 @@ struct NavCrowd::Slot {
   bool seen = false;  // through one update in the simulation: its neighbours are known
   bool alone = false;  // stepped by the crowd itself in this update (see stepAlone)
   int stepsAlone = 0;
+  std::vector<unsigned short> around;  // slots within reach when last looked up (planWork)
+  bool throng = false;                 // too many around to follow
   dtPolyRef cornersFrom = 0;  // the corridor's first poly when its corners were last found
   // remainingDistance walks the corridor; a game asks it every frame, the
   // crowd's own arrival check too. The answer holds until the crowd changes.
@@ -54,7 +56,9 @@ constexpr uint64_t kShortcutFrames = 8;
 // within this many radii of its next corner, or every kCornerFrames updates.
 constexpr float kCornerNearRadii = 2;
 constexpr uint64_t kCornerFrames = 8;
-constexpr int kCheckLookahead = 10;  // Detour's own: a partial path this short is re-planned
+constexpr int kCheckLookahead = 10;
+constexpr uint64_t kNeighbourFrames = 4;  // updates between an agent's neighbour look-ups
+constexpr int kMaxAround = 48;            // neighbours followed; more count as a throng  // Detour's own: a partial path this short is re-planned
 
 dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted, unsigned char avoidance) {
   dtCrowdAgentParams d{};
@@ -175,6 +179,7 @@ NavAgentId NavCrowd::addAgent(NavPoint position, const NavAgentParams& params) {
     return kNoNavAgent;
   }
   *free = Slot{};
+  joined_ = true;
   free->used = true;
   free->index = index;
   free->params = p;
@@ -272,6 +277,7 @@ void NavCrowd::update(float dt) {
     for (Slot& s : slots_)
       if (s.used) applyParams(s);
   }
+  lastDt_ = dt;
   planWork();
   crowd_->update(dt, nullptr);
   for (Slot& s : slots_)
@@ -288,29 +294,44 @@ void NavCrowd::planWork() {
   // staggered. An agent that none may meet, on a valid path, leaves Detour's
   // update for this one and is stepped by stepAlone (corners kept between
   // updates); Detour's update neither sees it nor needs to.
-  if (grid_) grid_->clear();
-  for (size_t i = 0; i < slots_.size(); ++i) {
-    Slot& s = slots_[i];
+  // Who is around whom is looked up every kNeighbourFrames updates per agent
+  // (staggered), over the query range widened by what the two could close
+  // meanwhile, and at once for everyone after an agent joined.
+  float fastest = 0;
+  for (Slot& s : slots_) {
     s.alone = false;
-    if (!s.used || s.index < 0 || !grid_) continue;
+    if (s.used && s.index >= 0) fastest = std::max(fastest, crowd_->getAgent(s.index)->params.maxSpeed);
+  }
+  if (grid_) grid_->clear();
+  for (size_t i = 0; i < slots_.size() && grid_; ++i) {
+    const Slot& s = slots_[i];
+    if (!s.used || s.index < 0) continue;
     const dtCrowdAgent* ag = crowd_->getAgent(s.index);
     const float r = ag->params.radius;
     grid_->addItem(static_cast<unsigned short>(i), ag->npos[0] - r, ag->npos[2] - r, ag->npos[0] + r, ag->npos[2] + r);
   }
-  unsigned short ids[32];
+  const bool everyone = joined_;
+  joined_ = false;
+  unsigned short ids[kMaxAround];
   for (size_t i = 0; i < slots_.size(); ++i) {
     Slot& s = slots_[i];
     if (!s.used || s.index < 0) continue;
     dtCrowdAgent* ag = crowd_->getEditableAgent(s.index);
     bool near = !s.seen || !grid_;
     s.seen = true;
-    if (!near) {
-      const float range = ag->params.collisionQueryRange;
+    if (grid_ && (everyone || near || (frame_ + i) % kNeighbourFrames == 0)) {
+      const float range = ag->params.collisionQueryRange +
+                          (ag->params.maxSpeed + fastest) * lastDt_ * static_cast<float>(kNeighbourFrames);
       const int n = grid_->queryItems(ag->npos[0] - range, ag->npos[2] - range, ag->npos[0] + range,
-                                      ag->npos[2] + range, ids, 32);
-      near = n >= 32;  // a throng: let Detour sort it out
-      for (int k = 0; k < n && !near; ++k)
-        if (ids[k] != i) near = mayMeet(*ag, *crowd_->getAgent(slots_[ids[k]].index));
+                                      ag->npos[2] + range, ids, kMaxAround);
+      s.throng = n >= kMaxAround;  // more than it can follow: Detour sorts it out
+      s.around.assign(ids, ids + n);
+      std::erase(s.around, static_cast<unsigned short>(i));
+    }
+    near = near || s.throng;
+    for (size_t k = 0; k < s.around.size() && !near; ++k) {
+      const Slot& other = slots_[s.around[k]];
+      if (other.used && other.index >= 0) near = mayMeet(*ag, *crowd_->getAgent(other.index));
     }
     const bool shortcut = near || (frame_ + i) % kShortcutFrames == 0;
     unsigned char flags = ag->params.updateFlags & ~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS);
@@ -524,6 +545,7 @@ void NavCrowd::setEnabled(NavAgentId id, bool on) {
   s->index = index;
   s->enabled = true;
   s->seen = false;
+  joined_ = true;
 }
 
 int NavCrowd::stepsAlone(NavAgentId id) const {

@@ -150,6 +150,8 @@ class NavCrowd {
   std::vector<Slot> slots_;
   unsigned char avoidance_ = 0;  // Detour's avoidance settings in use: 0 fine, 1 coarse
   dtProximityGrid* grid_ = nullptr;  // every agent in the simulation, by slot: who may meet whom
+  bool joined_ = false;   // an agent joined the simulation since the last update
+  float lastDt_ = 0;      // seconds the update under way advances
   uint64_t frame_ = 0;           // updates so far (staggers the periodic work)
   uint64_t stamp_ = 1;           // bumped by every change to the crowd: remainingDistance answers cached within one
 };

@@ -375,6 +375,39 @@ TEST_F(Crowd, AgentsAloneAreStillRePlannedAndStillKeepClearOfOthers) {
   EXPECT_TRUE(crowd.hasArrived(a));
   EXPECT_LT(distanceXZ(crowd.meshPosition(a), at(-60, 20)), 2.5f);
   EXPECT_GT(crowd.stepsAlone(a), alone) << "alone again on the new path";
+
+  // Neighbours are looked up every few updates, but one that joins (added, or
+  // enabled again) right beside an agent walking alone is seen in the next one.
+  for (const bool reenable : {false, true}) {
+    SCOPED_TRACE(reenable ? "enabled again" : "added");
+    NavCrowd walk(*land_);
+    const NavAgentId w = walk.addAgent(at(-40, 0));
+    ASSERT_TRUE(walk.setDestination(w, at(40, 0)));
+    NavAgentId other = kNoNavAgent;
+    if (reenable) {
+      other = walk.addAgent(at(30, 30));
+      walk.setEnabled(other, false);
+    }
+    for (int frame = 0; frame < 90; ++frame) walk.update(kStep);
+    const int before = walk.stepsAlone(w);
+    ASSERT_GT(before, 30);
+    const NavPoint ahead = at(walk.meshPosition(w).x - centre.x + 3, walk.meshPosition(w).z - centre.z);
+    if (reenable) {
+      walk.removeAgent(other);
+      other = walk.addAgent(ahead);
+      walk.setEnabled(other, false);
+      for (int frame = 0; frame < 3; ++frame) walk.update(kStep);
+      const int parked = walk.stepsAlone(w);
+      walk.setEnabled(other, true);
+      for (int frame = 0; frame < 3; ++frame) walk.update(kStep);
+      EXPECT_EQ(walk.stepsAlone(w), parked);
+    } else {
+      other = walk.addAgent(ahead);
+      ASSERT_NE(other, kNoNavAgent);
+      for (int frame = 0; frame < 3; ++frame) walk.update(kStep);
+      EXPECT_EQ(walk.stepsAlone(w), before);
+    }
+  }
 }
 
 TEST_F(Crowd, PositionStandsOnTheTerrainAndOffMeshAgentsAreSnappedFirst) {
