@@ -356,8 +356,9 @@ struct Run {
     return r;
   }
 
-  // What the run cost, on stderr.
+  // What the run cost, on stderr (not under -q).
   void costLine(std::int64_t count) const {
+    if (app::verbosity() == Verbosity::Quiet) return;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double perSession = count ? wall * o.jobs / static_cast<double>(count) : 0;
     err << "simulate-ads: " << count << " sessions in " << wall << " s on " << o.jobs << " jobs; one session "
@@ -485,10 +486,6 @@ int runCommand(const CommandOptions& o, std::ostream& out, std::ostream& err) {
   auto options = sessionOptions(o, err);
   if (!options) return 2;
 
-  auto quiet = std::make_shared<FewErrorsSink>();
-  engine::log().clearSinks();
-  engine::log().addSink(quiet);
-
   Run run{o, std::move(*config), *options, 0, 0, JobMode::Threads, {}, out, err};
   if (o.session) return runOneSession(run);
   if (!shardRange(o.shard, run.config.sessions, run.first, run.last, err)) return 2;
@@ -502,14 +499,20 @@ int runCommand(const CommandOptions& o, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli) {
+std::function<std::optional<int>()> addSimulateAdsCommand(CLI::App& cli, ConsoleOptions* console) {
   auto o = std::make_shared<CommandOptions>();
   auto* sim =
       cli.add_subcommand("simulate-ads", "run the ad plugin against a simulated ad network over many player sessions");
   addRunOptions(*sim, *o);
+  auto own = std::make_shared<ConsoleOptions>();
+  if (!console) console = own.get();
+  addConsoleOptions(*sim, *console);
   auto* merge = addMergeCommand(*sim, *o);
-  return [o, sim, merge]() -> std::optional<int> {
+  return [o, sim, merge, own, console]() -> std::optional<int> {
     if (!sim->parsed()) return std::nullopt;
+    // -v shows the whole log as the game does; else only its first few errors.
+    const bool verbose = console->verbosity() == Verbosity::Verbose;
+    if (!setUpConsoleOrSay(*console, verbose ? nullptr : std::make_shared<FewErrorsSink>())) return 2;
     if (merge->parsed()) return runMerge(*o, std::cout, std::cerr);
     return runCommand(*o, std::cout, std::cerr);
   };
