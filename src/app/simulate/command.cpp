@@ -1,3 +1,16 @@
+// The simulate-ads command: running sessions on jobs, then the command line.
+//
+//   FewErrorsSink, runHere, pipes   one slice of seeds in this process; a job's result over a pipe
+//   runSessions                     the slices on threads or forked processes, merged in seed order
+//   CommandOptions, addRunOptions   what the command line holds; merge's own options
+//   runMerge                        `simulate-ads merge FILE...`
+//   loadConfig, applyPolicy,        the config with the line's overrides, the session options,
+//   sessionOptions, shardRange      the --shard range (each says why it refuses)
+//   Run                             a run's settings, its sessions and its cost line
+//   runOneSession, runAb,           the modes: --session, --ab, --report with --fill-sweep,
+//   runFillReport, runComparison,   --compare, and the plain run with its files
+//   runPlain
+//   runCommand, addSimulateAdsCommand  the options checked, the console set up, the mode chosen
 #include "app/simulate/command.hpp"
 
 #include "app/simulate/ab.hpp"
