@@ -239,9 +239,11 @@ GameObject* buildSettingsFrame(Engine& e, GameObject* root) {
   return settings;
 }
 
-// Four pages behind tabs: sound and view, the screen, mouse and pad, the keys.
+// Four pages behind tabs: sound and view (what play looks like: the field of view, the
+// edge marker, the kill cam), the screen (the display's own settings), mouse and pad,
+// the keys.
 std::vector<GameObject*> buildSettingsTabs(Engine& e, GameObject* settings, DesktopSettings* desktop) {
-  const char* const kPageTabs[] = {"Sound", "Screen", "Mouse & pad", "Keys"};
+  const char* const kPageTabs[] = {"Sound & view", "Screen", "Mouse & pad", "Keys"};
   const char* const kPageNames[] = {"SettingsSound", "SettingsScreen", "SettingsControls", "SettingsKeys"};
   std::vector<GameObject*> pages;
   for (int i = 0; i < 4; ++i) {
@@ -269,6 +271,7 @@ void fillSoundPage(SettingsRows& rows, DesktopSettings* desktop, MainMenuControl
   desktop->effectsVolume = rows.slider("EffectsVolume", "Effects volume", volume);
   desktop->fieldOfView = rows.slider("FieldOfView", "Field of view", range(k::kFieldOfViewMin, k::kFieldOfViewMax));
   desktop->edgeMarker = rows.toggle("EdgeMarker", "Mark dragons off screen", false);
+  desktop->killCam = rows.toggle("KillCam", "Kill cam on the last kill", false);
   menu->sound_slider = soundSlider;
   menu->music_slider = musicSlider;
 }
@@ -297,7 +300,8 @@ void fillControlsPage(SettingsRows& rows, DesktopSettings* desktop) {
 void bindStore(DesktopSettings* desktop) {
   for (engine::Slider* s :
        {desktop->mouseSensitivity.get(), desktop->zoomSensitivity.get(), desktop->invertY.get(),
-        desktop->holdToZoom.get(), desktop->fullscreen.get(), desktop->edgeMarker.get(), desktop->musicVolume.get(),
+        desktop->holdToZoom.get(), desktop->fullscreen.get(), desktop->edgeMarker.get(), desktop->killCam.get(),
+        desktop->musicVolume.get(),
         desktop->effectsVolume.get(), desktop->fieldOfView.get(), desktop->vsync.get(), desktop->frameCap.get(),
         desktop->uiScale.get(), desktop->padSensitivity.get()})
     s->onValueChanged.bind(desktop, "store");
