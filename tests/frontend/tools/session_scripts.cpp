@@ -22,6 +22,8 @@
 //                                        at the view's edge points at it
 //   session_scripts flights OUT.jsonl    level 6 through the scope: a flying pair lined up
 //   session_scripts winghit OUT.jsonl    level 6 through the scope: a spear through a wing
+//   session_scripts escort OUT.jsonl     level 18 through the scope: a chaser and the flyer
+//                                        beside it lined up
 //
 // The run is the window's scripted run (fixed step, no auto-presenter), so the network's
 // full-screen ads stay up until closed: the player's clicks on them ("AdClose",
@@ -502,6 +504,39 @@ void flights(Session& s) {
   s.steps(2);
 }
 
+// Level 18 through the scope: a ground chaser and the flyer that keeps beside it on
+// the eye's line, their heads one behind the other.
+void escort(Session& s) {
+  toLevelList(s, 17);
+  s.click("LevelLoad 18");
+  s.until([&] { return s.scene("1") && controller() && controller()->ISstart; }, 300);
+  engine::Engine& e = s.rt.engine();
+  auto* gc = controller();
+  auto* gun = gc->gun->currentGun();
+  auto* input = e.findObjectOfType<kit::PlayerInput>();
+  engine::GameObject* chaser = gc->Enemies[0].get();
+  engine::GameObject* flyer = gc->Enemies[static_cast<size_t>(gc->AttackingEnemies)].get();
+  auto lined = [&] {
+    const engine::Vec3 eye = input->cameraObject->transform().position();
+    const engine::Vec3 head = zoneCentre(*flyer, "Head");
+    int heads = 0;
+    for (const auto& st : gun->wouldStrike(eye, (head - eye).normalized()).strikes) heads += st.head;
+    const float d = engine::distance(zoneCentre(*chaser, "Head"), eye);
+    return heads >= 2 && d > 150 && d < 260;
+  };
+  s.zoom();
+  s.until(lined, 60 * 90, [&] {
+    if (e.frame() % 2 == 0) s.look(anglesTo(e, zoneCentre(*flyer, "Head")));
+  });
+  s.until([] { return false; }, 20,
+          [&] {
+            if (e.frame() % 2 == 0) s.look(anglesTo(e, zoneCentre(*flyer, "Head")));
+          });
+  if (!lined()) std::cerr << "the chaser and its escort were not lined up at the picture\n";
+  s.shot("escort_lined_up");
+  s.steps(2);
+}
+
 // Level 6 through the scope: a spear through a flying dragon's wing as its pair turns
 // near the vantage point, and its hit marker.
 void wingHit(Session& s) {
@@ -581,7 +616,7 @@ void harm(Session& s) {
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr
-        << "usage: session_scripts level2|rating|level7|house|dragons|feedback|spear|harm|flights|winghit OUT.jsonl\n";
+        << "usage: session_scripts level2|rating|level7|house|dragons|feedback|spear|harm|flights|winghit|escort OUT.jsonl\n";
     return 2;
   }
   const std::string which = argv[1];
@@ -616,6 +651,7 @@ int main(int argc, char** argv) {
             : which == "harm"     ? "Level 5: the attacker hurts the player; the harm cue"
             : which == "flights"  ? "Level 6 through the scope: a flying pair lined up"
             : which == "winghit"  ? "Level 6 through the scope: a spear through a wing"
+            : which == "escort"   ? "Level 18 through the scope: a chaser and its escort lined up"
                                   : "Level 7 lost (spears), skipped through a rewarded ad, level 8")
         << "; written by tests/frontend/tools/session_scripts\n";
     if (which == "house") out << "# args --ad-fill 0\n";
@@ -627,7 +663,8 @@ int main(int argc, char** argv) {
     } else if (which == "rating") {
       out << "# prefs RateDialog 0\n";
       level2(s);
-    } else if (which == "spear" || which == "harm" || which == "flights" || which == "winghit") {
+    } else if (which == "spear" || which == "harm" || which == "flights" || which == "winghit" ||
+               which == "escort") {
       out << "# prefs RateDialog 1\n";
       rt.prefs().setInt("RateDialog", 1);
       if (which == "spear")
@@ -636,6 +673,8 @@ int main(int argc, char** argv) {
         harm(s);
       else if (which == "flights")
         flights(s);
+      else if (which == "escort")
+        escort(s);
       else
         wingHit(s);
     } else if (which == "house" || which == "dragons" || which == "feedback") {
