@@ -32,7 +32,7 @@ class Escort : public engine::Behaviour<Escort> {
   std::vector<engine::Ref<engine::GameObject>> chasers;  // scene: the level's chasers, its own first
   engine::Ref<engine::GameObject> eye;                   // scene: the player's camera
   float gap = -10;     // units along the eye's line from the chaser's head: < 0 nearer the eye
-  float rise = -0.2f;  // units above the line
+  float rise = -0.3f;  // units above the line
   float reach = 1e9f;  // units from the eye to the chaser's head within which it keeps on the line
   std::function<float(float x, float z)> ground;  // scene: the land's height, or none
 

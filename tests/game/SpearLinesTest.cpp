@@ -35,8 +35,9 @@ TEST_P(SpearLines, LinesThatFellTwoComeEveryFewSecondsAndAllTheLevelNeedsOpenTog
     EXPECT_EQ(gc().EnemiesNum - gc().spearCount, c.lines);
     // Lines that come and go (pairs on their rings); an escort's line opens once and
     // stays open while its chaser is within reach.
-    if (flights::escortsFor(*levelRow(c.level)).empty())
+    if (flights::escortsFor(*levelRow(c.level)).empty()) {
       EXPECT_GE(lines.perMinute(), 2.0) << lines.count << " lines in " << lines.seconds << " s";
+    }
     // Level 18's chasers walk some 30 s before the first is within an escort's reach.
     EXPECT_LE(lines.longestWait, 45) << "s without a line";
     EXPECT_GE(lines.allOpenSeconds, 20) << "s of " << lines.seconds << " s";

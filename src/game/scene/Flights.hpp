@@ -84,7 +84,7 @@ inline constexpr float kEscortGap = kFollowGap;  // units from the chaser's head
 // ... and lower, so that the top of the chaser's head shows over the escort's (the
 // escort facing the eye would hide it whole): a person sees the second dragon on
 // the line and the head's 1.5 units leave the line through both most of the head.
-inline constexpr float kEscortDrop = 0.2f;
+inline constexpr float kEscortDrop = 0.3f;
 // Units from the eye to the chaser's head within which the escort keeps on the
 // line: farther out a head is too small to be aimed at, and a line there would
 // only draw spears that strike bodies.
