@@ -23,6 +23,8 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "app/back_key.hpp"
 #include "app/input_script.hpp"
@@ -84,6 +86,7 @@ class Bot {
 
  private:
   bool click(const std::string& name);
+  void closeWhatIsUp();
   void playFrame(GameController& gc);
   void aimAndFire(GameController& gc);
   std::vector<Target> sightTargets(const GameController& gc, engine::Vec3 eye);
@@ -125,6 +128,7 @@ class Bot {
   std::optional<BotRow> pending_;
   std::string lastClickError_;
   bool leavingLast_ = false;  // "Next" pressed after level 30: the list opens, then the run ends
+  std::vector<engine::Button*> closers_[2];  // closeWhatIsUp's buttons, kept for their storage
 };
 
 bool Bot::click(const std::string& name) {
@@ -139,6 +143,34 @@ bool Bot::click(const std::string& name) {
     err_ << "bot: frame " << e_.frame() << ": " << *why << "\n";
   }
   return !why.has_value();
+}
+
+// A house ad stays up until its close button is pressed, like any screen; the
+// after-level dialog is dismissed the same way. Each frame, for each of the two
+// names in turn, the first of its buttons that takes a pointer's click is clicked.
+// One pass over the objects finds both names' buttons; after a click (which may
+// open or close screens) the second name's are sought again.
+void Bot::closeWhatIsUp() {
+  static constexpr std::string_view kNames[2] = {"onCloseClick", "CloseAfterLevelDialog"};
+  auto find = [&](int from) {
+    for (int i = from; i < 2; ++i) closers_[i].clear();
+    for (auto& o : e_.objects()) {
+      if (o->isDestroyed()) continue;
+      for (int i = from; i < 2; ++i)
+        if (o->name == kNames[i])
+          if (auto* b = o->getComponent<engine::Button>()) closers_[i].push_back(b);
+    }
+  };
+  find(0);
+  for (int i = 0; i < 2; ++i) {
+    bool clicked = false;
+    for (auto* b : closers_[i])
+      if (b->isActiveAndEnabled() && b->interactable && engine::clickAsPointer(*b).clicked) {
+        clicked = true;
+        break;
+      }
+    if (clicked && i == 0) find(1);
+  }
 }
 
 int Bot::adsOnScreenTotal() const { return rt_.adsPresented(); }
@@ -435,11 +467,7 @@ int Bot::run() {
       menuFrame = 0;
     }
     ++sceneFrame_;
-    // A house ad stays up until its close button is pressed, like any screen.
-    // The after-level dialog is dismissed the same way.
-    for (const char* name : {"onCloseClick", "CloseAfterLevelDialog"})
-      for (auto* b : engine::buttonsNamed(e_, name))
-        if (b->isActiveAndEnabled() && b->interactable && engine::clickAsPointer(*b).clicked) break;
+    closeWhatIsUp();
     const std::string& scene = e_.activeScene();
     if (scene == "MainMenu") {
       if (++menuFrame == static_cast<uint64_t>(framesPerSecond())) click("PlayGame");
