@@ -14,7 +14,6 @@
 //                          moving bodies, then contacts and their hooks
 #include "engine/physics.hpp"
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/physics_ground.hpp"
 #include "engine/terrain.hpp"
 #include "engine/world.hpp"
 
@@ -39,18 +39,13 @@ std::map<Engine*, std::weak_ptr<PhysicsWorld>>& registry() {
   return worlds;
 }
 
-// Collision filter groups: a broad-phase pair needs a trigger in it; the
-// ground makes no pairs at all (rays test it on their own).
-constexpr int kSolidGroup = 1, kTriggerGroup = 2, kGroundGroup = 4;
+// Collision filter groups: a broad-phase pair needs a trigger in it. The ground
+// is no collision object at all: rays walk it on their own (physics_ground.hpp).
+constexpr int kSolidGroup = 1, kTriggerGroup = 2;
 constexpr int kSolidMask = kTriggerGroup, kTriggerMask = kSolidGroup | kTriggerGroup;
 constexpr float kBroadphasePad = 4.0f;  // units of room around a box in the broad phase
-// Cells per side of the ground's height-range chunks: a ray tests the triangles of the
-// chunks whose range it passes through. Small chunks fit the hills closely, so a sight
-// line skimming over the land tests few triangles.
-constexpr int kGroundChunkCells = 4;
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 // Creation order of a collider: its object's, then its own on that object
 // (the order findObjectsOfType reports them in).
@@ -326,10 +321,10 @@ struct PhysicsWorld::Impl {
     world.removeCollisionObject(&p.object);
   }
 
-  // The ground: the scene World's terrain as a height field.
+  // The ground: the scene World's terrain, walked cell by cell by rays.
   std::shared_ptr<const Terrain> terrain;
-  std::unique_ptr<btHeightfieldTerrainShape> groundShape;
-  std::unique_ptr<btCollisionObject> ground;
+  std::shared_ptr<const GroundWalk> ground;             // terrain's walk
+  std::vector<std::shared_ptr<const GroundWalk>> walks;  // the lands' walks met so far
   float groundMinY = 0, groundMaxY = 0;
 
   size_t touching = 0;  // pairs touching after the last pass
@@ -347,7 +342,6 @@ struct PhysicsWorld::Impl {
 
   ~Impl() {
     for (auto& p : proxies) leave(*p);
-    if (ground) world.removeCollisionObject(ground.get());
   }
 
   void place(PhysicsProxy& p, const OrientedBox& box) {
@@ -403,29 +397,19 @@ struct PhysicsWorld::Impl {
 
   void setTerrain(std::shared_ptr<const Terrain> t) {
     if (t == terrain) return;
-    if (ground) world.removeCollisionObject(ground.get());
-    ground.reset();
-    groundShape.reset();
     terrain = std::move(t);
+    ground.reset();
     if (!terrain) return;
     const TerrainBounds b = terrain->bounds();
     groundMinY = b.minY;
     groundMaxY = b.maxY;
-    // Corner heights in the terrain's own row-major order; the shape keeps a
-    // pointer to them, and `terrain` keeps them alive.
-    groundShape = std::make_unique<btHeightfieldTerrainShape>(terrain->columns() + 1, terrain->rows() + 1,
-                                                              terrain->heights().data(), b.minY, b.maxY, 1, false);
-    groundShape->setLocalScaling(btVector3(terrain->cellSize(), 1, terrain->cellSize()));
-    // Height ranges per chunk of cells: a ray skips the chunks it passes over
-    // (the bot's and the gun's long sight lines cross most of a land).
-    groundShape->buildAccelerator(kGroundChunkCells);
-    ground = std::make_unique<btCollisionObject>();
-    ground->setCollisionShape(groundShape.get());
-    // Bullet centres the field on its bounds: the middle of the x/z extent, halfway up.
-    ground->setWorldTransform(
-        btTransform(btQuaternion::getIdentity(),
-                    btVector3(0.5f * (b.minX + b.maxX), 0.5f * (b.minY + b.maxY), 0.5f * (b.minZ + b.maxZ))));
-    world.addCollisionObject(ground.get(), kGroundGroup, 0);
+    // The lands come back level after level: their walks are kept (a handful at most).
+    for (auto& w : walks)
+      if (w->terrain() == terrain) ground = w;
+    if (!ground) {
+      if (walks.size() >= 4) walks.erase(walks.begin());
+      ground = walks.emplace_back(std::make_shared<const GroundWalk>(terrain));
+    }
   }
 
   // Nearest hit of the ray with the ground within maxDistance (finite).
@@ -436,17 +420,8 @@ struct PhysicsWorld::Impl {
     if (origin.y <= under) return RaycastHit{origin, {0, 1, 0}, 0, nullptr};
     std::optional<RaycastHit> best;
     if (ground) {
-      struct Nearest : btCollisionWorld::RayResultCallback {
-        btVector3 normal;
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
-          m_closestHitFraction = r.m_hitFraction;
-          m_collisionObject = r.m_collisionObject;
-          normal = r.m_hitNormalLocal;  // the ground is not turned: local is world
-          return r.m_hitFraction;
-        }
-      } cb;
-      // Clip the ray to the field's height range: Bullet's fraction is
-      // relative to the ray, so a short ray keeps it precise.
+      // Clip the ray to the field's height range: the walk's fraction is relative
+      // to the segment, so a short one keeps it precise.
       float t0 = 0, t1 = maxDistance;
       if (std::abs(dir.y) > 1e-12f) {
         float ta = (groundMaxY + 1 - origin.y) / dir.y, tb = (groundMinY - 1 - origin.y) / dir.y;
@@ -470,12 +445,9 @@ struct PhysicsWorld::Impl {
         t1 = std::min(t1, tb);
       }
       if (t0 <= t1) {
-        const btVector3 from = bt(origin + dir * t0), to = bt(origin + dir * t1);
-        btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
-        btCollisionWorld::rayTestSingle(fromT, toT, ground.get(), groundShape.get(), ground->getWorldTransform(), cb);
-        if (cb.hasHit()) {
-          const float t = t0 + (t1 - t0) * cb.m_closestHitFraction;
-          Vec3 n = fromBt(cb.normal).normalized();
+        if (auto hit = ground->cast(origin + dir * t0, origin + dir * t1)) {
+          const float t = t0 + (t1 - t0) * hit->fraction;
+          Vec3 n = hit->normal.normalized();
           if (dot(n, dir) > 0) n = -n;  // hit from below: the face seen
           best = RaycastHit{origin + dir * t, n, t, nullptr};
         }
@@ -528,7 +500,7 @@ struct PhysicsWorld::Impl {
     cb.limit = maxDistance;
     cb.triggers = hitTriggers;
     cb.onHit = &onHit;
-    cb.m_collisionFilterGroup = kSolidGroup | kTriggerGroup | kGroundGroup;
+    cb.m_collisionFilterGroup = kSolidGroup | kTriggerGroup;
     cb.m_collisionFilterMask = kSolidGroup | kTriggerGroup;
     const float length = std::min(maxDistance, reach(origin));
     world.rayTest(bt(origin), bt(origin + dir * length), cb);

@@ -17,8 +17,9 @@
 // Behind it (physics.cpp): a btCollisionWorld with a btDbvtBroadphase. Every
 // collider that is enabled on an active object has a collision object there
 // (added in onEnable, removed in onDisable, so on deactivation and destroy
-// too); the World's terrain is a btHeightfieldTerrainShape with the same
-// cells and triangle split as its navigation mesh. The broad phase only
+// too); the World's terrain is walked by rays cell by cell (physics_ground.hpp),
+// as the triangles of Bullet's height-field shape over it, with the same cells and
+// triangle split as its navigation mesh. The broad phase only
 // narrows the candidates: entry points and overlaps are computed exactly on
 // the oriented boxes (a ray at a box's face reports that face's plane, and
 // boxes whose faces merely touch do not overlap), where Bullet's own convex
