@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/back_key.hpp"
@@ -128,7 +129,9 @@ class Bot {
   std::optional<BotRow> pending_;
   std::string lastClickError_;
   bool leavingLast_ = false;  // "Next" pressed after level 30: the list opens, then the run ends
-  std::vector<engine::Button*> closers_[2];  // closeWhatIsUp's buttons, kept for their storage
+  std::vector<engine::GameObject*> closers_[2];  // closeWhatIsUp's objects of each name
+  static constexpr std::pair<size_t, uint64_t> kUnseen{~size_t{0}, 0};
+  std::pair<size_t, uint64_t> closersSeen_ = kUnseen;  // the objects' count and newest when they were sought
 };
 
 bool Bot::click(const std::string& name) {
@@ -148,28 +151,39 @@ bool Bot::click(const std::string& name) {
 // A house ad stays up until its close button is pressed, like any screen; the
 // after-level dialog is dismissed the same way. Each frame, for each of the two
 // names in turn, the first of its buttons that takes a pointer's click is clicked.
-// One pass over the objects finds both names' buttons; after a click (which may
-// open or close screens) the second name's are sought again.
+// One pass over the objects finds both names' objects, and only when objects came
+// or went since the last pass (objects are only ever appended or removed, so their
+// count and the newest one's creation order tell); their buttons are looked up as
+// they are tried. After a click, which may open or close screens, the second name's
+// are sought again.
 void Bot::closeWhatIsUp() {
   static constexpr std::string_view kNames[2] = {"onCloseClick", "CloseAfterLevelDialog"};
+  const auto& objects = e_.objects();
   auto find = [&](int from) {
     for (int i = from; i < 2; ++i) closers_[i].clear();
-    for (auto& o : e_.objects()) {
-      if (o->isDestroyed()) continue;
+    for (auto& o : objects)
       for (int i = from; i < 2; ++i)
-        if (o->name == kNames[i])
-          if (auto* b = o->getComponent<engine::Button>()) closers_[i].push_back(b);
-    }
+        if (o->name == kNames[i]) closers_[i].push_back(o.get());
   };
-  find(0);
+  const std::pair<size_t, uint64_t> now{objects.size(), objects.empty() ? 0 : objects.back()->order()};
+  if (now != closersSeen_) {
+    find(0);
+    closersSeen_ = now;
+  }
   for (int i = 0; i < 2; ++i) {
     bool clicked = false;
-    for (auto* b : closers_[i])
-      if (b->isActiveAndEnabled() && b->interactable && engine::clickAsPointer(*b).clicked) {
+    for (engine::GameObject* o : closers_[i]) {
+      if (o->isDestroyed()) continue;
+      auto* b = o->getComponent<engine::Button>();
+      if (b && b->isActiveAndEnabled() && b->interactable && engine::clickAsPointer(*b).clicked) {
         clicked = true;
         break;
       }
-    if (clicked && i == 0) find(1);
+    }
+    if (clicked && i == 0) {
+      find(1);
+      closersSeen_ = kUnseen;  // the first name's list is of before the click
+    }
   }
 }
 
