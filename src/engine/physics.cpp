@@ -234,8 +234,7 @@ std::optional<float> rayBox(const OrientedBox& box, Vec3 origin, Vec3 dir, float
 // A collider's collision object; lives while the collider is enabled on an active object.
 struct PhysicsProxy {
   Collider* collider = nullptr;
-  btCollisionObject object;
-  btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};  // a unit box scaled to the collider's size
+  btBroadphaseProxy* ray = nullptr;  // in the rays' broad phase while joined
   OrientedBox box;
   Vec3 axes[3];               // box's rotated x, y and z
   Bounds bounds;              // box.bounds()
@@ -246,7 +245,6 @@ struct PhysicsProxy {
   bool trigger = false;
   uint32_t layers = kDefaultLayer, reactsTo = kAllLayers;  // as joined
   btBroadphaseProxy* contact = nullptr;                    // in the contact phase, when it can touch anything
-  bool placed = false;                                     // box and broad-phase bounds set at least once
   uint64_t syncedAt = 0;                                   // the pose clock when its box was last taken
   std::pair<Vec3, Vec3> localShape;                        // the collider's then
   size_t index = 0;                                        // in Impl::proxies and Impl::watch
@@ -266,16 +264,16 @@ struct LayerFilter : btOverlapFilterCallback {
   }
 };
 
-// Two broad phases. The collision world's holds every collider, for rays only: it
-// never looks for pairs (deferred, and never asked), so a moving collider costs a
-// tree update and nothing more. The contact phase holds only the colliders that can
+// Two broad phases, both carrying the PhysicsProxy in their proxies. The rays' one
+// holds every collider: it never looks for pairs (deferred, and never asked), so a
+// moving collider costs a tree update and nothing more; no Bullet collision object
+// or shape stands behind it, as the exact tests are ours. The contact phase holds only the colliders that can
 // touch something: every trigger, and the solid colliders in a layer some trigger
 // reacts to; its pairs are the candidate contacts.
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
   btDbvtBroadphase contactPhase;
   LayerFilter layerFilter;
   uint32_t triggerReach = 0;  // the layers any trigger joined so far reacts to (never shrinks)
@@ -294,6 +292,11 @@ struct PhysicsWorld::Impl {
   Impl() {
     broadphase.m_deferedcollide = true;
     contactPhase.getOverlappingPairCache()->setOverlapFilterCallback(&layerFilter);
+  }
+
+  static Bounds padded(const Bounds& b) {
+    const Vec3 pad = Vec3::one() * kBroadphasePad;
+    return {b.min - pad, b.max + pad};
   }
 
   // The trigger ground rules in Bullet's groups: a pair needs a trigger in it.
@@ -318,7 +321,8 @@ struct PhysicsWorld::Impl {
   }
   void leave(PhysicsProxy& p) {
     leaveContactPhase(p);
-    world.removeCollisionObject(&p.object);
+    if (p.ray) broadphase.destroyProxy(p.ray, &dispatcher);
+    p.ray = nullptr;
   }
 
   // The ground: the scene World's terrain, walked cell by cell by rays.
@@ -346,26 +350,17 @@ struct PhysicsWorld::Impl {
 
   void place(PhysicsProxy& p, const OrientedBox& box) {
     const Bounds b = box.bounds();
-    if (!p.placed || !(box.halfExtents == p.box.halfExtents)) {
-      const Vec3 size = box.halfExtents * 2;
-      // Bullet divides by the old scaling: keep it off zero for flat boxes.
-      p.shape.setLocalScaling(btVector3(std::max(size.x, 1e-4f), std::max(size.y, 1e-4f), std::max(size.z, 1e-4f)));
-    }
-    btTransform tr(btQuaternion(box.rotation.x, box.rotation.y, box.rotation.z, box.rotation.w), bt(box.center));
-    p.object.setWorldTransform(tr);
     p.box = box;
     axesOf(box.rotation, p.axes);
     p.bounds = b;
-    p.placed = true;
     // Our own bounds rather than the shape's, padded so that a walking or
     // flying dragon stays inside them for several frames: the broad phase is
     // touched only when a box leaves them (the exact tests need no padding).
     const bool inside = b.min.x >= p.fat.min.x && b.min.y >= p.fat.min.y && b.min.z >= p.fat.min.z &&
                         b.max.x <= p.fat.max.x && b.max.y <= p.fat.max.y && b.max.z <= p.fat.max.z;
-    if (p.object.getBroadphaseHandle() && !inside) {
-      const Vec3 pad = Vec3::one() * kBroadphasePad;
-      p.fat = {b.min - pad, b.max + pad};
-      broadphase.setAabb(p.object.getBroadphaseHandle(), bt(p.fat.min), bt(p.fat.max), &dispatcher);
+    if (p.ray && !inside) {
+      p.fat = padded(b);
+      broadphase.setAabb(p.ray, bt(p.fat.min), bt(p.fat.max), &dispatcher);
       if (p.contact) contactPhase.setAabb(p.contact, bt(p.fat.min), bt(p.fat.max), &dispatcher);
     }
   }
@@ -375,13 +370,12 @@ struct PhysicsWorld::Impl {
     p.layers = p.collider->layers;
     p.reactsTo = p.collider->reactsTo;
     if (p.index < watch.size()) watch[p.index] = {p.collider, &p, p.layers, p.reactsTo, p.trigger};
-    p.placed = false;
-    p.fat = {};
     p.syncedAt = p.collider->transform().poseClock();
     p.localShape = p.collider->localShape();
-    place(p, p.collider->worldBox());  // shape and pose first: the broad phase pairs it at once
-    world.addCollisionObject(&p.object, groupOf(p), maskOf(p));
-    place(p, p.box);
+    place(p, p.collider->worldBox());
+    p.fat = padded(p.bounds);
+    p.ray = broadphase.createProxy(bt(p.fat.min), bt(p.fat.max), BOX_SHAPE_PROXYTYPE, &p, groupOf(p), maskOf(p),
+                                   &dispatcher);
     if (p.trigger) {
       if (p.reactsTo & ~triggerReach) {
         // Solid colliders of the layers it newly reaches can now touch something.
@@ -479,31 +473,36 @@ struct PhysicsWorld::Impl {
   template <class F>
   void rayBoxes(Vec3 origin, Vec3 dir, float maxDistance, bool hitTriggers, F&& onHit) {
     if (proxies.empty()) return;
-    struct Boxes : btCollisionWorld::RayResultCallback {
+    struct Boxes : btBroadphaseRayCallback {
       Vec3 origin, dir;
       float limit;
       bool triggers;
       F* onHit;
-      // The exact test runs here and Bullet's own narrow phase never does.
-      bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        auto* p = static_cast<PhysicsProxy*>(object->getUserPointer());
-        if (!p || (p->trigger && !triggers)) return false;
+      // The exact test runs here, for every box whose padded bounds the ray meets.
+      bool process(const btBroadphaseProxy* proxy) override {
+        auto* p = static_cast<PhysicsProxy*>(proxy->m_clientObject);
+        if (!p || (p->trigger && !triggers)) return true;
         Vec3 normal;
         if (auto t = rayBox(p->box, origin, dir, limit, &normal)) (*onHit)(*p, *t, normal);
-        return false;
+        return true;
       }
-      btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1; }
     } cb;
     cb.origin = origin;
     cb.dir = dir;
     cb.limit = maxDistance;
     cb.triggers = hitTriggers;
     cb.onHit = &onHit;
-    cb.m_collisionFilterGroup = kSolidGroup | kTriggerGroup;
-    cb.m_collisionFilterMask = kSolidGroup | kTriggerGroup;
     const float length = std::min(maxDistance, reach(origin));
-    world.rayTest(bt(origin), bt(origin + dir * length), cb);
+    // The tree walk's ray as Bullet's collision world sets it up.
+    const btVector3 from = bt(origin), to = bt(origin + dir * length);
+    btVector3 unit = to - from;
+    unit.normalize();
+    for (int i = 0; i < 3; ++i) {
+      cb.m_rayDirectionInverse[i] = unit[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / unit[i];
+      cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0;
+    }
+    cb.m_lambda_max = unit.dot(to - from);
+    broadphase.rayTest(from, to, cb);
   }
 };
 
@@ -522,8 +521,6 @@ void PhysicsWorld::add(Collider& c) {
   auto p = std::make_unique<PhysicsProxy>();
   p->collider = &c;
   p->order = orderOf(c);
-  p->object.setCollisionShape(&p->shape);
-  p->object.setUserPointer(p.get());
   p->index = impl_->proxies.size();
   c.proxy_ = p.get();
   impl_->watch.push_back({&c, p.get(), 0, 0, false});
