@@ -45,7 +45,8 @@ GroundWalk::GroundWalk(std::shared_ptr<const Terrain> terrain) : terrain_(std::m
   columns_ = terrain_->columns();
   rows_ = terrain_->rows();
   cell_ = terrain_->cellSize();
-  centre_ = {0.5f * (b.minX + b.maxX), 0.5f * (b.minY + b.maxY), 0.5f * (b.minZ + b.maxZ)};
+  const Vec3 centre{0.5f * (b.minX + b.maxX), 0.5f * (b.minY + b.maxY), 0.5f * (b.minZ + b.maxZ)};
+  toField_ = btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)).inverse();
   // The shape's own centring: its box runs from (0, min, 0) to (columns, max, rows).
   halfW_ = -static_cast<float>(columns_) / 2.0f;
   halfL_ = -static_cast<float>(rows_) / 2.0f;
@@ -66,11 +67,27 @@ GroundWalk::GroundWalk(std::shared_ptr<const Terrain> terrain) : terrain_(std::m
 
 std::optional<GroundWalk::Hit> GroundWalk::cast(Vec3 from, Vec3 to) const {
   // Into the shape's frame, with Bullet's own arithmetic.
-  const btTransform toField =
-      btTransform(btQuaternion::getIdentity(), btVector3(centre_.x, centre_.y, centre_.z)).inverse();
-  const btVector3 f = toField * btVector3(from.x, from.y, from.z);
-  const btVector3 t = toField * btVector3(to.x, to.y, to.z);
+  const btVector3 f = toField_ * btVector3(from.x, from.y, from.z);
+  const btVector3 t = toField_ * btVector3(to.x, to.y, to.z);
   Nearest cb(f, t);
+  const std::vector<float>& h = terrain_->heights();
+  const size_t stride = static_cast<size_t>(columns_) + 1;
+  auto vertex = [&](int x, int z) {
+    const float y = h[static_cast<size_t>(z) * stride + static_cast<size_t>(x)] - midY_;
+    return btVector3((halfW_ + static_cast<float>(x)) * cell_, y * 1.0f, (halfL_ + static_cast<float>(z)) * cell_);
+  };
+  auto testCell = [&](int x, int z) {
+    btVector3 v[3] = {vertex(x, z), vertex(x, z + 1), vertex(x + 1, z)};
+    cb.processTriangle(v, x, z);
+    v[0] = vertex(x + 1, z);
+    v[1] = vertex(x, z + 1);
+    v[2] = vertex(x + 1, z + 1);
+    cb.processTriangle(v, x, z);
+  };
+  auto result = [&]() -> std::optional<Hit> {
+    if (!cb.hit) return std::nullopt;
+    return Hit{cb.m_hitFraction, {cb.normal.x(), cb.normal.y(), cb.normal.z()}};
+  };
 
   // Cells: units of cells from the field's corner.
   const float bx = f.x() / cell_ + 0.5f * static_cast<float>(columns_);
@@ -79,6 +96,11 @@ std::optional<GroundWalk::Hit> GroundWalk::cast(Vec3 from, Vec3 to) const {
   const float ez = t.z() / cell_ + 0.5f * static_cast<float>(rows_);
   const float dx = ex - bx, dz = ez - bz, dy = t.y() - f.y();
   if (!std::isfinite(bx) || !std::isfinite(bz) || !std::isfinite(ex) || !std::isfinite(ez)) return std::nullopt;
+  if (dx == 0 && dz == 0) {  // straight up or down (a body looking for the ground under it): one cell
+    const int x = static_cast<int>(std::floor(bx)), z = static_cast<int>(std::floor(bz));
+    if (x >= 0 && z >= 0 && x < columns_ && z < rows_) testCell(x, z);
+    return result();
+  }
   constexpr float inf = std::numeric_limits<float>::infinity();
   const float across = std::max(std::abs(dx), std::abs(dz));
   const float room = across > 0 ? kCellRoom / across : inf;  // kCellRoom as a share of the segment
@@ -89,13 +111,6 @@ std::optional<GroundWalk::Hit> GroundWalk::cast(Vec3 from, Vec3 to) const {
   float nextX = stepX > 0 ? (static_cast<float>(cx + 1) - bx) / dx : stepX < 0 ? (static_cast<float>(cx) - bx) / dx : inf;
   float nextZ = stepZ > 0 ? (static_cast<float>(cz + 1) - bz) / dz : stepZ < 0 ? (static_cast<float>(cz) - bz) / dz : inf;
   const float deltaX = stepX != 0 ? 1.0f / std::abs(dx) : inf, deltaZ = stepZ != 0 ? 1.0f / std::abs(dz) : inf;
-
-  const std::vector<float>& h = terrain_->heights();
-  const size_t stride = static_cast<size_t>(columns_) + 1;
-  auto vertex = [&](int x, int z) {
-    const float y = h[static_cast<size_t>(z) * stride + static_cast<size_t>(x)] - midY_;
-    return btVector3((halfW_ + static_cast<float>(x)) * cell_, y * 1.0f, (halfL_ + static_cast<float>(z)) * cell_);
-  };
 
   float in = 0;
   const int most = columns_ + rows_ + 4;  // a segment inside the field crosses no more cells
@@ -109,14 +124,7 @@ std::optional<GroundWalk::Hit> GroundWalk::cast(Vec3 from, Vec3 to) const {
       const float margin = 0.01f + 0.01f * (high - low) + 1e-4f * std::max(std::abs(high), std::abs(low));
       const bool above = std::min(yIn, yOut) - yRoom > high + margin;
       const bool below = std::max(yIn, yOut) + yRoom < low - margin;
-      if (!above && !below) {
-        btVector3 v[3] = {vertex(cx, cz), vertex(cx, cz + 1), vertex(cx + 1, cz)};
-        cb.processTriangle(v, cx, cz);
-        v[0] = vertex(cx + 1, cz);
-        v[1] = vertex(cx, cz + 1);
-        v[2] = vertex(cx + 1, cz + 1);
-        cb.processTriangle(v, cx, cz);
-      }
+      if (!above && !below) testCell(cx, cz);
     }
     if (out >= 1.0f) break;
     // At a corner the row steps first, as Bullet's walk does.
@@ -130,8 +138,7 @@ std::optional<GroundWalk::Hit> GroundWalk::cast(Vec3 from, Vec3 to) const {
       nextX += deltaX;
     }
   }
-  if (!cb.hit) return std::nullopt;
-  return Hit{cb.m_hitFraction, {cb.normal.x(), cb.normal.y(), cb.normal.z()}};
+  return result();
 }
 
 }  // namespace engine

@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+#include <LinearMath/btTransform.h>
+
 #include "engine/math.hpp"
 
 namespace engine {
@@ -44,7 +46,7 @@ class GroundWalk {
   std::shared_ptr<const Terrain> terrain_;
   int columns_ = 0, rows_ = 0;
   float cell_ = 1;
-  Vec3 centre_;         // where the field's box centre sits in the world
+  btTransform toField_;  // world to the shape's frame: the field's box centre at the origin
   float halfW_ = 0, halfL_ = 0, midY_ = 0;
   std::vector<float> cellLow_, cellHigh_;  // per cell, lowest and highest corner, relative to midY_
 };
