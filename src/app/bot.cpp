@@ -14,10 +14,10 @@
 #include "app/bot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -65,7 +65,8 @@ std::optional<engine::Vec3> aimPoint(engine::GameObject& dragon) {
 struct Target {
   engine::GameObject* dragon;
   engine::Vec3 head, motion;
-  std::vector<engine::Vec3> body;  // the body box's centre and its two ends
+  std::array<engine::Vec3, 3> body;  // the body box's centre and its two ends (bodyPoints of them)
+  size_t bodyPoints = 0;
   float distance;
 };
 
@@ -90,7 +91,7 @@ class Bot {
   void closeWhatIsUp();
   void playFrame(GameController& gc);
   void aimAndFire(GameController& gc);
-  std::vector<Target> sightTargets(const GameController& gc, engine::Vec3 eye);
+  const std::vector<Target>& sightTargets(const GameController& gc, engine::Vec3 eye);
   static Shot bestShot(const std::vector<Target>& targets, const kit::Gun& gun, engine::Vec3 eye, bool canFire);
   float wantedWorth(const GameController& gc, int left) const;
   void turnAndFire(kit::PlayerInput& input, const kit::Gun& gun, const Shot& best, bool take);
@@ -122,7 +123,11 @@ class Bot {
   bool outcomeHandled_ = false;
   uint64_t outcomeFrame_ = 0;
   bool skipping_ = false;
-  std::map<uint64_t, engine::Vec3> lastSeen_;  // by object creation order: addresses are reused across loads
+  // Where each target was in the last frame, by object creation order (addresses are
+  // reused across loads); a handful of dragons, so a list. The targets and the list
+  // being filled keep their storage from frame to frame.
+  std::vector<std::pair<uint64_t, engine::Vec3>> lastSeen_, seen_;
+  std::vector<Target> targets_;
   bool done_ = false;
   bool failed_ = false;
   std::string rule_;  // the level's rule as set up (its counts change in play)
@@ -200,7 +205,7 @@ void Bot::aimAndFire(GameController& gc) {
   if (!cam) cam = input->gameObject().findChild("Camera");
   const engine::Vec3 eye = cam ? cam->transform().position() : input->transform().position();
 
-  const std::vector<Target> targets = sightTargets(gc, eye);
+  const std::vector<Target>& targets = sightTargets(gc, eye);
   if (targets.empty()) return;
 
   // Between shots the look follows the nearest head; lines are sought only
@@ -220,9 +225,10 @@ void Bot::aimAndFire(GameController& gc) {
 
 // The dragons still alive among those taking part, and where each was this frame
 // (kept for the next frame's motion).
-std::vector<Target> Bot::sightTargets(const GameController& gc, engine::Vec3 eye) {
-  std::vector<Target> targets;
-  std::map<uint64_t, engine::Vec3> seen;
+const std::vector<Target>& Bot::sightTargets(const GameController& gc, engine::Vec3 eye) {
+  std::vector<Target>& targets = targets_;
+  targets.clear();
+  seen_.clear();
   for (int i = 0; i < gc.EnemiesNum && i < static_cast<int>(gc.Enemies.size()); ++i) {
     auto* d = gc.Enemies[static_cast<size_t>(i)].get();
     if (!d || !d->activeInHierarchy()) continue;
@@ -230,18 +236,22 @@ std::vector<Target> Bot::sightTargets(const GameController& gc, engine::Vec3 eye
     if (h && h->isDead()) continue;
     auto p = aimPoint(*d);
     if (!p) continue;
-    auto it = lastSeen_.find(d->order());
+    auto it = std::find_if(lastSeen_.begin(), lastSeen_.end(), [&](const auto& s) { return s.first == d->order(); });
     const engine::Vec3 motion = it == lastSeen_.end() ? engine::Vec3{} : *p - it->second;
-    seen[d->order()] = *p;
-    Target t{d, *p, motion, {}, engine::distance(*p, eye)};
+    auto again = std::find_if(seen_.begin(), seen_.end(), [&](const auto& s) { return s.first == d->order(); });
+    if (again != seen_.end())
+      again->second = *p;  // listed twice: the later place counts, as in a map
+    else
+      seen_.emplace_back(d->order(), *p);
+    Target t{d, *p, motion, {}, 0, engine::distance(*p, eye)};
     if (auto* box = d->getComponent<engine::BoxCollider>()) {
       const float half = box->size.z * 0.4f;
       for (float z : {0.0f, -half, half})
-        t.body.push_back(d->transform().transformPoint(box->center + engine::Vec3{0, 0, z}));
+        t.body[t.bodyPoints++] = d->transform().transformPoint(box->center + engine::Vec3{0, 0, z});
     }
-    targets.push_back(std::move(t));
+    targets.push_back(t);
   }
-  lastSeen_ = std::move(seen);
+  std::swap(lastSeen_, seen_);
   return targets;
 }
 
@@ -285,9 +295,9 @@ Shot Bot::bestShot(const std::vector<Target>& targets, const kit::Gun& gun, engi
       if (j == i) continue;
       const Target& b = targets[j];
       // Head on head (once per pair), and head on the other's body.
-      const size_t points = b.body.size() + (j > i ? 1 : 0);
+      const size_t points = b.bodyPoints + (j > i ? 1 : 0);
       for (size_t k = 0; k < points; ++k) {
-        const engine::Vec3 dj = towards(k < b.body.size() ? b.body[k] : b.head);
+        const engine::Vec3 dj = towards(k < b.bodyPoints ? b.body[k] : b.head);
         if (dot(di, dj) < kLineUp) continue;
         for (float w : {0.5f, 0.2f, 0.8f, 0.35f, 0.65f}) consider(di * w + dj * (1 - w));
       }
