@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -228,6 +229,32 @@ std::optional<float> rayBox(const OrientedBox& box, Vec3 origin, Vec3 dir, float
   if (t && normal) *normal = *t == 0 && box.contains(origin) ? -dir : box.rotation.rotate(localNormal);
   return t;
 }
+
+// Whether a ray can meet a box whose bounds these are: the bounds, widened far beyond
+// the rounding of the exact test, crossed ahead of the origin. A cheap first test for
+// a turned box (its exact test works in the box's own frame); never false where the
+// exact test hits.
+namespace {
+bool mayMeet(const Bounds& b, Vec3 origin, Vec3 dir) {
+  const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {dir.x, dir.y, dir.z};
+  const float lo[3] = {b.min.x, b.min.y, b.min.z}, hi[3] = {b.max.x, b.max.y, b.max.z};
+  float tMin = 0, tMax = std::numeric_limits<float>::infinity();
+  for (int a = 0; a < 3; ++a) {
+    const float room = 1e-3f + 1e-4f * (std::abs(lo[a]) + std::abs(hi[a]) + std::abs(o[a]));
+    const float l = lo[a] - room, h = hi[a] + room;
+    if (std::abs(d[a]) < 1e-12f) {
+      if (o[a] < l || o[a] > h) return false;
+      continue;
+    }
+    float t1 = (l - o[a]) / d[a], t2 = (h - o[a]) / d[a];
+    if (t1 > t2) std::swap(t1, t2);
+    tMin = std::max(tMin, t1);
+    tMax = std::min(tMax, t2);
+    if (tMin > tMax) return false;
+  }
+  return true;
+}
+}  // namespace
 
 // ---- the collision world -------------------------------------------------------------
 
@@ -482,6 +509,7 @@ struct PhysicsWorld::Impl {
       bool process(const btBroadphaseProxy* proxy) override {
         auto* p = static_cast<PhysicsProxy*>(proxy->m_clientObject);
         if (!p || (p->trigger && !triggers)) return true;
+        if (!p->box.axisAligned() && !mayMeet(p->bounds, origin, dir)) return true;
         Vec3 normal;
         if (auto t = rayBox(p->box, origin, dir, limit, &normal)) (*onHit)(*p, *t, normal);
         return true;
