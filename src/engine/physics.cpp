@@ -263,7 +263,7 @@ struct PhysicsProxy {
   Collider* collider = nullptr;
   btBroadphaseProxy* ray = nullptr;  // in the rays' broad phase while joined
   OrientedBox box;
-  Vec3 axes[3];               // box's rotated x, y and z
+  Vec3 axes[3];               // box's rotated x, y and z, kept while in the contact phase
   Bounds bounds;              // box.bounds()
   Bounds fat;                 // what the broad phase holds: the box's bounds with room to move
   Rigidbody* body = nullptr;  // the rigid body above it, looked up once per contact pass
@@ -332,6 +332,7 @@ struct PhysicsWorld::Impl {
 
   void enterContactPhase(PhysicsProxy& p) {
     if (p.contact) return;
+    axesOf(p.box.rotation, p.axes);
     p.contact = contactPhase.createProxy(bt(p.fat.min), bt(p.fat.max), BOX_SHAPE_PROXYTYPE, &p, groupOf(p), maskOf(p),
                                          &dispatcher);
     p.contactIndex = contactMembers.size();
@@ -378,7 +379,7 @@ struct PhysicsWorld::Impl {
   void place(PhysicsProxy& p, const OrientedBox& box) {
     const Bounds b = box.bounds();
     p.box = box;
-    axesOf(box.rotation, p.axes);
+    if (p.contact) axesOf(box.rotation, p.axes);  // for the contact tests only
     p.bounds = b;
     // Our own bounds rather than the shape's, padded so that a walking or
     // flying dragon stays inside them for several frames: the broad phase is
@@ -750,18 +751,18 @@ void PhysicsWorld::moveBodies(float dt) {
     t.setPosition(p);
     // The body's lowest point: its solid box when it has one, else its origin.
     float bottom = p.y;
-    for (auto* box : body->gameObject().getComponents<BoxCollider>())
-      if (box->enabled() && !box->isTrigger) {
-        bottom = box->worldBounds().min.y;
-        break;
-      }
-    // The ground a shot would strike there: the terrain's triangles, the floor around them.
+    if (auto* box = body->gameObject().findComponent<BoxCollider>(
+            [](const BoxCollider& b) { return b.enabled() && !b.isTrigger; }))
+      bottom = box->worldBounds().min.y;
+    // The ground a shot would strike there: the terrain's triangles (their bilinear
+    // height where the ray finds none), the floor around them.
     float ground = floorY;
     if (impl_->terrain && impl_->terrain->contains(p.x, p.z)) {
-      ground = impl_->terrain->heightAt(p.x, p.z);
       const Vec3 from{p.x, impl_->groundMaxY + 1, p.z};
       if (auto hit = impl_->rayGround(from, {0, -1, 0}, impl_->groundMaxY - impl_->groundMinY + 2, floorY))
         ground = hit->point.y;
+      else
+        ground = impl_->terrain->heightAt(p.x, p.z);
     }
     body->grounded_ = bottom <= ground + 1e-4f && body->velocity.y <= 0;
     if (bottom < ground) {
