@@ -91,7 +91,7 @@ class Bot {
   void closeWhatIsUp();
   void playFrame(GameController& gc);
   void aimAndFire(GameController& gc);
-  const std::vector<Target>& sightTargets(const GameController& gc, engine::Vec3 eye);
+  const std::vector<Target>& sightTargets(const GameController& gc, engine::Vec3 eye, bool withBodies);
   static Shot bestShot(const std::vector<Target>& targets, const kit::Gun& gun, engine::Vec3 eye, bool canFire);
   float wantedWorth(const GameController& gc, int left) const;
   void turnAndFire(kit::PlayerInput& input, const kit::Gun& gun, const Shot& best, bool take);
@@ -205,12 +205,11 @@ void Bot::aimAndFire(GameController& gc) {
   if (!cam) cam = input->gameObject().findChild("Camera");
   const engine::Vec3 eye = cam ? cam->transform().position() : input->transform().position();
 
-  const std::vector<Target>& targets = sightTargets(gc, eye);
-  if (targets.empty()) return;
-
   // Between shots the look follows the nearest head; lines are sought only
   // when a shot can go (they cost a ray query each).
   const bool canFire = e_.frame() >= nextShotFrame_ && gun->ready();
+  const std::vector<Target>& targets = sightTargets(gc, eye, canFire);
+  if (targets.empty()) return;
   const int left = gc.EnemiesNum - gc.EnemiesDied;
   // Nothing moves while the lines are judged: the colliders are synced once for all of them.
   std::optional<engine::RayQueryBatch> batch;
@@ -224,8 +223,8 @@ void Bot::aimAndFire(GameController& gc) {
 }
 
 // The dragons still alive among those taking part, and where each was this frame
-// (kept for the next frame's motion).
-const std::vector<Target>& Bot::sightTargets(const GameController& gc, engine::Vec3 eye) {
+// (kept for the next frame's motion); their body points only when lines are judged.
+const std::vector<Target>& Bot::sightTargets(const GameController& gc, engine::Vec3 eye, bool withBodies) {
   std::vector<Target>& targets = targets_;
   targets.clear();
   seen_.clear();
@@ -244,7 +243,7 @@ const std::vector<Target>& Bot::sightTargets(const GameController& gc, engine::V
     else
       seen_.emplace_back(d->order(), *p);
     Target t{d, *p, motion, {}, 0, engine::distance(*p, eye)};
-    if (auto* box = d->getComponent<engine::BoxCollider>()) {
+    if (auto* box = withBodies ? d->getComponent<engine::BoxCollider>() : nullptr) {
       const float half = box->size.z * 0.4f;
       for (float z : {0.0f, -half, half})
         t.body[t.bodyPoints++] = d->transform().transformPoint(box->center + engine::Vec3{0, 0, z});

@@ -417,9 +417,12 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  void setTerrain(std::shared_ptr<const Terrain> t) {
-    if (t == terrain) return;
-    terrain = std::move(t);
+  // The scene World's terrain (none without a World); called every step, so the
+  // terrain's handle is only copied when it changed.
+  void setTerrain(const World* w) {
+    const Terrain* now = w ? w->terrain.get() : nullptr;
+    if (now == terrain.get()) return;
+    terrain = w ? w->terrain : nullptr;
     ground.reset();
     if (!terrain) return;
     const TerrainBounds b = terrain->bounds();
@@ -574,7 +577,7 @@ void PhysicsWorld::remove(Collider& c) {
 void PhysicsWorld::sync(bool forRays) {
   World* w = World::find(engine_);
   Impl& im = *impl_;
-  im.setTerrain(w ? w->terrain : nullptr);
+  im.setTerrain(w);
   for (auto& v : im.watch) {
     const Collider& c = *v.collider;
     if (v.trigger != c.isTrigger || v.layers != c.layers || v.reactsTo != c.reactsTo) {
@@ -742,7 +745,7 @@ void PhysicsWorld::moveBodies(float dt) {
     }
     if (!worldLooked) {
       world = World::find(engine_);
-      impl_->setTerrain(world ? world->terrain : nullptr);
+      impl_->setTerrain(world);
       worldLooked = true;
     }
     if (body->useGravity) body->velocity += gravity * dt;
