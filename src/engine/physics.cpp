@@ -17,6 +17,8 @@
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -358,6 +360,15 @@ struct PhysicsWorld::Impl {
   std::shared_ptr<const GroundWalk> ground;             // terrain's walk
   std::vector<std::shared_ptr<const GroundWalk>> walks;  // the lands' walks met so far
   float groundMinY = 0, groundMaxY = 0;
+  // The ground height under the spots bodies rest on: a body lying still asks for the
+  // same spot step after step. Keyed by the spot's exact coordinates (the answer is a
+  // function of them and the terrain), emptied when the terrain changes.
+  struct GroundSpot {
+    uint32_t x = 0, z = 0;
+    float ground = 0;
+    bool known = false;
+  };
+  std::array<GroundSpot, 64> spots{};
 
   size_t touching = 0;  // pairs touching after the last pass
   size_t pairTests = 0;
@@ -424,6 +435,7 @@ struct PhysicsWorld::Impl {
     if (now == terrain.get()) return;
     terrain = w ? w->terrain : nullptr;
     ground.reset();
+    spots = {};
     if (!terrain) return;
     const TerrainBounds b = terrain->bounds();
     groundMinY = b.minY;
@@ -435,6 +447,23 @@ struct PhysicsWorld::Impl {
       if (walks.size() >= 4) walks.erase(walks.begin());
       ground = walks.emplace_back(std::make_shared<const GroundWalk>(terrain));
     }
+  }
+
+  // The terrain's height at (x, z), which must be on it, as a ray straight down finds
+  // it: its triangles, or the bilinear surface where the ray finds none. (The floor
+  // cannot answer on the terrain, so the spot's answer does not depend on floorY.)
+  float groundUnder(float x, float z, float floorY) {
+    const uint32_t bx = std::bit_cast<uint32_t>(x), bz = std::bit_cast<uint32_t>(z);
+    GroundSpot& spot = spots[((bx * 2654435761u) ^ (bz * 2246822519u)) >> 26];
+    if (spot.known && spot.x == bx && spot.z == bz) return spot.ground;
+    float y;
+    const Vec3 from{x, groundMaxY + 1, z};
+    if (auto hit = rayGround(from, {0, -1, 0}, groundMaxY - groundMinY + 2, floorY))
+      y = hit->point.y;
+    else
+      y = terrain->heightAt(x, z);
+    spot = {bx, bz, y, true};
+    return y;
   }
 
   // Nearest hit of the ray with the ground within maxDistance (finite).
@@ -760,13 +789,7 @@ void PhysicsWorld::moveBodies(float dt) {
     // The ground a shot would strike there: the terrain's triangles (their bilinear
     // height where the ray finds none), the floor around them.
     float ground = floorY;
-    if (impl_->terrain && impl_->terrain->contains(p.x, p.z)) {
-      const Vec3 from{p.x, impl_->groundMaxY + 1, p.z};
-      if (auto hit = impl_->rayGround(from, {0, -1, 0}, impl_->groundMaxY - impl_->groundMinY + 2, floorY))
-        ground = hit->point.y;
-      else
-        ground = impl_->terrain->heightAt(p.x, p.z);
-    }
+    if (impl_->terrain && impl_->terrain->contains(p.x, p.z)) ground = impl_->groundUnder(p.x, p.z, floorY);
     body->grounded_ = bottom <= ground + 1e-4f && body->velocity.y <= 0;
     if (bottom < ground) {
       p.y += ground - bottom;

@@ -799,6 +799,31 @@ TEST(Rigidbodies, ABodyMadeNonKinematicFallsAndRestsOnTheTerrain) {
   }
 }
 
+// A resting body asks for the ground at the same spot every step; when the land
+// under it changes (another terrain, or one raised), it rests on the new ground.
+TEST(Rigidbodies, ARestingBodyFollowsTheGroundWhenTheTerrainChanges) {
+  Engine e;
+  auto flat = [](float height) {
+    return std::make_shared<const Terrain>(*Terrain::fromHeights(4, 4, 10, std::vector<float>(25, height)));
+  };
+  World* world = e.createObject("ground")->addComponentWith<World>([&](World& w) {
+    w.terrain = flat(5);
+    w.buildNavMesh = false;
+  });
+  auto* dragon = e.createObject("dragon");
+  dragon->transform().localPosition = {3, 6, -4};
+  dragon->addComponent<Rigidbody>();
+  addBox(dragon, {2, 2, 2}, false);
+  e.runFrames(60);
+  ASSERT_FLOAT_EQ(dragon->transform().position().y, 6) << "rests on its box at 5";
+  world->terrain = flat(8);  // the same spot, higher ground
+  e.runFrames(2);
+  EXPECT_FLOAT_EQ(dragon->transform().position().y, 9) << "lifted onto the new ground";
+  world->terrain = flat(2);
+  e.runFrames(120);
+  EXPECT_FLOAT_EQ(dragon->transform().position().y, 3) << "fallen onto the lower ground";
+}
+
 TEST(Rigidbodies, WithoutGravityABodyKeepsItsVelocity) {
   Engine e;
   auto* o = e.createObject("o");
