@@ -23,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -260,14 +261,17 @@ bool mayMeet(const Bounds& b, Vec3 origin, Vec3 dir) {
 
 // ---- the collision world -------------------------------------------------------------
 
+struct RayGroup;
+
 // A collider's collision object; lives while the collider is enabled on an active object.
 struct PhysicsProxy {
   Collider* collider = nullptr;
-  btBroadphaseProxy* ray = nullptr;  // in the rays' broad phase while joined
+  RayGroup* group = nullptr;  // its rays' group while joined
+  size_t groupIndex = 0;      // in group->members
   OrientedBox box;
   Vec3 axes[3];               // box's rotated x, y and z, kept while in the contact phase
   Bounds bounds;              // box.bounds()
-  Bounds fat;                 // what the broad phase holds: the box's bounds with room to move
+  Bounds fat;                 // what the contact phase holds: the box's bounds with room to move
   Rigidbody* body = nullptr;  // the rigid body above it, looked up once per contact pass
   uint64_t bodyPass = 0;
   Order order{};
@@ -278,6 +282,19 @@ struct PhysicsProxy {
   std::pair<Vec3, Vec3> localShape;                        // the collider's then
   size_t index = 0;                                        // in Impl::proxies and Impl::watch
   size_t contactIndex = 0;                                 // in Impl::contactMembers while in the contact phase
+};
+
+// The colliders under one root object (a dragon's body, head and hit zones): the
+// rays' broad phase holds the group, with the bounds of all its boxes padded, and a
+// ray that meets those tests the members' boxes one by one. The padded bounds always
+// hold every member's box (they grow as soon as one leaves them, and are shrunk to
+// fit again when that happens).
+struct RayGroup {
+  const GameObject* root;  // its key in Impl::groups
+  std::vector<PhysicsProxy*> members;
+  btBroadphaseProxy* proxy = nullptr;
+  Bounds fat;
+  bool dirty = false;  // a member left `fat`: listed in Impl::dirtyGroups
 };
 
 // Bullet's group and mask test, then the colliders' layers: each must sit in a
@@ -293,11 +310,12 @@ struct LayerFilter : btOverlapFilterCallback {
   }
 };
 
-// Two broad phases, both carrying the PhysicsProxy in their proxies. The rays' one
-// holds every collider: it never looks for pairs (deferred, and never asked), so a
-// moving collider costs a tree update and nothing more; no Bullet collision object
-// or shape stands behind it, as the exact tests are ours. The contact phase holds only the colliders that can
-// touch something: every trigger, and the solid colliders in a layer some trigger
+// Two broad phases. The rays' one holds every collider, by root object (RayGroup): it
+// never looks for pairs (deferred, and never asked), so a moving group costs a tree
+// update and nothing more; no Bullet collision object or shape stands behind it, as
+// the exact tests are ours. The contact phase, whose proxies carry the PhysicsProxy,
+// holds only the colliders that can touch something: every trigger, and the solid
+// colliders in a layer some trigger
 // reacts to; its pairs are the candidate contacts.
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
@@ -351,8 +369,44 @@ struct PhysicsWorld::Impl {
   }
   void leave(PhysicsProxy& p) {
     leaveContactPhase(p);
-    if (p.ray) broadphase.destroyProxy(p.ray, &dispatcher);
-    p.ray = nullptr;
+    RayGroup* g = p.group;
+    if (!g) return;
+    p.group = nullptr;
+    const size_t i = p.groupIndex;
+    std::swap(g->members[i], g->members.back());
+    g->members[i]->groupIndex = i;
+    g->members.pop_back();
+    if (!g->members.empty()) return;  // its bounds still hold the rest
+    broadphase.destroyProxy(g->proxy, &dispatcher);
+    if (g->dirty) std::erase(dirtyGroups, g);
+    groups.erase(g->root);
+  }
+
+  // The rays' groups by root object, and those a member left the bounds of since the
+  // last ray sync.
+  std::unordered_map<const GameObject*, std::unique_ptr<RayGroup>> groups;
+  std::vector<RayGroup*> dirtyGroups;
+
+  // The group's bounds fitted to its members' boxes again, padded.
+  void refit(RayGroup& g) {
+    Bounds all = g.members.front()->bounds;
+    for (const PhysicsProxy* m : g.members) {
+      all.min = {std::min(all.min.x, m->bounds.min.x), std::min(all.min.y, m->bounds.min.y),
+                 std::min(all.min.z, m->bounds.min.z)};
+      all.max = {std::max(all.max.x, m->bounds.max.x), std::max(all.max.y, m->bounds.max.y),
+                 std::max(all.max.z, m->bounds.max.z)};
+    }
+    g.fat = padded(all);
+    broadphase.setAabb(g.proxy, bt(g.fat.min), bt(g.fat.max), &dispatcher);
+    g.dirty = false;
+  }
+  void refitDirtyGroups() {
+    for (RayGroup* g : dirtyGroups) refit(*g);
+    dirtyGroups.clear();
+  }
+  static bool holds(const Bounds& outer, const Bounds& b) {
+    return b.min.x >= outer.min.x && b.min.y >= outer.min.y && b.min.z >= outer.min.z && b.max.x <= outer.max.x &&
+           b.max.y <= outer.max.y && b.max.z <= outer.max.z;
   }
 
   // The ground: the scene World's terrain, walked cell by cell by rays.
@@ -395,12 +449,14 @@ struct PhysicsWorld::Impl {
     // Our own bounds rather than the shape's, padded so that a walking or
     // flying dragon stays inside them for several frames: the broad phase is
     // touched only when a box leaves them (the exact tests need no padding).
-    const bool inside = b.min.x >= p.fat.min.x && b.min.y >= p.fat.min.y && b.min.z >= p.fat.min.z &&
-                        b.max.x <= p.fat.max.x && b.max.y <= p.fat.max.y && b.max.z <= p.fat.max.z;
-    if (p.ray && !inside) {
+    if (!p.group) return;  // joining: its bounds are set next
+    if (!holds(p.fat, b)) {
       p.fat = padded(b);
-      broadphase.setAabb(p.ray, bt(p.fat.min), bt(p.fat.max), &dispatcher);
       if (p.contact) contactPhase.setAabb(p.contact, bt(p.fat.min), bt(p.fat.max), &dispatcher);
+    }
+    if (!p.group->dirty && !holds(p.group->fat, b)) {
+      p.group->dirty = true;
+      dirtyGroups.push_back(p.group);
     }
   }
 
@@ -413,8 +469,21 @@ struct PhysicsWorld::Impl {
     p.localShape = p.collider->localShape();
     place(p, p.collider->worldBox());
     p.fat = padded(p.bounds);
-    p.ray = broadphase.createProxy(bt(p.fat.min), bt(p.fat.max), BOX_SHAPE_PROXYTYPE, &p, groupOf(p), maskOf(p),
-                                   &dispatcher);
+    const GameObject* root = &p.collider->gameObject();
+    while (root->parent()) root = root->parent();
+    auto& g = groups[root];
+    if (!g) {
+      g = std::make_unique<RayGroup>();
+      g->root = root;
+      g->fat = p.fat;
+      g->proxy = broadphase.createProxy(bt(g->fat.min), bt(g->fat.max), BOX_SHAPE_PROXYTYPE, g.get(), kSolidGroup,
+                                        kSolidMask, &dispatcher);
+    }
+    p.group = g.get();
+    p.groupIndex = g->members.size();
+    g->members.push_back(&p);
+    // Seen by the very next ray, also inside a query batch.
+    if (!holds(g->fat, p.bounds)) refit(*g);
     if (p.trigger) {
       if (p.reactsTo & ~triggerReach) {
         // Solid colliders of the layers it newly reaches can now touch something.
@@ -538,13 +607,14 @@ struct PhysicsWorld::Impl {
       float limit;
       bool triggers;
       F* onHit;
-      // The exact test runs here, for every box whose padded bounds the ray meets.
+      // The exact tests run here, for every box of a group whose padded bounds the ray meets.
       bool process(const btBroadphaseProxy* proxy) override {
-        auto* p = static_cast<PhysicsProxy*>(proxy->m_clientObject);
-        if (!p || (p->trigger && !triggers)) return true;
-        if (!p->box.axisAligned() && !mayMeet(p->bounds, origin, dir)) return true;
-        Vec3 normal;
-        if (auto t = rayBox(p->box, origin, dir, limit, &normal)) (*onHit)(*p, *t, normal);
+        for (PhysicsProxy* p : static_cast<RayGroup*>(proxy->m_clientObject)->members) {
+          if (p->trigger && !triggers) continue;
+          if (!p->box.axisAligned() && !mayMeet(p->bounds, origin, dir)) continue;
+          Vec3 normal;
+          if (auto t = rayBox(p->box, origin, dir, limit, &normal)) (*onHit)(*p, *t, normal);
+        }
         return true;
       }
     } cb;
@@ -632,6 +702,7 @@ void PhysicsWorld::sync(bool forRays) {
   };
   if (forRays) {
     for (auto& p : im.proxies) retake(*p);
+    im.refitDirtyGroups();
   } else {
     for (PhysicsProxy* p : im.contactMembers) retake(*p);
   }

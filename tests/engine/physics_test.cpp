@@ -468,6 +468,46 @@ TEST(Raycast, TurnedBoxesAnswerAsTheirExactTestWhereverTheRayPasses) {
   EXPECT_LT(hits, 3900);
 }
 
+// A dragon's boxes are found through their root object's bounds: a hit zone that
+// swings far from the rest, a zone reparented to another root, and a zone that
+// joins in the middle of a query batch are all hit where they are, and no longer
+// where they were.
+TEST(Raycast, BoxesUnderOneRootAreHitWhereverEachOneIs) {
+  Engine e;
+  auto* dragon = e.createObject("dragon");
+  auto* body = e.createObject("body", dragon);
+  auto* wing = e.createObject("wing", dragon);
+  auto* other = e.createObject("other");
+  other->transform().localPosition = {-40, 0, 0};
+  addBox(body, {2, 2, 2}, false);
+  addBox(wing, {2, 2, 2}, false);
+  addBox(other, {2, 2, 2}, false);
+  wing->transform().localPosition = {3, 0, 0};
+  e.step();
+  auto hitAt = [&](float x) {
+    auto h = raycast(e, {x, 20, 0}, {0, -1, 0});
+    return h ? h->collider->name() : std::string("nothing");
+  };
+  EXPECT_EQ(hitAt(3), "wing");
+  wing->transform().localPosition = {60, 0, 0};  // far beyond the dragon's padded bounds
+  EXPECT_EQ(hitAt(60), "wing");
+  EXPECT_EQ(hitAt(3), "nothing");
+  e.step();
+  wing->setParent(other);  // another root: its local place now counts from there
+  EXPECT_EQ(hitAt(20), "wing") << "at -40 + 60 under its new root";
+  EXPECT_EQ(hitAt(60), "nothing");
+  auto* late = e.createObject("late", dragon);
+  late->transform().localPosition = {-15, 0, 0};
+  late->setActive(false);
+  addBox(late, {2, 2, 2}, false);
+  {
+    RayQueryBatch batch(e);
+    EXPECT_EQ(hitAt(0), "body");
+    late->setActive(true);  // joins inside the batch: seen by the next ray
+    EXPECT_EQ(hitAt(-15), "late");
+  }
+}
+
 TEST(Raycast, TurningAnObjectMovesItsBoxForTheNextRay) {
   Engine e;
   auto* dragon = e.createObject("dragon");
