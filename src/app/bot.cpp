@@ -133,7 +133,7 @@ class Bot {
   std::string rule_;  // the level's rule as set up (its counts change in play)
   std::optional<BotRow> pending_;
   std::string lastClickError_;
-  bool leavingLast_ = false;  // "Next" pressed after level 30: the list opens, then the run ends
+  bool leavingLast_ = false;                     // "Next" pressed after level 30: the list opens, then the run ends
   std::vector<engine::GameObject*> closers_[2];  // closeWhatIsUp's objects of each name
   static constexpr std::pair<size_t, uint64_t> kUnseen{~size_t{0}, 0};
   std::pair<size_t, uint64_t> closersSeen_ = kUnseen;  // the objects' count and newest when they were sought

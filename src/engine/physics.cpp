@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -411,7 +411,7 @@ struct PhysicsWorld::Impl {
 
   // The ground: the scene World's terrain, walked cell by cell by rays.
   std::shared_ptr<const Terrain> terrain;
-  std::shared_ptr<const GroundWalk> ground;             // terrain's walk
+  std::shared_ptr<const GroundWalk> ground;              // terrain's walk
   std::vector<std::shared_ptr<const GroundWalk>> walks;  // the lands' walks met so far
   float groundMinY = 0, groundMaxY = 0;
   // The ground height under the spots bodies rest on: a body lying still asks for the

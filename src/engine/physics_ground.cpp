@@ -108,8 +108,12 @@ std::optional<GroundWalk::Hit> GroundWalk::cast(Vec3 from, Vec3 to) const {
 
   int cx = static_cast<int>(std::floor(bx)), cz = static_cast<int>(std::floor(bz));
   const int stepX = dx > 0 ? 1 : dx < 0 ? -1 : 0, stepZ = dz > 0 ? 1 : dz < 0 ? -1 : 0;
-  float nextX = stepX > 0 ? (static_cast<float>(cx + 1) - bx) / dx : stepX < 0 ? (static_cast<float>(cx) - bx) / dx : inf;
-  float nextZ = stepZ > 0 ? (static_cast<float>(cz + 1) - bz) / dz : stepZ < 0 ? (static_cast<float>(cz) - bz) / dz : inf;
+  float nextX = stepX > 0   ? (static_cast<float>(cx + 1) - bx) / dx
+                : stepX < 0 ? (static_cast<float>(cx) - bx) / dx
+                            : inf;
+  float nextZ = stepZ > 0   ? (static_cast<float>(cz + 1) - bz) / dz
+                : stepZ < 0 ? (static_cast<float>(cz) - bz) / dz
+                            : inf;
   const float deltaX = stepX != 0 ? 1.0f / std::abs(dx) : inf, deltaZ = stepZ != 0 ? 1.0f / std::abs(dz) : inf;
 
   float in = 0;

@@ -30,9 +30,9 @@ class BulletGround {
     shape_->setLocalScaling(btVector3(t.cellSize(), 1, t.cellSize()));
     shape_->buildAccelerator(4);
     object_.setCollisionShape(shape_.get());
-    object_.setWorldTransform(btTransform(
-        btQuaternion::getIdentity(),
-        btVector3(0.5f * (b.minX + b.maxX), 0.5f * (b.minY + b.maxY), 0.5f * (b.minZ + b.maxZ))));
+    object_.setWorldTransform(
+        btTransform(btQuaternion::getIdentity(),
+                    btVector3(0.5f * (b.minX + b.maxX), 0.5f * (b.minY + b.maxY), 0.5f * (b.minZ + b.maxZ))));
   }
   std::optional<GroundWalk::Hit> cast(Vec3 from, Vec3 to) const {
     struct Nearest : btCollisionWorld::RayResultCallback {
@@ -129,9 +129,9 @@ TEST(GroundWalk, HitsWhatBulletsTerrainRayHitsToTheLastBit) {
       const auto mine = walk.cast(from, to), theirs = bullet.cast(from, to);
       ++tested;
       hits += theirs.has_value();
-      ASSERT_TRUE(same(mine, theirs)) << "land seed " << def.seed << " ray " << i << " from " << from.x << ","
-                                      << from.y << "," << from.z << " to " << to.x << "," << to.y << "," << to.z
-                                      << ": walk " << describe(mine) << ", Bullet " << describe(theirs);
+      ASSERT_TRUE(same(mine, theirs)) << "land seed " << def.seed << " ray " << i << " from " << from.x << "," << from.y
+                                      << "," << from.z << " to " << to.x << "," << to.y << "," << to.z << ": walk "
+                                      << describe(mine) << ", Bullet " << describe(theirs);
     }
     EXPECT_GT(hits, tested / 4) << "the rays should meet the land often";
     EXPECT_LT(hits, tested) << "and miss it sometimes";

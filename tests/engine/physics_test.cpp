@@ -438,7 +438,8 @@ TEST(Raycast, TurnedBoxesAnswerAsTheirExactTestWhereverTheRayPasses) {
     if (i % 4 == 3) {
       // Clipping the tip of the corner that sticks out furthest along a world axis,
       // level with the face of the box's bounds there.
-      const Vec3 axis = std::array<Vec3, 3>{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}[static_cast<size_t>(i / 4) % 3];
+      const Vec3 axis =
+          std::array<Vec3, 3>{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}[static_cast<size_t>(i / 4) % 3];
       Vec3 tip = target.center;
       float most = -1e30f;
       for (int c = 0; c < 8; ++c) {
