@@ -41,6 +41,8 @@ class Gamepad {
  private:
   void open(int deviceIndex);
   void close(int32_t instanceId, const InputContext& context);
+  void axisMotion(int sdlAxis, float value, const InputContext& context, InputFeed& feed);  // value -1..1
+  void buttonDown(int sdlButton, const InputContext& context, InputFeed& feed);
   std::map<int32_t, _SDL_GameController*> pads_;  // by joystick instance id
   float stickX_ = 0, stickY_ = 0;                 // -1..1 after the dead zone
   bool fireHeld_ = false, zoomPulled_ = false, zoomedByPull_ = false, breathHeld_ = false;
