@@ -47,9 +47,9 @@ class Window {
   // Drains SDL's queue, passing each event to ImGui and then to `onEvent` (may be
   // empty). Returns false once the user asked to quit (window closed).
   bool pollEvents(const std::function<void(const SDL_Event&)>& onEvent = {});
-  // Makes the UI's GL objects and font texture now, before the caller allocates much
-  // else, so the atlas's passing RGBA copies do not add to the process's peak memory.
-  // Call after the fonts are added; beginUi() does it otherwise.
+  // Makes the UI's GL objects and the font texture (one coverage channel) now, and lets
+  // go of the atlas's pixels on the CPU. Call after the fonts are added; the first
+  // beginUi() does it otherwise.
   void prepareUi();
   void beginUi();                                    // starts an ImGui frame; pairs with renderUi()
   void renderUi();                                   // draws the ImGui frame over whatever was rendered
@@ -65,11 +65,11 @@ class Window {
 
  private:
   Window() = default;
-  void slimFontAtlas();  // once the backend made the font texture
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool imgui_ = false;
   bool uiBegun_ = false;
+  bool uiPrepared_ = false;  // prepareUi done
 };
 
 }  // namespace frontend

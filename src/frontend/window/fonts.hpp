@@ -1,6 +1,7 @@
 #pragma once
 // One font face loaded at a few sizes (smallest first); each text takes the nearest
 // size at or above what it needs, so large titles stay sharp.
+#include <string>
 #include <vector>
 
 #include <imgui.h>
@@ -11,6 +12,11 @@ namespace frontend {
 // then the scalable face at each size, smallest first, into `fonts`; the text sizes carry
 // Latin, Greek and Cyrillic glyphs.
 void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts);
+// The scalable face buildFonts uses (the first installed of its choices), null for none.
+const char* windowFontFile();
+// Names what buildFonts would build here (ImGui's version, the face, sizes, oversampling,
+// glyph ranges): an atlas made under another key is not this one.
+std::string fontAtlasKey();
 
 inline ImFont* nearestFont(const std::vector<ImFont*>& fonts, float pixels) {
   if (fonts.empty()) return ImGui::GetFont();

@@ -1,8 +1,9 @@
 // The game in a desktop window: the window, its GL context and ImGui, and the loop.
 //
 // Index:
-//   helpers                 the window icon, the fonts built on a thread while SDL starts
-//   GameWindow::create      window, context, renderer, ImGui, audio; shown once the icon is set
+//   helpers                 the window icon, the shipped font atlas
+//   GameWindow::create      window, context, renderer, ImGui, audio; the font atlas read (or
+//                           built) on a thread meanwhile; shown once the icon is set
 //   GameWindow::Impl::Loop  one run of the loop, in phases:
 //     begin                 canvas, pacing, the player's view and whether a level is in play
 //     poll                  SDL events: focus and minimise, kill cam skips, keys, mouse, pad
@@ -18,12 +19,14 @@
 #include <stb_image.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <thread>
 
 #include "app/assets_dir.hpp"
 #include "app/console.hpp"
+#include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "frontend/render/gl.hpp"
 #include "frontend/render/gpu_counters.hpp"
@@ -32,6 +35,7 @@
 #include "frontend/window/app_focus.hpp"
 #include "frontend/window/audio_out.hpp"
 #include "frontend/window/covered_step.hpp"
+#include "frontend/window/font_atlas_file.hpp"
 #include "frontend/window/fonts.hpp"
 #include "frontend/window/frame_stats.hpp"
 #include "frontend/window/gamepad.hpp"
@@ -59,12 +63,13 @@ namespace {
 constexpr double kStep = 1.0 / 60.0;  // seconds per game step
 constexpr int kMaxStepsPerFrame = 4;  // after a stall the game slows down rather than spiralling
 constexpr uint64_t kBenchWarmup = 30;
-const char* const kFontFiles[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                                  "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-// Rasterised sizes: each text takes the nearest at or above its own, so titles stay sharp.
-const float kFontSizes[] = {16, 24, 36, 56, 96};
-// Basic Latin to Latin Extended-A, Greek and Coptic, Cyrillic and its supplement.
-const ImWchar kTextGlyphs[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2010, 0x205E, 0xFFFD, 0xFFFD, 0};
+// The font atlas made at build time, beside the assets; "" when there are no assets.
+std::string shippedFontAtlas() {
+  std::filesystem::path assets(app::assetsDir());
+  if (assets.empty()) return {};
+  if (!assets.has_filename()) assets = assets.parent_path();  // "…/assets/"
+  return (assets.parent_path() / "fonts" / kFontAtlasFileName).string();
+}
 
 bool overlayName(const std::string& n) { return n.rfind("Ad", 0) == 0 || n.rfind("Review", 0) == 0; }
 
@@ -100,30 +105,6 @@ struct GameWindow::Impl {
   struct Loop;
 };
 
-// The widgets' fonts: ImGui's own bitmap font stays the default, then the scalable font at
-// each size. Touches only `atlas` (no ImGui context), so it may run on another thread.
-void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts) {
-  atlas.AddFontDefault();
-  for (const char* file : kFontFiles) {
-    if (FILE* f = std::fopen(file, "rb")) {
-      std::fclose(f);
-      for (float size : kFontSizes) {
-        // Horizontal oversampling places small glyphs at fractions of a pixel; large
-        // glyphs do not need it (ImGui's own advice), and at 3x the title sizes alone
-        // made the atlas 2048 x 2048, slow to build and 16 MiB as a texture.
-        ImFontConfig config;
-        config.OversampleH = size >= 36 ? 1 : 2;
-        // Players' names and typed text may be in any European script: the sizes
-        // that show them carry Latin, Greek and Cyrillic; the title sizes Latin only.
-        const ImWchar* glyphs = size <= 36 ? kTextGlyphs : nullptr;
-        if (ImFont* font = atlas.AddFontFromFileTTF(file, size, &config, glyphs)) fonts.push_back(font);
-      }
-      break;
-    }
-  }
-  atlas.Build();
-}
-
 std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::string* error) {
   // Touches are handled as touches (drag to look, tap to fire), not as a second mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -132,10 +113,12 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
   // pointer motion (remote desktops, XTest clients, some tablets).
   SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
   std::unique_ptr<GameWindow> g(new GameWindow());
-  // The font atlas is rasterised while SDL and the GL driver start (tens of milliseconds
-  // each); ImGui's context takes it once both are done.
+  // The font atlas is read ready-made (rasterised at build time) while SDL and the GL
+  // driver start; ImGui's context takes it once both are done. Without a usable file
+  // (missing, damaged, made from other fonts) it is rasterised here, on that thread.
   auto atlas = std::make_unique<ImFontAtlas>();
   std::vector<ImFont*> fonts;
+  std::string atlasProblem;
   std::jthread builder;
   WindowSetup s = setup;
   WindowIcon icon;
@@ -145,7 +128,12 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
     s.iconHeight = icon.height;
   }
   if (setup.imgui) {
-    builder = std::jthread([a = atlas.get(), &fonts] { buildFonts(*a, fonts); });
+    builder = std::jthread([a = atlas.get(), &fonts, &atlasProblem, file = shippedFontAtlas()] {
+      if (file.empty() || !readFontAtlasFile(file, fontAtlasKey(), *a, fonts, &atlasProblem)) {
+        fonts.clear();
+        buildFonts(*a, fonts);
+      }
+    });
     s.fontAtlas = [&] {
       builder.join();
       return atlas.get();
@@ -153,6 +141,7 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
   }
   g->window_ = Window::create(s, error);
   if (builder.joinable()) builder.join();
+  if (!atlasProblem.empty()) engine::log().info("font atlas rasterised at start: " + atlasProblem);
   g->fontAtlas_ = std::move(atlas);
   if (!g->window_) return nullptr;
   g->impl_ = std::make_unique<Impl>();
