@@ -10,6 +10,7 @@
 //     stepsDue / feed / step  fixed 60 Hz steps from wall time (or one a frame when replaying)
 //     draw                  scene to RenderFrame, renderer, HUD, UI layer, overlays
 //     capture / present     screenshot and benchmark figures; swap; frame cap
+//     afterFirstFrame       the world's shaders and the game controllers, once it is shown
 //     end                   recording written, the figures reported
 //   GameWindow::run         the loop over those phases
 #include "frontend/window/game_window.hpp"
@@ -145,7 +146,11 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
   g->fontAtlas_ = std::move(atlas);
   if (!g->window_) return nullptr;
   g->impl_ = std::make_unique<Impl>();
-  g->impl_->renderer = Renderer::create({}, error);
+  // The splash screen shows no world: the renderer's shaders are built once the first
+  // frame is up (afterFirstFrame), or by the first frame that draws the world.
+  RendererOptions rendering;
+  rendering.deferPrograms = true;
+  g->impl_->renderer = Renderer::create(rendering, error);
   if (!g->impl_->renderer) return nullptr;
   if (setup.imgui) {
     g->impl_->fonts = std::move(fonts);
@@ -153,8 +158,6 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
     g->window_->prepareUi();
   }
   g->impl_->ui.setSprites(&g->impl_->sprites);
-  // Gamepads are optional: without the subsystem the window plays with mouse and keys.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) g->impl_->pad.openAttached();
   return g;
 }
 
@@ -493,6 +496,19 @@ struct GameWindow::Impl::Loop {
     return more;
   }
 
+  // What the first frame did not need, made once it is shown: the world's shaders, and
+  // the game controllers (SDL's subsystem maps libudev and scans the devices; a pad
+  // plugged in before the start is opened here, later ones arrive as events). False when
+  // the shaders do not build.
+  bool afterFirstFrame() {
+    m.pad.start();
+    std::string error;
+    if (m.renderer->prepare(&error)) return true;
+    err << "skyreach: cannot draw the world: " << error << "\n";
+    exitCode = 1;
+    return false;
+  }
+
   // Lets go of the engine's hook and the overlays; the bench's figures.
   void end() {
     e.setGuiDrawer({});
@@ -523,6 +539,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
     running = loop.capture();
     // A last shot still swaps and updates as any frame does.
     running = loop.present() && running;
+    if (running && loop.drawn == 1) running = loop.afterFirstFrame();
   }
   loop.end();
   return loop.exitCode;
