@@ -7,6 +7,8 @@
 #include <iostream>
 #include <memory>
 
+#include <CLI/CLI.hpp>
+
 #include "engine/log.hpp"
 
 namespace app {
@@ -16,7 +18,8 @@ Verbosity current = Verbosity::Normal;
 std::shared_ptr<engine::FileSink> logFileSink;  // --log-file, if any
 }  // namespace
 
-bool setupConsole(Verbosity v, const std::optional<std::string>& logFile, std::string* why) {
+bool setupConsole(Verbosity v, const std::optional<std::string>& logFile, std::string* why,
+                  std::shared_ptr<engine::LogSink> terminal) {
   current = v;
   auto& log = engine::log();
   log.clearSinks();
@@ -24,7 +27,7 @@ bool setupConsole(Verbosity v, const std::optional<std::string>& logFile, std::s
   const engine::LogLevel least = v == Verbosity::Quiet     ? engine::LogLevel::Error
                                  : v == Verbosity::Verbose ? engine::LogLevel::Info
                                                            : engine::LogLevel::Warning;
-  log.addSink(std::make_shared<engine::StderrSink>(least));
+  log.addSink(terminal ? std::move(terminal) : std::make_shared<engine::StderrSink>(least));
   if (!logFile) return true;
   auto sink = std::make_shared<engine::FileSink>(*logFile);
   if (!sink->ok()) {
@@ -37,6 +40,20 @@ bool setupConsole(Verbosity v, const std::optional<std::string>& logFile, std::s
 }
 
 Verbosity verbosity() { return current; }
+
+void addConsoleOptions(CLI::App& command, ConsoleOptions& o) {
+  auto* verboseFlag = command.add_flag("-v,--verbose", o.verbose, "say more: the engine log's info lines on stderr");
+  command.add_flag("-q,--quiet", o.quiet, "errors only: no notices and no warnings")->excludes(verboseFlag);
+  command.add_option("--log-file", o.logFile, "append every line of the engine log to FILE (- for standard output)");
+}
+
+bool setUpConsoleOrSay(const ConsoleOptions& o, std::shared_ptr<engine::LogSink> terminal) {
+  std::string why;
+  const auto file = o.logFile.empty() ? std::nullopt : std::optional<std::string>(o.logFile);
+  if (setupConsole(o.verbosity(), file, &why, std::move(terminal))) return true;
+  std::cerr << "skyreach: " << why << "\n";
+  return false;
+}
 
 void notice(std::string_view text) {
   if (current != Verbosity::Quiet) std::cerr << "skyreach: " << text << "\n" << std::flush;

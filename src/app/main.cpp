@@ -63,8 +63,9 @@ std::string dataDirOrExit(const std::optional<std::string>& override, Folder fol
 struct CommandLine {
   app::RunOptions run;
   std::string dataDirText, levels = "1-30", scriptFile, recordFile, screenshotFile, assetsText;
-  std::string windowSize = "1280x720", logFile;
-  bool headless = false, autoplay = false, usePlayerData = false, verbose = false, quiet = false;
+  std::string windowSize = "1280x720";
+  bool headless = false, autoplay = false, usePlayerData = false;
+  app::ConsoleOptions console;  // -v, -q, --log-file: here and after simulate-ads
   uint64_t untilFrame = 0, afterFrames = 120, benchFrames = 0, quitAfterFrames = 0;
   double adFill = -1;
   CLI::Option* dataDirOption = nullptr;
@@ -108,9 +109,7 @@ void addPlayOptions(CLI::App& cli, CommandLine& c) {
   cli.add_option("--quit-after-frames", c.quitAfterFrames, "draw this many frames in the window, then quit");
   cli.add_option("--bench-frames", c.benchFrames,
                  "draw this many frames along a fixed camera path and report frame times");
-  auto* verboseFlag = cli.add_flag("-v,--verbose", c.verbose, "say more: the engine log's info lines on stderr");
-  cli.add_flag("-q,--quiet", c.quiet, "errors only: no notices and no warnings")->excludes(verboseFlag);
-  cli.add_option("--log-file", c.logFile, "append every line of the engine log to FILE (- for standard output)");
+  app::addConsoleOptions(cli, c.console);
 }
 
 // The commands over the saved data: prefs dump/get/set/reset and events.
@@ -144,16 +143,6 @@ bool emptyDataDirGiven(const CommandLine& c) {
   for (auto* option : c.dataDirOptions)
     if (option->count() > 0 && (option == c.dataDirOption ? c.dataDirText : c.prefsDir).empty()) return true;
   return false;
-}
-
-bool setUpConsoleOrSay(const CommandLine& c) {
-  std::string why;
-  const auto v = c.quiet ? app::Verbosity::Quiet : c.verbose ? app::Verbosity::Verbose : app::Verbosity::Normal;
-  if (!app::setupConsole(v, c.logFile.empty() ? std::nullopt : std::optional<std::string>(c.logFile), &why)) {
-    std::cerr << "skyreach: " << why << "\n";
-    return false;
-  }
-  return true;
 }
 
 // The data command the line names, run to its exit status; nothing when it names none.
@@ -308,7 +297,7 @@ int main(int argc, char** argv) {
   CommandLine c;
   addPlayOptions(cli, c);
   addDataCommands(cli, c);
-  auto simulateAds = app::sim::addSimulateAdsCommand(cli);
+  auto simulateAds = app::sim::addSimulateAdsCommand(cli, &c.console);
   auto playtest = app::playtest::addPlaytestCommand(cli);
 
   try {
@@ -326,8 +315,8 @@ int main(int argc, char** argv) {
     std::cerr << "--data-dir needs a folder; an empty one is not the default folder\n";
     return 2;
   }
-  if (!setUpConsoleOrSay(c)) return 1;
-  if (auto rc = simulateAds()) return *rc;
+  if (auto rc = simulateAds()) return *rc;  // sets up the console its own way
+  if (!app::setUpConsoleOrSay(c.console)) return 1;
   if (auto rc = runDataCommand(c)) return *rc;
 
   if (!c.dataDirText.empty()) c.run.dataDir = c.dataDirText;

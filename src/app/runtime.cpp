@@ -18,6 +18,7 @@
 #include "engine/navmesh_cache.hpp"
 #include "platform/adnet/network.hpp"
 #include "platform/adnet/presenter.hpp"
+#include "platform/file_io.hpp"
 #include "platform/services.hpp"
 
 namespace app {
@@ -120,6 +121,9 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   engine::setNavMeshShippedFolder((assets.parent_path() / "navmesh").string());
   engine::setNavMeshCacheFolder(engine::navMeshCacheDir());
   forgetOldCacheIn(dataDir_);
+  // With the folder's lock held no replacement of ours is under way in it: a temporary
+  // file of one is what a crash or a power cut left.
+  if (folderThere) platform::removeAbandonedTempFiles(dataDir_);
   prefs_ = engine::Prefs::open(engine::prefsFilePath(dataDir_));
   std::unique_ptr<engine::Clock> clock;
   const bool manual = options_.headless || options_.fixedStepInWindow;

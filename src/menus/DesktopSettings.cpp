@@ -58,6 +58,7 @@ void DesktopSettings::onEnable() {
   show(holdToZoom.get(), p.getInt(k::HoldToZoom, k::kHoldToZoomDefault) != 0);
   show(fullscreen.get(), p.getInt(k::Fullscreen, k::kFullscreenDefault) != 0);
   show(edgeMarker.get(), p.getInt(k::EdgeMarker, k::kEdgeMarkerDefault) != 0);
+  show(killCam.get(), p.getInt(k::KillCam, k::kKillCamDefault) != 0);
   show(musicVolume.get(), ::musicVolume(p));
   show(effectsVolume.get(), ::effectsVolume(p));
   show(fieldOfView.get(), ::fieldOfView(p));
@@ -83,6 +84,7 @@ void DesktopSettings::store() {
   keep(p, k::HoldToZoom, holdToZoom.get());
   keep(p, k::Fullscreen, fullscreen.get());
   keep(p, k::EdgeMarker, edgeMarker.get());
+  keep(p, k::KillCam, killCam.get());
   keep(p, k::MusicVolume, musicVolume.get());
   keep(p, k::EffectsVolume, effectsVolume.get());
   keep(p, k::FieldOfView, fieldOfView.get());

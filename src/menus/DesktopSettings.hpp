@@ -31,6 +31,7 @@ class DesktopSettings : public engine::Behaviour<DesktopSettings> {
   engine::Ref<engine::Slider> holdToZoom;
   engine::Ref<engine::Slider> fullscreen;
   engine::Ref<engine::Slider> edgeMarker;
+  engine::Ref<engine::Slider> killCam;
   engine::Ref<engine::Slider> musicVolume;
   engine::Ref<engine::Slider> effectsVolume;
   engine::Ref<engine::Slider> fieldOfView;

@@ -1,6 +1,7 @@
 #include "platform/file_io.hpp"
 
 #include "engine/data_dir_file.hpp"
+#include "engine/log.hpp"
 #include "platform/file_io_calls.hpp"
 
 #include <fcntl.h>
@@ -40,7 +41,7 @@ bool replaceFileAtomically(const std::filesystem::path& file, const std::string&
   if (ec) return failWith(why, "cannot create " + folder.string() + ": " + ec.message());
 
   // A name of our own: two processes saving at once each rename a whole file.
-  std::string temp = file.string() + ".tmp-XXXXXX";
+  std::string temp = file.string() + std::string(kReplacementTempInfix) + "XXXXXX";
   const int fd = sys.makeTemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return failWith(why, "cannot create a temporary file beside " + file.string() + ": " + errnoText(errno));
   const auto abandon = [&](const std::string& reason) {
@@ -76,6 +77,41 @@ bool replaceFileAtomically(const std::filesystem::path& file, const std::string&
   sys.close(dirFd);
   if (!synced) return failWith(why, "cannot sync " + folder.string() + ": " + errnoText(code));
   return true;
+}
+
+bool isReplacementTempName(std::string_view name) {
+  const size_t at = name.rfind(kReplacementTempInfix);
+  if (at == std::string_view::npos || at == 0) return false;  // a target's name comes first
+  const std::string_view suffix = name.substr(at + kReplacementTempInfix.size());
+  if (suffix.size() != 6) return false;
+  for (char c : suffix)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+int removeAbandonedTempFiles(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  int removed = 0;
+  // The iterator does not descend through a symlinked folder (no follow_directory_symlink),
+  // and each entry's own type is read without following it.
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    // One level down at most: our files lie there (a --data-dir of a big folder stays quick).
+    if (it.depth() >= 1) it.disable_recursion_pending();
+    if (!isReplacementTempName(it->path().filename().string())) continue;
+    std::error_code typeEc;
+    if (it->symlink_status(typeEc).type() != fs::file_type::regular || typeEc) continue;
+    std::error_code removeEc;
+    if (fs::remove(it->path(), removeEc))
+      ++removed;
+    else if (removeEc)
+      engine::log().warning("cannot remove the abandoned temporary file " + it->path().string() + ": " +
+                            removeEc.message());
+  }
+  if (removed)
+    engine::log().info("removed " + std::to_string(removed) + " temporary file(s) of replacements that never finished");
+  return removed;
 }
 
 }  // namespace platform

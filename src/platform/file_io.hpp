@@ -8,13 +8,24 @@
 //                         the target, synced, renamed over the target, then
 //                         the folder synced: a crash leaves the old file or
 //                         the new one, and two processes never share a
-//                         temporary file
+//                         temporary file; the temporary file is named
+//                         "<target>.skyreach-tmp-XXXXXX" (mkostemp's six
+//                         letters and digits)
+//   isReplacementTempName the name is one of those temporary files
+//   removeAbandonedTempFiles  those left in a folder and its subfolders (one
+//                         level down) by a replacement that never finished (a
+//                         crash, a power cut): only regular files of that name;
+//                         symlinks are neither followed nor removed. Run it
+//                         only where no replacement can be under way (the data
+//                         folder, at start-up, with its lock held)
 //
-// Any thread; no engine state is touched. Costs one open and a read or write.
+// Any thread; no engine state is touched (the sweep logs what it removed). A read
+// or a replacement costs one open and a read or write.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/data_dir_file.hpp"
 
@@ -30,5 +41,10 @@ std::optional<std::string> readTextFile(const std::filesystem::path& file, std::
 // Creates the target's folder. False, with the reason in `why`, on failure;
 // the old file, if any, is then left as it was and no temporary file stays.
 bool replaceFileAtomically(const std::filesystem::path& file, const std::string& text, std::string* why = nullptr);
+
+inline constexpr std::string_view kReplacementTempInfix = ".skyreach-tmp-";
+bool isReplacementTempName(std::string_view fileName);
+// How many were removed; a file that cannot be removed is left, and said in the log.
+int removeAbandonedTempFiles(const std::filesystem::path& folder);
 
 }  // namespace platform

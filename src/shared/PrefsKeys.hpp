@@ -174,9 +174,9 @@ inline constexpr int32_t kUiScaleMin = 60, kUiScaleMax = 100;
 inline constexpr std::string_view PadSensitivity = "PadSensitivity";
 inline constexpr int32_t kPadSensitivityDefault = 100;  // kSensitivityMin..Max
 
-inline constexpr std::array<std::string_view, 13> kDesktopKeys = {
-    MouseSensitivity, ZoomSensitivity, InvertY, HoldToZoom, Fullscreen, EdgeMarker,    MusicVolume,
-    EffectsVolume,    FieldOfView,     Vsync,   FrameCap,   UiScale,    PadSensitivity};
+inline constexpr std::array<std::string_view, 14> kDesktopKeys = {
+    MouseSensitivity, ZoomSensitivity, InvertY, HoldToZoom, Fullscreen, EdgeMarker, KillCam,
+    MusicVolume,      EffectsVolume,   FieldOfView, Vsync,  FrameCap,   UiScale,    PadSensitivity};
 
 // text: the key or mouse button each rebindable action is on (the window's key names:
 // "Q", "Left Shift", "Mouse Left"); a missing or unusable value means the default.

@@ -151,6 +151,28 @@ TEST_F(AppRun, ARunHoldsItsDataFolderAndTheCommandsWorkBesideIt) {
   EXPECT_EQ(storedValue(dir, "CLevel"), engine::Prefs::Value(int32_t{9}));
 }
 
+// A replacement cut short (a crash, a power cut) leaves its temporary file; the next
+// run, holding the folder, removes ours and leaves the rest.
+TEST_F(AppRun, AtStartTheRunRemovesTemporaryFilesOfUnfinishedReplacements) {
+  fs::create_directories(fs::path(dir) / "Resources");
+  const fs::path ours[] = {fs::path(dir) / "notification.json.skyreach-tmp-Q1w2E3",
+                           fs::path(dir) / "Resources" / "CrossPromotionSequence.json.skyreach-tmp-a1B2c3"};
+  const fs::path theirs = fs::path(dir) / "mine.txt.tmp-Q1w2E3";
+  for (const auto& f : ours) std::ofstream(f) << "{\"half\":";
+  std::ofstream(theirs) << "not the game's";
+  {
+    app::Runtime game(options());
+    ASSERT_TRUE(game.ok()) << game.error();
+    for (const auto& f : ours) EXPECT_FALSE(fs::exists(f)) << f;
+    EXPECT_TRUE(fs::exists(theirs));
+    // A second run refused the folder touches nothing in it.
+    std::ofstream(ours[0]) << "{\"half\":";
+    app::Runtime second(options());
+    EXPECT_FALSE(second.ok());
+    EXPECT_TRUE(fs::exists(ours[0])) << "swept by a run that does not hold the folder";
+  }
+}
+
 TEST_F(AppRun, TheNameFieldKeepsSixteenCharactersWhateverTheirBytes) {
   struct Case {
     const char* name;

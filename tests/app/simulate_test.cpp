@@ -8,6 +8,7 @@
 // the command line (exit status, merge's refusals, provenance, CSV, A/B).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "app/console.hpp"
 #include "app/simulate/ab.hpp"
 #include "app/simulate/command.hpp"
 #include "app/simulate/config.hpp"
@@ -519,6 +521,64 @@ TEST_F(SimulateAdsCommand, ExitStatusShardsAndMerge) {
   EXPECT_EQ(run({"simulate-ads", "--config", file("skips.json"), "--sessions", "3", "--plant", "double-pay"}), 1);
   EXPECT_NE(out.find("reward paid 2 times"), std::string::npos) << out;
   EXPECT_NE(out.find("replay one with --session SEED --trace"), std::string::npos);
+}
+
+// -v, -q and --log-file as the game takes them, standing after the command's name or
+// (sharing the main command's switches) before it. The results never change; -q leaves
+// stderr empty, -v shows the log's info lines, the file takes every line.
+TEST_F(SimulateAdsCommand, TakesTheConsoleSwitchesOfTheGame) {
+  const std::vector<std::string> small = {"simulate-ads", "--sessions", "3", "--minutes", "1", "--json"};
+  ASSERT_EQ(run(small), 0) << err;
+  const std::string results = out;
+  const std::string logFile = file("sim.log");
+  const struct {
+    std::vector<std::string> args;
+    bool costLine, infoLines;
+  } cases[] = {
+      {{"-q"}, false, false},
+      {{"--quiet", "--log-file", logFile}, false, false},
+      {{"-v"}, true, true},
+      {{"--log-file", logFile}, true, false},
+      {{}, true, false},  // last: the console as the other tests expect it
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = small;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::filesystem::remove(logFile);
+    ASSERT_EQ(run(args), 0) << err;
+    SCOPED_TRACE(c.args.empty() ? "no switch" : c.args.front());
+    EXPECT_EQ(out, results);
+    EXPECT_EQ(err.find("simulate-ads: 3 sessions in ") != std::string::npos, c.costLine) << err;
+    EXPECT_EQ(err.find("[info] ") != std::string::npos, c.infoLines) << err;
+    if (c.costLine && !c.infoLines) {
+      EXPECT_EQ(err.find('['), std::string::npos) << "no log line by default: " << err;
+    }
+    if (std::find(c.args.begin(), c.args.end(), "--log-file") != c.args.end()) {
+      std::ifstream in(logFile);
+      std::stringstream log;
+      log << in.rdbuf();
+      EXPECT_NE(log.str().find("[info] Initialization complete."), std::string::npos) << log.str();
+    }
+  }
+  EXPECT_EQ(run({"simulate-ads", "--sessions", "2", "--log-file", file("no/such/folder/x.log")}), 2);
+  EXPECT_NE(err.find("cannot open the log file " + file("no/such/folder/x.log")), std::string::npos) << err;
+  EXPECT_EQ(run({"simulate-ads", "-v", "-q"}), 2) << "parse error";
+
+  // Before the name, the main command's switches count for the simulator.
+  CLI::App cli;
+  ConsoleOptions mainSwitches;
+  addConsoleOptions(cli, mainSwitches);
+  auto command = addSimulateAdsCommand(cli, &mainSwitches);
+  std::vector<std::string> line = {"skyreach", "-q", "simulate-ads", "--sessions", "3", "--minutes", "1", "--json"};
+  std::vector<char*> argv;
+  for (auto& a : line) argv.push_back(a.data());
+  cli.parse(static_cast<int>(argv.size()), argv.data());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(command().value_or(-1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), results);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "-q before the name";
+  ASSERT_EQ(run(small), 0) << "the console back to its default";
 }
 
 // A/B: two configs over the same seeds. A config against itself differs by

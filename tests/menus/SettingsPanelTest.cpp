@@ -61,12 +61,15 @@ TEST(SettingsPanel, DesktopSettingsAreStoredUnderTheirOwnKeysAndShownAtTheNextOp
     for (auto key : k::kDesktopKeys) EXPECT_FALSE(s.prefs().hasKey(key)) << key;
     EXPECT_FLOAT_EQ(s.slider("MouseSensitivity").value(), 100);
     EXPECT_TRUE(s.on("EdgeMarker")) << "edge markers on by default";
+    EXPECT_TRUE(s.on("KillCam")) << "the kill cam on by default";
     EXPECT_FALSE(s.on("InvertY"));
     s.slider("MouseSensitivity").setValue(150.4f);
     s.slider("ZoomSensitivity").setValue(40);
     s.flip("InvertY");
     s.flip("HoldToZoom");
     s.flip("EdgeMarker");
+    s.flip("KillCam");
+    EXPECT_EQ(s.prefs().getInt(k::KillCam, -1), 0);
     EXPECT_EQ(s.prefs().getInt(k::MouseSensitivity), 150);
     EXPECT_EQ(s.prefs().getInt(k::ZoomSensitivity), 40);
     EXPECT_EQ(s.prefs().getInt(k::InvertY), 1);
@@ -83,6 +86,9 @@ TEST(SettingsPanel, DesktopSettingsAreStoredUnderTheirOwnKeysAndShownAtTheNextOp
     s.button("Setting")->click();
     EXPECT_FLOAT_EQ(s.slider("MouseSensitivity").value(), 80);
     EXPECT_TRUE(s.on("InvertY"));
+    EXPECT_FALSE(s.on("KillCam"));
+    s.flip("KillCam");
+    EXPECT_EQ(s.prefs().getInt(k::KillCam, -1), 1);
     // A value edited out of range is shown and used clamped.
     s.prefs().setInt(k::ZoomSensitivity, 100000);
     EXPECT_EQ(desktopSensitivity(s.prefs(), true), k::kSensitivityMax);

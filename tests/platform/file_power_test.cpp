@@ -62,7 +62,7 @@ int logSession(const std::filesystem::path& file, const testing_files::FaultyFil
 TEST(FilePowerLoss, AReplacedFileIsTheOldOrTheNewWholeAndNothingSyncedIsLost) {
   const int trials = trialsWanted(200);
   std::mt19937 rng(29);
-  int cuts = 0;
+  int cuts = 0, leftovers = 0;
   for (int trial = 0; trial < trials && !::testing::Test::HasFailure(); ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     platform_test::TempDir dir;
@@ -77,6 +77,13 @@ TEST(FilePowerLoss, AReplacedFileIsTheOldOrTheNewWholeAndNothingSyncedIsLost) {
       cuts += disk.powerIsCut();
       disk.restoreAfterPowerCut(rng, rng() & 1);
     }
+    // What the cut left half done is swept at the next start, and only that.
+    size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path() != file;
+    leftovers += entries > 0;
+    platform::removeAbandonedTempFiles(dir.path());
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_EQ(e.path(), file) << "left after the sweep";
     auto text = platform::readTextFile(file);
     ASSERT_TRUE(text) << "the file is gone";
     int gen = -1;
@@ -85,8 +92,9 @@ TEST(FilePowerLoss, AReplacedFileIsTheOldOrTheNewWholeAndNothingSyncedIsLost) {
     EXPECT_NE(gen, -1) << "neither the old text nor a new one, whole: " << text->substr(0, 40);
     EXPECT_GE(gen, durable) << "a replacement that returned was lost";
   }
-  std::printf("replacements: %d trials, %d cut mid-session\n", trials, cuts);
+  std::printf("replacements: %d trials, %d cut mid-session, %d leaving a temporary file\n", trials, cuts, leftovers);
   EXPECT_GT(cuts, trials / 2);
+  EXPECT_GT(leftovers, 0) << "no trial left a temporary file: the sweep was never tried";
 }
 
 TEST(FilePowerLoss, TheEventLogKeepsEverySyncedEventAndSkipsAtMostATornLastLine) {

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace app::sim {
 
@@ -109,11 +111,136 @@ void readProfile(const json& v, const std::string& where, platform::ads::FormatP
   checkRange(static_cast<double>(p.paidMicrosMin), static_cast<double>(p.paidMicrosMax), where + " paid value");
 }
 
+void readPlayer(const json& v, const std::string& k, PlayerModel& pl) {
+  readObject(v, k,
+             {{"menuSecondsMin", seconds(pl.menuSecondsMin)},
+              {"menuSecondsMax", seconds(pl.menuSecondsMax)},
+              {"panelSecondsMin", seconds(pl.panelSecondsMin)},
+              {"panelSecondsMax", seconds(pl.panelSecondsMax)},
+              {"levelSecondsScale",
+               [&](const json& x, const std::string& kk) { pl.levelSecondsScale = number(x, kk, 0.01, 100); }},
+              {"skipRate", rate(pl.skipRate)},
+              {"retryRate", rate(pl.retryRate)},
+              {"menuAfterWinRate", rate(pl.menuAfterWinRate)},
+              {"pausesPerMinute", perTime(pl.pausesPerMinute)},
+              {"pauseSecondsMin", seconds(pl.pauseSecondsMin)},
+              {"pauseSecondsMax", seconds(pl.pauseSecondsMax)},
+              {"appSwitchesPerMinute", perTime(pl.appSwitchesPerMinute)},
+              {"backgroundSecondsMin", seconds(pl.backgroundSecondsMin)},
+              {"backgroundSecondsMax", seconds(pl.backgroundSecondsMax)},
+              {"rewardedWatchRate", rate(pl.rewardedWatchRate)},
+              {"rewardedSecondsMin", seconds(pl.rewardedSecondsMin)},
+              {"rewardedSecondsMax", seconds(pl.rewardedSecondsMax)},
+              {"closeSecondsMin", seconds(pl.closeSecondsMin)},
+              {"closeSecondsMax", seconds(pl.closeSecondsMax)},
+              {"houseCloseSecondsMin", seconds(pl.houseCloseSecondsMin)},
+              {"houseCloseSecondsMax", seconds(pl.houseCloseSecondsMax)},
+              {"reactionSecondsMin", seconds(pl.reactionSecondsMin)},
+              {"reactionSecondsMax", seconds(pl.reactionSecondsMax)},
+              {"bannerClickRate", rate(pl.bannerClickRate)},
+              {"cardTapRate", rate(pl.cardTapRate)},
+              {"skipAtStart", [&](const json& x, const std::string& kk) {
+                 if (!x.is_boolean()) throw BadKey("\"" + kk + "\" must be true or false");
+                 pl.skipAtStart = x.get<bool>();
+               }}});
+}
+
+void readDays(const json& v, const std::string& k, DaysModel& d) {
+  d.on = true;
+  auto day = [&](int& field) {
+    return [&field](const json& x, const std::string& kk) { field = static_cast<int>(whole(x, kk, 1, 60)); };
+  };
+  readObject(v, k,
+             {{"daysMin", day(d.daysMin)},
+              {"daysMax", day(d.daysMax)},
+              {"sessionsPerDay", [&](const json& x, const std::string& kk) { d.sessionsPerDay = number(x, kk, 0, 16); }},
+              {"sessionMinutesMin",
+               [&](const json& x, const std::string& kk) { d.sessionMinutesMin = number(x, kk, 0.1, 1440); }},
+              {"sessionMinutesMax",
+               [&](const json& x, const std::string& kk) { d.sessionMinutesMax = number(x, kk, 0.1, 1440); }},
+              {"churn", [&](const json& x, const std::string& kk) {
+                 readObject(x, kk, {{"sessionEndPerAd", rate(d.sessionEndPerAd)}, {"quitPerAd", rate(d.quitPerAd)}});
+               }}});
+  checkRange(d.daysMin, d.daysMax, k + ".days");
+  checkRange(d.sessionMinutesMin, d.sessionMinutesMax, k + ".sessionMinutes");
+}
+
+// The plugin's own settings (ad_config.json's keys), comments dropped; "" when none.
+std::string readPlugin(const json& v, const std::string& k) {
+  if (!v.is_object()) throw BadKey("\"" + k + "\" must be an object of ad_config.json's keys");
+  json clean = v;
+  for (auto it = clean.begin(); it != clean.end();)
+    it = it.key().rfind("//", 0) == 0 ? clean.erase(it) : std::next(it);
+  return clean.empty() ? "" : clean.dump();
+}
+
+std::vector<LevelRow> readLevels(const json& v, const std::string& k) {
+  if (!v.is_array() || v.empty()) throw BadKey("\"" + k + "\" must be a list of level rows");
+  std::vector<LevelRow> levels;
+  for (size_t i = 0; i < v.size(); ++i) {
+    LevelRow row;
+    readObject(v[i], k + "[" + std::to_string(i) + "]",
+               {{"level", [](const json&, const std::string&) {}},
+                {"winRate", rate(row.winRate)},
+                {"seconds", [&](const json& x, const std::string& kk) { row.seconds = number(x, kk, 1, 86400); }}});
+    levels.push_back(row);
+  }
+  return levels;
+}
+
+// "network" is read after the rest: "every" first, then the formats named, so that a
+// format's own value wins whatever the order of the file.
+struct NetworkKeys {
+  std::optional<json> every;
+  std::vector<std::pair<std::string, json>> perFormat;
+};
+
+NetworkKeys gatherNetwork(const json& v, const std::string& k) {
+  if (!v.is_object()) throw BadKey("\"" + k + "\" must be an object");
+  NetworkKeys n;
+  for (const auto& [name, profile] : v.items()) {
+    if (name.rfind("//", 0) == 0) continue;
+    if (name == "every")
+      n.every = profile;
+    else
+      n.perFormat.emplace_back(name, profile);
+  }
+  return n;
+}
+
+void readNetwork(const NetworkKeys& n, SimConfig& c) {
+  if (n.every)
+    for (auto& p : c.network) readProfile(*n.every, "network.every", p);
+  for (const auto& [name, profile] : n.perFormat) {
+    bool known = false;
+    for (int f = 0; f < platform::ads::kAdFormatCount; ++f)
+      if (name == platform::ads::adFormatName(static_cast<platform::ads::AdFormat>(f))) {
+        readProfile(profile, "network." + name, c.network[f]);
+        known = true;
+      }
+    if (!known)
+      throw BadKey("unknown format \"network." + name +
+                   "\"; use every, banner, interstitial, rewarded, rewarded_interstitial or app_open");
+  }
+}
+
+// The player's and the offline periods' ranges, once every key is read.
+void checkRanges(const SimConfig& c) {
+  const PlayerModel& pl = c.player;
+  checkRange(pl.menuSecondsMin, pl.menuSecondsMax, "player.menuSeconds");
+  checkRange(pl.panelSecondsMin, pl.panelSecondsMax, "player.panelSeconds");
+  checkRange(pl.pauseSecondsMin, pl.pauseSecondsMax, "player.pauseSeconds");
+  checkRange(pl.backgroundSecondsMin, pl.backgroundSecondsMax, "player.backgroundSeconds");
+  checkRange(pl.rewardedSecondsMin, pl.rewardedSecondsMax, "player.rewardedSeconds");
+  checkRange(pl.closeSecondsMin, pl.closeSecondsMax, "player.closeSeconds");
+  checkRange(pl.houseCloseSecondsMin, pl.houseCloseSecondsMax, "player.houseCloseSeconds");
+  checkRange(pl.reactionSecondsMin, pl.reactionSecondsMax, "player.reactionSeconds");
+  checkRange(c.offline.secondsMin, c.offline.secondsMax, "offline.seconds");
+}
+
 SimConfig read(const json& root) {
   SimConfig c;
-  PlayerModel& pl = c.player;
-  std::optional<json> everyFormat;
-  std::vector<std::pair<std::string, json>> perFormat;
+  NetworkKeys network;
   readObject(
       root, "",
       {{"sessions",
@@ -128,40 +255,7 @@ SimConfig read(const json& root) {
           c.policy = *p;
         }},
        {"initLatencyMs", millis(c.initLatencyMs)},
-       {"player",
-        [&](const json& v, const std::string& k) {
-          readObject(v, k,
-                     {{"menuSecondsMin", seconds(pl.menuSecondsMin)},
-                      {"menuSecondsMax", seconds(pl.menuSecondsMax)},
-                      {"panelSecondsMin", seconds(pl.panelSecondsMin)},
-                      {"panelSecondsMax", seconds(pl.panelSecondsMax)},
-                      {"levelSecondsScale",
-                       [&](const json& x, const std::string& kk) { pl.levelSecondsScale = number(x, kk, 0.01, 100); }},
-                      {"skipRate", rate(pl.skipRate)},
-                      {"retryRate", rate(pl.retryRate)},
-                      {"menuAfterWinRate", rate(pl.menuAfterWinRate)},
-                      {"pausesPerMinute", perTime(pl.pausesPerMinute)},
-                      {"pauseSecondsMin", seconds(pl.pauseSecondsMin)},
-                      {"pauseSecondsMax", seconds(pl.pauseSecondsMax)},
-                      {"appSwitchesPerMinute", perTime(pl.appSwitchesPerMinute)},
-                      {"backgroundSecondsMin", seconds(pl.backgroundSecondsMin)},
-                      {"backgroundSecondsMax", seconds(pl.backgroundSecondsMax)},
-                      {"rewardedWatchRate", rate(pl.rewardedWatchRate)},
-                      {"rewardedSecondsMin", seconds(pl.rewardedSecondsMin)},
-                      {"rewardedSecondsMax", seconds(pl.rewardedSecondsMax)},
-                      {"closeSecondsMin", seconds(pl.closeSecondsMin)},
-                      {"closeSecondsMax", seconds(pl.closeSecondsMax)},
-                      {"houseCloseSecondsMin", seconds(pl.houseCloseSecondsMin)},
-                      {"houseCloseSecondsMax", seconds(pl.houseCloseSecondsMax)},
-                      {"reactionSecondsMin", seconds(pl.reactionSecondsMin)},
-                      {"reactionSecondsMax", seconds(pl.reactionSecondsMax)},
-                      {"bannerClickRate", rate(pl.bannerClickRate)},
-                      {"cardTapRate", rate(pl.cardTapRate)},
-                      {"skipAtStart", [&](const json& x, const std::string& kk) {
-                         if (!x.is_boolean()) throw BadKey("\"" + kk + "\" must be true or false");
-                         pl.skipAtStart = x.get<bool>();
-                       }}});
-        }},
+       {"player", [&](const json& v, const std::string& k) { readPlayer(v, k, c.player); }},
        {"offline",
         [&](const json& v, const std::string& k) {
           readObject(v, k,
@@ -175,84 +269,12 @@ SimConfig read(const json& root) {
                      {{"rewardAfterCloseRate", rate(c.faults.rewardAfterCloseRate)},
                       {"duplicateCloseRate", rate(c.faults.duplicateCloseRate)}});
         }},
-       {"network",
-        [&](const json& v, const std::string& k) {
-          if (!v.is_object()) throw BadKey("\"" + k + "\" must be an object");
-          for (const auto& [name, profile] : v.items()) {
-            if (name.rfind("//", 0) == 0) continue;
-            if (name == "every")
-              everyFormat = profile;
-            else
-              perFormat.emplace_back(name, profile);
-          }
-        }},
-       {"days",
-        [&](const json& v, const std::string& k) {
-          DaysModel& d = c.days;
-          d.on = true;
-          auto day = [&](int& field) {
-            return [&field](const json& x, const std::string& kk) { field = static_cast<int>(whole(x, kk, 1, 60)); };
-          };
-          readObject(
-              v, k,
-              {{"daysMin", day(d.daysMin)},
-               {"daysMax", day(d.daysMax)},
-               {"sessionsPerDay",
-                [&](const json& x, const std::string& kk) { d.sessionsPerDay = number(x, kk, 0, 16); }},
-               {"sessionMinutesMin",
-                [&](const json& x, const std::string& kk) { d.sessionMinutesMin = number(x, kk, 0.1, 1440); }},
-               {"sessionMinutesMax",
-                [&](const json& x, const std::string& kk) { d.sessionMinutesMax = number(x, kk, 0.1, 1440); }},
-               {"churn", [&](const json& x, const std::string& kk) {
-                  readObject(x, kk, {{"sessionEndPerAd", rate(d.sessionEndPerAd)}, {"quitPerAd", rate(d.quitPerAd)}});
-                }}});
-          checkRange(d.daysMin, d.daysMax, k + ".days");
-          checkRange(d.sessionMinutesMin, d.sessionMinutesMax, k + ".sessionMinutes");
-        }},
-       {"plugin",
-        [&](const json& v, const std::string& k) {
-          if (!v.is_object()) throw BadKey("\"" + k + "\" must be an object of ad_config.json's keys");
-          json clean = v;
-          for (auto it = clean.begin(); it != clean.end();)
-            it = it.key().rfind("//", 0) == 0 ? clean.erase(it) : std::next(it);
-          c.plugin = clean.empty() ? "" : clean.dump();
-        }},
-       {"levels", [&](const json& v, const std::string& k) {
-          if (!v.is_array() || v.empty()) throw BadKey("\"" + k + "\" must be a list of level rows");
-          c.levels.clear();
-          for (size_t i = 0; i < v.size(); ++i) {
-            LevelRow row;
-            readObject(
-                v[i], k + "[" + std::to_string(i) + "]",
-                {{"level", [](const json&, const std::string&) {}},
-                 {"winRate", rate(row.winRate)},
-                 {"seconds", [&](const json& x, const std::string& kk) { row.seconds = number(x, kk, 1, 86400); }}});
-            c.levels.push_back(row);
-          }
-        }}});
-  // "every" first, then the formats named, so a format's own value wins.
-  if (everyFormat)
-    for (auto& p : c.network) readProfile(*everyFormat, "network.every", p);
-  for (const auto& [name, profile] : perFormat) {
-    bool known = false;
-    for (int f = 0; f < platform::ads::kAdFormatCount; ++f)
-      if (name == platform::ads::adFormatName(static_cast<platform::ads::AdFormat>(f))) {
-        readProfile(profile, "network." + name, c.network[f]);
-        known = true;
-      }
-    if (!known)
-      throw BadKey("unknown format \"network." + name +
-                   "\"; use every, banner, interstitial, rewarded, rewarded_interstitial or app_open");
-  }
-  checkRange(pl.menuSecondsMin, pl.menuSecondsMax, "player.menuSeconds");
-  checkRange(pl.panelSecondsMin, pl.panelSecondsMax, "player.panelSeconds");
-  checkRange(pl.pauseSecondsMin, pl.pauseSecondsMax, "player.pauseSeconds");
-  checkRange(pl.backgroundSecondsMin, pl.backgroundSecondsMax, "player.backgroundSeconds");
-  checkRange(pl.rewardedSecondsMin, pl.rewardedSecondsMax, "player.rewardedSeconds");
-  checkRange(pl.closeSecondsMin, pl.closeSecondsMax, "player.closeSeconds");
-  checkRange(pl.houseCloseSecondsMin, pl.houseCloseSecondsMax, "player.houseCloseSeconds");
-  checkRange(pl.reactionSecondsMin, pl.reactionSecondsMax, "player.reactionSeconds");
-  checkRange(c.offline.secondsMin, c.offline.secondsMax, "offline.seconds");
+       {"network", [&](const json& v, const std::string& k) { network = gatherNetwork(v, k); }},
+       {"days", [&](const json& v, const std::string& k) { readDays(v, k, c.days); }},
+       {"plugin", [&](const json& v, const std::string& k) { c.plugin = readPlugin(v, k); }},
+       {"levels", [&](const json& v, const std::string& k) { c.levels = readLevels(v, k); }}});
+  readNetwork(network, c);
+  checkRanges(c);
   return c;
 }
 

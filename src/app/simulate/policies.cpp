@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "ads/ZelkIntersitialController.hpp"
 #include "ads/ZelkOpenController.hpp"
@@ -55,7 +56,7 @@ void BaselineIntegration::load(Slot& slot) {
   std::weak_ptr<Slot> weak = slot.rewarded ? rewarded_ : interstitial_;
   engine::MainThreadExecutor* executor = &engine_.executor();
   auto post = [executor, weak](std::function<void(Slot&)> work) {
-    executor->post([weak, work] {
+    executor->post([weak, work = std::move(work)] {
       if (auto s = weak.lock()) work(*s);
     });
   };

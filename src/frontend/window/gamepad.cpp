@@ -65,8 +65,7 @@ void Gamepad::close(int32_t id, const InputContext& c) {
 }
 
 void Gamepad::handle(const SDL_Event& ev, const InputContext& c, InputFeed& feed) {
-  engine::Engine& e = *c.engine;
-  engine::Input& in = e.input();
+  engine::Input& in = c.engine->input();
   if (ev.type == SDL_CONTROLLERBUTTONDOWN ||
       (ev.type == SDL_CONTROLLERAXISMOTION && std::fabs(axis(ev.caxis.value)) > 0.5f))
     in.setDevice(engine::Input::Device::Gamepad);
@@ -77,91 +76,11 @@ void Gamepad::handle(const SDL_Event& ev, const InputContext& c, InputFeed& feed
     case SDL_CONTROLLERDEVICEREMOVED:
       close(ev.cdevice.which, c);
       break;
-    case SDL_CONTROLLERAXISMOTION: {
-      const float v = axis(ev.caxis.value);
-      switch (ev.caxis.axis) {
-        case SDL_CONTROLLER_AXIS_RIGHTX:
-          stickX_ = v;
-          break;
-        case SDL_CONTROLLER_AXIS_RIGHTY:
-          stickY_ = v;
-          break;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
-          const bool pulled = v >= kTriggerPull;
-          if (pulled && !fireHeld_ && c.playerInPlay) {
-            in.press("Fire");
-            fireHeld_ = true;
-          } else if (!pulled && fireHeld_) {
-            in.release("Fire");
-            fireHeld_ = false;
-          }
-          break;
-        }
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: {
-          const bool pulled = v >= kTriggerPull;
-          if (pulled && !zoomPulled_ && c.playerInPlay) {
-            in.press("Zoom");
-            zoomPulled_ = true;
-            zoomedByPull_ = !c.zoomed;
-          } else if (!pulled && zoomPulled_) {
-            in.release("Zoom");
-            zoomPulled_ = false;
-            const bool hold = e.prefs().getInt(prefs_keys::HoldToZoom, prefs_keys::kHoldToZoomDefault) != 0;
-            if (hold && zoomedByPull_ && c.zoomed) feed.zoomOutNextFrame(c);
-            zoomedByPull_ = false;
-          }
-          break;
-        }
-        default:
-          break;
-      }
+    case SDL_CONTROLLERAXISMOTION:
+      axisMotion(ev.caxis.axis, axis(ev.caxis.value), c, feed);
       break;
-    }
     case SDL_CONTROLLERBUTTONDOWN:
-      switch (ev.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A:
-          if (feed.focus().press(e)) break;
-          if (engine::Button* next = app::waitingStepButton(e)) {
-            engine::clickAsPointer(*next);
-            break;
-          }
-          if (!c.playerInPlay) feed.focus().move(e, 1);
-          break;
-        case SDL_CONTROLLER_BUTTON_B:
-          feed.back(c);
-          break;
-        case SDL_CONTROLLER_BUTTON_START:
-          feed.pause(c);
-          break;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-          if (c.playerInPlay && !breathHeld_) {
-            in.press("LeftShift");
-            breathHeld_ = true;
-          }
-          break;
-        case SDL_CONTROLLER_BUTTON_Y:
-          if (c.playerInPlay) in.tap("Q");
-          break;
-        case SDL_CONTROLLER_BUTTON_X:
-          if (c.playerInPlay) in.tap("F");
-          break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-          if (c.playerInPlay) {
-            in.addScroll(ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP ? 1.0f : -1.0f);
-            break;
-          }
-          [[fallthrough]];
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: {
-          const bool back = ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_LEFT ||
-                            ev.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_UP;
-          if (!app::scrollLevelList(e, back ? -1 : 1)) feed.focus().move(e, back ? -1 : 1);
-          break;
-        }
-        default:
-          break;
-      }
+      buttonDown(ev.cbutton.button, c, feed);
       break;
     case SDL_CONTROLLERBUTTONUP:
       if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER && breathHeld_) {
@@ -169,6 +88,100 @@ void Gamepad::handle(const SDL_Event& ev, const InputContext& c, InputFeed& feed
         breathHeld_ = false;
       }
       break;
+    default:
+      break;
+  }
+}
+
+// The right stick looks (in update); the triggers fire and zoom while pulled past kTriggerPull.
+void Gamepad::axisMotion(int which, float v, const InputContext& c, InputFeed& feed) {
+  engine::Input& in = c.engine->input();
+  switch (which) {
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+      stickX_ = v;
+      break;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+      stickY_ = v;
+      break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
+      const bool pulled = v >= kTriggerPull;
+      if (pulled && !fireHeld_ && c.playerInPlay) {
+        in.press("Fire");
+        fireHeld_ = true;
+      } else if (!pulled && fireHeld_) {
+        in.release("Fire");
+        fireHeld_ = false;
+      }
+      break;
+    }
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: {
+      const bool pulled = v >= kTriggerPull;
+      if (pulled && !zoomPulled_ && c.playerInPlay) {
+        in.press("Zoom");
+        zoomPulled_ = true;
+        zoomedByPull_ = !c.zoomed;
+      } else if (!pulled && zoomPulled_) {
+        in.release("Zoom");
+        zoomPulled_ = false;
+        const bool hold =
+            c.engine->prefs().getInt(prefs_keys::HoldToZoom, prefs_keys::kHoldToZoomDefault) != 0;
+        if (hold && zoomedByPull_ && c.zoomed) feed.zoomOutNextFrame(c);
+        zoomedByPull_ = false;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// A presses (the focused button, else the tutorial's waiting one), B is back, Start
+// pauses; in play the bumper holds the breath, Y and X switch the gun and the camera,
+// the d-pad's up and down scale the zoom; elsewhere the d-pad moves along the level
+// list or the focus.
+void Gamepad::buttonDown(int button, const InputContext& c, InputFeed& feed) {
+  engine::Engine& e = *c.engine;
+  engine::Input& in = e.input();
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      if (feed.focus().press(e)) break;
+      if (engine::Button* next = app::waitingStepButton(e)) {
+        engine::clickAsPointer(*next);
+        break;
+      }
+      if (!c.playerInPlay) feed.focus().move(e, 1);
+      break;
+    case SDL_CONTROLLER_BUTTON_B:
+      feed.back(c);
+      break;
+    case SDL_CONTROLLER_BUTTON_START:
+      feed.pause(c);
+      break;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      if (c.playerInPlay && !breathHeld_) {
+        in.press("LeftShift");
+        breathHeld_ = true;
+      }
+      break;
+    case SDL_CONTROLLER_BUTTON_Y:
+      if (c.playerInPlay) in.tap("Q");
+      break;
+    case SDL_CONTROLLER_BUTTON_X:
+      if (c.playerInPlay) in.tap("F");
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      if (c.playerInPlay) {
+        in.addScroll(button == SDL_CONTROLLER_BUTTON_DPAD_UP ? 1.0f : -1.0f);
+        break;
+      }
+      [[fallthrough]];
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: {
+      const bool back = button == SDL_CONTROLLER_BUTTON_DPAD_LEFT || button == SDL_CONTROLLER_BUTTON_DPAD_UP;
+      if (!app::scrollLevelList(e, back ? -1 : 1)) feed.focus().move(e, back ? -1 : 1);
+      break;
+    }
     default:
       break;
   }

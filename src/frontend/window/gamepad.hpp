@@ -47,6 +47,8 @@ class Gamepad {
  private:
   void open(int deviceIndex);
   void close(int32_t instanceId, const InputContext& context);
+  void axisMotion(int sdlAxis, float value, const InputContext& context, InputFeed& feed);  // value -1..1
+  void buttonDown(int sdlButton, const InputContext& context, InputFeed& feed);
   std::map<int32_t, _SDL_GameController*> pads_;  // by joystick instance id
   int started_ = 0;                               // 0: not yet; 1: running; -1: unavailable
   float stickX_ = 0, stickY_ = 0;                 // -1..1 after the dead zone

@@ -169,81 +169,90 @@ void HitFeedback::addToFrame(RenderFrame& f) const {
 
 std::vector<HudShape> HitFeedback::hud(const RenderFrame& f, const Canvas& canvas) const {
   std::vector<HudShape> out;
-  const float w = canvas.pixelsWidth, h = canvas.pixelsHeight;
-  const Vec2 c{w * 0.5f, h * 0.5f};
-  const float unit = std::max(0.5f, h / 720.0f);
+  const float unit = std::max(0.5f, canvas.pixelsHeight / 720.0f);
+  hitMarkerShapes(out, canvas, unit);
+  killFlashShapes(out, canvas, unit);
+  spearStreakShapes(out, f, canvas, unit);
+  harmCueShapes(out, f, canvas, unit);
+  return out;
+}
 
-  if (marker_) {
-    if (auto look = markerLook(marker_->outcome)) {
-      const double age = now_ - marker_->at;
-      const float a = fade(age, look->seconds);
-      if (a > 0) {
-        // Starts a little wide and settles in: the eye catches the motion.
-        const float grow = 1.0f + 0.35f * a;
-        const float outer = look->size * unit * grow, inner = outer * 0.4f;
-        for (int i = 0; i < 4; ++i) {
-          const float ang = kPi * 0.25f + kPi * 0.5f * static_cast<float>(i);
-          const Vec2 dir{std::cos(ang), std::sin(ang)};
-          HudShape shadow{HudShape::Kind::Line,
-                          {c.x + dir.x * inner, c.y + dir.y * inner},
-                          {c.x + dir.x * outer, c.y + dir.y * outer},
-                          {},
-                          (look->thickness + 4) * unit,
-                          0,
-                          0,
-                          0,
-                          0.95f * a};
-          out.push_back(shadow);
-          HudShape tick = shadow;
-          tick.thickness = look->thickness * unit;
-          tick.r = look->r, tick.g = look->g, tick.bl = look->b, tick.alpha = a;
-          out.push_back(tick);
-        }
-        if (look->ring) {
-          out.push_back({HudShape::Kind::Ring, c, {outer * 1.15f, 0}, {}, 5.5f * unit, 0, 0, 0, 0.9f * a});
-          out.push_back({HudShape::Kind::Ring, c, {outer * 1.15f, 0}, {}, 2.5f * unit, look->r, look->g, look->b, a});
-        }
-        if (marker_->head) {
-          // The head shot's own shape: a diamond inside the ticks.
-          const float d = inner * 0.95f;
-          const Vec2 p[4] = {{c.x, c.y - d}, {c.x + d, c.y}, {c.x, c.y + d}, {c.x - d, c.y}};
-          for (int pass = 0; pass < 2; ++pass)
-            for (int i = 0; i < 4; ++i) {
-              HudShape l{HudShape::Kind::Line, p[i], p[(i + 1) % 4], {}, (pass ? 2.5f : 5.5f) * unit};
-              if (pass)
-                l.r = 1.0f, l.g = 0.8f, l.bl = 0.15f, l.alpha = a;
-              else
-                l.r = l.g = l.bl = 0, l.alpha = 0.9f * a;
-              out.push_back(l);
-            }
-        }
+// The hit marker: four ticks round the crosshair, a ring on a kill, a diamond on a head shot.
+void HitFeedback::hitMarkerShapes(std::vector<HudShape>& out, const Canvas& canvas, float unit) const {
+  if (!marker_) return;
+  auto look = markerLook(marker_->outcome);
+  if (!look) return;
+  const Vec2 c{canvas.pixelsWidth * 0.5f, canvas.pixelsHeight * 0.5f};
+  const double age = now_ - marker_->at;
+  const float a = fade(age, look->seconds);
+  if (a <= 0) return;
+  // Starts a little wide and settles in: the eye catches the motion.
+  const float grow = 1.0f + 0.35f * a;
+  const float outer = look->size * unit * grow, inner = outer * 0.4f;
+  for (int i = 0; i < 4; ++i) {
+    const float ang = kPi * 0.25f + kPi * 0.5f * static_cast<float>(i);
+    const Vec2 dir{std::cos(ang), std::sin(ang)};
+    HudShape shadow{HudShape::Kind::Line,
+                    {c.x + dir.x * inner, c.y + dir.y * inner},
+                    {c.x + dir.x * outer, c.y + dir.y * outer},
+                    {},
+                    (look->thickness + 4) * unit,
+                    0,
+                    0,
+                    0,
+                    0.95f * a};
+    out.push_back(shadow);
+    HudShape tick = shadow;
+    tick.thickness = look->thickness * unit;
+    tick.r = look->r, tick.g = look->g, tick.bl = look->b, tick.alpha = a;
+    out.push_back(tick);
+  }
+  if (look->ring) {
+    out.push_back({HudShape::Kind::Ring, c, {outer * 1.15f, 0}, {}, 5.5f * unit, 0, 0, 0, 0.9f * a});
+    out.push_back({HudShape::Kind::Ring, c, {outer * 1.15f, 0}, {}, 2.5f * unit, look->r, look->g, look->b, a});
+  }
+  if (marker_->head) {
+    // The head shot's own shape: a diamond inside the ticks.
+    const float d = inner * 0.95f;
+    const Vec2 p[4] = {{c.x, c.y - d}, {c.x + d, c.y}, {c.x, c.y + d}, {c.x - d, c.y}};
+    for (int pass = 0; pass < 2; ++pass)
+      for (int i = 0; i < 4; ++i) {
+        HudShape l{HudShape::Kind::Line, p[i], p[(i + 1) % 4], {}, (pass ? 2.5f : 5.5f) * unit};
+        if (pass)
+          l.r = 1.0f, l.g = 0.8f, l.bl = 0.15f, l.alpha = a;
+        else
+          l.r = l.g = l.bl = 0, l.alpha = 0.9f * a;
+        out.push_back(l);
       }
-    }
   }
+}
 
-  if (killFlash_ && killPanel) {
-    const float a = fade(now_ - *killFlash_, kKillFlashSeconds);
-    if (a > 0) {
-      const engine::Vec2 lo = canvas.toPixels({killPanel->min.x, killPanel->min.y});
-      const engine::Vec2 hi = canvas.toPixels({killPanel->max.x, killPanel->max.y});
-      const float pad = 6 * unit * (1.0f + a);
-      const Vec2 p0{std::min(lo.x, hi.x) - pad, std::min(lo.y, hi.y) - pad};
-      const Vec2 p1{std::max(lo.x, hi.x) + pad, std::max(lo.y, hi.y) + pad};
-      out.push_back({HudShape::Kind::Rect, p0, p1, {}, 0, 1.0f, 0.8f, 0.15f, 0.45f * a});
-      const Vec2 corners[4] = {p0, {p1.x, p0.y}, p1, {p0.x, p1.y}};
-      for (int i = 0; i < 4; ++i)
-        out.push_back({HudShape::Kind::Line, corners[i], corners[(i + 1) % 4], {}, 4 * unit, 1.0f, 0.85f, 0.2f, a});
-    }
-  }
+// A kill flashes the kill count's panel, framed gold.
+void HitFeedback::killFlashShapes(std::vector<HudShape>& out, const Canvas& canvas, float unit) const {
+  if (!killFlash_ || !killPanel) return;
+  const float a = fade(now_ - *killFlash_, kKillFlashSeconds);
+  if (a <= 0) return;
+  const engine::Vec2 lo = canvas.toPixels({killPanel->min.x, killPanel->min.y});
+  const engine::Vec2 hi = canvas.toPixels({killPanel->max.x, killPanel->max.y});
+  const float pad = 6 * unit * (1.0f + a);
+  const Vec2 p0{std::min(lo.x, hi.x) - pad, std::min(lo.y, hi.y) - pad};
+  const Vec2 p1{std::max(lo.x, hi.x) + pad, std::max(lo.y, hi.y) + pad};
+  out.push_back({HudShape::Kind::Rect, p0, p1, {}, 0, 1.0f, 0.8f, 0.15f, 0.45f * a});
+  const Vec2 corners[4] = {p0, {p1.x, p0.y}, p1, {p0.x, p1.y}};
+  for (int i = 0; i < 4; ++i)
+    out.push_back({HudShape::Kind::Line, corners[i], corners[(i + 1) % 4], {}, 4 * unit, 1.0f, 0.85f, 0.2f, a});
+}
 
-  // The spear's streak on the screen, from the barrel to where it is now: seen from
-  // behind, the spear itself soon shrinks to a dot at the crosshair.
+// The spear's streak on the screen, from the barrel to where it is now: seen from
+// behind, the spear itself soon shrinks to a dot at the crosshair.
+void HitFeedback::spearStreakShapes(std::vector<HudShape>& out, const RenderFrame& f, const Canvas& canvas,
+                                    float unit) const {
+  const int w0 = static_cast<int>(canvas.pixelsWidth), h0 = static_cast<int>(canvas.pixelsHeight);
   for (const Flight& fl : flights_) {
     const double age = now_ - fl.at;
     if (age < 0 || age >= fl.seconds) continue;
     const Vec3 start = spearStart(fl);
     const float done = static_cast<float>(age) / fl.seconds;
-    const int w0 = static_cast<int>(w), h0 = static_cast<int>(h);
     const ScreenPoint head = projectToScreen(f.camera, w0, h0, lerp(start, fl.to, done));
     const ScreenPoint tail = projectToScreen(f.camera, w0, h0, lerp(start, fl.to, std::max(0.0f, done - 0.12f)));
     if (!head.inFront || !tail.inFront) continue;
@@ -251,7 +260,13 @@ std::vector<HudShape> HitFeedback::hud(const RenderFrame& f, const Canvas& canva
     out.push_back({HudShape::Kind::Line, tail.pixel, head.pixel, {}, 5 * unit, 0, 0, 0, 0.45f * a});
     out.push_back({HudShape::Kind::Line, tail.pixel, head.pixel, {}, 2.5f * unit, 1.0f, 0.93f, 0.7f, 0.9f * a});
   }
+}
 
+// A red wedge at the ring round the crosshair, pointing the way harm came from.
+void HitFeedback::harmCueShapes(std::vector<HudShape>& out, const RenderFrame& f, const Canvas& canvas,
+                                float unit) const {
+  const float w = canvas.pixelsWidth, h = canvas.pixelsHeight;
+  const Vec2 c{w * 0.5f, h * 0.5f};
   for (const Harm& hm : harms_) {
     const float a = fade(now_ - hm.at, kHarmCueSeconds);
     if (a <= 0) continue;
@@ -273,7 +288,6 @@ std::vector<HudShape> HitFeedback::hud(const RenderFrame& f, const Canvas& canva
                    0.05f,
                    0.85f * a});
   }
-  return out;
 }
 
 void HitFeedback::frameHook(engine::Engine& e, RenderFrame& frame,

@@ -112,6 +112,11 @@ class HitFeedback {
 
  private:
   void take(const kit::ShotEvent& shot);
+  // hud's parts, appended in drawing order.
+  void hitMarkerShapes(std::vector<HudShape>& out, const Canvas& canvas, float unit) const;
+  void killFlashShapes(std::vector<HudShape>& out, const Canvas& canvas, float unit) const;
+  void spearStreakShapes(std::vector<HudShape>& out, const RenderFrame& frame, const Canvas& canvas, float unit) const;
+  void harmCueShapes(std::vector<HudShape>& out, const RenderFrame& frame, const Canvas& canvas, float unit) const;
   const kit::Feedback* journal_ = nullptr;  // identity only, never read through
   uint64_t seen_ = 0;
   double now_ = 0;

@@ -148,10 +148,49 @@ bool InputFeed::pauseLevelInPlay(const InputContext& c) {
 }
 
 void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
-  engine::Engine& e = *c.engine;
-  engine::Input& in = e.input();
-  const bool editing = c.ui->editing();
-  switch (ev.type) {  // the device the captions name
+  noteDevice(ev, c);
+  switch (ev.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (ev.button.which != SDL_TOUCH_MOUSEID) mouseDown(ev, c);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (ev.button.which != SDL_TOUCH_MOUSEID) mouseUp(ev, c);
+      break;
+    case SDL_MOUSEMOTION:
+      if (ev.motion.which != SDL_TOUCH_MOUSEID) mouseMotion(ev, c);
+      break;
+    case SDL_MOUSEWHEEL:
+      // On the level list the wheel moves along it (away from you: back); else it scales the zoom.
+      if (ev.wheel.y != 0 && !app::scrollLevelList(*c.engine, ev.wheel.y > 0 ? -1 : 1))
+        c.engine->input().addScroll(static_cast<float>(ev.wheel.y));
+      break;
+    case SDL_FINGERDOWN:
+      fingerDown(ev, c);
+      break;
+    case SDL_FINGERMOTION:
+      if (static_cast<long long>(ev.tfinger.fingerId) == fingerId_) fingerMotion(ev, c);
+      break;
+    case SDL_FINGERUP:
+      if (static_cast<long long>(ev.tfinger.fingerId) == fingerId_) fingerUp(ev, c);
+      break;
+    case SDL_KEYDOWN:
+      if (!c.ui->editing() && !ev.key.repeat) keyDown(ev, c);
+      break;
+    case SDL_KEYUP:
+      keyUp(ev, c);
+      break;
+    case SDL_WINDOWEVENT:
+      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) setCaptured(c.window, false);
+      break;
+    default:
+      break;
+  }
+}
+
+// The device the captions name: the last one pressed.
+void InputFeed::noteDevice(const SDL_Event& ev, const InputContext& c) {
+  engine::Input& in = c.engine->input();
+  switch (ev.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_KEYDOWN:
       if (ev.type == SDL_KEYDOWN || ev.button.which != SDL_TOUCH_MOUSEID)
@@ -163,181 +202,178 @@ void InputFeed::handle(const SDL_Event& ev, const InputContext& c) {
     default:
       break;
   }
-  switch (ev.type) {
-    case SDL_MOUSEBUTTONDOWN: {
-      if (ev.button.which == SDL_TOUCH_MOUSEID) break;
-      engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
-      const std::string button = mouseButtonName(ev.button.button);
-      if (KeyBindings* kb = listeningKeyBindings(e)) {
-        offerKey(c, *kb, button);  // the next button is the new binding
-        break;
-      }
-      if (captured_) {
-        if (auto a = actionOnKey(e.prefs(), button)) actionDown(c, *a);
-        break;
-      }
-      if (ev.button.button == SDL_BUTTON_LEFT) {
-        if (c.overlayPointer && c.overlayPointer(p, true)) break;
-        if (c.ui->pointerDown(e, c.canvas, p)) break;
-        // Not while a tutorial button waits for its click: the pointer stays free for it.
-        if (c.playerInPlay && !app::waitingStepButton(e)) setCaptured(c.window, true);
-      } else if (ev.button.button != SDL_BUTTON_LEFT && actionOnKey(e.prefs(), button) == BoundAction::Zoom &&
-                 !c.ui->overUi(e, c.canvas, p)) {
-        in.tap("Zoom");
-        record(c, app::ScriptAction::Kind::Zoom);
-      }
-      break;
+}
+
+void InputFeed::mouseDown(const SDL_Event& ev, const InputContext& c) {
+  engine::Engine& e = *c.engine;
+  engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
+  const std::string button = mouseButtonName(ev.button.button);
+  if (KeyBindings* kb = listeningKeyBindings(e)) {
+    offerKey(c, *kb, button);  // the next button is the new binding
+    return;
+  }
+  if (captured_) {
+    if (auto a = actionOnKey(e.prefs(), button)) actionDown(c, *a);
+    return;
+  }
+  if (ev.button.button == SDL_BUTTON_LEFT) {
+    if (c.overlayPointer && c.overlayPointer(p, true)) return;
+    if (c.ui->pointerDown(e, c.canvas, p)) return;
+    // Not while a tutorial button waits for its click: the pointer stays free for it.
+    if (c.playerInPlay && !app::waitingStepButton(e)) setCaptured(c.window, true);
+  } else if (actionOnKey(e.prefs(), button) == BoundAction::Zoom && !c.ui->overUi(e, c.canvas, p)) {
+    e.input().tap("Zoom");
+    record(c, app::ScriptAction::Kind::Zoom);
+  }
+}
+
+void InputFeed::mouseUp(const SDL_Event& ev, const InputContext& c) {
+  engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
+  if (captured_) {
+    if (auto a = actionOnKey(c.engine->prefs(), mouseButtonName(ev.button.button))) actionUp(c, *a);
+    return;
+  }
+  if (ev.button.button == SDL_BUTTON_LEFT && !(c.overlayPointer && c.overlayPointer(p, false)))
+    c.ui->pointerUp(*c.engine, c.canvas, p);
+}
+
+void InputFeed::mouseMotion(const SDL_Event& ev, const InputContext& c) {
+  if (captured_)
+    lookBy(c, static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel));
+  else
+    c.ui->pointerMove(c.canvas, {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)});
+}
+
+// One finger at a time drives the pointer; the first one down is it.
+void InputFeed::fingerDown(const SDL_Event& ev, const InputContext& c) {
+  engine::Vec2 p{ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight};
+  if (fingerId_ != -1) return;
+  fingerId_ = static_cast<long long>(ev.tfinger.fingerId);
+  fingerTravel_ = 0;
+  fingerOnOverlay_ = c.overlayPointer && c.overlayPointer(p, true);
+  fingerOnUi_ = !fingerOnOverlay_ && c.ui->pointerDown(*c.engine, c.canvas, p);
+}
+
+void InputFeed::fingerMotion(const SDL_Event& ev, const InputContext& c) {
+  float dx = ev.tfinger.dx * c.canvas.pixelsWidth, dy = ev.tfinger.dy * c.canvas.pixelsHeight;
+  fingerTravel_ += std::fabs(dx) + std::fabs(dy);
+  engine::Vec2 p{ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight};
+  if (fingerOnUi_)
+    c.ui->pointerMove(c.canvas, p);
+  else if (c.playerInPlay)
+    lookBy(c, dx, dy);
+}
+
+// The finger's release: the widget's or the ad's, else a short tap fires.
+void InputFeed::fingerUp(const SDL_Event& ev, const InputContext& c) {
+  fingerId_ = -1;
+  const engine::Vec2 p{ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight};
+  if (fingerOnOverlay_) {
+    c.overlayPointer(p, false);
+  } else if (fingerOnUi_) {
+    c.ui->pointerUp(*c.engine, c.canvas, p);
+  } else if (fingerTravel_ < kTapTravel) {
+    c.engine->input().tap("Fire");
+    record(c, app::ScriptAction::Kind::Fire);
+  }
+}
+
+// A key going down, first come first served: the keys page listening, full screen,
+// Tab, the back key, a bound action, the tutorial's waiting button, the menu focus,
+// then the key by its name.
+void InputFeed::keyDown(const SDL_Event& ev, const InputContext& c) {
+  engine::Engine& e = *c.engine;
+  const SDL_Keycode key = ev.key.keysym.sym;
+  const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+  if (KeyBindings* kb = listeningKeyBindings(e)) {
+    offerKey(c, *kb, SDL_GetKeyName(key));  // Escape cancels
+    return;
+  }
+  if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+    if (c.toggleFullscreen) c.toggleFullscreen();
+    return;
+  }
+  // Tab takes or lets go of the mouse in play, also where a full-screen widget
+  // covers the view; elsewhere it moves the focus.
+  if (key == SDLK_TAB) {
+    if (c.playerInPlay || captured_)
+      setCaptured(c.window, !captured_ && c.playerInPlay);
+    else
+      focus_.move(e, (ev.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+    return;
+  }
+  if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+    setCaptured(c.window, false);
+    back(c);
+    return;
+  }
+  // A key the player put an action on does that action (in play, for the gun's).
+  if (auto a = actionOnKey(e.prefs(), SDL_GetKeyName(key))) {
+    const bool gun = *a == BoundAction::Fire || *a == BoundAction::Zoom;
+    if (!gun || c.playerInPlay) {
+      actionDown(c, *a);
+      return;
     }
-    case SDL_MOUSEBUTTONUP: {
-      if (ev.button.which == SDL_TOUCH_MOUSEID) break;
-      engine::Vec2 p{static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
-      if (captured_) {
-        if (auto a = actionOnKey(e.prefs(), mouseButtonName(ev.button.button))) actionUp(c, *a);
-        break;
-      }
-      if (ev.button.button == SDL_BUTTON_LEFT && !(c.overlayPointer && c.overlayPointer(p, false)))
-        c.ui->pointerUp(e, c.canvas, p);
-      break;
+  }
+  const bool press = key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE;
+  if (press && c.playerInPlay)
+    if (engine::Button* next = app::waitingStepButton(e)) {
+      const std::string name = next->name();
+      if (engine::clickAsPointer(*next).clicked) record(c, app::ScriptAction::Kind::Click, name);
+      return;
     }
-    case SDL_MOUSEMOTION:
-      if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
-      if (captured_)
-        lookBy(c, static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel));
-      else
-        c.ui->pointerMove(c.canvas, {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)});
+  if (!c.playerInPlay && menuKey(key, press, c)) return;
+  const char* name = keyName(key);
+  // The game's names of the rebindable actions come only from their keys.
+  if (!*name || actionNamed(name)) return;
+  e.input().press(name);
+  record(c, app::ScriptAction::Kind::Key, name);
+}
+
+// Outside play: the arrows and Page Up / Down scroll the level list or move the focus,
+// Enter and Space press the focused button. True when the key was used so.
+bool InputFeed::menuKey(int key, bool press, const InputContext& c) {
+  engine::Engine& e = *c.engine;
+  int scroll = 0, move = 0;
+  switch (key) {
+    case SDLK_LEFT:
+    case SDLK_UP:
+      scroll = move = -1;
       break;
-    case SDL_MOUSEWHEEL:
-      // On the level list the wheel moves along it (away from you: back); else it scales the zoom.
-      if (ev.wheel.y != 0 && !app::scrollLevelList(e, ev.wheel.y > 0 ? -1 : 1))
-        in.addScroll(static_cast<float>(ev.wheel.y));
+    case SDLK_RIGHT:
+    case SDLK_DOWN:
+      scroll = move = 1;
       break;
-    case SDL_FINGERDOWN: {
-      engine::Vec2 p{ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight};
-      if (fingerId_ != -1) break;  // one finger at a time drives the pointer
-      fingerId_ = static_cast<long long>(ev.tfinger.fingerId);
-      fingerTravel_ = 0;
-      fingerOnOverlay_ = c.overlayPointer && c.overlayPointer(p, true);
-      fingerOnUi_ = !fingerOnOverlay_ && c.ui->pointerDown(e, c.canvas, p);
+    case SDLK_PAGEUP:
+      scroll = -5;
       break;
-    }
-    case SDL_FINGERMOTION:
-      if (static_cast<long long>(ev.tfinger.fingerId) != fingerId_) break;
-      {
-        float dx = ev.tfinger.dx * c.canvas.pixelsWidth, dy = ev.tfinger.dy * c.canvas.pixelsHeight;
-        fingerTravel_ += std::fabs(dx) + std::fabs(dy);
-        engine::Vec2 p{ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight};
-        if (fingerOnUi_)
-          c.ui->pointerMove(c.canvas, p);
-        else if (c.playerInPlay)
-          lookBy(c, dx, dy);
-      }
-      break;
-    case SDL_FINGERUP:
-      if (static_cast<long long>(ev.tfinger.fingerId) != fingerId_) break;
-      fingerId_ = -1;
-      if (fingerOnOverlay_) {
-        c.overlayPointer({ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight}, false);
-      } else if (fingerOnUi_) {
-        c.ui->pointerUp(e, c.canvas, {ev.tfinger.x * c.canvas.pixelsWidth, ev.tfinger.y * c.canvas.pixelsHeight});
-      } else if (fingerTravel_ < kTapTravel) {
-        in.tap("Fire");
-        record(c, app::ScriptAction::Kind::Fire);
-      }
-      break;
-    case SDL_KEYDOWN: {
-      if (editing || ev.key.repeat) break;
-      const SDL_Keycode key = ev.key.keysym.sym;
-      const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
-      if (KeyBindings* kb = listeningKeyBindings(e)) {
-        offerKey(c, *kb, SDL_GetKeyName(key));  // Escape cancels
-        break;
-      }
-      if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
-        if (c.toggleFullscreen) c.toggleFullscreen();
-        break;
-      }
-      // Tab takes or lets go of the mouse in play, also where a full-screen widget
-      // covers the view; elsewhere it moves the focus.
-      if (key == SDLK_TAB) {
-        if (c.playerInPlay || captured_)
-          setCaptured(c.window, !captured_ && c.playerInPlay);
-        else
-          focus_.move(e, (ev.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
-        break;
-      }
-      if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
-        setCaptured(c.window, false);
-        back(c);
-        break;
-      }
-      // A key the player put an action on does that action (in play, for the gun's).
-      if (auto a = actionOnKey(e.prefs(), SDL_GetKeyName(key))) {
-        const bool gun = *a == BoundAction::Fire || *a == BoundAction::Zoom;
-        if (!gun || c.playerInPlay) {
-          actionDown(c, *a);
-          break;
-        }
-      }
-      if ((key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) && c.playerInPlay)
-        if (engine::Button* next = app::waitingStepButton(e)) {
-          const std::string name = next->name();
-          if (engine::clickAsPointer(*next).clicked) record(c, app::ScriptAction::Kind::Click, name);
-          break;
-        }
-      if (!c.playerInPlay) {
-        int scroll = 0, move = 0;
-        switch (key) {
-          case SDLK_LEFT:
-          case SDLK_UP:
-            scroll = move = -1;
-            break;
-          case SDLK_RIGHT:
-          case SDLK_DOWN:
-            scroll = move = 1;
-            break;
-          case SDLK_PAGEUP:
-            scroll = -5;
-            break;
-          case SDLK_PAGEDOWN:
-            scroll = 5;
-            break;
-          default:
-            break;
-        }
-        if (scroll && app::scrollLevelList(e, scroll)) break;
-        if (move) {
-          focus_.move(e, move);
-          break;
-        }
-        if ((key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) && focus_.focused(e)) {
-          engine::Button* b = focus_.focused(e);
-          const std::string name = b->name();
-          if (focus_.press(e)) record(c, app::ScriptAction::Kind::Click, name);
-          break;
-        }
-      }
-      const char* name = keyName(key);
-      // The game's names of the rebindable actions come only from their keys.
-      if (!*name || actionNamed(name)) break;
-      in.press(name);
-      record(c, app::ScriptAction::Kind::Key, name);
-      break;
-    }
-    case SDL_KEYUP: {
-      if (auto a = actionOnKey(e.prefs(), SDL_GetKeyName(ev.key.keysym.sym))) {
-        actionUp(c, *a);
-        break;
-      }
-      const char* name = keyName(ev.key.keysym.sym);
-      if (*name && !actionNamed(name)) in.release(name);
-      break;
-    }
-    case SDL_WINDOWEVENT:
-      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) setCaptured(c.window, false);
+    case SDLK_PAGEDOWN:
+      scroll = 5;
       break;
     default:
       break;
   }
+  if (scroll && app::scrollLevelList(e, scroll)) return true;
+  if (move) {
+    focus_.move(e, move);
+    return true;
+  }
+  if (press && focus_.focused(e)) {
+    engine::Button* b = focus_.focused(e);
+    const std::string name = b->name();
+    if (focus_.press(e)) record(c, app::ScriptAction::Kind::Click, name);
+    return true;
+  }
+  return false;
+}
+
+void InputFeed::keyUp(const SDL_Event& ev, const InputContext& c) {
+  if (auto a = actionOnKey(c.engine->prefs(), SDL_GetKeyName(ev.key.keysym.sym))) {
+    actionUp(c, *a);
+    return;
+  }
+  const char* name = keyName(ev.key.keysym.sym);
+  if (*name && !actionNamed(name)) c.engine->input().release(name);
 }
 
 void InputFeed::zoomOutNextFrame(const InputContext& c) {

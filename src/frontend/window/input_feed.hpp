@@ -89,6 +89,17 @@ class InputFeed {
   void lookBy(const InputContext& c, float dxPixels, float dyPixels);
   void record(const InputContext& c, app::ScriptAction::Kind kind, std::string name = {});
   void offerKey(const InputContext& c, KeyBindings& bindings, const std::string& key);
+  // handle's steps, one per kind of event.
+  void noteDevice(const SDL_Event& ev, const InputContext& c);
+  void mouseDown(const SDL_Event& ev, const InputContext& c);
+  void mouseUp(const SDL_Event& ev, const InputContext& c);
+  void mouseMotion(const SDL_Event& ev, const InputContext& c);
+  void fingerDown(const SDL_Event& ev, const InputContext& c);
+  void fingerMotion(const SDL_Event& ev, const InputContext& c);
+  void fingerUp(const SDL_Event& ev, const InputContext& c);
+  void keyDown(const SDL_Event& ev, const InputContext& c);
+  bool menuKey(int sdlKeycode, bool pressKey, const InputContext& c);
+  void keyUp(const SDL_Event& ev, const InputContext& c);
   bool captured_ = false;
   bool zoomHeld_ = false;      // hold-to-zoom: the right button went down zooming
   uint64_t zoomOutAfter_ = 0;  // hold-to-zoom: press Zoom once this frame has run (0: none)

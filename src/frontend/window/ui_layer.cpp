@@ -94,6 +94,20 @@ const engine::GameObject* scrollViewOf(const engine::GameObject& o) {
 
 ImFont* UiLayer::fontFor(float pixels) const { return nearestFont(fonts_, pixels); }
 
+// One widget being drawn: where it lies on the window and how it is drawn there.
+struct UiLayer::Paint {
+  ImDrawList* dl;
+  engine::GameObject& o;
+  PixelRect r;
+  float s;          // the canvas's scale
+  float rounding;   // corners of frames
+  float round;      // corners of a face (none on a full-canvas backdrop)
+  double seconds;   // real time
+  bool hovered;
+  engine::Button* button;  // the widget's button, if any
+  bool buttonLive;         // ... active, enabled and interactable
+};
+
 void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   const float s = canvas.scale();
@@ -107,10 +121,11 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
     if (!rect) continue;
     // The renderer draws the blood splatter itself; a flat red rectangle would hide the view.
     if (o.name == "BloodOnScreen") continue;
-    PixelRect r = scaledRect(o, *rect, canvas);
-    const bool hovered = r.contains(pointer_);
+    const PixelRect r = scaledRect(o, *rect, canvas);
     const bool fullCanvas = rect->size.x >= kCanvasWidth && rect->size.y >= kCanvasHeight;  // as laid out
-    const float round = fullCanvas ? 0.0f : rounding;
+    auto* button = o.getComponent<engine::Button>();
+    const Paint p{dl,      o, r, s, rounding, fullCanvas ? 0.0f : rounding, seconds, r.contains(pointer_), button,
+                  button && button->isActiveAndEnabled() && button->interactable};
     bool clipped = false;
     if (const engine::GameObject* view = scrollViewOf(o)) {
       if (auto* vr = view->getComponent<engine::Rect>()) {
@@ -119,109 +134,16 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
         clipped = true;
       }
     }
-
-    auto* button = o.getComponent<engine::Button>();
-    const bool buttonLive = button && button->isActiveAndEnabled() && button->interactable;
-    if (auto* img = o.getComponent<engine::Image>(); img && img->isActiveAndEnabled()) {
-      float fill = img->fillAmount();
-      const float dim = button && !button->interactable ? 0.55f : 1.0f;
-      if (fill < 1.0f) {
-        dl->AddRectFilled(r.min, r.max, IM_COL32(20, 20, 24, 150), round);
-        if (fill > 0) dl->AddRectFilled(r.min, {r.min.x + r.width() * fill, r.max.y}, rgba(img->color), round);
-        dl->AddRect(r.min, r.max, IM_COL32(255, 255, 255, 120), round, 0, 1.5f);
-      } else {
-        PixelRect at = r;
-        if (auto* anim = o.getComponent<engine::Animator>(); anim && img->sprite == "hand") {
-          // The hand sweeps the swipe to make, then starts over.
-          const engine::Vec2 d = swipeDirection(*anim);
-          const float phase = static_cast<float>(std::fmod(seconds, 1.2) / 1.2);
-          const float reach = 110.0f * s * (phase * 2 - 1);
-          const ImVec2 off{d.x * reach, -d.y * reach};
-          at = {{r.min.x + off.x, r.min.y + off.y}, {r.max.x + off.x, r.max.y + off.y}};
-          const ImVec2 c{(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f};
-          dl->AddLine({c.x - d.x * 110 * s, c.y + d.y * 110 * s}, {c.x + d.x * 110 * s, c.y - d.y * 110 * s},
-                      IM_COL32(255, 255, 255, 90), 6.0f * s);
-        }
-        ImU32 tint = rgba(img->color, dim);
-        if (!sprites_ || !sprites_->draw(dl, img->sprite, at.min, at.max, tint, seconds))
-          dl->AddRectFilled(r.min, r.max, tint, round);
-      }
-    } else if (button) {
-      dl->AddRectFilled(r.min, r.max, buttonLive ? IM_COL32(40, 60, 90, 210) : IM_COL32(50, 50, 50, 150), rounding);
-    }
-    // A switched-off button (the daily challenge while it waits) still shows its label, greyed.
-    // A button over a fully transparent image is a hit area only (a card's tap): no frame, no label.
-    const auto* face = o.getComponent<engine::Image>();
-    const bool hitAreaOnly = button && face && face->color.a <= 0.01f;
-    if (button && !hitAreaOnly) {
-      if (buttonLive && hovered) dl->AddRectFilled(r.min, r.max, IM_COL32(255, 255, 255, 40), rounding);
-      if (buttonLive && pressed_.get() == button) dl->AddRectFilled(r.min, r.max, IM_COL32(0, 0, 0, 60), rounding);
-      if (button->isActiveAndEnabled())
-        dl->AddRect(r.min, r.max, IM_COL32(255, 255, 255, buttonLive ? 170 : 70), rounding, 0, 2.0f);
-      const std::string& label = button->label.empty() ? o.name : button->label;
-      if (label == "*") {
-        // The rating dialog's star buttons: an empty star until the filled one covers it.
-        drawStar(dl, {(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f}, r.height() * 0.4f,
-                 IM_COL32(255, 255, 255, 230), false);
-      } else if (!hasActiveTextChild(o) && !o.getComponent<engine::Text>()) {
-        float px = buttonLabelPixels(r.height(), s);
-        centredText(dl, fontFor(px), px, r, IM_COL32(255, 255, 255, buttonLive ? 240 : 170), label);
-      }
-    }
+    drawFace(p);
+    drawButtonFrame(p);
     if (auto* slider = o.getComponent<engine::Slider>(); slider && slider->isActiveAndEnabled()) {
-      if (auto* sw = o.getComponent<ToggleSwitch>()) {
-        // An on/off setting: a pill with its knob at the "on" or "off" end, and the word.
-        const bool on = ToggleSwitch::isOn(*slider, *sw);
-        const float h = r.height(), rad = h * 0.5f;
-        dl->AddRectFilled(r.min, r.max, on ? IM_COL32(60, 170, 90, 255) : IM_COL32(70, 70, 80, 255), rad);
-        if (hovered) dl->AddRectFilled(r.min, r.max, IM_COL32(255, 255, 255, 30), rad);
-        const float kx = on ? r.max.x - rad : r.min.x + rad;
-        dl->AddCircleFilled({kx, r.min.y + rad}, rad - 3.0f * s, IM_COL32(250, 250, 250, 255));
-        const PixelRect word = on ? PixelRect{r.min, {r.max.x - h, r.max.y}} : PixelRect{{r.min.x + h, r.min.y}, r.max};
-        const float px = std::clamp(h * 0.5f, 10.0f, 24.0f * s);
-        centredText(dl, fontFor(px), px, word, IM_COL32(255, 255, 255, 240), on ? "On" : "Off");
-      } else {
-        float span = slider->maxValue - slider->minValue;
-        float t = span > 0 ? (slider->value() - slider->minValue) / span : 0;
-        float cy = (r.min.y + r.max.y) * 0.5f, h = std::max(4.0f, r.height() * 0.25f);
-        dl->AddRectFilled({r.min.x, cy - h}, {r.max.x, cy + h}, IM_COL32(30, 30, 30, 200), h);
-        dl->AddRectFilled({r.min.x, cy - h}, {r.min.x + r.width() * t, cy + h}, IM_COL32(240, 170, 40, 255), h);
-        const float knob = std::max(11.0f * s, r.height() * 0.5f);
-        dl->AddCircleFilled({r.min.x + r.width() * t, cy}, knob, IM_COL32(250, 250, 250, 255));
-        // The value on the knob: a percentage of a 0..1 slider, else the number.
-        char value[16];
-        if (slider->maxValue <= 1.0f && slider->minValue >= 0.0f)
-          std::snprintf(value, sizeof value, "%d", static_cast<int>(std::lround(slider->value() * 100)));
-        else
-          std::snprintf(value, sizeof value, "%d", static_cast<int>(std::lround(slider->value())));
-        const float vpx = knob * 0.85f;
-        const PixelRect on{{r.min.x + r.width() * t - knob, cy - knob}, {r.min.x + r.width() * t + knob, cy + knob}};
-        centredText(dl, fontFor(vpx), vpx, on, IM_COL32(30, 30, 30, 255), value, true);
-      }
+      if (auto* sw = o.getComponent<ToggleSwitch>())
+        drawSwitch(p, *slider, *sw);
+      else
+        drawSlider(p, *slider);
     }
-    if (auto* field = o.getComponent<engine::InputField>(); field && field->isActiveAndEnabled()) {
-      dl->AddRectFilled(r.min, r.max, IM_COL32(250, 250, 250, 230), rounding);
-      dl->AddRect(r.min, r.max, editing_.get() == field ? IM_COL32(240, 170, 40, 255) : IM_COL32(90, 90, 90, 255),
-                  rounding, 0, 2.0f);
-      if (editing_.get() != field) {
-        float px = fieldTextPixels(r.height(), s);
-        // Inside the field's frame, on one line.
-        const float inset = 6.0f * s;
-        const PixelRect in{{r.min.x + inset, r.min.y}, {r.max.x - inset, r.max.y}};
-        centredText(dl, fontFor(px), px, in, IM_COL32(20, 20, 20, 255), field->text, true);
-      }
-    }
-    if (auto* video = o.getComponent<engine::VideoPlayer>(); video && video->isActiveAndEnabled()) {
-      const bool drawn = video->isPlaying() && sprites_ && sprites_->drawVideo(dl, video->clip, r.min, r.max, seconds);
-      if (!drawn) {
-        dl->AddRectFilled(r.min, r.max, IM_COL32(10, 10, 14, 240), rounding);
-        // A play mark stands for the trailer until it plays.
-        const ImVec2 c{(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f};
-        const float k = std::min(r.width(), r.height()) * 0.18f;
-        dl->AddTriangleFilled({c.x - k * 0.7f, c.y - k}, {c.x - k * 0.7f, c.y + k}, {c.x + k, c.y},
-                              IM_COL32(220, 220, 220, 200));
-      }
-    }
+    if (auto* field = o.getComponent<engine::InputField>(); field && field->isActiveAndEnabled()) drawField(p, *field);
+    if (auto* video = o.getComponent<engine::VideoPlayer>(); video && video->isActiveAndEnabled()) drawVideo(p, *video);
     if (auto* text = o.getComponent<engine::Text>(); text && text->isActiveAndEnabled()) {
       float px = textPixels(text->fontSize, s);
       centredText(dl, fontFor(px), px, r, rgba(text->color), text->text);
@@ -229,24 +151,155 @@ void UiLayer::draw(engine::Engine& e, const Canvas& canvas) {
     if (button && focused_.get() == button)
       dl->AddRect({r.min.x - 4 * s, r.min.y - 4 * s}, {r.max.x + 4 * s, r.max.y + 4 * s}, IM_COL32(255, 230, 80, 255),
                   rounding + 4 * s, 0, 3.0f * s);
-    if (lockTapped_.get() == &o && seconds - lockTappedAt_ < kLockedNotice) {
-      // Shaken, framed red, and the words: this level is locked.
-      const float t = static_cast<float>(seconds - lockTappedAt_);
-      const float dx = std::sin(t * 40.0f) * 6.0f * s * std::max(0.0f, 1.0f - t * 2.5f);
-      dl->AddRect({r.min.x + dx, r.min.y}, {r.max.x + dx, r.max.y}, IM_COL32(230, 60, 50, 255), rounding, 0, 4.0f * s);
-      const std::string what =
-          "Locked: finish level " + std::to_string(std::max(1, lockedLevelNumber(o) - 1)) + " first";
-      const float px = 20.0f * s;
-      const PixelRect below{{r.min.x - 60 * s, r.max.y + 4 * s}, {r.max.x + 60 * s, r.max.y + 34 * s}};
-      dl->AddRectFilled(below.min, below.max, IM_COL32(20, 20, 24, 220), rounding);
-      centredText(dl, fontFor(px), px, below, IM_COL32(255, 210, 200, 255), what);
-    }
+    if (lockTapped_.get() == &o && seconds - lockTappedAt_ < kLockedNotice) drawLockedNotice(p);
     if (clipped) dl->PopClipRect();
   }
   if (editing_.get())
     drawEditor(canvas);
   else
     editBuffer_.clear();  // the edited field went away with its scene
+}
+
+// The widget's image (its sprite, a fill bar, the tutorial's swiping hand), else a
+// button's plain face.
+void UiLayer::drawFace(const Paint& p) {
+  ImDrawList* dl = p.dl;
+  const PixelRect& r = p.r;
+  auto* img = p.o.getComponent<engine::Image>();
+  if (!img || !img->isActiveAndEnabled()) {
+    if (p.button)
+      dl->AddRectFilled(r.min, r.max, p.buttonLive ? IM_COL32(40, 60, 90, 210) : IM_COL32(50, 50, 50, 150),
+                        p.rounding);
+    return;
+  }
+  float fill = img->fillAmount();
+  const float dim = p.button && !p.button->interactable ? 0.55f : 1.0f;
+  if (fill < 1.0f) {
+    dl->AddRectFilled(r.min, r.max, IM_COL32(20, 20, 24, 150), p.round);
+    if (fill > 0) dl->AddRectFilled(r.min, {r.min.x + r.width() * fill, r.max.y}, rgba(img->color), p.round);
+    dl->AddRect(r.min, r.max, IM_COL32(255, 255, 255, 120), p.round, 0, 1.5f);
+    return;
+  }
+  PixelRect at = r;
+  if (auto* anim = p.o.getComponent<engine::Animator>(); anim && img->sprite == "hand") {
+    // The hand sweeps the swipe to make, then starts over.
+    const float s = p.s;
+    const engine::Vec2 d = swipeDirection(*anim);
+    const float phase = static_cast<float>(std::fmod(p.seconds, 1.2) / 1.2);
+    const float reach = 110.0f * s * (phase * 2 - 1);
+    const ImVec2 off{d.x * reach, -d.y * reach};
+    at = {{r.min.x + off.x, r.min.y + off.y}, {r.max.x + off.x, r.max.y + off.y}};
+    const ImVec2 c{(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f};
+    dl->AddLine({c.x - d.x * 110 * s, c.y + d.y * 110 * s}, {c.x + d.x * 110 * s, c.y - d.y * 110 * s},
+                IM_COL32(255, 255, 255, 90), 6.0f * s);
+  }
+  ImU32 tint = rgba(img->color, dim);
+  if (!sprites_ || !sprites_->draw(dl, img->sprite, at.min, at.max, tint, p.seconds))
+    dl->AddRectFilled(r.min, r.max, tint, p.round);
+}
+
+// A button's hover and press shades, its frame and its label (or the rating's star).
+// A switched-off button (the daily challenge while it waits) still shows its label, greyed.
+// A button over a fully transparent image is a hit area only (a card's tap): no frame, no label.
+void UiLayer::drawButtonFrame(const Paint& p) {
+  engine::Button* button = p.button;
+  const auto* face = p.o.getComponent<engine::Image>();
+  if (!button || (face && face->color.a <= 0.01f)) return;
+  ImDrawList* dl = p.dl;
+  const PixelRect& r = p.r;
+  if (p.buttonLive && p.hovered) dl->AddRectFilled(r.min, r.max, IM_COL32(255, 255, 255, 40), p.rounding);
+  if (p.buttonLive && pressed_.get() == button) dl->AddRectFilled(r.min, r.max, IM_COL32(0, 0, 0, 60), p.rounding);
+  if (button->isActiveAndEnabled())
+    dl->AddRect(r.min, r.max, IM_COL32(255, 255, 255, p.buttonLive ? 170 : 70), p.rounding, 0, 2.0f);
+  const std::string& label = button->label.empty() ? p.o.name : button->label;
+  if (label == "*") {
+    // The rating dialog's star buttons: an empty star until the filled one covers it.
+    drawStar(dl, {(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f}, r.height() * 0.4f,
+             IM_COL32(255, 255, 255, 230), false);
+  } else if (!hasActiveTextChild(p.o) && !p.o.getComponent<engine::Text>()) {
+    float px = buttonLabelPixels(r.height(), p.s);
+    centredText(dl, fontFor(px), px, r, IM_COL32(255, 255, 255, p.buttonLive ? 240 : 170), label);
+  }
+}
+
+// An on/off setting: a pill with its knob at the "on" or "off" end, and the word.
+void UiLayer::drawSwitch(const Paint& p, const engine::Slider& slider, const ToggleSwitch& sw) {
+  ImDrawList* dl = p.dl;
+  const PixelRect& r = p.r;
+  const bool on = ToggleSwitch::isOn(slider, sw);
+  const float h = r.height(), rad = h * 0.5f;
+  dl->AddRectFilled(r.min, r.max, on ? IM_COL32(60, 170, 90, 255) : IM_COL32(70, 70, 80, 255), rad);
+  if (p.hovered) dl->AddRectFilled(r.min, r.max, IM_COL32(255, 255, 255, 30), rad);
+  const float kx = on ? r.max.x - rad : r.min.x + rad;
+  dl->AddCircleFilled({kx, r.min.y + rad}, rad - 3.0f * p.s, IM_COL32(250, 250, 250, 255));
+  const PixelRect word = on ? PixelRect{r.min, {r.max.x - h, r.max.y}} : PixelRect{{r.min.x + h, r.min.y}, r.max};
+  const float px = std::clamp(h * 0.5f, 10.0f, 24.0f * p.s);
+  centredText(dl, fontFor(px), px, word, IM_COL32(255, 255, 255, 240), on ? "On" : "Off");
+}
+
+// A track filled to the value, and the value on the knob: a percentage of a 0..1
+// slider, else the number.
+void UiLayer::drawSlider(const Paint& p, const engine::Slider& slider) {
+  ImDrawList* dl = p.dl;
+  const PixelRect& r = p.r;
+  float span = slider.maxValue - slider.minValue;
+  float t = span > 0 ? (slider.value() - slider.minValue) / span : 0;
+  float cy = (r.min.y + r.max.y) * 0.5f, h = std::max(4.0f, r.height() * 0.25f);
+  dl->AddRectFilled({r.min.x, cy - h}, {r.max.x, cy + h}, IM_COL32(30, 30, 30, 200), h);
+  dl->AddRectFilled({r.min.x, cy - h}, {r.min.x + r.width() * t, cy + h}, IM_COL32(240, 170, 40, 255), h);
+  const float knob = std::max(11.0f * p.s, r.height() * 0.5f);
+  dl->AddCircleFilled({r.min.x + r.width() * t, cy}, knob, IM_COL32(250, 250, 250, 255));
+  char value[16];
+  if (slider.maxValue <= 1.0f && slider.minValue >= 0.0f)
+    std::snprintf(value, sizeof value, "%d", static_cast<int>(std::lround(slider.value() * 100)));
+  else
+    std::snprintf(value, sizeof value, "%d", static_cast<int>(std::lround(slider.value())));
+  const float vpx = knob * 0.85f;
+  const PixelRect on{{r.min.x + r.width() * t - knob, cy - knob}, {r.min.x + r.width() * t + knob, cy + knob}};
+  centredText(dl, fontFor(vpx), vpx, on, IM_COL32(30, 30, 30, 255), value, true);
+}
+
+// A text field's frame and text (while it is edited, ImGui's editor draws it).
+void UiLayer::drawField(const Paint& p, const engine::InputField& field) {
+  ImDrawList* dl = p.dl;
+  const PixelRect& r = p.r;
+  dl->AddRectFilled(r.min, r.max, IM_COL32(250, 250, 250, 230), p.rounding);
+  dl->AddRect(r.min, r.max, editing_.get() == &field ? IM_COL32(240, 170, 40, 255) : IM_COL32(90, 90, 90, 255),
+              p.rounding, 0, 2.0f);
+  if (editing_.get() == &field) return;
+  float px = fieldTextPixels(r.height(), p.s);
+  // Inside the field's frame, on one line.
+  const float inset = 6.0f * p.s;
+  const PixelRect in{{r.min.x + inset, r.min.y}, {r.max.x - inset, r.max.y}};
+  centredText(dl, fontFor(px), px, in, IM_COL32(20, 20, 20, 255), field.text, true);
+}
+
+// The clip's frame while it plays; a play mark stands for the trailer until then.
+void UiLayer::drawVideo(const Paint& p, engine::VideoPlayer& video) {
+  ImDrawList* dl = p.dl;
+  const PixelRect& r = p.r;
+  const bool drawn = video.isPlaying() && sprites_ && sprites_->drawVideo(dl, video.clip, r.min, r.max, p.seconds);
+  if (drawn) return;
+  dl->AddRectFilled(r.min, r.max, IM_COL32(10, 10, 14, 240), p.rounding);
+  const ImVec2 c{(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f};
+  const float k = std::min(r.width(), r.height()) * 0.18f;
+  dl->AddTriangleFilled({c.x - k * 0.7f, c.y - k}, {c.x - k * 0.7f, c.y + k}, {c.x + k, c.y},
+                        IM_COL32(220, 220, 220, 200));
+}
+
+// A locked level just pressed: shaken, framed red, and the words: this level is locked.
+void UiLayer::drawLockedNotice(const Paint& p) {
+  ImDrawList* dl = p.dl;
+  const PixelRect& r = p.r;
+  const float s = p.s;
+  const float t = static_cast<float>(p.seconds - lockTappedAt_);
+  const float dx = std::sin(t * 40.0f) * 6.0f * s * std::max(0.0f, 1.0f - t * 2.5f);
+  dl->AddRect({r.min.x + dx, r.min.y}, {r.max.x + dx, r.max.y}, IM_COL32(230, 60, 50, 255), p.rounding, 0, 4.0f * s);
+  const std::string what = "Locked: finish level " + std::to_string(std::max(1, lockedLevelNumber(p.o) - 1)) + " first";
+  const float px = 20.0f * s;
+  const PixelRect below{{r.min.x - 60 * s, r.max.y + 4 * s}, {r.max.x + 60 * s, r.max.y + 34 * s}};
+  dl->AddRectFilled(below.min, below.max, IM_COL32(20, 20, 24, 220), p.rounding);
+  centredText(dl, fontFor(px), px, below, IM_COL32(255, 210, 200, 255), what);
 }
 
 void UiLayer::drawEditor(const Canvas& canvas) {

@@ -29,6 +29,7 @@
 
 struct ImFont;
 class ScrollReactSnap;
+class ToggleSwitch;
 
 namespace frontend {
 
@@ -56,6 +57,15 @@ class UiLayer {
   std::vector<UiEvent> takeEvents();
 
  private:
+  // draw's steps for one widget (Paint: where it lies and how it is drawn there).
+  struct Paint;
+  void drawFace(const Paint& p);
+  void drawButtonFrame(const Paint& p);
+  void drawSwitch(const Paint& p, const engine::Slider& slider, const ToggleSwitch& sw);
+  void drawSlider(const Paint& p, const engine::Slider& slider);
+  void drawField(const Paint& p, const engine::InputField& field);
+  void drawVideo(const Paint& p, engine::VideoPlayer& video);
+  void drawLockedNotice(const Paint& p);
   void drawEditor(const Canvas& canvas);
   void endEdit();
   ImFont* fontFor(float pixels) const;

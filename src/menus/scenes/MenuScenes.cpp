@@ -123,15 +123,10 @@ void buildStartScene(Engine& e) {
   text(e, "Subtitle", root, {0, -60}, {900, 60}, "Dragon hunting", 32);
 }
 
-void buildMainMenuScene(Engine& e) {
-  auto* menu = e.createObject("MainMenuController")->addComponentWith<MainMenuController>([](MainMenuController& m) {
-    m.Url = kDeveloperPageUrl;
-    m.privacyPolicyUrl = kPrivacyPolicyUrl;
-  });
-  auto* root = canvas(e);
-  text(e, "Title", root, {0, 170}, {560, 120}, "SKYREACH", 80);  // clear of the cards on either side
+namespace {
 
-  // Header: coins on the left, the player's name on the right.
+// Header: coins on the left, the player's name on the right.
+void buildHeader(Engine& e, GameObject* root) {
   auto* headerObject = widget(e, "headerPanel", root, {0, 320}, {1280, 80});
   image(headerObject, kPanel);
   // The coins keep to the left end of the header and the name to the right, each pair together.
@@ -147,10 +142,10 @@ void buildMainMenuScene(Engine& e) {
   auto* name = nameObject->addComponentWith<engine::InputField>([](engine::InputField& f) { f.characterLimit = 16; });
   name->onEndEdit.bind(header, "editName");
   header->nameInputs = name;
+}
 
-  auto* play = button(e, root, {0, 10}, {280, 110}, menu, "PlayGame", "PLAY");
-
-  // Daily challenge: the button and, below it, its countdown.
+// Daily challenge: the button and, below it, its countdown.
+void buildDailyChallenge(Engine& e, GameObject* root) {
   auto* daily = button(e, root, {0, -130}, {320, 80}, nullptr, "playDailyChallengeButton", "Daily Challenge");
   auto* remaining = text(e, "RemainingTime", root, {0, -186}, {420, 30}, "", 24);
   // Beside the button: when a waiting challenge opens, in words.
@@ -161,23 +156,76 @@ void buildMainMenuScene(Engine& e) {
     d.opensAt = opensAt;
   });
   daily->onClick.bind(rewards, "playDailyChallengeButton");
+}
 
-  // Clear of the bottom banner (512 x 80 units in the middle of the bottom edge).
+// Clear of the bottom banner (512 x 80 units in the middle of the bottom edge).
+void buildMenuRow(Engine& e, GameObject* root, MainMenuController* menu) {
   button(e, root, {-460, -235}, {240, 64}, menu, "Setting", "Settings");
   button(e, root, {-155, -235}, {240, 64}, menu, "MoreGames", "More Games");
   button(e, root, {155, -235}, {240, 64}, menu, "RateUs", "Rate Us");
   button(e, root, {460, -235}, {240, 64}, menu, "OnPrivacyPolicy", "Privacy Policy");
+}
 
-  // Shown only to a player named with the debug code.
+// Shown only to a player named with the debug code.
+void buildDebugGate(Engine& e, GameObject* root) {
   auto* gate = text(e, "DebugGate", root, {520, 240}, {220, 40}, "DEBUG MODE", 24);
   gate->color = {1, 0.3f, 0.3f, 1};
   gate->gameObject().addComponent<TestingLiscenseChecker>();
+}
 
-  // Settings: "Music" 1 audible / 0 silent; "Fx" 0 effects heard / non-zero muted. Only
-  // a full music slider plays and only a full sound slider mutes, so both are switches.
-  // The panel stays clear of the header above and the banner below; the menu's
-  // cross-promotion cards step aside while it is open (ModalPanel).
-  // A shade under the panel keeps the menu beneath from taking presses while it is open.
+std::pair<float, float> range(int32_t lo, int32_t hi) { return {static_cast<float>(lo), static_cast<float>(hi)}; }
+
+// The rows of the settings pages, from each page's top: a label on the left and its
+// control on the right. The page's centre lies 50 below the panel's.
+class SettingsRows {
+ public:
+  static constexpr float kLabelX = -175, kControlX = 195, kRowStep = 46, kFirstRow = 170;
+
+  SettingsRows(Engine& e, std::vector<GameObject*> pages) : e_(e), pages_(std::move(pages)) {}
+
+  void onPage(int i) {
+    page_ = pages_[static_cast<size_t>(i)];
+    row_ = 0;
+  }
+  GameObject* page() const { return page_; }
+  float y() const { return kFirstRow - kRowStep * static_cast<float>(row_); }
+  void next() { ++row_; }
+
+  // The row's label; its height on the page.
+  float label(const std::string& name, const std::string& words) {
+    text(e_, name, page_, {kLabelX, y()}, {360, 40}, words, 24);
+    return y();
+  }
+  // An on/off switch: a 0/1 slider drawn as a switch.
+  engine::Slider* toggle(const std::string& name, const char* words, bool onAtMinimum) {
+    const float at = label(name + "Label", words);
+    auto* o = widget(e_, name, page_, {kControlX, at}, {96, 38});
+    o->addComponentWith<ToggleSwitch>([&](ToggleSwitch& t) { t.onAtMinimum = onAtMinimum; });
+    next();
+    return o->addComponent<engine::Slider>();
+  }
+  engine::Slider* slider(const std::string& name, const char* words, std::pair<float, float> bounds) {
+    const float at = label(name + "Label", words);
+    auto* s =
+        widget(e_, name, page_, {kControlX, at}, {300, 30})->addComponentWith<engine::Slider>([&](engine::Slider& sl) {
+          sl.minValue = bounds.first;
+          sl.maxValue = bounds.second;
+        });
+    next();
+    return s;
+  }
+
+ private:
+  Engine& e_;
+  std::vector<GameObject*> pages_;
+  GameObject* page_ = nullptr;
+  int row_ = 0;
+};
+
+// The settings panel's frame: a shade under it keeps the menu beneath from taking
+// presses while it is open; it stays clear of the header above and the banner below,
+// and the menu's cross-promotion cards step aside while it is open (ModalPanel).
+GameObject* buildSettingsFrame(Engine& e, GameObject* root) {
   auto* shade = widget(e, "SettingShade", root, {0, 0}, kCanvas);
   image(shade, {0, 0, 0, 0.45f});
   shade->setActive(false);
@@ -188,9 +236,14 @@ void buildMainMenuScene(Engine& e) {
     m.backdrop = shade;
   });
   text(e, "SettingTitle", settings, {0, 230}, {400, 50}, "Settings", 40);
-  auto* desktop = settings->addComponent<DesktopSettings>();
-  // Four pages behind tabs: sound and view, the screen, mouse and pad, the keys.
-  const char* const kPageTabs[] = {"Sound", "Screen", "Mouse & pad", "Keys"};
+  return settings;
+}
+
+// Four pages behind tabs: sound and view (what play looks like: the field of view, the
+// edge marker, the kill cam), the screen (the display's own settings), mouse and pad,
+// the keys.
+std::vector<GameObject*> buildSettingsTabs(Engine& e, GameObject* settings, DesktopSettings* desktop) {
+  const char* const kPageTabs[] = {"Sound & view", "Screen", "Mouse & pad", "Keys"};
   const char* const kPageNames[] = {"SettingsSound", "SettingsScreen", "SettingsControls", "SettingsKeys"};
   std::vector<GameObject*> pages;
   for (int i = 0; i < 4; ++i) {
@@ -199,97 +252,106 @@ void buildMainMenuScene(Engine& e) {
     pages.push_back(widget(e, std::string(kPageNames[i]) + "Page", settings, {0, -50}, {740, 380}));
     desktop->pages.emplace_back(pages.back());
   }
-  // Rows within a page, from its top; the page's centre lies 50 below the panel's.
-  constexpr float kLabelX = -175, kControlX = 195, kRowStep = 46, kFirstRow = 170;
-  GameObject* page = nullptr;
-  int row = 0;
-  auto onPage = [&](int i) {
-    page = pages[static_cast<size_t>(i)];
-    row = 0;
-  };
-  auto rowLabel = [&](const char* name, const char* words) {
-    const float y = kFirstRow - kRowStep * static_cast<float>(row);
-    text(e, name, page, {kLabelX, y}, {360, 40}, words, 24);
-    return y;
-  };
-  auto toggle = [&](const char* name, const char* words, bool onAtMinimum) {
-    const float y = rowLabel((std::string(name) + "Label").c_str(), words);
-    auto* o = widget(e, name, page, {kControlX, y}, {96, 38});
-    o->addComponentWith<ToggleSwitch>([&](ToggleSwitch& t) { t.onAtMinimum = onAtMinimum; });
-    ++row;
-    return o->addComponent<engine::Slider>();
-  };
-  auto slider = [&](const char* name, const char* words, float min, float max) {
-    const float y = rowLabel((std::string(name) + "Label").c_str(), words);
-    auto* s =
-        widget(e, name, page, {kControlX, y}, {300, 30})->addComponentWith<engine::Slider>([&](engine::Slider& sl) {
-          sl.minValue = min;
-          sl.maxValue = max;
-        });
-    ++row;
-    return s;
-  };
-  namespace k = prefs_keys;
-  auto range = [](int32_t lo, int32_t hi) {
-    return std::pair<float, float>{static_cast<float>(lo), static_cast<float>(hi)};
-  };
+  return pages;
+}
 
-  onPage(0);
-  auto* musicSlider = toggle("MusicSlider", "Music", false);
+// Settings: "Music" 1 audible / 0 silent; "Fx" 0 effects heard / non-zero muted. Only
+// a full music slider plays and only a full sound slider mutes, so both are switches.
+void fillSoundPage(SettingsRows& rows, DesktopSettings* desktop, MainMenuController* menu) {
+  namespace k = prefs_keys;
+  rows.onPage(0);
+  auto* musicSlider = rows.toggle("MusicSlider", "Music", false);
   musicSlider->setValueWithoutNotify(1);
   musicSlider->onValueChanged.bind(menu, "MusicOn");
-  auto [vlo, vhi] = range(k::kVolumeMin, k::kVolumeMax);
-  desktop->musicVolume = slider("MusicVolume", "Music volume", vlo, vhi);
+  const auto volume = range(k::kVolumeMin, k::kVolumeMax);
+  desktop->musicVolume = rows.slider("MusicVolume", "Music volume", volume);
   // The sound slider's full end mutes: the switch reads "on" at 0, effects heard.
-  auto* soundSlider = toggle("SoundSlider", "Sound effects", true);
+  auto* soundSlider = rows.toggle("SoundSlider", "Sound effects", true);
   soundSlider->onValueChanged.bind(menu, "FXOn");
-  desktop->effectsVolume = slider("EffectsVolume", "Effects volume", vlo, vhi);
-  auto [flo, fhi] = range(k::kFieldOfViewMin, k::kFieldOfViewMax);
-  desktop->fieldOfView = slider("FieldOfView", "Field of view", flo, fhi);
-  desktop->edgeMarker = toggle("EdgeMarker", "Mark dragons off screen", false);
+  desktop->effectsVolume = rows.slider("EffectsVolume", "Effects volume", volume);
+  desktop->fieldOfView = rows.slider("FieldOfView", "Field of view", range(k::kFieldOfViewMin, k::kFieldOfViewMax));
+  desktop->edgeMarker = rows.toggle("EdgeMarker", "Mark dragons off screen", false);
+  desktop->killCam = rows.toggle("KillCam", "Kill cam on the last kill", false);
+  menu->sound_slider = soundSlider;
+  menu->music_slider = musicSlider;
+}
 
-  onPage(1);
-  desktop->fullscreen = toggle("Fullscreen", "Full screen (F11)", false);
-  desktop->vsync = toggle("Vsync", "Vertical sync", false);
-  desktop->frameCap = slider("FrameCap", "Frame cap (left: none)", 0, static_cast<float>(k::kFrameCapMax));
-  auto [ulo, uhi] = range(k::kUiScaleMin, k::kUiScaleMax);
-  desktop->uiScale = slider("UiScale", "Menu and display size", ulo, uhi);
+void fillScreenPage(SettingsRows& rows, DesktopSettings* desktop) {
+  namespace k = prefs_keys;
+  rows.onPage(1);
+  desktop->fullscreen = rows.toggle("Fullscreen", "Full screen (F11)", false);
+  desktop->vsync = rows.toggle("Vsync", "Vertical sync", false);
+  desktop->frameCap = rows.slider("FrameCap", "Frame cap (left: none)", {0, static_cast<float>(k::kFrameCapMax)});
+  desktop->uiScale = rows.slider("UiScale", "Menu and display size", range(k::kUiScaleMin, k::kUiScaleMax));
+}
 
-  onPage(2);
-  auto [lo, hi] = range(k::kSensitivityMin, k::kSensitivityMax);
-  desktop->mouseSensitivity = slider("MouseSensitivity", "Mouse speed", lo, hi);
-  desktop->zoomSensitivity = slider("ZoomSensitivity", "Mouse speed zoomed", lo, hi);
-  desktop->invertY = toggle("InvertY", "Invert mouse up/down", false);
-  desktop->holdToZoom = toggle("HoldToZoom", "Hold the zoom button to zoom", false);
-  desktop->padSensitivity = slider("PadSensitivity", "Gamepad look speed", lo, hi);
+void fillControlsPage(SettingsRows& rows, DesktopSettings* desktop) {
+  namespace k = prefs_keys;
+  rows.onPage(2);
+  const auto speed = range(k::kSensitivityMin, k::kSensitivityMax);
+  desktop->mouseSensitivity = rows.slider("MouseSensitivity", "Mouse speed", speed);
+  desktop->zoomSensitivity = rows.slider("ZoomSensitivity", "Mouse speed zoomed", speed);
+  desktop->invertY = rows.toggle("InvertY", "Invert mouse up/down", false);
+  desktop->holdToZoom = rows.toggle("HoldToZoom", "Hold the zoom button to zoom", false);
+  desktop->padSensitivity = rows.slider("PadSensitivity", "Gamepad look speed", speed);
+}
+
+// Every desktop control stores the panel's values when it moves.
+void bindStore(DesktopSettings* desktop) {
   for (engine::Slider* s :
        {desktop->mouseSensitivity.get(), desktop->zoomSensitivity.get(), desktop->invertY.get(),
-        desktop->holdToZoom.get(), desktop->fullscreen.get(), desktop->edgeMarker.get(), desktop->musicVolume.get(),
+        desktop->holdToZoom.get(), desktop->fullscreen.get(), desktop->edgeMarker.get(), desktop->killCam.get(),
+        desktop->musicVolume.get(),
         desktop->effectsVolume.get(), desktop->fieldOfView.get(), desktop->vsync.get(), desktop->frameCap.get(),
         desktop->uiScale.get(), desktop->padSensitivity.get()})
     s->onValueChanged.bind(desktop, "store");
+}
 
-  // The keys: a button per action shows its key; a click waits for the next key or button.
-  onPage(3);
-  auto* keys = pages[3]->addComponent<KeyBindings>();
+// The keys: a button per action shows its key; a click waits for the next key or button.
+void fillKeysPage(Engine& e, SettingsRows& rows) {
+  rows.onPage(3);
+  auto* keys = rows.page()->addComponent<KeyBindings>();
   for (size_t i = 0; i < kBoundActions.size(); ++i) {
-    const float y = rowLabel(("KeyLabel " + std::to_string(i)).c_str(), std::string(kBoundActions[i].words).c_str());
-    keys->rows[i] = button(e, page, {kControlX, y}, {220, 38}, keys, "listen", "", static_cast<int>(i),
-                           "Rebind " + std::string(kBoundActions[i].words));
-    ++row;
+    const float y = rows.label("KeyLabel " + std::to_string(i), std::string(kBoundActions[i].words));
+    keys->rows[i] = button(e, rows.page(), {SettingsRows::kControlX, y}, {220, 38}, keys, "listen", "",
+                           static_cast<int>(i), "Rebind " + std::string(kBoundActions[i].words));
+    rows.next();
   }
-  keys->status = text(e, "KeyStatus", page, {0, kFirstRow - kRowStep * static_cast<float>(row)}, {700, 36}, "", 20);
-  button(e, page, {-250, -185}, {180, 50}, keys, "restoreDefaults", "Default keys");  // beside Back
+  keys->status = text(e, "KeyStatus", rows.page(), {0, rows.y()}, {700, 36}, "", 20);
+  button(e, rows.page(), {-250, -185}, {180, 50}, keys, "restoreDefaults", "Default keys");  // beside Back
+}
+
+GameObject* buildSettingsPanel(Engine& e, GameObject* root, MainMenuController* menu) {
+  auto* settings = buildSettingsFrame(e, root);
+  auto* desktop = settings->addComponent<DesktopSettings>();
+  SettingsRows rows(e, buildSettingsTabs(e, settings, desktop));
+  fillSoundPage(rows, desktop, menu);
+  fillScreenPage(rows, desktop);
+  fillControlsPage(rows, desktop);
+  bindStore(desktop);
+  fillKeysPage(e, rows);
   button(e, settings, {0, -235}, {220, 50}, menu, "SettingBack", "Back");
   settings->setActive(false);
+  return settings;
+}
 
-  auto* loading = loadingOverlay(e, "LoadingUI", root);
+}  // namespace
 
-  menu->LoadingUI = loading;
-  menu->SettingUI = settings;
+void buildMainMenuScene(Engine& e) {
+  auto* menu = e.createObject("MainMenuController")->addComponentWith<MainMenuController>([](MainMenuController& m) {
+    m.Url = kDeveloperPageUrl;
+    m.privacyPolicyUrl = kPrivacyPolicyUrl;
+  });
+  auto* root = canvas(e);
+  text(e, "Title", root, {0, 170}, {560, 120}, "SKYREACH", 80);  // clear of the cards on either side
+  buildHeader(e, root);
+  auto* play = button(e, root, {0, 10}, {280, 110}, menu, "PlayGame", "PLAY");
+  buildDailyChallenge(e, root);
+  buildMenuRow(e, root, menu);
+  buildDebugGate(e, root);
+  menu->SettingUI = buildSettingsPanel(e, root, menu);
+  menu->LoadingUI = loadingOverlay(e, "LoadingUI", root);
   menu->PlayButon = &play->gameObject();
-  menu->sound_slider = soundSlider;
-  menu->music_slider = musicSlider;
 
   e.createObject("Reminder")->addComponentWith<ZelkPushNotification>([](ZelkPushNotification& z) {
     z.timer = ZelkPushNotification::Timer::Days;
