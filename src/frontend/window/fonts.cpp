@@ -1,6 +1,8 @@
 // The window's fonts: which face, at which sizes, with which glyphs; and the key that
 // names those choices, so that an atlas built from other choices is not taken for this one.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "frontend/window/fonts.hpp"
@@ -36,7 +38,7 @@ const char* windowFontFile() {
 std::string fontAtlasKey() {
   const char* file = windowFontFile();
   std::string key = std::string("imgui ") + IMGUI_VERSION + " wchar " + std::to_string(sizeof(ImWchar)) + "; default";
-  key += std::string("; face ") + (file ? file : "none");
+  key += std::string("; face ") + (file ? file : "none") + "; indexes end at the last glyph but the stand-in";
   for (float size : kFontSizes) {
     key += "; " + std::to_string(static_cast<int>(size)) + " px x" + std::to_string(oversampleFor(size));
     if (const ImWchar* g = glyphsFor(size))
@@ -45,7 +47,30 @@ std::string fontAtlasKey() {
   return key;
 }
 
-void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts) {
+void trimFontIndexes(ImFontAtlas& atlas) {
+  for (ImFont* font : atlas.Fonts) {
+    const int size = std::min(font->IndexLookup.Size, font->IndexAdvanceX.Size);
+    int keep = 0;
+    for (int c = 0; c < size; ++c) {
+      const ImWchar g = font->IndexLookup[c];
+      if (g != static_cast<ImWchar>(-1) && &font->Glyphs[g] != font->FallbackGlyph) keep = c + 1;
+    }
+    if (keep >= font->IndexLookup.Size && keep >= font->IndexAdvanceX.Size) continue;
+    // Copied to vectors of the new size: ImVector's resize keeps the old capacity.
+    ImVector<ImWchar> lookup;
+    ImVector<float> advances;
+    lookup.resize(keep);
+    advances.resize(keep);
+    if (keep > 0) {
+      std::memcpy(lookup.Data, font->IndexLookup.Data, static_cast<size_t>(keep) * sizeof(ImWchar));
+      std::memcpy(advances.Data, font->IndexAdvanceX.Data, static_cast<size_t>(keep) * sizeof(float));
+    }
+    font->IndexLookup.swap(lookup);
+    font->IndexAdvanceX.swap(advances);
+  }
+}
+
+void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts, bool trimIndexes) {
   atlas.AddFontDefault();
   if (const char* file = windowFontFile()) {
     for (float size : kFontSizes) {
@@ -55,6 +80,7 @@ void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts) {
     }
   }
   atlas.Build();
+  if (trimIndexes) trimFontIndexes(atlas);
 }
 
 }  // namespace frontend

@@ -64,6 +64,32 @@ TEST(WindowFonts, TextSizesCarryLatinGreekAndCyrillic) {
     EXPECT_NE(text->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c;
 }
 
+// The cut indexes answer every codepoint as ImGui's whole ones do: the same glyph and the
+// same advance, the stand-in included.
+TEST(WindowFonts, CutIndexesAnswerEveryCodepointAsWholeOnes) {
+  ImFontAtlas whole, cut;
+  std::vector<ImFont*> wholeFonts, cutFonts;
+  frontend::buildFonts(whole, wholeFonts, false);
+  frontend::buildFonts(cut, cutFonts);
+  if (wholeFonts.empty()) GTEST_SKIP() << "no DejaVu font installed";
+  ASSERT_EQ(whole.Fonts.Size, cut.Fonts.Size);
+  size_t saved = 0;
+  for (int i = 0; i < whole.Fonts.Size; ++i) {
+    const ImFont& w = *whole.Fonts[i];
+    const ImFont& c = *cut.Fonts[i];
+    saved += w.IndexLookup.size_in_bytes() + w.IndexAdvanceX.size_in_bytes() - c.IndexLookup.size_in_bytes() -
+             c.IndexAdvanceX.size_in_bytes();
+    for (unsigned code = 0; code <= 0xFFFF; ++code) {
+      const auto ch = static_cast<ImWchar>(code);
+      const ImFontGlyph* a = w.FindGlyph(ch);
+      const ImFontGlyph* b = c.FindGlyph(ch);
+      ASSERT_EQ(a ? a - w.Glyphs.Data : -1, b ? b - c.Glyphs.Data : -1) << "font " << i << " U+" << std::hex << code;
+      ASSERT_EQ(w.GetCharAdvance(ch), c.GetCharAdvance(ch)) << "font " << i << " U+" << std::hex << code;
+    }
+  }
+  EXPECT_GT(saved, 512u * 1024) << "the stand-in's stretch of the text sizes' indexes is gone";
+}
+
 // What the build ships is what the window would rasterise here, glyph for glyph and pixel
 // for pixel; a stale or misread file fails this.
 TEST(WindowFonts, ShippedAtlasIsTheOneTheWindowWouldBuild) {
