@@ -12,6 +12,17 @@
 
 namespace frontend {
 
+WindowClassEnvironment::WindowClassEnvironment(const std::string& appId) {
+  if (appId.empty()) return;
+  x11_ = !std::getenv("SDL_VIDEO_X11_WMCLASS") && ::setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0) == 0;
+  wayland_ = !std::getenv("SDL_VIDEO_WAYLAND_WMCLASS") && ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0) == 0;
+}
+
+WindowClassEnvironment::~WindowClassEnvironment() {
+  if (x11_) ::unsetenv("SDL_VIDEO_X11_WMCLASS");
+  if (wayland_) ::unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
+}
+
 std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what + ": " + SDL_GetError();
@@ -19,22 +30,7 @@ std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error)
   };
   // The hint must be set before SDL_Init picks a video driver.
   if (o.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  // The window's class: SDL 2.26 takes X11's from the environment only (and has no
-  // names for these in its header). Set while the window is made, unless the user set
-  // them, so that programs this one starts do not inherit them.
-  bool setX11Class = false, setWaylandId = false;
-  if (!o.appId.empty()) {
-    setX11Class = !std::getenv("SDL_VIDEO_X11_WMCLASS") && ::setenv("SDL_VIDEO_X11_WMCLASS", o.appId.c_str(), 0) == 0;
-    setWaylandId =
-        !std::getenv("SDL_VIDEO_WAYLAND_WMCLASS") && ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", o.appId.c_str(), 0) == 0;
-  }
-  struct UnsetAfter {
-    bool x11, wayland;
-    ~UnsetAfter() {
-      if (x11) ::unsetenv("SDL_VIDEO_X11_WMCLASS");
-      if (wayland) ::unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
-    }
-  } unsetAfter{setX11Class, setWaylandId};
+  const WindowClassEnvironment windowClass(o.appId);
   SDL_SetHint(SDL_HINT_APP_NAME, o.title.c_str());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
     return fail("SDL_Init failed (no display? try --offscreen or xvfb-run)");

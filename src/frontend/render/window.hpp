@@ -36,6 +36,22 @@ struct WindowSetup {
   std::function<ImFontAtlas*()> fontAtlas;
 };
 
+// The window's class: SDL 2.26 takes X11's from the environment only (and has no names
+// for these in its header). Set for this object's life unless already set, so that
+// programs started later do not inherit them. Window::create holds one while it makes
+// the window; a caller that runs other threads meanwhile holds one around them all, so
+// that the environment does not change while they read it (setenv is not thread-safe).
+class WindowClassEnvironment {
+ public:
+  explicit WindowClassEnvironment(const std::string& appId);
+  ~WindowClassEnvironment();
+  WindowClassEnvironment(const WindowClassEnvironment&) = delete;
+  WindowClassEnvironment& operator=(const WindowClassEnvironment&) = delete;
+
+ private:
+  bool x11_ = false, wayland_ = false;
+};
+
 class Window {
  public:
   // Null with a message in `error` when SDL, the GL context or ImGui fail.
