@@ -73,17 +73,20 @@ def row(measure, game_txt, base_txt, ratio_txt, goal, met):
 ms = lambda v: f"{v * 1000:.2f} ms"
 
 # 1. Headless autoplay on one core: simulated seconds per wall second, on a fresh data
-# folder (a first run) and again on the folder a run has used (what it cached kept).
+# folder and a fresh cache folder (a first run: nothing the machine's own cache holds
+# helps it) and again on the folders a run has used (what it cached kept).
 levels = "1-3" if quick else "1-30"
-def autoplay(d):
-    wall, out = run(one + [game, "--headless", "--autoplay", "--levels", levels, "--data-dir", d])
+def autoplay(d, cache):
+    wall, out = run(one + [game, "--headless", "--autoplay", "--levels", levels, "--data-dir", d],
+                    dict(os.environ, SKYREACH_CACHE_DIR=cache))
     return float(re.search(r"([\d.]+) s simulated", out).group(1)) / wall
 first, cached = [], []
 for _ in range(max(1, min(runs, 3))):
-    d = tmpdir()
-    first.append(autoplay(d))
-    cached.append(autoplay(d))
+    d, cache = tmpdir(), tmpdir()
+    first.append(autoplay(d, cache))
+    cached.append(autoplay(d, cache))
     shutil.rmtree(d, ignore_errors=True)
+    shutil.rmtree(cache, ignore_errors=True)
 x = lambda v: f"{v:.0f}×"
 row(f"headless autoplay {levels}, one core, first run: simulated s / wall s", spread(first, x), "—", "—", "≥ 1000×",
     statistics.median(first) >= 1000)

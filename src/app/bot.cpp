@@ -14,15 +14,18 @@
 #include "app/bot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/back_key.hpp"
 #include "app/input_script.hpp"
@@ -62,7 +65,8 @@ std::optional<engine::Vec3> aimPoint(engine::GameObject& dragon) {
 struct Target {
   engine::GameObject* dragon;
   engine::Vec3 head, motion;
-  std::vector<engine::Vec3> body;  // the body box's centre and its two ends
+  std::array<engine::Vec3, 3> body;  // the body box's centre and its two ends (bodyPoints of them)
+  size_t bodyPoints = 0;
   float distance;
 };
 
@@ -84,9 +88,10 @@ class Bot {
 
  private:
   bool click(const std::string& name);
+  void closeWhatIsUp();
   void playFrame(GameController& gc);
   void aimAndFire(GameController& gc);
-  std::vector<Target> sightTargets(const GameController& gc, engine::Vec3 eye);
+  const std::vector<Target>& sightTargets(const GameController& gc, engine::Vec3 eye, bool withBodies);
   static Shot bestShot(const std::vector<Target>& targets, const kit::Gun& gun, engine::Vec3 eye, bool canFire);
   float wantedWorth(const GameController& gc, int left) const;
   void turnAndFire(kit::PlayerInput& input, const kit::Gun& gun, const Shot& best, bool take);
@@ -118,13 +123,20 @@ class Bot {
   bool outcomeHandled_ = false;
   uint64_t outcomeFrame_ = 0;
   bool skipping_ = false;
-  std::map<uint64_t, engine::Vec3> lastSeen_;  // by object creation order: addresses are reused across loads
+  // Where each target was in the last frame, by object creation order (addresses are
+  // reused across loads); a handful of dragons, so a list. The targets and the list
+  // being filled keep their storage from frame to frame.
+  std::vector<std::pair<uint64_t, engine::Vec3>> lastSeen_, seen_;
+  std::vector<Target> targets_;
   bool done_ = false;
   bool failed_ = false;
   std::string rule_;  // the level's rule as set up (its counts change in play)
   std::optional<BotRow> pending_;
   std::string lastClickError_;
-  bool leavingLast_ = false;  // "Next" pressed after level 30: the list opens, then the run ends
+  bool leavingLast_ = false;                     // "Next" pressed after level 30: the list opens, then the run ends
+  std::vector<engine::GameObject*> closers_[2];  // closeWhatIsUp's objects of each name
+  static constexpr std::pair<size_t, uint64_t> kUnseen{~size_t{0}, 0};
+  std::pair<size_t, uint64_t> closersSeen_ = kUnseen;  // the objects' count and newest when they were sought
 };
 
 bool Bot::click(const std::string& name) {
@@ -141,6 +153,45 @@ bool Bot::click(const std::string& name) {
   return !why.has_value();
 }
 
+// A house ad stays up until its close button is pressed, like any screen; the
+// after-level dialog is dismissed the same way. Each frame, for each of the two
+// names in turn, the first of its buttons that takes a pointer's click is clicked.
+// One pass over the objects finds both names' objects, and only when objects came
+// or went since the last pass (objects are only ever appended or removed, so their
+// count and the newest one's creation order tell); their buttons are looked up as
+// they are tried. After a click, which may open or close screens, the second name's
+// are sought again.
+void Bot::closeWhatIsUp() {
+  static constexpr std::string_view kNames[2] = {"onCloseClick", "CloseAfterLevelDialog"};
+  const auto& objects = e_.objects();
+  auto find = [&](int from) {
+    for (int i = from; i < 2; ++i) closers_[i].clear();
+    for (auto& o : objects)
+      for (int i = from; i < 2; ++i)
+        if (o->name == kNames[i]) closers_[i].push_back(o.get());
+  };
+  const std::pair<size_t, uint64_t> now{objects.size(), objects.empty() ? 0 : objects.back()->order()};
+  if (now != closersSeen_) {
+    find(0);
+    closersSeen_ = now;
+  }
+  for (int i = 0; i < 2; ++i) {
+    bool clicked = false;
+    for (engine::GameObject* o : closers_[i]) {
+      if (o->isDestroyed()) continue;
+      auto* b = o->getComponent<engine::Button>();
+      if (b && b->isActiveAndEnabled() && b->interactable && engine::clickAsPointer(*b).clicked) {
+        clicked = true;
+        break;
+      }
+    }
+    if (clicked && i == 0) {
+      find(1);
+      closersSeen_ = kUnseen;  // the first name's list is of before the click
+    }
+  }
+}
+
 int Bot::adsOnScreenTotal() const { return rt_.adsPresented(); }
 
 // Each frame of play: the look turns towards the best line through the dragons,
@@ -154,12 +205,11 @@ void Bot::aimAndFire(GameController& gc) {
   if (!cam) cam = input->gameObject().findChild("Camera");
   const engine::Vec3 eye = cam ? cam->transform().position() : input->transform().position();
 
-  const std::vector<Target> targets = sightTargets(gc, eye);
-  if (targets.empty()) return;
-
   // Between shots the look follows the nearest head; lines are sought only
   // when a shot can go (they cost a ray query each).
   const bool canFire = e_.frame() >= nextShotFrame_ && gun->ready();
+  const std::vector<Target>& targets = sightTargets(gc, eye, canFire);
+  if (targets.empty()) return;
   const int left = gc.EnemiesNum - gc.EnemiesDied;
   // Nothing moves while the lines are judged: the colliders are synced once for all of them.
   std::optional<engine::RayQueryBatch> batch;
@@ -173,10 +223,11 @@ void Bot::aimAndFire(GameController& gc) {
 }
 
 // The dragons still alive among those taking part, and where each was this frame
-// (kept for the next frame's motion).
-std::vector<Target> Bot::sightTargets(const GameController& gc, engine::Vec3 eye) {
-  std::vector<Target> targets;
-  std::map<uint64_t, engine::Vec3> seen;
+// (kept for the next frame's motion); their body points only when lines are judged.
+const std::vector<Target>& Bot::sightTargets(const GameController& gc, engine::Vec3 eye, bool withBodies) {
+  std::vector<Target>& targets = targets_;
+  targets.clear();
+  seen_.clear();
   for (int i = 0; i < gc.EnemiesNum && i < static_cast<int>(gc.Enemies.size()); ++i) {
     auto* d = gc.Enemies[static_cast<size_t>(i)].get();
     if (!d || !d->activeInHierarchy()) continue;
@@ -184,18 +235,22 @@ std::vector<Target> Bot::sightTargets(const GameController& gc, engine::Vec3 eye
     if (h && h->isDead()) continue;
     auto p = aimPoint(*d);
     if (!p) continue;
-    auto it = lastSeen_.find(d->order());
+    auto it = std::find_if(lastSeen_.begin(), lastSeen_.end(), [&](const auto& s) { return s.first == d->order(); });
     const engine::Vec3 motion = it == lastSeen_.end() ? engine::Vec3{} : *p - it->second;
-    seen[d->order()] = *p;
-    Target t{d, *p, motion, {}, engine::distance(*p, eye)};
-    if (auto* box = d->getComponent<engine::BoxCollider>()) {
+    auto again = std::find_if(seen_.begin(), seen_.end(), [&](const auto& s) { return s.first == d->order(); });
+    if (again != seen_.end())
+      again->second = *p;  // listed twice: the later place counts, as in a map
+    else
+      seen_.emplace_back(d->order(), *p);
+    Target t{d, *p, motion, {}, 0, engine::distance(*p, eye)};
+    if (auto* box = withBodies ? d->getComponent<engine::BoxCollider>() : nullptr) {
       const float half = box->size.z * 0.4f;
       for (float z : {0.0f, -half, half})
-        t.body.push_back(d->transform().transformPoint(box->center + engine::Vec3{0, 0, z}));
+        t.body[t.bodyPoints++] = d->transform().transformPoint(box->center + engine::Vec3{0, 0, z});
     }
-    targets.push_back(std::move(t));
+    targets.push_back(t);
   }
-  lastSeen_ = std::move(seen);
+  std::swap(lastSeen_, seen_);
   return targets;
 }
 
@@ -239,9 +294,9 @@ Shot Bot::bestShot(const std::vector<Target>& targets, const kit::Gun& gun, engi
       if (j == i) continue;
       const Target& b = targets[j];
       // Head on head (once per pair), and head on the other's body.
-      const size_t points = b.body.size() + (j > i ? 1 : 0);
+      const size_t points = b.bodyPoints + (j > i ? 1 : 0);
       for (size_t k = 0; k < points; ++k) {
-        const engine::Vec3 dj = towards(k < b.body.size() ? b.body[k] : b.head);
+        const engine::Vec3 dj = towards(k < b.bodyPoints ? b.body[k] : b.head);
         if (dot(di, dj) < kLineUp) continue;
         for (float w : {0.5f, 0.2f, 0.8f, 0.35f, 0.65f}) consider(di * w + dj * (1 - w));
       }
@@ -435,11 +490,7 @@ int Bot::run() {
       menuFrame = 0;
     }
     ++sceneFrame_;
-    // A house ad stays up until its close button is pressed, like any screen.
-    // The after-level dialog is dismissed the same way.
-    for (const char* name : {"onCloseClick", "CloseAfterLevelDialog"})
-      for (auto* b : engine::buttonsNamed(e_, name))
-        if (b->isActiveAndEnabled() && b->interactable && engine::clickAsPointer(*b).clicked) break;
+    closeWhatIsUp();
     const std::string& scene = e_.activeScene();
     if (scene == "MainMenu") {
       if (++menuFrame == static_cast<uint64_t>(framesPerSecond())) click("PlayGame");

@@ -14,16 +14,20 @@
 //                          moving bodies, then contacts and their hooks
 #include "engine/physics.hpp"
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/physics_ground.hpp"
 #include "engine/terrain.hpp"
 #include "engine/world.hpp"
 
@@ -39,18 +43,13 @@ std::map<Engine*, std::weak_ptr<PhysicsWorld>>& registry() {
   return worlds;
 }
 
-// Collision filter groups: a broad-phase pair needs a trigger in it; the
-// ground makes no pairs at all (rays test it on their own).
-constexpr int kSolidGroup = 1, kTriggerGroup = 2, kGroundGroup = 4;
+// Collision filter groups: a broad-phase pair needs a trigger in it. The ground
+// is no collision object at all: rays walk it on their own (physics_ground.hpp).
+constexpr int kSolidGroup = 1, kTriggerGroup = 2;
 constexpr int kSolidMask = kTriggerGroup, kTriggerMask = kSolidGroup | kTriggerGroup;
 constexpr float kBroadphasePad = 4.0f;  // units of room around a box in the broad phase
-// Cells per side of the ground's height-range chunks: a ray tests the triangles of the
-// chunks whose range it passes through. Small chunks fit the hills closely, so a sight
-// line skimming over the land tests few triangles.
-constexpr int kGroundChunkCells = 4;
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 // Creation order of a collider: its object's, then its own on that object
 // (the order findObjectsOfType reports them in).
@@ -234,28 +233,68 @@ std::optional<float> rayBox(const OrientedBox& box, Vec3 origin, Vec3 dir, float
   return t;
 }
 
+// Whether a ray can meet a box whose bounds these are: the bounds, widened far beyond
+// the rounding of the exact test, crossed ahead of the origin. A cheap first test for
+// a turned box (its exact test works in the box's own frame); never false where the
+// exact test hits.
+namespace {
+bool mayMeet(const Bounds& b, Vec3 origin, Vec3 dir) {
+  const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {dir.x, dir.y, dir.z};
+  const float lo[3] = {b.min.x, b.min.y, b.min.z}, hi[3] = {b.max.x, b.max.y, b.max.z};
+  float tMin = 0, tMax = std::numeric_limits<float>::infinity();
+  for (int a = 0; a < 3; ++a) {
+    const float room = 1e-3f + 1e-4f * (std::abs(lo[a]) + std::abs(hi[a]) + std::abs(o[a]));
+    const float l = lo[a] - room, h = hi[a] + room;
+    if (std::abs(d[a]) < 1e-12f) {
+      if (o[a] < l || o[a] > h) return false;
+      continue;
+    }
+    float t1 = (l - o[a]) / d[a], t2 = (h - o[a]) / d[a];
+    if (t1 > t2) std::swap(t1, t2);
+    tMin = std::max(tMin, t1);
+    tMax = std::min(tMax, t2);
+    if (tMin > tMax) return false;
+  }
+  return true;
+}
+}  // namespace
+
 // ---- the collision world -------------------------------------------------------------
+
+struct RayGroup;
 
 // A collider's collision object; lives while the collider is enabled on an active object.
 struct PhysicsProxy {
   Collider* collider = nullptr;
-  btCollisionObject object;
-  btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};  // a unit box scaled to the collider's size
+  RayGroup* group = nullptr;  // its rays' group while joined
+  size_t groupIndex = 0;      // in group->members
   OrientedBox box;
-  Vec3 axes[3];               // box's rotated x, y and z
+  Vec3 axes[3];               // box's rotated x, y and z, kept while in the contact phase
   Bounds bounds;              // box.bounds()
-  Bounds fat;                 // what the broad phase holds: the box's bounds with room to move
+  Bounds fat;                 // what the contact phase holds: the box's bounds with room to move
   Rigidbody* body = nullptr;  // the rigid body above it, looked up once per contact pass
   uint64_t bodyPass = 0;
   Order order{};
   bool trigger = false;
   uint32_t layers = kDefaultLayer, reactsTo = kAllLayers;  // as joined
   btBroadphaseProxy* contact = nullptr;                    // in the contact phase, when it can touch anything
-  bool placed = false;                                     // box and broad-phase bounds set at least once
   uint64_t syncedAt = 0;                                   // the pose clock when its box was last taken
   std::pair<Vec3, Vec3> localShape;                        // the collider's then
   size_t index = 0;                                        // in Impl::proxies and Impl::watch
   size_t contactIndex = 0;                                 // in Impl::contactMembers while in the contact phase
+};
+
+// The colliders under one root object (a dragon's body, head and hit zones): the
+// rays' broad phase holds the group, with the bounds of all its boxes padded, and a
+// ray that meets those tests the members' boxes one by one. The padded bounds always
+// hold every member's box (they grow as soon as one leaves them, and are shrunk to
+// fit again when that happens).
+struct RayGroup {
+  const GameObject* root;  // its key in Impl::groups
+  std::vector<PhysicsProxy*> members;
+  btBroadphaseProxy* proxy = nullptr;
+  Bounds fat;
+  bool dirty = false;  // a member left `fat`: listed in Impl::dirtyGroups
 };
 
 // Bullet's group and mask test, then the colliders' layers: each must sit in a
@@ -271,16 +310,17 @@ struct LayerFilter : btOverlapFilterCallback {
   }
 };
 
-// Two broad phases. The collision world's holds every collider, for rays only: it
-// never looks for pairs (deferred, and never asked), so a moving collider costs a
-// tree update and nothing more. The contact phase holds only the colliders that can
-// touch something: every trigger, and the solid colliders in a layer some trigger
+// Two broad phases. The rays' one holds every collider, by root object (RayGroup): it
+// never looks for pairs (deferred, and never asked), so a moving group costs a tree
+// update and nothing more; no Bullet collision object or shape stands behind it, as
+// the exact tests are ours. The contact phase, whose proxies carry the PhysicsProxy,
+// holds only the colliders that can touch something: every trigger, and the solid
+// colliders in a layer some trigger
 // reacts to; its pairs are the candidate contacts.
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
   btDbvtBroadphase contactPhase;
   LayerFilter layerFilter;
   uint32_t triggerReach = 0;  // the layers any trigger joined so far reacts to (never shrinks)
@@ -301,12 +341,18 @@ struct PhysicsWorld::Impl {
     contactPhase.getOverlappingPairCache()->setOverlapFilterCallback(&layerFilter);
   }
 
+  static Bounds padded(const Bounds& b) {
+    const Vec3 pad = Vec3::one() * kBroadphasePad;
+    return {b.min - pad, b.max + pad};
+  }
+
   // The trigger ground rules in Bullet's groups: a pair needs a trigger in it.
   static int groupOf(const PhysicsProxy& p) { return p.trigger ? kTriggerGroup : kSolidGroup; }
   static int maskOf(const PhysicsProxy& p) { return p.trigger ? kTriggerMask : kSolidMask; }
 
   void enterContactPhase(PhysicsProxy& p) {
     if (p.contact) return;
+    axesOf(p.box.rotation, p.axes);
     p.contact = contactPhase.createProxy(bt(p.fat.min), bt(p.fat.max), BOX_SHAPE_PROXYTYPE, &p, groupOf(p), maskOf(p),
                                          &dispatcher);
     p.contactIndex = contactMembers.size();
@@ -323,14 +369,60 @@ struct PhysicsWorld::Impl {
   }
   void leave(PhysicsProxy& p) {
     leaveContactPhase(p);
-    world.removeCollisionObject(&p.object);
+    RayGroup* g = p.group;
+    if (!g) return;
+    p.group = nullptr;
+    const size_t i = p.groupIndex;
+    std::swap(g->members[i], g->members.back());
+    g->members[i]->groupIndex = i;
+    g->members.pop_back();
+    if (!g->members.empty()) return;  // its bounds still hold the rest
+    broadphase.destroyProxy(g->proxy, &dispatcher);
+    if (g->dirty) std::erase(dirtyGroups, g);
+    groups.erase(g->root);
   }
 
-  // The ground: the scene World's terrain as a height field.
+  // The rays' groups by root object, and those a member left the bounds of since the
+  // last ray sync.
+  std::unordered_map<const GameObject*, std::unique_ptr<RayGroup>> groups;
+  std::vector<RayGroup*> dirtyGroups;
+
+  // The group's bounds fitted to its members' boxes again, padded.
+  void refit(RayGroup& g) {
+    Bounds all = g.members.front()->bounds;
+    for (const PhysicsProxy* m : g.members) {
+      all.min = {std::min(all.min.x, m->bounds.min.x), std::min(all.min.y, m->bounds.min.y),
+                 std::min(all.min.z, m->bounds.min.z)};
+      all.max = {std::max(all.max.x, m->bounds.max.x), std::max(all.max.y, m->bounds.max.y),
+                 std::max(all.max.z, m->bounds.max.z)};
+    }
+    g.fat = padded(all);
+    broadphase.setAabb(g.proxy, bt(g.fat.min), bt(g.fat.max), &dispatcher);
+    g.dirty = false;
+  }
+  void refitDirtyGroups() {
+    for (RayGroup* g : dirtyGroups) refit(*g);
+    dirtyGroups.clear();
+  }
+  static bool holds(const Bounds& outer, const Bounds& b) {
+    return b.min.x >= outer.min.x && b.min.y >= outer.min.y && b.min.z >= outer.min.z && b.max.x <= outer.max.x &&
+           b.max.y <= outer.max.y && b.max.z <= outer.max.z;
+  }
+
+  // The ground: the scene World's terrain, walked cell by cell by rays.
   std::shared_ptr<const Terrain> terrain;
-  std::unique_ptr<btHeightfieldTerrainShape> groundShape;
-  std::unique_ptr<btCollisionObject> ground;
+  std::shared_ptr<const GroundWalk> ground;              // terrain's walk
+  std::vector<std::shared_ptr<const GroundWalk>> walks;  // the lands' walks met so far
   float groundMinY = 0, groundMaxY = 0;
+  // The ground height under the spots bodies rest on: a body lying still asks for the
+  // same spot step after step. Keyed by the spot's exact coordinates (the answer is a
+  // function of them and the terrain), emptied when the terrain changes.
+  struct GroundSpot {
+    uint32_t x = 0, z = 0;
+    float ground = 0;
+    bool known = false;
+  };
+  std::array<GroundSpot, 64> spots{};
 
   size_t touching = 0;  // pairs touching after the last pass
   size_t pairTests = 0;
@@ -347,32 +439,24 @@ struct PhysicsWorld::Impl {
 
   ~Impl() {
     for (auto& p : proxies) leave(*p);
-    if (ground) world.removeCollisionObject(ground.get());
   }
 
   void place(PhysicsProxy& p, const OrientedBox& box) {
     const Bounds b = box.bounds();
-    if (!p.placed || !(box.halfExtents == p.box.halfExtents)) {
-      const Vec3 size = box.halfExtents * 2;
-      // Bullet divides by the old scaling: keep it off zero for flat boxes.
-      p.shape.setLocalScaling(btVector3(std::max(size.x, 1e-4f), std::max(size.y, 1e-4f), std::max(size.z, 1e-4f)));
-    }
-    btTransform tr(btQuaternion(box.rotation.x, box.rotation.y, box.rotation.z, box.rotation.w), bt(box.center));
-    p.object.setWorldTransform(tr);
     p.box = box;
-    axesOf(box.rotation, p.axes);
+    if (p.contact) axesOf(box.rotation, p.axes);  // for the contact tests only
     p.bounds = b;
-    p.placed = true;
     // Our own bounds rather than the shape's, padded so that a walking or
     // flying dragon stays inside them for several frames: the broad phase is
     // touched only when a box leaves them (the exact tests need no padding).
-    const bool inside = b.min.x >= p.fat.min.x && b.min.y >= p.fat.min.y && b.min.z >= p.fat.min.z &&
-                        b.max.x <= p.fat.max.x && b.max.y <= p.fat.max.y && b.max.z <= p.fat.max.z;
-    if (p.object.getBroadphaseHandle() && !inside) {
-      const Vec3 pad = Vec3::one() * kBroadphasePad;
-      p.fat = {b.min - pad, b.max + pad};
-      broadphase.setAabb(p.object.getBroadphaseHandle(), bt(p.fat.min), bt(p.fat.max), &dispatcher);
+    if (!p.group) return;  // joining: its bounds are set next
+    if (!holds(p.fat, b)) {
+      p.fat = padded(b);
       if (p.contact) contactPhase.setAabb(p.contact, bt(p.fat.min), bt(p.fat.max), &dispatcher);
+    }
+    if (!p.group->dirty && !holds(p.group->fat, b)) {
+      p.group->dirty = true;
+      dirtyGroups.push_back(p.group);
     }
   }
 
@@ -381,13 +465,25 @@ struct PhysicsWorld::Impl {
     p.layers = p.collider->layers;
     p.reactsTo = p.collider->reactsTo;
     if (p.index < watch.size()) watch[p.index] = {p.collider, &p, p.layers, p.reactsTo, p.trigger};
-    p.placed = false;
-    p.fat = {};
     p.syncedAt = p.collider->transform().poseClock();
     p.localShape = p.collider->localShape();
-    place(p, p.collider->worldBox());  // shape and pose first: the broad phase pairs it at once
-    world.addCollisionObject(&p.object, groupOf(p), maskOf(p));
-    place(p, p.box);
+    place(p, p.collider->worldBox());
+    p.fat = padded(p.bounds);
+    const GameObject* root = &p.collider->gameObject();
+    while (root->parent()) root = root->parent();
+    auto& g = groups[root];
+    if (!g) {
+      g = std::make_unique<RayGroup>();
+      g->root = root;
+      g->fat = p.fat;
+      g->proxy = broadphase.createProxy(bt(g->fat.min), bt(g->fat.max), BOX_SHAPE_PROXYTYPE, g.get(), kSolidGroup,
+                                        kSolidMask, &dispatcher);
+    }
+    p.group = g.get();
+    p.groupIndex = g->members.size();
+    g->members.push_back(&p);
+    // Seen by the very next ray, also inside a query batch.
+    if (!holds(g->fat, p.bounds)) refit(*g);
     if (p.trigger) {
       if (p.reactsTo & ~triggerReach) {
         // Solid colliders of the layers it newly reaches can now touch something.
@@ -401,31 +497,42 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  void setTerrain(std::shared_ptr<const Terrain> t) {
-    if (t == terrain) return;
-    if (ground) world.removeCollisionObject(ground.get());
+  // The scene World's terrain (none without a World); called every step, so the
+  // terrain's handle is only copied when it changed.
+  void setTerrain(const World* w) {
+    const Terrain* now = w ? w->terrain.get() : nullptr;
+    if (now == terrain.get()) return;
+    terrain = w ? w->terrain : nullptr;
     ground.reset();
-    groundShape.reset();
-    terrain = std::move(t);
+    spots = {};
     if (!terrain) return;
     const TerrainBounds b = terrain->bounds();
     groundMinY = b.minY;
     groundMaxY = b.maxY;
-    // Corner heights in the terrain's own row-major order; the shape keeps a
-    // pointer to them, and `terrain` keeps them alive.
-    groundShape = std::make_unique<btHeightfieldTerrainShape>(terrain->columns() + 1, terrain->rows() + 1,
-                                                              terrain->heights().data(), b.minY, b.maxY, 1, false);
-    groundShape->setLocalScaling(btVector3(terrain->cellSize(), 1, terrain->cellSize()));
-    // Height ranges per chunk of cells: a ray skips the chunks it passes over
-    // (the bot's and the gun's long sight lines cross most of a land).
-    groundShape->buildAccelerator(kGroundChunkCells);
-    ground = std::make_unique<btCollisionObject>();
-    ground->setCollisionShape(groundShape.get());
-    // Bullet centres the field on its bounds: the middle of the x/z extent, halfway up.
-    ground->setWorldTransform(
-        btTransform(btQuaternion::getIdentity(),
-                    btVector3(0.5f * (b.minX + b.maxX), 0.5f * (b.minY + b.maxY), 0.5f * (b.minZ + b.maxZ))));
-    world.addCollisionObject(ground.get(), kGroundGroup, 0);
+    // The lands come back level after level: their walks are kept (a handful at most).
+    for (auto& w : walks)
+      if (w->terrain() == terrain) ground = w;
+    if (!ground) {
+      if (walks.size() >= 4) walks.erase(walks.begin());
+      ground = walks.emplace_back(std::make_shared<const GroundWalk>(terrain));
+    }
+  }
+
+  // The terrain's height at (x, z), which must be on it, as a ray straight down finds
+  // it: its triangles, or the bilinear surface where the ray finds none. (The floor
+  // cannot answer on the terrain, so the spot's answer does not depend on floorY.)
+  float groundUnder(float x, float z, float floorY) {
+    const uint32_t bx = std::bit_cast<uint32_t>(x), bz = std::bit_cast<uint32_t>(z);
+    GroundSpot& spot = spots[((bx * 2654435761u) ^ (bz * 2246822519u)) >> 26];
+    if (spot.known && spot.x == bx && spot.z == bz) return spot.ground;
+    float y;
+    const Vec3 from{x, groundMaxY + 1, z};
+    if (auto hit = rayGround(from, {0, -1, 0}, groundMaxY - groundMinY + 2, floorY))
+      y = hit->point.y;
+    else
+      y = terrain->heightAt(x, z);
+    spot = {bx, bz, y, true};
+    return y;
   }
 
   // Nearest hit of the ray with the ground within maxDistance (finite).
@@ -436,17 +543,8 @@ struct PhysicsWorld::Impl {
     if (origin.y <= under) return RaycastHit{origin, {0, 1, 0}, 0, nullptr};
     std::optional<RaycastHit> best;
     if (ground) {
-      struct Nearest : btCollisionWorld::RayResultCallback {
-        btVector3 normal;
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
-          m_closestHitFraction = r.m_hitFraction;
-          m_collisionObject = r.m_collisionObject;
-          normal = r.m_hitNormalLocal;  // the ground is not turned: local is world
-          return r.m_hitFraction;
-        }
-      } cb;
-      // Clip the ray to the field's height range: Bullet's fraction is
-      // relative to the ray, so a short ray keeps it precise.
+      // Clip the ray to the field's height range: the walk's fraction is relative
+      // to the segment, so a short one keeps it precise.
       float t0 = 0, t1 = maxDistance;
       if (std::abs(dir.y) > 1e-12f) {
         float ta = (groundMaxY + 1 - origin.y) / dir.y, tb = (groundMinY - 1 - origin.y) / dir.y;
@@ -470,12 +568,9 @@ struct PhysicsWorld::Impl {
         t1 = std::min(t1, tb);
       }
       if (t0 <= t1) {
-        const btVector3 from = bt(origin + dir * t0), to = bt(origin + dir * t1);
-        btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
-        btCollisionWorld::rayTestSingle(fromT, toT, ground.get(), groundShape.get(), ground->getWorldTransform(), cb);
-        if (cb.hasHit()) {
-          const float t = t0 + (t1 - t0) * cb.m_closestHitFraction;
-          Vec3 n = fromBt(cb.normal).normalized();
+        if (auto hit = ground->cast(origin + dir * t0, origin + dir * t1)) {
+          const float t = t0 + (t1 - t0) * hit->fraction;
+          Vec3 n = hit->normal.normalized();
           if (dot(n, dir) > 0) n = -n;  // hit from below: the face seen
           best = RaycastHit{origin + dir * t, n, t, nullptr};
         }
@@ -507,31 +602,38 @@ struct PhysicsWorld::Impl {
   template <class F>
   void rayBoxes(Vec3 origin, Vec3 dir, float maxDistance, bool hitTriggers, F&& onHit) {
     if (proxies.empty()) return;
-    struct Boxes : btCollisionWorld::RayResultCallback {
+    struct Boxes : btBroadphaseRayCallback {
       Vec3 origin, dir;
       float limit;
       bool triggers;
       F* onHit;
-      // The exact test runs here and Bullet's own narrow phase never does.
-      bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        auto* p = static_cast<PhysicsProxy*>(object->getUserPointer());
-        if (!p || (p->trigger && !triggers)) return false;
-        Vec3 normal;
-        if (auto t = rayBox(p->box, origin, dir, limit, &normal)) (*onHit)(*p, *t, normal);
-        return false;
+      // The exact tests run here, for every box of a group whose padded bounds the ray meets.
+      bool process(const btBroadphaseProxy* proxy) override {
+        for (PhysicsProxy* p : static_cast<RayGroup*>(proxy->m_clientObject)->members) {
+          if (p->trigger && !triggers) continue;
+          if (!p->box.axisAligned() && !mayMeet(p->bounds, origin, dir)) continue;
+          Vec3 normal;
+          if (auto t = rayBox(p->box, origin, dir, limit, &normal)) (*onHit)(*p, *t, normal);
+        }
+        return true;
       }
-      btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1; }
     } cb;
     cb.origin = origin;
     cb.dir = dir;
     cb.limit = maxDistance;
     cb.triggers = hitTriggers;
     cb.onHit = &onHit;
-    cb.m_collisionFilterGroup = kSolidGroup | kTriggerGroup | kGroundGroup;
-    cb.m_collisionFilterMask = kSolidGroup | kTriggerGroup;
     const float length = std::min(maxDistance, reach(origin));
-    world.rayTest(bt(origin), bt(origin + dir * length), cb);
+    // The tree walk's ray as Bullet's collision world sets it up.
+    const btVector3 from = bt(origin), to = bt(origin + dir * length);
+    btVector3 unit = to - from;
+    unit.normalize();
+    for (int i = 0; i < 3; ++i) {
+      cb.m_rayDirectionInverse[i] = unit[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / unit[i];
+      cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0;
+    }
+    cb.m_lambda_max = unit.dot(to - from);
+    broadphase.rayTest(from, to, cb);
   }
 };
 
@@ -550,8 +652,6 @@ void PhysicsWorld::add(Collider& c) {
   auto p = std::make_unique<PhysicsProxy>();
   p->collider = &c;
   p->order = orderOf(c);
-  p->object.setCollisionShape(&p->shape);
-  p->object.setUserPointer(p.get());
   p->index = impl_->proxies.size();
   c.proxy_ = p.get();
   impl_->watch.push_back({&c, p.get(), 0, 0, false});
@@ -576,7 +676,7 @@ void PhysicsWorld::remove(Collider& c) {
 void PhysicsWorld::sync(bool forRays) {
   World* w = World::find(engine_);
   Impl& im = *impl_;
-  im.setTerrain(w ? w->terrain : nullptr);
+  im.setTerrain(w);
   for (auto& v : im.watch) {
     const Collider& c = *v.collider;
     if (v.trigger != c.isTrigger || v.layers != c.layers || v.reactsTo != c.reactsTo) {
@@ -602,6 +702,7 @@ void PhysicsWorld::sync(bool forRays) {
   };
   if (forRays) {
     for (auto& p : im.proxies) retake(*p);
+    im.refitDirtyGroups();
   } else {
     for (PhysicsProxy* p : im.contactMembers) retake(*p);
   }
@@ -744,7 +845,7 @@ void PhysicsWorld::moveBodies(float dt) {
     }
     if (!worldLooked) {
       world = World::find(engine_);
-      impl_->setTerrain(world ? world->terrain : nullptr);
+      impl_->setTerrain(world);
       worldLooked = true;
     }
     if (body->useGravity) body->velocity += gravity * dt;
@@ -753,19 +854,13 @@ void PhysicsWorld::moveBodies(float dt) {
     t.setPosition(p);
     // The body's lowest point: its solid box when it has one, else its origin.
     float bottom = p.y;
-    for (auto* box : body->gameObject().getComponents<BoxCollider>())
-      if (box->enabled() && !box->isTrigger) {
-        bottom = box->worldBounds().min.y;
-        break;
-      }
-    // The ground a shot would strike there: the terrain's triangles, the floor around them.
+    if (auto* box = body->gameObject().findComponent<BoxCollider>(
+            [](const BoxCollider& b) { return b.enabled() && !b.isTrigger; }))
+      bottom = box->worldBounds().min.y;
+    // The ground a shot would strike there: the terrain's triangles (their bilinear
+    // height where the ray finds none), the floor around them.
     float ground = floorY;
-    if (impl_->terrain && impl_->terrain->contains(p.x, p.z)) {
-      ground = impl_->terrain->heightAt(p.x, p.z);
-      const Vec3 from{p.x, impl_->groundMaxY + 1, p.z};
-      if (auto hit = impl_->rayGround(from, {0, -1, 0}, impl_->groundMaxY - impl_->groundMinY + 2, floorY))
-        ground = hit->point.y;
-    }
+    if (impl_->terrain && impl_->terrain->contains(p.x, p.z)) ground = impl_->groundUnder(p.x, p.z, floorY);
     body->grounded_ = bottom <= ground + 1e-4f && body->velocity.y <= 0;
     if (bottom < ground) {
       p.y += ground - bottom;

@@ -14,12 +14,15 @@
 // are the object's world rotation, the extent is size × lossy scale along
 // those axes. worldBounds() is the axis-aligned box around that.
 //
-// Behind it (physics.cpp): a btCollisionWorld with a btDbvtBroadphase. Every
-// collider that is enabled on an active object has a collision object there
-// (added in onEnable, removed in onDisable, so on deactivation and destroy
-// too); the World's terrain is a btHeightfieldTerrainShape with the same
-// cells and triangle split as its navigation mesh. The broad phase only
-// narrows the candidates: entry points and overlaps are computed exactly on
+// Behind it (physics.cpp): two btDbvtBroadphases. Every collider that is enabled
+// on an active object is in the rays' one, with the other colliders under its root
+// object (a ray meets a dragon's padded bounds first, then tests its boxes), from
+// onEnable to onDisable (so to deactivation and destroy too); the ones that can
+// touch something are also in the contact phase's. The World's terrain is walked
+// by rays cell by cell (physics_ground.hpp), as the triangles of Bullet's
+// height-field shape over it, with the same cells and triangle split as its
+// navigation mesh. The broad phases only
+// narrow the candidates: entry points and overlaps are computed exactly on
 // the oriented boxes (a ray at a box's face reports that face's plane, and
 // boxes whose faces merely touch do not overlap), where Bullet's own convex
 // tests round box corners by a margin.

@@ -120,16 +120,19 @@ ClickResult clickAsPointer(Button& button) {
   auto* rect = button.getComponent<Rect>();
   if (rect) {
     Vec2 at = rect->screenCenter();
-    // The topmost catcher: the last one in hierarchy (creation) order containing the point.
+    // The topmost catcher: the last one in hierarchy (creation) order containing the point,
+    // sought from the last object down (a bot retries a covered button every frame).
     const GameObject* top = nullptr;
-    for (auto& o : button.engine().objects()) {
-      if (o->isDestroyed() || !o->activeInHierarchy()) continue;
-      auto* r = o->getComponent<Rect>();
-      if (!r || !r->contains(at)) continue;
-      bool catches = o->getComponent<Button>() != nullptr;
-      if (auto* img = o->getComponent<Image>()) catches = catches || (img->raycastTarget && img->isActiveAndEnabled());
-      if (auto* txt = o->getComponent<Text>()) catches = catches || (txt->raycastTarget && txt->isActiveAndEnabled());
-      if (catches) top = o.get();
+    const auto& objects = button.engine().objects();
+    for (auto it = objects.rbegin(); it != objects.rend() && !top; ++it) {
+      const GameObject& o = **it;
+      if (o.isDestroyed() || !o.activeInHierarchy()) continue;
+      auto* r = o.getComponent<Rect>();
+      if (!r) continue;
+      bool catches = o.getComponent<Button>() != nullptr;
+      if (auto* img = o.getComponent<Image>()) catches = catches || (img->raycastTarget && img->isActiveAndEnabled());
+      if (auto* txt = o.getComponent<Text>()) catches = catches || (txt->raycastTarget && txt->isActiveAndEnabled());
+      if (catches && r->contains(at)) top = &o;
     }
     if (top && !isDescendant(top, &button.gameObject()) && !isDescendant(&button.gameObject(), top))
       return {false, "button '" + button.name() + "' is covered by '" + top->name + "'"};

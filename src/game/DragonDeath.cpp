@@ -4,6 +4,7 @@
 #include "engine/engine.hpp"
 #include "engine/nav_agent.hpp"
 #include "engine/prefs.hpp"
+#include "game/Escort.hpp"
 #include "game/monster.hpp"
 #include "game/waypointmove.hpp"
 #include "kit/health.hpp"
@@ -28,4 +29,5 @@ void dragonDeath(kit::Health& body, int /*deadIndex*/) {
   // Not settled for dragons without a monster; a flying one must leave its
   // path or the path mover would hold the falling body in the sky.
   if (auto* path = dragon.getComponent<waypointmove>()) path->setEnabled(false);
+  if (auto* escort = dragon.getComponent<Escort>()) escort->setEnabled(false);
 }

@@ -8,7 +8,7 @@
 //      win check counts these;
 //   2. a ground dragon's flame object is hidden, its monster and its
 //      NavMeshAgent are disabled (the state step ends for good);
-//   3. a flying dragon's waypointmove is disabled, so the body falls off its path.
+//   3. a flying dragon's waypointmove (or Escort) is disabled, so the body falls off its path.
 // The kit then frees the rigid body (gravity), plays "fly death" and destroys
 // the object 3 s later (kit::Health::destroyDelay). Health runs the death step
 // once per body, so a kill is never counted twice.

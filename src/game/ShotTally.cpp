@@ -20,7 +20,12 @@ void ShotTally::lateUpdate() {
     if (s.head) ++heads;
   }
   if (playing) seconds += engine().time().deltaTime;
-  if (engine::Text* t = line.get()) t->text = text();
+  engine::Text* t = line.get();
+  if (!t) return;
+  const Shown now{t, shots, hits, heads, static_cast<int>(seconds)};
+  if (now == shown_ && !t->text.empty()) return;
+  shown_ = now;
+  t->text = text();
 }
 
 std::string ShotTally::text() const {

@@ -25,4 +25,11 @@ class ShotTally : public engine::Behaviour<ShotTally> {
 
  private:
   uint64_t seen_ = 0;
+  // The figures `line` last showed: the line is formatted again only when one of them
+  // changes (every frame would be a string build a frame, headless runs included).
+  struct Shown {
+    const engine::Text* on = nullptr;
+    int shots = -1, hits = -1, heads = -1, whole = -1;
+    bool operator==(const Shown&) const = default;
+  } shown_;
 };

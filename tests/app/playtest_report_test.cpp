@@ -74,6 +74,33 @@ TEST(PlaytestResults, SummaryPerLevel) {
   EXPECT_NE(text.find("18,3,\"spears 5\",0,-1,3,-1.0"), std::string::npos) << text;
 }
 
+// Runs of different levels played apart read as one run; overlapping or unlike runs do not.
+TEST(PlaytestResults, MergeJoinsRunsOfOtherLevels) {
+  Playtest a = sample("A"), b;
+  b.label = "B";
+  b.levels = {{7, 2, "time 160s, spears 8", {won(70, 9, 8, 8)}}, {7, 1, "time 160s, spears 8", {lost("lost (time)")}}};
+  a.contrast = {{0, 10, 5, 100, 9}, {150, 4, 2, 40, 4}};
+  b.contrast = {{150, 6, 3, 30, 5}};
+  std::string why;
+  auto m = merge({a, b}, &why);
+  ASSERT_TRUE(m) << why;
+  EXPECT_EQ(m->label, "A + B");
+  std::vector<std::pair<int, int>> order;  // (seed, level)
+  for (const LevelResult& l : m->levels) order.emplace_back(l.seed, l.level);
+  EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{1, 2}, {1, 7}, {1, 18}, {2, 2}, {2, 7}, {2, 18}, {3, 2}, {3, 18}}));
+  ASSERT_EQ(m->contrast.size(), 2u);
+  EXPECT_EQ(m->contrast[1].samples, 10);
+  EXPECT_EQ(m->contrast[1].noticed, 9);
+  EXPECT_EQ(summarise(*m).size(), 3u);
+
+  EXPECT_FALSE(merge({a, a}, &why));
+  EXPECT_NE(why.find("level 2 seed 1 is in two runs"), std::string::npos) << why;
+  b.width = 1024;
+  EXPECT_FALSE(merge({a, b}, &why));
+  EXPECT_NE(why.find("window size"), std::string::npos) << why;
+  EXPECT_FALSE(merge({}, &why));
+}
+
 size_t count(const std::string& s, const std::string& what) {
   size_t n = 0;
   for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;

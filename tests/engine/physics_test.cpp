@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,105 @@ TEST(Raycast, TurnedBoxesAreHitWhereTheyAreDrawn) {
   }
 }
 
+// Rays aimed at and around turned boxes, many grazing an edge or a corner: the world
+// reports exactly what each box's own exact test says (the world's cheaper first
+// tests never turn a hit away), nearest first.
+TEST(Raycast, TurnedBoxesAnswerAsTheirExactTestWhereverTheRayPasses) {
+  Engine e;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1, 1);
+  std::vector<BoxCollider*> boxes;
+  for (int i = 0; i < 12; ++i) {
+    auto* o = e.createObject("box" + std::to_string(i));
+    o->transform().localPosition = {u(rng) * 30, u(rng) * 5 + 8, u(rng) * 30};
+    o->transform().localRotation = Quat::euler(u(rng) * 180, u(rng) * 180, u(rng) * 180);
+    boxes.push_back(addBox(o, {1 + std::abs(u(rng)) * 3, 0.2f + std::abs(u(rng)), 1 + std::abs(u(rng)) * 6}, false));
+  }
+  e.step();
+  int hits = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const OrientedBox target = boxes[static_cast<size_t>(i) % boxes.size()]->worldBox();
+    // A point on the box's surface or just off it (a corner, an edge or a face), seen from afar.
+    Vec3 local{target.halfExtents.x * (i % 3 == 0 ? (u(rng) > 0 ? 1.f : -1.f) : u(rng)),
+               target.halfExtents.y * (i % 3 == 1 ? (u(rng) > 0 ? 1.f : -1.f) : u(rng)),
+               target.halfExtents.z * (u(rng) > 0 ? 1.f : -1.f)};
+    local = local * (1 + u(rng) * 1e-3f);
+    Vec3 aim = target.center + target.rotation.rotate(local);
+    Vec3 origin = aim + Vec3{u(rng), u(rng), u(rng)}.normalized() * 60;
+    if (i % 4 == 3) {
+      // Clipping the tip of the corner that sticks out furthest along a world axis,
+      // level with the face of the box's bounds there.
+      const Vec3 axis =
+          std::array<Vec3, 3>{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}[static_cast<size_t>(i / 4) % 3];
+      Vec3 tip = target.center;
+      float most = -1e30f;
+      for (int c = 0; c < 8; ++c) {
+        const Vec3 corner = target.center + target.rotation.rotate({target.halfExtents.x * (c & 1 ? 1.f : -1.f),
+                                                                    target.halfExtents.y * (c & 2 ? 1.f : -1.f),
+                                                                    target.halfExtents.z * (c & 4 ? 1.f : -1.f)});
+        if (dot(corner, axis) > most) most = dot(corner, axis), tip = corner;
+      }
+      aim = tip - axis * 2e-4f;
+      Vec3 across = cross(axis, Vec3{u(rng), u(rng), u(rng)}).normalized();
+      origin = aim - across * 60;
+    }
+    const Vec3 towards = aim - origin, dir = towards.normalized();  // as raycast takes it
+    std::optional<float> nearest;
+    Collider* which = nullptr;
+    for (auto* b : boxes)
+      if (auto t = rayBox(b->worldBox(), origin, dir, 200))
+        if (!nearest || *t < *nearest) nearest = t, which = b;
+    const auto hit = raycast(e, origin, towards, 200);
+    ASSERT_EQ(hit.has_value(), nearest.has_value()) << "ray " << i;
+    if (!hit) continue;
+    ++hits;
+    EXPECT_EQ(hit->distance, *nearest) << "ray " << i;
+    EXPECT_EQ(hit->collider, which) << "ray " << i;
+  }
+  EXPECT_GT(hits, 1000);
+  EXPECT_LT(hits, 3900);
+}
+
+// A dragon's boxes are found through their root object's bounds: a hit zone that
+// swings far from the rest, a zone reparented to another root, and a zone that
+// joins in the middle of a query batch are all hit where they are, and no longer
+// where they were.
+TEST(Raycast, BoxesUnderOneRootAreHitWhereverEachOneIs) {
+  Engine e;
+  auto* dragon = e.createObject("dragon");
+  auto* body = e.createObject("body", dragon);
+  auto* wing = e.createObject("wing", dragon);
+  auto* other = e.createObject("other");
+  other->transform().localPosition = {-40, 0, 0};
+  addBox(body, {2, 2, 2}, false);
+  addBox(wing, {2, 2, 2}, false);
+  addBox(other, {2, 2, 2}, false);
+  wing->transform().localPosition = {3, 0, 0};
+  e.step();
+  auto hitAt = [&](float x) {
+    auto h = raycast(e, {x, 20, 0}, {0, -1, 0});
+    return h ? h->collider->name() : std::string("nothing");
+  };
+  EXPECT_EQ(hitAt(3), "wing");
+  wing->transform().localPosition = {60, 0, 0};  // far beyond the dragon's padded bounds
+  EXPECT_EQ(hitAt(60), "wing");
+  EXPECT_EQ(hitAt(3), "nothing");
+  e.step();
+  wing->setParent(other);  // another root: its local place now counts from there
+  EXPECT_EQ(hitAt(20), "wing") << "at -40 + 60 under its new root";
+  EXPECT_EQ(hitAt(60), "nothing");
+  auto* late = e.createObject("late", dragon);
+  late->transform().localPosition = {-15, 0, 0};
+  late->setActive(false);
+  addBox(late, {2, 2, 2}, false);
+  {
+    RayQueryBatch batch(e);
+    EXPECT_EQ(hitAt(0), "body");
+    late->setActive(true);  // joins inside the batch: seen by the next ray
+    EXPECT_EQ(hitAt(-15), "late");
+  }
+}
+
 TEST(Raycast, TurningAnObjectMovesItsBoxForTheNextRay) {
   Engine e;
   auto* dragon = e.createObject("dragon");
@@ -738,6 +838,31 @@ TEST(Rigidbodies, ABodyMadeNonKinematicFallsAndRestsOnTheTerrain) {
     EXPECT_EQ(body->velocity, Vec3{}) << c.what;
     EXPECT_FLOAT_EQ(dragon->transform().position().x, 3) << c.what;
   }
+}
+
+// A resting body asks for the ground at the same spot every step; when the land
+// under it changes (another terrain, or one raised), it rests on the new ground.
+TEST(Rigidbodies, ARestingBodyFollowsTheGroundWhenTheTerrainChanges) {
+  Engine e;
+  auto flat = [](float height) {
+    return std::make_shared<const Terrain>(*Terrain::fromHeights(4, 4, 10, std::vector<float>(25, height)));
+  };
+  World* world = e.createObject("ground")->addComponentWith<World>([&](World& w) {
+    w.terrain = flat(5);
+    w.buildNavMesh = false;
+  });
+  auto* dragon = e.createObject("dragon");
+  dragon->transform().localPosition = {3, 6, -4};
+  dragon->addComponent<Rigidbody>();
+  addBox(dragon, {2, 2, 2}, false);
+  e.runFrames(60);
+  ASSERT_FLOAT_EQ(dragon->transform().position().y, 6) << "rests on its box at 5";
+  world->terrain = flat(8);  // the same spot, higher ground
+  e.runFrames(2);
+  EXPECT_FLOAT_EQ(dragon->transform().position().y, 9) << "lifted onto the new ground";
+  world->terrain = flat(2);
+  e.runFrames(120);
+  EXPECT_FLOAT_EQ(dragon->transform().position().y, 3) << "fallen onto the lower ground";
 }
 
 TEST(Rigidbodies, WithoutGravityABodyKeepsItsVelocity) {

@@ -1,13 +1,19 @@
 // The spear levels that have fewer spears than dragons, played with their dragons
-// moving as in play: lines that fell two come every few seconds, and a player who
-// knows where every dragon is wins each of them within its spears.
+// moving as in play: lines that fell two come every few seconds, the lines a level
+// needs are open together for a good while after the first seconds (on level 18,
+// whose second line once came only from two chasers in a file, they were open
+// together only in its first few seconds), and a player who knows where every
+// dragon is wins each of them within its spears.
 //
 // The figures behind them (lines a minute over ten seeds, the aimer's wins):
 //   build/tests/game_tests --gtest_filter='*SpearLinesTable*' --gtest_also_run_disabled_tests
+// (SPEAR_PROBE_LEVEL=18: that level only).
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
 
+#include "game/LevelTable.hpp"
+#include "game/scene/Flights.hpp"
 #include "spear_lines_probe.hpp"
 
 namespace {
@@ -20,14 +26,21 @@ const SpearLevel kLevels[] = {{6, 2}, {17, 1}, {18, 2}, {23, 2}, {27, 3}, {28, 3
 
 class SpearLines : public SpearLinesProbe, public ::testing::WithParamInterface<SpearLevel> {};
 
-TEST_P(SpearLines, LinesThatFellTwoComeEveryFewSeconds) {
+TEST_P(SpearLines, LinesThatFellTwoComeEveryFewSecondsAndAllTheLevelNeedsOpenTogether) {
   const SpearLevel& c = GetParam();
   for (uint32_t seed : {1u, 2u}) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    const Lines lines = measureLines(c.level, seed, 60);
+    const Lines lines = measureLines(c.level, seed, 120);
     ASSERT_TRUE(gc().IsSpear);
     EXPECT_EQ(gc().EnemiesNum - gc().spearCount, c.lines);
-    EXPECT_GE(lines.perMinute(), 2.0) << lines.count << " lines in " << lines.seconds << " s";
+    // Lines that come and go (pairs on their rings); an escort's line opens once and
+    // stays open while its chaser is within reach.
+    if (flights::escortsFor(*levelRow(c.level)).empty()) {
+      EXPECT_GE(lines.perMinute(), 2.0) << lines.count << " lines in " << lines.seconds << " s";
+    }
+    // Level 18's chasers walk some 30 s before the first is within an escort's reach.
+    EXPECT_LE(lines.longestWait, 45) << "s without a line";
+    EXPECT_GE(lines.allOpenSeconds, 20) << "s of " << lines.seconds << " s";
   }
 }
 
@@ -51,9 +64,13 @@ INSTANTIATE_TEST_SUITE_P(Levels, SpearLines, ::testing::ValuesIn(kLevels),
 // with none, and the aimer's wins with their times.
 class SpearLinesTable : public SpearLinesProbe {};
 TEST_F(SpearLinesTable, DISABLED_PerLevelOverTenSeeds) {
-  std::printf("level  lines/min (mean, min-max)  seeds without a line  aimer wins  aimer seconds (mean)\n");
+  std::printf(
+      "level  lines/min (mean, min-max)  seeds without a line  all lines open (share of time, mean, min)  "
+      "longest wait s (max)  aimer wins  aimer seconds (mean)\n");
+  const char* only = std::getenv("SPEAR_PROBE_LEVEL");
   for (const SpearLevel& c : kLevels) {
-    double sum = 0, lo = 1e9, hi = 0, won = 0, secs = 0;
+    if (only && std::atoi(only) != c.level) continue;
+    double sum = 0, lo = 1e9, hi = 0, won = 0, secs = 0, share = 0, shareLo = 1, wait = 0;
     int none = 0;
     for (uint32_t seed = 1; seed <= 10; ++seed) {
       const Lines l = measureLines(c.level, seed, 120);
@@ -61,20 +78,24 @@ TEST_F(SpearLinesTable, DISABLED_PerLevelOverTenSeeds) {
       lo = std::min(lo, l.perMinute());
       hi = std::max(hi, l.perMinute());
       none += l.count == 0;
+      share += l.allOpenShare();
+      shareLo = std::min(shareLo, l.allOpenShare());
+      wait = std::max(wait, l.longestWait);
       const AimerRun r = instantAimer(c.level, seed);
       if (std::getenv("SPEAR_PROBE_TRACE")) {
         std::printf("  level %d seed %u: %s in %.1f s, kills per spear:", c.level, seed, r.won ? "won" : "lost",
                     r.seconds);
         for (int k : r.killsPerSpear) std::printf(" %d", k);
-        std::printf("; %.2f lines/min\n", l.perMinute());
+        std::printf("; %.2f lines/min, all open %.0f %%\n", l.perMinute(), 100 * l.allOpenShare());
       }
       if (r.won) {
         ++won;
         secs += r.seconds;
       }
     }
-    std::printf("%-6d %5.2f (%.2f-%.2f)             %2d                   %2.0f/10       %.1f\n", c.level, sum / 10, lo,
-                hi, none, won, won > 0 ? secs / won : 0.0);
+    std::printf("%-6d %5.2f (%.2f-%.2f)             %2d                    %3.0f %% (%3.0f %%)                      "
+                "%5.1f                 %2.0f/10       %.1f\n",
+                c.level, sum / 10, lo, hi, none, 100 * share / 10, 100 * shareLo, wait, won, won > 0 ? secs / won : 0.0);
     std::fflush(stdout);
   }
 }

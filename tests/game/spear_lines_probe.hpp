@@ -5,7 +5,12 @@
 //   measureLines(level, seed, seconds)   two-kill lines seen from the vantage point: two
 //                                        living dragons' heads on one line, by the gun's own
 //                                        Gun::wouldStrike, for at least kLineSeconds; a line
-//                                        is counted once per pair of dragons per time it opens
+//                                        is counted once per pair of dragons per time it opens;
+//                                        and the time in which as many such lines are open at
+//                                        once, through different dragons, as the level needs
+//                                        and the longest wait for any line (both from
+//                                        kSettleSeconds on: lines gone before a player has
+//                                        found the dragons help no one)
 //   instantAimer(level, seed)            a player who knows every position and turns at once:
 //                                        through the mouse's path (look deltas) and the fire
 //                                        button, it throws a spear only where the line fells
@@ -30,11 +35,15 @@
 class SpearLinesProbe : public GameSceneTest {
  protected:
   static constexpr double kLineSeconds = 0.5;
+  static constexpr double kSettleSeconds = 10;
 
   struct Lines {
-    int count = 0;       // lines open for kLineSeconds or more
-    double seconds = 0;  // time watched
+    int count = 0;            // lines open for kLineSeconds or more
+    double seconds = 0;       // time watched
+    double allOpenSeconds = 0;  // ... from kSettleSeconds on, in which the lines the level needs were open at once
     double perMinute() const { return seconds > 0 ? count * 60.0 / seconds : 0; }
+    double longestWait = 0;     // ... the longest time with no such line open
+    double allOpenShare() const { return seconds > 0 ? allOpenSeconds / seconds : 0; }
   };
   struct AimerRun {
     bool won = false;
@@ -108,6 +117,21 @@ class SpearLinesProbe : public GameSceneTest {
     return best;
   }
 
+  // The most open lines that share no dragon.
+  static int disjoint(const std::vector<std::pair<uint64_t, uint64_t>>& pairs, size_t from = 0,
+                      std::vector<uint64_t> used = {}) {
+    int best = 0;
+    for (size_t k = from; k < pairs.size(); ++k) {
+      const auto [a, b] = pairs[k];
+      if (std::count(used.begin(), used.end(), a) || std::count(used.begin(), used.end(), b)) continue;
+      auto more = used;
+      more.push_back(a);
+      more.push_back(b);
+      best = std::max(best, 1 + disjoint(pairs, k + 1, more));
+    }
+    return best;
+  }
+
   Lines measureLines(int level, uint32_t seed, double seconds) {
     setDragonRandomSeed(seed);
     play(level);
@@ -116,6 +140,7 @@ class SpearLinesProbe : public GameSceneTest {
     const double frame = 1.0 / 60;
     const int frames = static_cast<int>(seconds * 60);
     const int needed = static_cast<int>(std::ceil(kLineSeconds / frame));
+    double waiting = 0;
     for (int f = 0; f < frames && !gc().IsEnd; ++f) {
       e.step();
       std::map<std::pair<uint64_t, uint64_t>, bool> open;
@@ -129,6 +154,13 @@ class SpearLinesProbe : public GameSceneTest {
         }
       }
       for (auto& [key, _] : open) ++runFrames[key];
+      std::vector<std::pair<uint64_t, uint64_t>> pairs;
+      for (auto& [key, _] : open) pairs.push_back(key);
+      if (out.seconds >= kSettleSeconds) {
+        if (disjoint(pairs) >= gc().EnemiesNum - gc().spearCount) out.allOpenSeconds += frame;
+        waiting = pairs.empty() ? waiting + frame : 0;
+        out.longestWait = std::max(out.longestWait, waiting);
+      }
       out.seconds += frame;
     }
     for (auto& [_, n] : runFrames)

@@ -31,8 +31,8 @@ struct Options {
   std::string windowSize = "1280x720";
   bool json = false, trace = false;
   std::string out, csv, report, before, label;
-  // `playtest report`
-  std::string input;
+  // `playtest report`: one run, or several merged
+  std::vector<std::string> inputs;
 };
 
 std::optional<std::pair<int, int>> parseRange(const std::string& text, int lo, int hi) {
@@ -227,15 +227,27 @@ std::function<std::optional<int>()> addPlaytestCommand(CLI::App& cli) {
   cmd->add_option("--label", o->label, "a name for this run (e.g. the commit), kept in the JSON");
   cmd->add_flag("--trace", o->trace, "the person's percepts and moves on stderr");
   auto* rep = cmd->add_subcommand("report", "the table and page of a stored run, without playing");
-  rep->add_option("RUN", o->input, "a run's JSON (from --out or --json)")->required();
+  rep->add_option("RUN", o->inputs, "a run's JSON (from --out or --json); several are merged into one run")
+      ->required();
   rep->add_option("--before", o->before, "an earlier run's JSON");
+  rep->add_option("--out", o->out, "write the run (the merged run) as JSON to FILE");
   rep->add_option("--report", o->report, "the HTML page to write");
   rep->add_option("--csv", o->csv, "one line per level and seed");
   return [cmd, rep, o]() -> std::optional<int> {
     if (!*cmd) return std::nullopt;
     if (*rep) {
-      auto run = readRun(o->input, std::cerr);
-      if (!run) return 2;
+      std::vector<Playtest> runs;
+      for (const std::string& path : o->inputs) {
+        auto run = readRun(path, std::cerr);
+        if (!run) return 2;
+        runs.push_back(std::move(*run));
+      }
+      std::string why;
+      auto run = merge(runs, &why);
+      if (!run) {
+        std::cerr << "playtest: cannot merge: " << why << "\n";
+        return 2;
+      }
       return finish(*run, *o, std::cout, std::cerr);
     }
     return runPlaytest(*o, std::cout, std::cerr);

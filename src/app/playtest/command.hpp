@@ -4,7 +4,8 @@
 //   skyreach playtest [--levels A-B] [--seeds A-B] [--jobs N] [--tries N]
 //                     [--window-size WxH] [--json] [--out FILE] [--csv FILE]
 //                     [--report FILE.html [--before OLD.json]] [--label TEXT] [--trace]
-//   skyreach playtest report NEW.json [--before OLD.json] --report FILE.html
+//   skyreach playtest report NEW.json [MORE.json ...] [--before OLD.json] [--report FILE.html]
+//                            [--out MERGED.json]   (several runs: merged into one)
 //
 // Each seed is played in its own process (the GL context and the game's singletons
 // are one per process), `--jobs` at a time, and the results merged in seed order, so

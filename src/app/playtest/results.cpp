@@ -94,6 +94,35 @@ void Playtest::addContrast(const std::vector<ContrastBand>& bands) {
             [](const ContrastBand& a, const ContrastBand& b) { return a.from < b.from; });
 }
 
+std::optional<Playtest> merge(const std::vector<Playtest>& runs, std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<Playtest> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  if (runs.empty()) return fail("no runs to merge");
+  Playtest out;
+  out.maxTries = runs.front().maxTries;
+  out.width = runs.front().width;
+  out.height = runs.front().height;
+  std::map<std::pair<int, int>, size_t> seen;  // (seed, level) -> run
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const Playtest& p = runs[r];
+    if (p.width != out.width || p.height != out.height || p.maxTries != out.maxTries)
+      return fail("run " + std::to_string(r + 1) + " was played at another window size or number of tries");
+    for (const LevelResult& l : p.levels)
+      if (!seen.emplace(std::make_pair(l.seed, l.level), r).second)
+        return fail("level " + std::to_string(l.level) + " seed " + std::to_string(l.seed) + " is in two runs");
+    out.levels.insert(out.levels.end(), p.levels.begin(), p.levels.end());
+    out.addContrast(p.contrast);
+    if (!p.label.empty() && out.label.find(p.label) == std::string::npos)
+      out.label += (out.label.empty() ? "" : " + ") + p.label;
+  }
+  std::stable_sort(out.levels.begin(), out.levels.end(), [](const LevelResult& a, const LevelResult& b) {
+    return a.seed != b.seed ? a.seed < b.seed : a.level < b.level;
+  });
+  return out;
+}
+
 std::string formatContrast(const std::vector<ContrastBand>& bands) {
   std::ostringstream s;
   char line[160];

@@ -4,6 +4,7 @@
 //
 //   Playtest            every level result of a run, with the run's settings
 //   toJson / fromJson   the stored form (`--json`, `--before`, the workers' files)
+//   merge               runs of other levels or seeds (same window and tries) as one
 //   writeCsv            one line per level and seed
 //   summarise           per level over the seeds: first-try wins, wins within N tries,
 //                       mean tries and time to the win, shots, hits, head hits, losses
@@ -63,6 +64,10 @@ nlohmann::json toJson(const Playtest& p);
 // None, with `error`, when the text is not a playtest.
 std::optional<Playtest> fromJson(const nlohmann::json& j, std::string* error);
 void writeCsv(const Playtest& p, std::ostream& out);
+// The runs' levels by seed then level, their contrast summed, their labels joined with
+// " + ". None, with `error`, when their window sizes or tries differ or a level and
+// seed is in two of them.
+std::optional<Playtest> merge(const std::vector<Playtest>& runs, std::string* error);
 
 struct LevelSummary {
   int level = 0;

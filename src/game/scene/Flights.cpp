@@ -19,6 +19,14 @@ Vec3 along(float yawDeg, float pitchDeg) {
   return {std::sin(y) * std::cos(p), std::sin(p), std::cos(y) * std::cos(p)};
 }
 
+// Escorts give one line per free flyer where pairs give one per two.
+bool escorted(const LevelRow& row) {
+  const int chasers = row.attackingEnemies.value_or(0);
+  if (!row.spearCount || *row.spearCount >= row.enemiesNum || chasers < 1) return false;
+  const int wanted = row.enemiesNum - *row.spearCount;
+  return (row.enemiesNum - chasers) / 2 < wanted;
+}
+
 }  // namespace
 
 void pairRing(Vec3 eye, float radius, const Ground& ground, std::vector<Vec3>* leaderOut,
@@ -63,7 +71,7 @@ void pairRing(Vec3 eye, float radius, const Ground& ground, std::vector<Vec3>* l
 
 std::vector<Flight> flightsFor(const LevelRow& row, Vec3 eye, const Ground& ground) {
   std::vector<Flight> out;
-  if (!row.spearCount || *row.spearCount >= row.enemiesNum) return out;
+  if (!row.spearCount || *row.spearCount >= row.enemiesNum || escorted(row)) return out;
   const int free = row.enemiesNum - row.attackingEnemies.value_or(0);
   // Every free dragon that can be paired is, beyond the lines the level needs: a
   // player short of spears waits for a second dragon beside the one in the
@@ -89,19 +97,17 @@ std::vector<Flight> flightsFor(const LevelRow& row, Vec3 eye, const Ground& grou
   return out;
 }
 
-std::vector<Vec3> chaserFile(const LevelRow& row, Vec3 eye, const Ground& ground) {
-  std::vector<Vec3> out;
+std::vector<EscortPlan> escortsFor(const LevelRow& row) {
+  std::vector<EscortPlan> out;
+  if (!escorted(row)) return out;
   const int chasers = row.attackingEnemies.value_or(0);
-  if (!row.spearCount || *row.spearCount >= row.enemiesNum || chasers < 2) return out;
-  const int wanted = row.enemiesNum - *row.spearCount;
-  const int pairs = std::min(wanted, (row.enemiesNum - chasers) / 2);
-  if (pairs >= wanted) return out;
-  const Vec3 ahead = Vec3{-eye.x, 0, -eye.z}.normalized();
-  for (int i = 0; i < chasers; ++i) {
-    const Vec3 p = eye + ahead * (kFileStart + kFileGap * static_cast<float>(i));
-    out.push_back({p.x, ground(p.x, p.z), p.z});
-  }
+  for (int i = chasers; i < row.enemiesNum && i - chasers < chasers; ++i) out.push_back({i, i - chasers});
   return out;
+}
+
+Vec3 loneChaserStart(Vec3 eye) {
+  const float a = std::atan2(eye.z, eye.x) + kLoneTurn * engine::kDeg2Rad;
+  return {kLoneRadius * std::cos(a), 0, kLoneRadius * std::sin(a)};
 }
 
 }  // namespace flights

@@ -5,13 +5,15 @@
 //
 //   flightsFor(row, eye, ground)   the pairs of a level (none on other levels)
 //   pairRing(eye, radius, ...)     one pair's routes, a ring round the eye
+//   escortsFor(row)                the flyers that keep beside a chaser instead
+//   loneChaserStart(eye)           where a chaser no flyer keeps starts
 //
 // How many: a level needs (dragons - spears) lines that fell two; each pair
 // gives one, and every dragon that can be paired is (a lone one gives a player
 // who waits for a line nothing to wait for). Pairs are taken from the last dragons that take part, two
 // neighbours in the Enemies order each, never from the first AttackingEnemies
-// (they stay ground chasers). A level whose chasers leave too few dragons gets
-// the pairs the rest can make.
+// (they stay ground chasers). A level whose chasers leave too few dragons for
+// the pairs it needs gets escorts instead (escortsFor).
 //
 // The route: a ring round the vantage point, the follower on the same rays
 // from the eye farther out (see pairRing), so the pair's heads lie on one line
@@ -72,12 +74,33 @@ void pairRing(engine::Vec3 eye, float radius, const Ground& ground, std::vector<
 // The level's pairs; `eye` is where the player's camera stands.
 std::vector<Flight> flightsFor(const LevelRow& row, engine::Vec3 eye, const Ground& ground);
 
-// Where the chasers start on a level whose pairs fall short of the lines it
-// needs (its chasers leave too few flyers): in a file on the plain, straight out
-// from the vantage point, kFileGap apart. They chase along one straight path, so
-// their heads line up from the eye while they cross the plain. Empty elsewhere.
-inline constexpr float kFileStart = 240;  // units from the eye (level) to the file's head
-inline constexpr float kFileGap = 9;      // units between chasers
-std::vector<engine::Vec3> chaserFile(const LevelRow& row, engine::Vec3 eye, const Ground& ground);
+// Escorts: on a level whose pairs fall short of the lines it needs (its chasers
+// leave too few flyers), each free flyer keeps beside one chaser instead, on the
+// line from the eye through the chaser's head (Escort.hpp), so that a spear
+// fells the two wherever the chaser walks: one line per free flyer, with no
+// waiting for two walkers to line up. The flyers take the chasers in order.
+// Empty where the pairs give the lines (flightsFor makes no pair then).
+inline constexpr float kEscortGap = kFollowGap;  // units from the chaser's head toward the eye
+// ... and lower, so that the top of the chaser's head shows over the escort's (the
+// escort facing the eye would hide it whole): a person sees the second dragon on
+// the line and the head's 1.5 units leave the line through both most of the head.
+inline constexpr float kEscortDrop = 0.3f;
+// Units from the eye to the chaser's head within which the escort keeps on the
+// line: farther out a head is too small to be aimed at, and a line there would
+// only draw spears that strike bodies.
+inline constexpr float kEscortReach = 220;
+struct EscortPlan {
+  int escort = 0, chaser = 0;  // indices into Enemies
+};
+std::vector<EscortPlan> escortsFor(const LevelRow& row);
+
+// Where a chaser that no flyer keeps starts (the plan's leftover chasers): on
+// the plain's rim kLoneTurn degrees round the middle from the vantage point, off
+// to the side of the view. It comes in apart from the escorted pairs, so that it
+// never stands on their lines, and a player short of spears is not drawn to a
+// dragon that will never have a second on its line. Horizontal coordinates.
+inline constexpr float kLoneTurn = 60;     // degrees
+inline constexpr float kLoneRadius = 340;  // units from the middle (the plain reaches 350)
+engine::Vec3 loneChaserStart(engine::Vec3 eye);
 
 }  // namespace flights

@@ -27,6 +27,7 @@
 #include "engine/world.hpp"
 #include "game/ControlHint.hpp"
 #include "game/DragonFactory.hpp"
+#include "game/Escort.hpp"
 #include "game/GameController.hpp"
 #include "game/LevelTable.hpp"
 #include "game/ShotTally.hpp"
@@ -236,25 +237,32 @@ void buildPlayer(engine::Engine& e, GameController* gc) {
 }
 
 // Eight dragons: the first three walk (the attacking ones), then a mix. On a
-// level with fewer spears than dragons some fly as pairs (Flights.hpp): the
-// scene is laid out for the level the controller will set up.
+// level with fewer spears than dragons some fly as pairs, or beside a chaser
+// (Flights.hpp): the scene is laid out for the level the controller will set up.
 void buildDragons(engine::Engine& e, GameController* gc, const Lands& lands) {
   std::vector<flights::Flight> pairs;
-  std::vector<Vec3> file;  // chasers' starts, when they walk in a file
+  std::vector<flights::EscortPlan> escorts;
+  flights::Ground ground;
+  int chasers = 0;
+  Vec3 eye;
   if (const LevelRow* row = levelRow(e.prefs().getInt(prefs_keys::CLevel, prefs_keys::kCLevelDefaultForLevelSetup))) {
     const auto land = lands.terrain[row->land];
-    const Vec3 eye = gc->PlayerPosition[static_cast<size_t>(row->position)]->transform().position() +
-                     Vec3{0, GameController::kStandHeight, 0};
-    const flights::Ground ground = [land](float x, float z) { return land->heightAt(x, z); };
+    eye = gc->PlayerPosition[static_cast<size_t>(row->position)]->transform().position() +
+          Vec3{0, GameController::kStandHeight, 0};
+    ground = [land](float x, float z) { return land->heightAt(x, z); };
     pairs = flights::flightsFor(*row, eye, ground);
-    file = flights::chaserFile(*row, eye, ground);
+    escorts = flights::escortsFor(*row);
+    chasers = row->attackingEnemies.value_or(0);
   }
   auto* enemies = e.createObject("Enemies");
   for (int i = 0; i < 8; ++i) {
-    bool ground = i < 3 || i % 2 == 0;
+    bool walks = i < 3 || i % 2 == 0;
     const flights::Flight* flight = nullptr;
     for (const auto& f : pairs)
       if (f.leader == i || f.follower == i || f.third == i) flight = &f;
+    const flights::EscortPlan* escort = nullptr;
+    for (const auto& p : escorts)
+      if (p.escort == i) escort = &p;
     GameObject* dragon;
     if (flight) {
       FlyingDragonDef def;
@@ -265,12 +273,33 @@ void buildDragons(engine::Engine& e, GameController* gc, const Lands& lands) {
       def.percentsPerSecond = flight->lapsPerSecond;
       def.startFraction = flight->leader == i ? flight->leaderStart : flight->followerStart;
       dragon = makeFlyingDragon(e, def);
-    } else if (ground) {
+    } else if (escort) {
+      FlyingDragonDef def;
+      def.name = "FlyingDragon" + std::to_string(i);
+      def.useRoute = false;
+      const Vec3 chaserAt = gc->Enemies[static_cast<size_t>(escort->chaser)]->transform().position();
+      def.position = chaserAt + Vec3{0, flights::kHeadUp, 0};  // beside its chaser until its first frame
+      dragon = makeFlyingDragon(e, def);
+      dragon->addComponentWith<Escort>([&](Escort& x) {
+        // Its own chaser first, then any other, should its own fall first.
+        x.chasers.emplace_back(gc->Enemies[static_cast<size_t>(escort->chaser)].get());
+        for (int c = 0; c < chasers; ++c)
+          if (c != escort->chaser) x.chasers.emplace_back(gc->Enemies[static_cast<size_t>(c)].get());
+        if (auto* player = e.findWithTag("Player")) x.eye = player->findChild("Camera");
+        x.gap = -flights::kEscortGap;
+        x.rise = -flights::kEscortDrop;
+        x.reach = flights::kEscortReach;
+        x.ground = ground;
+      });
+    } else if (walks) {
       GroundDragonDef def;
       def.name = "GroundDragon" + std::to_string(i);
-      def.position = i < static_cast<int>(file.size())
-                         ? file[static_cast<size_t>(i)]
-                         : onPlain(lands, 40.0f * static_cast<float>(i), 120.0f + 15.0f * static_cast<float>(i));
+      def.position = onPlain(lands, 40.0f * static_cast<float>(i), 120.0f + 15.0f * static_cast<float>(i));
+      const bool kept = std::any_of(escorts.begin(), escorts.end(), [&](const auto& p) { return p.chaser == i; });
+      if (i < chasers && !escorts.empty() && !kept) {  // a chaser no flyer keeps
+        const Vec3 at = flights::loneChaserStart(eye);
+        def.position = {at.x, lands.lowest(at.x, at.z), at.z};
+      }
       def.IsAttacking = i % 3 == 1;
       dragon = makeGroundDragon(e, def);
     } else {

@@ -16,8 +16,8 @@
 //   "Enemies"                eight dragons: 0-2 ground, then flying, ground,
 //                            flying, ground, flying; laid out for the level saved
 //                            under "CLevel": on a level with fewer spears than
-//                            dragons some fly as pairs and its chasers may start
-//                            in a file (Flights.hpp)
+//                            dragons some fly as pairs, or each beside a chaser
+//                            (Flights.hpp, Escort.hpp)
 //   "Fire0".."Fire13"        tagged "Fire", hidden at start
 //   "Canvas"                 every panel and label, named after the field that
 //                            references it, buttons named after their operation

@@ -22,6 +22,8 @@
 //                                        at the view's edge points at it
 //   session_scripts flights OUT.jsonl    level 6 through the scope: a flying pair lined up
 //   session_scripts winghit OUT.jsonl    level 6 through the scope: a spear through a wing
+//   session_scripts escort OUT.jsonl     level 18 through the scope: a chaser and the flyer
+//                                        beside it lined up
 //
 // The run is the window's scripted run (fixed step, no auto-presenter), so the network's
 // full-screen ads stay up until closed: the player's clicks on them ("AdClose",
@@ -458,7 +460,21 @@ engine::Vec3 zoneCentre(engine::GameObject& dragon, const char* zone) {
   return n ? sum / static_cast<float>(n) : dragon.transform().position();
 }
 
-// Level 6 through the scope: a flying pair lined up, the follower's head behind the leader's.
+// Through the scope the shot goes where the picture's centre is, which wanders with the
+// gun's sway: the look that puts the swayed line on `want`.
+engine::Vec2 steadiedLook(engine::Engine& e, kit::Gun& gun, engine::Vec2 want) {
+  auto* input = e.findObjectOfType<kit::PlayerInput>();
+  engine::Vec2 look = want;
+  for (int i = 0; i < 3; ++i) {
+    app::setPlayerLook(e, look);
+    const engine::Vec2 swayed = anglesTo(e, input->cameraObject->transform().position() + gun.aimDirection() * 100.0f);
+    look = look + (want - swayed);
+  }
+  return look;
+}
+
+// Level 6 through the scope: a flying pair on its ring round the eye, the follower's head
+// behind the leader's.
 void flights(Session& s) {
   toLevelList(s, 5);
   s.click("LevelLoad 6");
@@ -478,27 +494,61 @@ void flights(Session& s) {
   };
   auto lined = [&] {
     const engine::Vec3 eye = input->cameraObject->transform().position();
-    const auto [near, far] = heads();
+    const engine::Vec3 near = heads().first;
     int headsOnLine = 0;
     for (const auto& st : gun->wouldStrike(eye, (near - eye).normalized()).strikes) headsOnLine += st.head;
-    // Flying at the eye, heads first, not yet close.
-    const engine::GameObject* front =
-        engine::distance(zoneCentre(*leader, "Head"), eye) < engine::distance(zoneCentre(*follower, "Head"), eye)
-            ? leader
-            : follower;
-    const bool toward = engine::dot(front->transform().forward(), eye - front->transform().position()) > 0;
-    return headsOnLine >= 2 && toward && engine::distance(near, eye) > 150 && engine::distance(near, eye) < 230;
+    // Round the eye on their ring, side-on, in the lens's middle distance.
+    return headsOnLine >= 2 && engine::distance(near, eye) < 150;
   };
   s.zoom();
   s.until(lined, 60 * 60, [&] {
-    if (e.frame() % 2 == 0) s.look(anglesTo(e, heads().first));
+    if (e.frame() % 2 == 0) s.look(steadiedLook(e, *gun, anglesTo(e, heads().first)));
   });
   s.until([] { return false; }, 20,
           [&] {
-            if (e.frame() % 2 == 0) s.look(anglesTo(e, heads().first));
+            if (e.frame() % 2 == 0) s.look(steadiedLook(e, *gun, anglesTo(e, heads().first)));
           });
+  s.look(steadiedLook(e, *gun, anglesTo(e, heads().first)));
   if (!lined()) std::cerr << "the pair was not lined up at the picture\n";
   s.shot("flight_pair_lined_up");
+  s.steps(2);
+}
+
+// Level 18 through the scope: a ground chaser and the flyer that keeps beside it on
+// the eye's line, their heads one behind the other.
+void escort(Session& s) {
+  toLevelList(s, 17);
+  s.click("LevelLoad 18");
+  s.until([&] { return s.scene("1") && controller() && controller()->ISstart; }, 300);
+  engine::Engine& e = s.rt.engine();
+  auto* gc = controller();
+  auto* gun = gc->gun->currentGun();
+  auto* input = e.findObjectOfType<kit::PlayerInput>();
+  engine::GameObject* chaser = gc->Enemies[0].get();
+  engine::GameObject* flyer = gc->Enemies[static_cast<size_t>(gc->AttackingEnemies)].get();
+  auto lined = [&] {
+    const engine::Vec3 eye = input->cameraObject->transform().position();
+    const engine::Vec3 head = zoneCentre(*flyer, "Head");
+    int heads = 0;
+    for (const auto& st : gun->wouldStrike(eye, (head - eye).normalized()).strikes) heads += st.head;
+    const float d = engine::distance(zoneCentre(*chaser, "Head"), eye);
+    return heads >= 2 && d > 150 && d < 210;
+  };
+  // The look is set so that the swayed line meets the escort's head.
+  auto steadied = [&](engine::Vec2 want) { return steadiedLook(e, *gun, want); };
+  s.zoom();
+  s.until(lined, 60 * 90, [&] {
+    if (e.frame() % 2 == 0) s.look(steadied(anglesTo(e, zoneCentre(*flyer, "Head"))));
+  });
+  s.until([] { return false; }, 20,
+          [&] {
+            if (e.frame() % 2 == 0) s.look(steadied(anglesTo(e, zoneCentre(*flyer, "Head"))));
+          });
+  s.look(steadied(anglesTo(e, zoneCentre(*flyer, "Head"))));
+  if (!lined())
+    std::cerr << "the chaser and its escort were not lined up at the picture (chaser at "
+              << engine::distance(zoneCentre(*chaser, "Head"), input->cameraObject->transform().position()) << ")\n";
+  s.shot("escort_lined_up");
   s.steps(2);
 }
 
@@ -526,18 +576,8 @@ void wingHit(Session& s) {
     }
     return anglesTo(e, zoneCentre(*flyer, "WingOuterRight"));
   };
-  // Through the scope the shot goes where the picture's centre is, which wanders with
-  // the gun's sway: the look is set so that the swayed line meets the wing.
-  auto steadied = [&](engine::Vec2 want) {
-    engine::Vec2 look = want;
-    for (int i = 0; i < 3; ++i) {
-      app::setPlayerLook(e, look);
-      const engine::Vec2 swayed =
-          anglesTo(e, input->cameraObject->transform().position() + gun->aimDirection() * 100.0f);
-      look = look + (want - swayed);
-    }
-    return look;
-  };
+  // The look is set so that the swayed line meets the wing.
+  auto steadied = [&](engine::Vec2 want) { return steadiedLook(e, *gun, want); };
   s.zoom();
   const auto near = [&] {
     return engine::distance(flyer->transform().position(), input->cameraObject->transform().position()) < 125;
@@ -581,7 +621,7 @@ void harm(Session& s) {
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr
-        << "usage: session_scripts level2|rating|level7|house|dragons|feedback|spear|harm|flights|winghit OUT.jsonl\n";
+        << "usage: session_scripts level2|rating|level7|house|dragons|feedback|spear|harm|flights|winghit|escort OUT.jsonl\n";
     return 2;
   }
   const std::string which = argv[1];
@@ -616,6 +656,7 @@ int main(int argc, char** argv) {
             : which == "harm"     ? "Level 5: the attacker hurts the player; the harm cue"
             : which == "flights"  ? "Level 6 through the scope: a flying pair lined up"
             : which == "winghit"  ? "Level 6 through the scope: a spear through a wing"
+            : which == "escort"   ? "Level 18 through the scope: a chaser and its escort lined up"
                                   : "Level 7 lost (spears), skipped through a rewarded ad, level 8")
         << "; written by tests/frontend/tools/session_scripts\n";
     if (which == "house") out << "# args --ad-fill 0\n";
@@ -627,7 +668,8 @@ int main(int argc, char** argv) {
     } else if (which == "rating") {
       out << "# prefs RateDialog 0\n";
       level2(s);
-    } else if (which == "spear" || which == "harm" || which == "flights" || which == "winghit") {
+    } else if (which == "spear" || which == "harm" || which == "flights" || which == "winghit" ||
+               which == "escort") {
       out << "# prefs RateDialog 1\n";
       rt.prefs().setInt("RateDialog", 1);
       if (which == "spear")
@@ -636,6 +678,8 @@ int main(int argc, char** argv) {
         harm(s);
       else if (which == "flights")
         flights(s);
+      else if (which == "escort")
+        escort(s);
       else
         wingHit(s);
     } else if (which == "house" || which == "dragons" || which == "feedback") {
