@@ -49,7 +49,10 @@ std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error)
   w->window_ =
       SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
   if (!w->window_) return fail("SDL_CreateWindow failed");
-  if (o.iconRgba) w->setIcon(o.iconRgba, o.iconWidth, o.iconHeight);  // a window without one still plays
+  const unsigned char* iconRgba = o.iconRgba;
+  int iconWidth = o.iconWidth, iconHeight = o.iconHeight;
+  if (!iconRgba && o.icon) iconRgba = o.icon(iconWidth, iconHeight);
+  if (iconRgba) w->setIcon(iconRgba, iconWidth, iconHeight);  // a window without one still plays
   SDL_ShowWindow(w->window_);
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) return fail("OpenGL 3.3 core context not available");

@@ -24,6 +24,9 @@ struct WindowSetup {
   // first shown: top row first, R, G, B, A a pixel; null for none. Read during create.
   const unsigned char* iconRgba = nullptr;
   int iconWidth = 0, iconHeight = 0;
+  // Without iconRgba: called once the window exists, before it is shown, for the icon's
+  // pixels (as iconRgba; null for none), which the caller may decode meanwhile.
+  std::function<const unsigned char*(int& width, int& height)> icon;
   int width = 1280;  // pixels
   int height = 720;
   bool resizable = true;

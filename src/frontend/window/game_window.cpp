@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <ostream>
 #include <thread>
@@ -122,11 +123,18 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
   std::string atlasProblem;
   std::jthread builder;
   WindowSetup s = setup;
-  WindowIcon icon;
-  if (!s.iconRgba && icon.rgba) {
-    s.iconRgba = icon.rgba;
-    s.iconWidth = icon.width;
-    s.iconHeight = icon.height;
+  // The icon is decoded on a thread too: the window asks for it once SDL has made it,
+  // tens of milliseconds later, just before showing it.
+  std::future<std::unique_ptr<WindowIcon>> decoding;
+  std::unique_ptr<WindowIcon> icon;
+  if (!s.iconRgba) {
+    decoding = std::async(std::launch::async, [] { return std::make_unique<WindowIcon>(); });
+    s.icon = [&](int& width, int& height) -> const unsigned char* {
+      icon = decoding.get();
+      width = icon->width;
+      height = icon->height;
+      return icon->rgba;
+    };
   }
   if (setup.imgui) {
     builder = std::jthread([a = atlas.get(), &fonts, &atlasProblem, file = shippedFontAtlas()] {
