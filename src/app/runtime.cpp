@@ -154,7 +154,7 @@ Runtime::Runtime(RunOptions options, OpenedData data) : options_(std::move(optio
   // A read-only folder: the store says once that nothing will be saved; the
   // event log keeps its events in memory without a second complaint.
   s.eventLog = std::make_shared<platform::EventLog>(data.writable ? platform::EventLog::pathIn(dataDir_)
-                                                                 : std::filesystem::path());
+                                                                  : std::filesystem::path());
   // Each save of the preferences makes the events before it durable too:
   // after a power cut the log keeps what it held at the last save. (A win's
   // events are posted to the frame after its coins' flush: never ahead.)

@@ -58,7 +58,7 @@ class Runtime {
   // Opens the data folder and the preferences; on failure `error()` says why.
   explicit Runtime(RunOptions options);
   Runtime(RunOptions options, OpenedData data);  // with the folder opened beforehand
-  ~Runtime();  // flushes the preferences (a normal quit)
+  ~Runtime();                                    // flushes the preferences (a normal quit)
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }

@@ -120,8 +120,9 @@ void Window::prepareUi() {
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   unsigned char* alpha = nullptr;
   int w = 0, h = 0;
-  if (!atlas.TexPixelsUseColors && !atlas.TexPixelsRGBA32) atlas.GetTexDataAsAlpha8(&alpha, &w, &h);  // builds it if need be
-  if (!alpha) {  // coloured glyphs: RGBA as the backend makes it
+  if (!atlas.TexPixelsUseColors && !atlas.TexPixelsRGBA32)
+    atlas.GetTexDataAsAlpha8(&alpha, &w, &h);  // builds it if need be
+  if (!alpha) {                                // coloured glyphs: RGBA as the backend makes it
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     atlas.ClearTexData();
     return;

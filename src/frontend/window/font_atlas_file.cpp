@@ -256,7 +256,8 @@ void apply(const AtlasRecord& a, ImFontAtlas& atlas, std::vector<ImFont*>& fonts
       dst.U0 = src.u0, dst.V0 = src.v0, dst.U1 = src.u1, dst.V1 = src.v1;
     }
     font->IndexAdvanceX.resize(static_cast<int>(f.advances.size()));
-    if (!f.advances.empty()) std::memcpy(font->IndexAdvanceX.Data, f.advances.data(), f.advances.size() * sizeof(float));
+    if (!f.advances.empty())
+      std::memcpy(font->IndexAdvanceX.Data, f.advances.data(), f.advances.size() * sizeof(float));
     font->IndexLookup.resize(static_cast<int>(f.lookup.size()));
     if (!f.lookup.empty()) std::memcpy(font->IndexLookup.Data, f.lookup.data(), f.lookup.size() * sizeof(ImWchar));
     font->FallbackGlyph = f.fallbackGlyph < 0 ? nullptr : &font->Glyphs[f.fallbackGlyph];

@@ -21,8 +21,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <thread>
 
