@@ -89,28 +89,48 @@ const char* signalName(int sig) {
   return "a signal";
 }
 
-Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
+OpenedData openData(const RunOptions& options) {
+  OpenedData d;
   // The scenes read ad unit ids and house ads from the assets: without them nothing runs.
   if (assetsDir().empty()) {
-    error_ = findAssetsDir(std::nullopt, executablePath()).error;
-    return;
+    d.error = findAssetsDir(std::nullopt, executablePath()).error;
+    return d;
   }
-  auto dir = engine::resolveDataDir(options_.dataDir);
+  auto dir = engine::resolveDataDir(options.dataDir);
   if (!dir.ok()) {
-    error_ = dir.error;
-    failureStatus_ = 1;
-    return;
+    d.error = dir.error;
+    d.failureStatus = 1;
+    return d;
   }
-  dataDir_ = dir.path;
+  d.dir = dir.path;
+  d.writable = dir.writable;
   // A folder that could not even be made holds nothing to guard: the run plays without saving.
   std::error_code ec;
-  const bool folderThere = std::filesystem::is_directory(dataDir_, ec);
-  if (folderThere) lock_ = engine::DataDirLock::acquire(dataDir_);
-  if (folderThere && !lock_.held()) {
-    error_ = lock_.error();
-    failureStatus_ = lock_.inUse() ? 2 : 1;
+  const bool folderThere = std::filesystem::is_directory(d.dir, ec);
+  if (folderThere) d.lock = engine::DataDirLock::acquire(d.dir);
+  if (folderThere && !d.lock.held()) {
+    d.error = d.lock.error();
+    d.failureStatus = d.lock.inUse() ? 2 : 1;
+    return d;
+  }
+  forgetOldCacheIn(d.dir);
+  // With the folder's lock held no replacement of ours is under way in it: a temporary
+  // file of one is what a crash or a power cut left.
+  if (folderThere) platform::removeAbandonedTempFiles(d.dir);
+  d.prefs = engine::Prefs::open(engine::prefsFilePath(d.dir));
+  return d;
+}
+
+Runtime::Runtime(RunOptions options) : Runtime(options, openData(options)) {}
+
+Runtime::Runtime(RunOptions options, OpenedData data) : options_(std::move(options)) {
+  if (!data.error.empty()) {
+    error_ = std::move(data.error);
+    failureStatus_ = data.failureStatus;
     return;
   }
+  dataDir_ = std::move(data.dir);
+  lock_ = std::move(data.lock);
   installQuitHandlers();
   // Navigation meshes of the three lands come with the game (made at build time, beside
   // the assets); a terrain that differs from the shipped ones has its mesh built once and
@@ -120,11 +140,7 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   if (!assets.has_filename()) assets = assets.parent_path();  // "…/assets/"
   engine::setNavMeshShippedFolder((assets.parent_path() / "navmesh").string());
   engine::setNavMeshCacheFolder(engine::navMeshCacheDir());
-  forgetOldCacheIn(dataDir_);
-  // With the folder's lock held no replacement of ours is under way in it: a temporary
-  // file of one is what a crash or a power cut left.
-  if (folderThere) platform::removeAbandonedTempFiles(dataDir_);
-  prefs_ = engine::Prefs::open(engine::prefsFilePath(dataDir_));
+  prefs_ = std::move(data.prefs);
   std::unique_ptr<engine::Clock> clock;
   const bool manual = options_.headless || options_.fixedStepInWindow;
   if (manual)
@@ -137,8 +153,8 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
   platform::Services s;
   // A read-only folder: the store says once that nothing will be saved; the
   // event log keeps its events in memory without a second complaint.
-  s.eventLog = std::make_shared<platform::EventLog>(dir.writable ? platform::EventLog::pathIn(dataDir_)
-                                                                 : std::filesystem::path());
+  s.eventLog = std::make_shared<platform::EventLog>(data.writable ? platform::EventLog::pathIn(dataDir_)
+                                                                  : std::filesystem::path());
   // Each save of the preferences makes the events before it durable too:
   // after a power cut the log keeps what it held at the last save. (A win's
   // events are posted to the frame after its coins' flush: never ahead.)

@@ -30,6 +30,20 @@ struct RunOptions {
   std::shared_ptr<platform::ads::Backend> adBackend;  // tests: e.g. a scripted network instead of the simulated one
 };
 
+// The data folder made ready for a run: found (made if need be), locked, its old cache
+// files swept, the preferences opened. It needs no engine, so the window has it made on
+// another thread while it starts, before any engine exists (the store then belongs to
+// the thread that runs the engine); a Runtime made without one makes its own.
+struct OpenedData {
+  std::string error;      // set: the run cannot start, for this reason
+  int failureStatus = 0;  // then the exit status (2: the folder is in use)
+  std::string dir;
+  bool writable = true;  // false: a read-only folder, played without saving
+  engine::DataDirLock lock;
+  std::unique_ptr<engine::Prefs> prefs;
+};
+OpenedData openData(const RunOptions& options);
+
 // "SIGTERM", "SIGINT", "SIGHUP" (else "a signal").
 const char* signalName(int sig);
 
@@ -43,7 +57,8 @@ class Runtime {
  public:
   // Opens the data folder and the preferences; on failure `error()` says why.
   explicit Runtime(RunOptions options);
-  ~Runtime();  // flushes the preferences (a normal quit)
+  Runtime(RunOptions options, OpenedData data);  // with the folder opened beforehand
+  ~Runtime();                                    // flushes the preferences (a normal quit)
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }

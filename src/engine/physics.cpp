@@ -318,7 +318,17 @@ struct LayerFilter : btOverlapFilterCallback {
 // colliders in a layer some trigger
 // reacts to; its pairs are the candidate contacts.
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration config;
+  // The dispatcher is only what Bullet's broad phases take to clean pairs: no narrow
+  // phase of Bullet's runs (the exact tests are ours), so its manifold and algorithm
+  // pools stay small (Bullet's defaults reserve 4,096 of each, about 4 MB at start;
+  // past a pool Bullet allocates from the heap).
+  static btDefaultCollisionConstructionInfo smallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 16;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 16;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{smallPools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btDbvtBroadphase contactPhase;

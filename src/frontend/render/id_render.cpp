@@ -90,7 +90,7 @@ struct Mesh {
     for (GLuint i = 0; i < 4; ++i) {
       glEnableVertexAttribArray(3 + i);
       glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(IdInstance),
-                            reinterpret_cast<const void*>(i * 4 * sizeof(float)));
+                            reinterpret_cast<const void*>(static_cast<size_t>(i) * 4 * sizeof(float)));
       glVertexAttribDivisor(3 + i, 1);
     }
     glEnableVertexAttribArray(7);

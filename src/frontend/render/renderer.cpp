@@ -170,7 +170,12 @@ struct Renderer::Impl {
   std::vector<GLint> skyFirsts;
   std::vector<GLsizei> skyCounts;
 
+  // The shaders: built once, by create() or, deferred, by prepare() or the first draw().
+  enum class Programs { NotYet, Built, Failed } programs = Programs::NotYet;
+  std::string programError;
+
   bool init(std::string* error);
+  bool initPrograms(std::string* error);
   void release();
   void ensureTerrain(const RenderFrame& f);
   void setLitUniforms(const Mat4& viewProj, const RenderFrame& f, bool fog);
@@ -182,12 +187,21 @@ struct Renderer::Impl {
   void drawOverlay(const RenderFrame& f, int w, int h);
 };
 
-bool Renderer::Impl::init(std::string* error) {
-  lit = buildProgram(shaders::kLitVertex, shaders::kLitFragment, error);
-  sky = lit ? buildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
-  flame = sky ? buildProgram(shaders::kFlameVertex, shaders::kFlameFragment, error) : 0;
-  overlay = flame ? buildProgram(shaders::kOverlayVertex, shaders::kOverlayFragment, error) : 0;
-  if (!overlay) return false;
+bool Renderer::Impl::initPrograms(std::string* error) {
+  if (programs != Programs::NotYet) {
+    if (programs == Programs::Failed && error) *error = programError;
+    return programs == Programs::Built;
+  }
+  lit = buildProgram(shaders::kLitVertex, shaders::kLitFragment, &programError);
+  sky = lit ? buildProgram(shaders::kSkyVertex, shaders::kSkyFragment, &programError) : 0;
+  flame = sky ? buildProgram(shaders::kFlameVertex, shaders::kFlameFragment, &programError) : 0;
+  overlay = flame ? buildProgram(shaders::kOverlayVertex, shaders::kOverlayFragment, &programError) : 0;
+  if (!overlay) {
+    programs = Programs::Failed;
+    if (error) *error = programError;
+    return false;
+  }
+  programs = Programs::Built;
   litU = {glGetUniformLocation(lit, "uViewProj"), glGetUniformLocation(lit, "uCamPos"),
           glGetUniformLocation(lit, "uSunDir"),   glGetUniformLocation(lit, "uSunColor"),
           glGetUniformLocation(lit, "uAmbient"),  glGetUniformLocation(lit, "uFog"),
@@ -204,7 +218,11 @@ bool Renderer::Impl::init(std::string* error) {
   flameCamPos = glGetUniformLocation(flame, "uCamPos");
   flameFog = glGetUniformLocation(flame, "uFog");
   overlayScreen = glGetUniformLocation(overlay, "uScreen");
+  return true;
+}
 
+bool Renderer::Impl::init(std::string* error) {
+  if (!options.deferPrograms && !initPrograms(error)) return false;
   for (size_t i = 0; i < kPartCount; ++i) parts[i].upload(buildPartMesh(static_cast<Part>(i)));
 
   std::vector<Vec3> dome = buildSkyDome();
@@ -565,8 +583,14 @@ std::unique_ptr<Renderer> Renderer::create(const RendererOptions& options, std::
   return r;
 }
 
+bool Renderer::prepare(std::string* error) { return impl_->initPrograms(error); }
+
 void Renderer::draw(const RenderFrame& f, int width, int height) {
   Impl& d = *impl_;
+  if (!d.initPrograms(nullptr)) {  // the shaders did not build: nothing to draw with
+    clearOnly(f, width, height);
+    return;
+  }
   size_t builds = d.stats.terrainBuilds;
   d.stats = {};
   d.stats.terrainBuilds = builds;

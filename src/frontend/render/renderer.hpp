@@ -45,16 +45,23 @@ struct RendererOptions {
   // ... and cut the quads that cross the silhouette at it (a clip distance), rather than
   // drawing them whole.
   bool clipSkyAtFloor = true;
+  // Build the shaders at prepare() or the first draw() rather than in create(): for a
+  // window whose first frames show no world (its splash screen), which then starts the
+  // sooner by their compile time.
+  bool deferPrograms = false;
 };
 
 class Renderer {
  public:
-  // Null with a message in `error` when a shader fails to build.
+  // Null with a message in `error` when a shader fails to build (unless deferred).
   static std::unique_ptr<Renderer> create(const RendererOptions& options, std::string* error);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // Builds the shaders now if they are deferred and not built yet; false with the
+  // compiler's message in `error` when they do not build (draw() then only clears).
+  bool prepare(std::string* error);
   // Draws the frame into the default framebuffer's back buffer, viewport width x height.
   void draw(const RenderFrame& frame, int width, int height);
   // For a frame whose UI paints over every pixel: the buffers cleared, nothing drawn

@@ -84,7 +84,7 @@ std::shared_ptr<Heightfield> makeSampleHeightfield(int land) {
   f->columns = f->rows = 126;
   f->cellSize = 8.0f;
   f->origin = {-500, 0, -500};
-  f->heights.resize(126 * 126);
+  f->heights.resize(static_cast<size_t>(126) * 126);
   for (int r = 0; r < 126; ++r)
     for (int c = 0; c < 126; ++c)
       f->heights[static_cast<size_t>(r) * 126 + c] =

@@ -12,6 +12,17 @@
 
 namespace frontend {
 
+WindowClassEnvironment::WindowClassEnvironment(const std::string& appId) {
+  if (appId.empty()) return;
+  x11_ = !std::getenv("SDL_VIDEO_X11_WMCLASS") && ::setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0) == 0;
+  wayland_ = !std::getenv("SDL_VIDEO_WAYLAND_WMCLASS") && ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0) == 0;
+}
+
+WindowClassEnvironment::~WindowClassEnvironment() {
+  if (x11_) ::unsetenv("SDL_VIDEO_X11_WMCLASS");
+  if (wayland_) ::unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
+}
+
 std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what + ": " + SDL_GetError();
@@ -19,22 +30,7 @@ std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error)
   };
   // The hint must be set before SDL_Init picks a video driver.
   if (o.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  // The window's class: SDL 2.26 takes X11's from the environment only (and has no
-  // names for these in its header). Set while the window is made, unless the user set
-  // them, so that programs this one starts do not inherit them.
-  bool setX11Class = false, setWaylandId = false;
-  if (!o.appId.empty()) {
-    setX11Class = !std::getenv("SDL_VIDEO_X11_WMCLASS") && ::setenv("SDL_VIDEO_X11_WMCLASS", o.appId.c_str(), 0) == 0;
-    setWaylandId =
-        !std::getenv("SDL_VIDEO_WAYLAND_WMCLASS") && ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", o.appId.c_str(), 0) == 0;
-  }
-  struct UnsetAfter {
-    bool x11, wayland;
-    ~UnsetAfter() {
-      if (x11) ::unsetenv("SDL_VIDEO_X11_WMCLASS");
-      if (wayland) ::unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
-    }
-  } unsetAfter{setX11Class, setWaylandId};
+  const WindowClassEnvironment windowClass(o.appId);
   SDL_SetHint(SDL_HINT_APP_NAME, o.title.c_str());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
     return fail("SDL_Init failed (no display? try --offscreen or xvfb-run)");
@@ -53,7 +49,10 @@ std::unique_ptr<Window> Window::create(const WindowSetup& o, std::string* error)
   w->window_ =
       SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
   if (!w->window_) return fail("SDL_CreateWindow failed");
-  if (o.iconRgba) w->setIcon(o.iconRgba, o.iconWidth, o.iconHeight);  // a window without one still plays
+  const unsigned char* iconRgba = o.iconRgba;
+  int iconWidth = o.iconWidth, iconHeight = o.iconHeight;
+  if (!iconRgba && o.icon) iconRgba = o.icon(iconWidth, iconHeight);
+  if (iconRgba) w->setIcon(iconRgba, iconWidth, iconHeight);  // a window without one still plays
   SDL_ShowWindow(w->window_);
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) return fail("OpenGL 3.3 core context not available");
@@ -110,40 +109,47 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&)>& onEvent) {
   return running;
 }
 
-// The backend uploads the font atlas as RGBA, white with the glyphs' coverage in alpha:
-// 16 MiB at 2048 x 2048 for the large title sizes. The same texture as one coverage
-// channel, swizzled to (1, 1, 1, coverage), samples to the same values at a quarter of
-// the memory; the CPU's copies of the atlas are not needed again either.
-void Window::slimFontAtlas() {
-  ImGuiIO& io = ImGui::GetIO();
-  if (!io.Fonts->TexID || !(io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32)) return;
+// The backend would upload the font atlas as RGBA, white with the glyphs' coverage in
+// alpha: a converted copy on the CPU first, then four bytes a pixel in the texture. It
+// is handed a one-pixel stand-in to upload instead, and the atlas goes into that texture
+// as one coverage channel, swizzled to (1, 1, 1, coverage): the same samples at a
+// quarter of the memory. The CPU's copy of the pixels is let go once uploaded.
+void Window::prepareUi() {
+  if (!imgui_ || uiPrepared_) return;
+  uiPrepared_ = true;
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   unsigned char* alpha = nullptr;
   int w = 0, h = 0;
-  if (!io.Fonts->TexPixelsUseColors) io.Fonts->GetTexDataAsAlpha8(&alpha, &w, &h);
-  if (alpha) {
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(io.Fonts->TexID)));
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
-    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  if (!atlas.TexPixelsUseColors && !atlas.TexPixelsRGBA32)
+    atlas.GetTexDataAsAlpha8(&alpha, &w, &h);  // builds it if need be
+  if (!alpha) {                                // coloured glyphs: RGBA as the backend makes it
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    atlas.ClearTexData();
+    return;
   }
-  io.Fonts->ClearTexData();
-}
-
-void Window::prepareUi() {
-  if (!imgui_) return;
+  unsigned int white = 0xFFFFFFFFu;
+  atlas.TexPixelsRGBA32 = &white;
+  atlas.TexWidth = atlas.TexHeight = 1;
   ImGui_ImplOpenGL3_CreateDeviceObjects();
-  slimFontAtlas();
+  atlas.TexPixelsRGBA32 = nullptr;
+  atlas.TexWidth = w;
+  atlas.TexHeight = h;
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(atlas.TexID)));
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  atlas.ClearTexData();
 }
 
 void Window::beginUi() {
   if (!imgui_ || uiBegun_) return;
+  prepareUi();
   ImGui_ImplOpenGL3_NewFrame();
-  slimFontAtlas();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   uiBegun_ = true;

@@ -24,6 +24,9 @@ struct WindowSetup {
   // first shown: top row first, R, G, B, A a pixel; null for none. Read during create.
   const unsigned char* iconRgba = nullptr;
   int iconWidth = 0, iconHeight = 0;
+  // Without iconRgba: called once the window exists, before it is shown, for the icon's
+  // pixels (as iconRgba; null for none), which the caller may decode meanwhile.
+  std::function<const unsigned char*(int& width, int& height)> icon;
   int width = 1280;  // pixels
   int height = 720;
   bool resizable = true;
@@ -34,6 +37,22 @@ struct WindowSetup {
   // font atlas that the caller owns and keeps past the Window (the caller may build it
   // on another thread meanwhile), or null for ImGui's own.
   std::function<ImFontAtlas*()> fontAtlas;
+};
+
+// The window's class: SDL 2.26 takes X11's from the environment only (and has no names
+// for these in its header). Set for this object's life unless already set, so that
+// programs started later do not inherit them. Window::create holds one while it makes
+// the window; a caller that runs other threads meanwhile holds one around them all, so
+// that the environment does not change while they read it (setenv is not thread-safe).
+class WindowClassEnvironment {
+ public:
+  explicit WindowClassEnvironment(const std::string& appId);
+  ~WindowClassEnvironment();
+  WindowClassEnvironment(const WindowClassEnvironment&) = delete;
+  WindowClassEnvironment& operator=(const WindowClassEnvironment&) = delete;
+
+ private:
+  bool x11_ = false, wayland_ = false;
 };
 
 class Window {
@@ -47,9 +66,9 @@ class Window {
   // Drains SDL's queue, passing each event to ImGui and then to `onEvent` (may be
   // empty). Returns false once the user asked to quit (window closed).
   bool pollEvents(const std::function<void(const SDL_Event&)>& onEvent = {});
-  // Makes the UI's GL objects and font texture now, before the caller allocates much
-  // else, so the atlas's passing RGBA copies do not add to the process's peak memory.
-  // Call after the fonts are added; beginUi() does it otherwise.
+  // Makes the UI's GL objects and the font texture (one coverage channel) now, and lets
+  // go of the atlas's pixels on the CPU. Call after the fonts are added; the first
+  // beginUi() does it otherwise.
   void prepareUi();
   void beginUi();                                    // starts an ImGui frame; pairs with renderUi()
   void renderUi();                                   // draws the ImGui frame over whatever was rendered
@@ -65,11 +84,11 @@ class Window {
 
  private:
   Window() = default;
-  void slimFontAtlas();  // once the backend made the font texture
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool imgui_ = false;
   bool uiBegun_ = false;
+  bool uiPrepared_ = false;  // prepareUi done
 };
 
 }  // namespace frontend

@@ -1,6 +1,7 @@
 #pragma once
 // One font face loaded at a few sizes (smallest first); each text takes the nearest
 // size at or above what it needs, so large titles stay sharp.
+#include <string>
 #include <vector>
 
 #include <imgui.h>
@@ -10,7 +11,20 @@ namespace frontend {
 // Rasterises the window's fonts into `atlas` (no ImGui context needed): ImGui's default,
 // then the scalable face at each size, smallest first, into `fonts`; the text sizes carry
 // Latin, Greek and Cyrillic glyphs.
-void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts);
+// With `trimIndexes` (the window's way) each font's index ends at its last glyph but the
+// stand-in, as trimFontIndexes does.
+void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts, bool trimIndexes = true);
+// ImGui indexes a font up to its highest codepoint: U+FFFD, the stand-in the text sizes
+// draw for glyphs they lack, stretches their indexes over 64 K entries (about 1 MiB in
+// all) that say "no glyph" but for that one. Past the end of an index ImGui answers with
+// the stand-in (FallbackGlyph, FallbackAdvanceX) already, so an index cut after the last
+// other glyph answers every codepoint as before.
+void trimFontIndexes(ImFontAtlas& atlas);
+// The scalable face buildFonts uses (the first installed of its choices), null for none.
+const char* windowFontFile();
+// Names what buildFonts would build here (ImGui's version, the face, sizes, oversampling,
+// glyph ranges): an atlas made under another key is not this one.
+std::string fontAtlasKey();
 
 inline ImFont* nearestFont(const std::vector<ImFont*>& fonts, float pixels) {
   if (fonts.empty()) return ImGui::GetFont();

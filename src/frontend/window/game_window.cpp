@@ -1,14 +1,16 @@
 // The game in a desktop window: the window, its GL context and ImGui, and the loop.
 //
 // Index:
-//   helpers                 the window icon, the fonts built on a thread while SDL starts
-//   GameWindow::create      window, context, renderer, ImGui, audio; shown once the icon is set
+//   helpers                 the window icon, the shipped font atlas
+//   GameWindow::create      window, context, renderer, ImGui, audio; the font atlas read (or
+//                           built) on a thread meanwhile; shown once the icon is set
 //   GameWindow::Impl::Loop  one run of the loop, in phases:
 //     begin                 canvas, pacing, the player's view and whether a level is in play
 //     poll                  SDL events: focus and minimise, kill cam skips, keys, mouse, pad
 //     stepsDue / feed / step  fixed 60 Hz steps from wall time (or one a frame when replaying)
 //     draw                  scene to RenderFrame, renderer, HUD, UI layer, overlays
 //     capture / present     screenshot and benchmark figures; swap; frame cap
+//     afterFirstFrame       the world's shaders and the game controllers, once it is shown
 //     end                   recording written, the figures reported
 //   GameWindow::run         the loop over those phases
 #include "frontend/window/game_window.hpp"
@@ -18,12 +20,15 @@
 #include <stb_image.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <thread>
 
 #include "app/assets_dir.hpp"
 #include "app/console.hpp"
+#include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "frontend/render/gl.hpp"
 #include "frontend/render/gpu_counters.hpp"
@@ -32,6 +37,7 @@
 #include "frontend/window/app_focus.hpp"
 #include "frontend/window/audio_out.hpp"
 #include "frontend/window/covered_step.hpp"
+#include "frontend/window/font_atlas_file.hpp"
 #include "frontend/window/fonts.hpp"
 #include "frontend/window/frame_stats.hpp"
 #include "frontend/window/gamepad.hpp"
@@ -59,12 +65,13 @@ namespace {
 constexpr double kStep = 1.0 / 60.0;  // seconds per game step
 constexpr int kMaxStepsPerFrame = 4;  // after a stall the game slows down rather than spiralling
 constexpr uint64_t kBenchWarmup = 30;
-const char* const kFontFiles[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                                  "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-// Rasterised sizes: each text takes the nearest at or above its own, so titles stay sharp.
-const float kFontSizes[] = {16, 24, 36, 56, 96};
-// Basic Latin to Latin Extended-A, Greek and Coptic, Cyrillic and its supplement.
-const ImWchar kTextGlyphs[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x2010, 0x205E, 0xFFFD, 0xFFFD, 0};
+// The font atlas made at build time, beside the assets; "" when there are no assets.
+std::string shippedFontAtlas() {
+  std::filesystem::path assets(app::assetsDir());
+  if (assets.empty()) return {};
+  if (!assets.has_filename()) assets = assets.parent_path();  // "…/assets/"
+  return (assets.parent_path() / "fonts" / kFontAtlasFileName).string();
+}
 
 bool overlayName(const std::string& n) { return n.rfind("Ad", 0) == 0 || n.rfind("Review", 0) == 0; }
 
@@ -100,30 +107,6 @@ struct GameWindow::Impl {
   struct Loop;
 };
 
-// The widgets' fonts: ImGui's own bitmap font stays the default, then the scalable font at
-// each size. Touches only `atlas` (no ImGui context), so it may run on another thread.
-void buildFonts(ImFontAtlas& atlas, std::vector<ImFont*>& fonts) {
-  atlas.AddFontDefault();
-  for (const char* file : kFontFiles) {
-    if (FILE* f = std::fopen(file, "rb")) {
-      std::fclose(f);
-      for (float size : kFontSizes) {
-        // Horizontal oversampling places small glyphs at fractions of a pixel; large
-        // glyphs do not need it (ImGui's own advice), and at 3x the title sizes alone
-        // made the atlas 2048 x 2048, slow to build and 16 MiB as a texture.
-        ImFontConfig config;
-        config.OversampleH = size >= 36 ? 1 : 2;
-        // Players' names and typed text may be in any European script: the sizes
-        // that show them carry Latin, Greek and Cyrillic; the title sizes Latin only.
-        const ImWchar* glyphs = size <= 36 ? kTextGlyphs : nullptr;
-        if (ImFont* font = atlas.AddFontFromFileTTF(file, size, &config, glyphs)) fonts.push_back(font);
-      }
-      break;
-    }
-  }
-  atlas.Build();
-}
-
 std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::string* error) {
   // Touches are handled as touches (drag to look, tap to fire), not as a second mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -132,20 +115,34 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
   // pointer motion (remote desktops, XTest clients, some tablets).
   SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
   std::unique_ptr<GameWindow> g(new GameWindow());
-  // The font atlas is rasterised while SDL and the GL driver start (tens of milliseconds
-  // each); ImGui's context takes it once both are done.
+  // The font atlas is read ready-made (rasterised at build time) while SDL and the GL
+  // driver start; ImGui's context takes it once both are done. Without a usable file
+  // (missing, damaged, made from other fonts) it is rasterised here, on that thread.
   auto atlas = std::make_unique<ImFontAtlas>();
   std::vector<ImFont*> fonts;
+  std::string atlasProblem;
   std::jthread builder;
   WindowSetup s = setup;
-  WindowIcon icon;
-  if (!s.iconRgba && icon.rgba) {
-    s.iconRgba = icon.rgba;
-    s.iconWidth = icon.width;
-    s.iconHeight = icon.height;
+  // The icon is decoded on a thread too: the window asks for it once SDL has made it,
+  // tens of milliseconds later, just before showing it.
+  std::future<std::unique_ptr<WindowIcon>> decoding;
+  std::unique_ptr<WindowIcon> icon;
+  if (!s.iconRgba) {
+    decoding = std::async(std::launch::async, [] { return std::make_unique<WindowIcon>(); });
+    s.icon = [&](int& width, int& height) -> const unsigned char* {
+      icon = decoding.get();
+      width = icon->width;
+      height = icon->height;
+      return icon->rgba;
+    };
   }
   if (setup.imgui) {
-    builder = std::jthread([a = atlas.get(), &fonts] { buildFonts(*a, fonts); });
+    builder = std::jthread([a = atlas.get(), &fonts, &atlasProblem, file = shippedFontAtlas()] {
+      if (file.empty() || !readFontAtlasFile(file, fontAtlasKey(), *a, fonts, &atlasProblem)) {
+        fonts.clear();
+        buildFonts(*a, fonts);
+      }
+    });
     s.fontAtlas = [&] {
       builder.join();
       return atlas.get();
@@ -153,10 +150,15 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
   }
   g->window_ = Window::create(s, error);
   if (builder.joinable()) builder.join();
+  if (!atlasProblem.empty()) engine::log().info("font atlas rasterised at start: " + atlasProblem);
   g->fontAtlas_ = std::move(atlas);
   if (!g->window_) return nullptr;
   g->impl_ = std::make_unique<Impl>();
-  g->impl_->renderer = Renderer::create({}, error);
+  // The splash screen shows no world: the renderer's shaders are built once the first
+  // frame is up (afterFirstFrame), or by the first frame that draws the world.
+  RendererOptions rendering;
+  rendering.deferPrograms = true;
+  g->impl_->renderer = Renderer::create(rendering, error);
   if (!g->impl_->renderer) return nullptr;
   if (setup.imgui) {
     g->impl_->fonts = std::move(fonts);
@@ -164,8 +166,6 @@ std::unique_ptr<GameWindow> GameWindow::create(const WindowSetup& setup, std::st
     g->window_->prepareUi();
   }
   g->impl_->ui.setSprites(&g->impl_->sprites);
-  // Gamepads are optional: without the subsystem the window plays with mouse and keys.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) g->impl_->pad.openAttached();
   return g;
 }
 
@@ -504,6 +504,19 @@ struct GameWindow::Impl::Loop {
     return more;
   }
 
+  // What the first frame did not need, made once it is shown: the world's shaders, and
+  // the game controllers (SDL's subsystem maps libudev and scans the devices; a pad
+  // plugged in before the start is opened here, later ones arrive as events). False when
+  // the shaders do not build.
+  bool afterFirstFrame() {
+    m.pad.start();
+    std::string error;
+    if (m.renderer->prepare(&error)) return true;
+    err << "skyreach: cannot draw the world: " << error << "\n";
+    exitCode = 1;
+    return false;
+  }
+
   // Lets go of the engine's hook and the overlays; the bench's figures.
   void end() {
     e.setGuiDrawer({});
@@ -534,6 +547,7 @@ int GameWindow::run(engine::Engine& e, const std::function<void()>& step, const 
     running = loop.capture();
     // A last shot still swaps and updates as any frame does.
     running = loop.present() && running;
+    if (running && loop.drawn == 1) running = loop.afterFirstFrame();
   }
   loop.end();
   return loop.exitCode;

@@ -27,6 +27,14 @@ Gamepad::~Gamepad() {
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
 }
 
+bool Gamepad::start() {
+  if (started_ == 0) {
+    started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0 ? 1 : -1;
+    if (started_ > 0) openAttached();
+  }
+  return started_ > 0;
+}
+
 void Gamepad::openAttached() {
   for (int i = 0; i < SDL_NumJoysticks(); ++i)
     if (SDL_IsGameController(i)) open(i);

@@ -33,7 +33,13 @@ inline constexpr float kTriggerPull = 0.5f;              // of a full pull
 class Gamepad {
  public:
   ~Gamepad();
-  void openAttached();  // the controllers present at start
+  // Starts SDL's game-controller subsystem and opens the controllers already plugged in;
+  // later ones arrive as SDL_CONTROLLERDEVICEADDED. The window calls it once its first
+  // frame is shown: the subsystem maps libudev and scans the devices, which the first
+  // frame does not need. False when SDL has no controller support (the window then plays
+  // with mouse and keys); later calls give the first call's answer.
+  bool start();
+  void openAttached();  // the controllers present now (start() does it)
   void handle(const SDL_Event& event, const InputContext& context, InputFeed& feed);
   void update(const InputContext& context, double seconds);  // the stick's look over a frame
   int connected() const { return static_cast<int>(pads_.size()); }
@@ -44,6 +50,7 @@ class Gamepad {
   void axisMotion(int sdlAxis, float value, const InputContext& context, InputFeed& feed);  // value -1..1
   void buttonDown(int sdlButton, const InputContext& context, InputFeed& feed);
   std::map<int32_t, _SDL_GameController*> pads_;  // by joystick instance id
+  int started_ = 0;                               // 0: not yet; 1: running; -1: unavailable
   float stickX_ = 0, stickY_ = 0;                 // -1..1 after the dead zone
   bool fireHeld_ = false, zoomPulled_ = false, zoomedByPull_ = false, breathHeld_ = false;
 };

@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "app/runtime.hpp"
 #include "app/version.hpp"
 #include "engine/prefs.hpp"
+#include "frontend/render/window.hpp"
 #include "frontend/window/game_window.hpp"
 #include "frontend/window_main.hpp"
 
@@ -94,8 +97,15 @@ int runWindow(const WindowOptions& options) {
   setup.height = options.height;
   // Pictures and timings want every frame drawn as fast as it can be.
   setup.vsync = !bench && options.screenshotFile.empty();
+  // The data folder and its store are opened on a thread while the window and its GL
+  // driver start (opening the store waits on the disk); the run is made from them here
+  // once the window is up. The environment stays as it is meanwhile.
+  std::optional<WindowClassEnvironment> windowClass(std::in_place, setup.appId);
+  std::future<app::OpenedData> opening = std::async(std::launch::async, [&run] { return app::openData(run); });
   std::string error;
   auto window = GameWindow::create(setup, &error);
+  app::OpenedData opened = opening.get();
+  windowClass.reset();
   if (!window) {
     std::cerr << "skyreach: cannot open the window: " << error << "\n";
     return 1;
@@ -103,7 +113,7 @@ int runWindow(const WindowOptions& options) {
 
   int code = 0;
   {
-    app::Runtime runtime(run);
+    app::Runtime runtime(run, std::move(opened));
     if (!runtime.ok()) {
       std::cerr << runtime.error() << "\n";
       return runtime.failureStatus();

@@ -149,5 +149,29 @@ TEST(Gamepad, AControllerPluggedInIsOpenedAndOneUnpluggedLetsGoOfWhatItHeld) {
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+// The window starts the controllers after its first frame: a pad plugged in before that
+// is opened then, once, though SDL also announces it with an add event.
+TEST(Gamepad, AControllerPluggedInBeforeTheStartIsOpenedOnce) {
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) GTEST_SKIP() << SDL_GetError();
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (index < 0) GTEST_SKIP() << "no virtual controller: " << SDL_GetError();
+  Pad p;
+  p.toLevel(3);
+  EXPECT_EQ(p.pad.connected(), 0) << "not started yet";
+  ASSERT_TRUE(p.pad.start());
+  EXPECT_EQ(p.pad.connected(), 1) << "the pad present at the start";
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) p.pad.handle(ev, p.ctx, p.feed);
+  EXPECT_EQ(p.pad.connected(), 1) << "its add event opens nothing more";
+  EXPECT_TRUE(p.pad.start()) << "a second start changes nothing";
+  EXPECT_EQ(p.pad.connected(), 1);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  while (SDL_PollEvent(&ev)) p.pad.handle(ev, p.ctx, p.feed);
+  EXPECT_EQ(p.pad.connected(), 0);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
 }  // namespace
 }  // namespace frontend
