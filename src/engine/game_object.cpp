@@ -53,7 +53,7 @@ void Transform::setRotation(Quat world) {
 
 // ---- GameObject -------------------------------------------------------------
 
-GameObject::GameObject(Engine& engine, std::string n) : name(std::move(n)), engine_(&engine), transform_(*this) {}
+GameObject::GameObject(Engine& engine, std::string n) : engine_(&engine), transform_(*this), name(std::move(n)) {}
 GameObject::~GameObject() = default;
 
 bool GameObject::activeInHierarchy() const {

@@ -6,8 +6,10 @@
 // Objects are created, found and destroyed through the Engine; a GameObject*
 // stays valid until the end of the frame in which it is destroyed, a
 // Ref<GameObject> reads empty from then on.
+#include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -89,14 +91,30 @@ class Transform {
   uint64_t changedAt_ = 0;
 };
 
+// Writing the value it already holds (bit for bit) is no change: per-frame
+// posing that often leaves a part where it was does not mark it moved.
 template <class T>
 PoseField<T>& PoseField<T>::operator=(const T& v) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  if (std::memcmp(&value_, &v, sizeof(T)) == 0) return *this;
   value_ = v;
   owner_->touch();
   return *this;
 }
 
 class GameObject : public std::enable_shared_from_this<GameObject> {
+  // What every frame reads of an object (a ref's destroyed check, the active
+  // flags up the parents, the pose) first, beside the shared count that a
+  // ref's check reads too: one or two cache lines per object, not four.
+  Engine* engine_;
+  bool active_ = true;
+  bool template_ = false;
+  bool destroyed_ = false;
+  bool destroyPending_ = false;
+  bool dontDestroyOnLoad_ = false;
+  GameObject* parent_ = nullptr;
+  Transform transform_;
+
  public:
   GameObject(Engine& engine, std::string name);
   GameObject(const GameObject&) = delete;
@@ -160,15 +178,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
-  Engine* engine_;
-  Transform transform_;
-  bool active_ = true;
-  bool dontDestroyOnLoad_ = false;
-  bool template_ = false;
-  bool destroyed_ = false;
-  bool destroyPending_ = false;
   uint64_t order_ = 0;
-  GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::shared_ptr<Component>> components_;
 };
@@ -277,21 +287,22 @@ T* Component::getComponent() const {
 
 template <class T>
 T* Ref<T>::get() const {
-  auto p = ptr_.lock();
-  if (!p || p->isDestroyed()) return nullptr;
-  return p.get();
+  // A count above zero keeps the target alive, so raw_ may be read (main thread only).
+  if (!raw_ || ptr_.expired() || raw_->isDestroyed()) return nullptr;
+  return raw_;
 }
 
 template <class T>
 void Ref<T>::assign(T* target) {
   if (!target) {
     ptr_.reset();
+    raw_ = nullptr;
     return;
   }
   if constexpr (std::is_base_of_v<GameObject, T>) {
-    ptr_ = target->weak_from_this();
+    set(target->weak_from_this().lock());
   } else {
-    ptr_ = std::dynamic_pointer_cast<T>(static_cast<Component*>(target)->weak_from_this().lock());
+    set(std::dynamic_pointer_cast<T>(static_cast<Component*>(target)->weak_from_this().lock()));
   }
 }
 
@@ -303,10 +314,10 @@ void Ref<T>::registerFixup() {
     auto old = ptr_.lock();
     if (!old) return;
     if constexpr (std::is_base_of_v<GameObject, T>) {
-      if (auto copy = ctx->findObject(old.get())) ptr_ = copy;
+      if (auto copy = ctx->findObject(old.get())) set(copy);
     } else {
       if (auto copy = ctx->findComponent(static_cast<const Component*>(old.get())))
-        ptr_ = std::dynamic_pointer_cast<T>(copy);
+        set(std::dynamic_pointer_cast<T>(copy));
     }
   });
 }

@@ -3,6 +3,7 @@
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourProximityGrid.h>
 
 #include <algorithm>
 #include <string>
@@ -26,6 +27,12 @@ struct NavCrowd::Slot {
   float sinceRequest = 0;  // seconds since the last request
   bool halted = false;     // arrived: speed limit held at 0
   int requests = 0;
+  bool seen = false;  // through one update in the simulation: its neighbours are known
+  bool alone = false;  // stepped by the crowd itself in this update (see stepAlone)
+  int stepsAlone = 0;
+  std::vector<unsigned short> around;  // slots within reach when last looked up (planWork)
+  bool throng = false;                 // too many around to follow
+  dtPolyRef cornersFrom = 0;  // the corridor's first poly when its corners were last found
   // remainingDistance walks the corridor; a game asks it every frame, the
   // crowd's own arrival check too. The answer holds until the crowd changes.
   mutable uint64_t remainingStamp = 0;
@@ -37,6 +44,21 @@ namespace {
 constexpr int kMaxStraightPath = 256;
 
 constexpr unsigned char kFineAvoidance = 0, kCoarseAvoidance = 1;
+// An agent samples avoiding velocities only while a neighbour may meet it: on
+// their velocities as they stand, the two come within twice their radii inside
+// the avoidance horizon. Such an agent also takes the corridor's shortcut by
+// ray in every update (skipping it bends the paths through a jam); one alone
+// every this many updates.
+constexpr float kAvoidanceHorizon = 1.5f;  // seconds ahead (Detour samples 2.5 s ahead once engaged)
+constexpr float kAvoidanceMargin = 2.0f;   // times the two radii: how close counts as meeting
+constexpr uint64_t kShortcutFrames = 8;
+// An agent alone finds its corners again when it enters another poly, comes
+// within this many radii of its next corner, or every kCornerFrames updates.
+constexpr float kCornerNearRadii = 2;
+constexpr uint64_t kCornerFrames = 8;
+constexpr int kCheckLookahead = 10;
+constexpr uint64_t kNeighbourFrames = 4;  // updates between an agent's neighbour look-ups
+constexpr int kMaxAround = 48;            // neighbours followed; more count as a throng  // Detour's own: a partial path this short is re-planned
 
 dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted, unsigned char avoidance) {
   dtCrowdAgentParams d{};
@@ -56,6 +78,41 @@ dtCrowdAgentParams detourParams(const NavAgentParams& p, bool halted, unsigned c
 
 NavPoint toPoint(const float* v) { return {v[0], v[1], v[2]}; }
 
+// Whether two agents may come near each other within the horizon: the closest
+// approach of the two on their current velocities (each update looks again,
+// so a turn is seen in time).
+bool mayMeet(const dtCrowdAgent& a, const dtCrowdAgent& b) {
+  const float reach = (a.params.radius + b.params.radius) * kAvoidanceMargin;
+  const float dx = b.npos[0] - a.npos[0], dz = b.npos[2] - a.npos[2];
+  const float vx = b.vel[0] - a.vel[0], vz = b.vel[2] - a.vel[2];
+  const float vv = vx * vx + vz * vz;
+  const float t = vv > 1e-6f ? std::clamp(-(dx * vx + dz * vz) / vv, 0.0f, kAvoidanceHorizon) : 0.0f;
+  const float cx = dx + vx * t, cz = dz + vz * t;
+  return cx * cx + cz * cz < reach * reach;
+}
+
+// Detour's steering toward the next corner, bending early toward the one after.
+void smoothSteer(const dtCrowdAgent& ag, float* dir) {
+  dir[0] = dir[1] = dir[2] = 0;
+  if (!ag.ncorners) return;
+  const float* p0 = &ag.cornerVerts[0];
+  const float* p1 = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
+  float d0[3] = {p0[0] - ag.npos[0], 0, p0[2] - ag.npos[2]};
+  float d1[3] = {p1[0] - ag.npos[0], 0, p1[2] - ag.npos[2]};
+  const float len0 = dtVlen(d0), len1 = dtVlen(d1);
+  if (len1 > 0.001f) dtVscale(d1, d1, 1.0f / len1);
+  dir[0] = d0[0] - d1[0] * len0 * 0.5f;
+  dir[2] = d0[2] - d1[2] * len0 * 0.5f;
+  const float len = dtVlen(dir);
+  if (len > 1e-6f) dtVscale(dir, dir, 1.0f / len);
+}
+
+// Detour's slow-down at the path's end: the distance to it, at most `range`.
+float distanceToGoal(const dtCrowdAgent& ag, float range) {
+  if (!ag.ncorners || !(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) return range;
+  return std::min(dtVdist2D(ag.npos, &ag.cornerVerts[(ag.ncorners - 1) * 3]), range);
+}
+
 }  // namespace
 
 NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdDef& def)
@@ -72,9 +129,17 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdDef& def)
   crowd_->setObstacleAvoidanceParams(kCoarseAvoidance, &coarse);
   // Islands are off limits to paths as they are to sampling.
   *crowd_->getEditableFilter(0) = mesh_.walkFilter();
+  grid_ = dtAllocProximityGrid();
+  if (!grid_ || !grid_->init(static_cast<int>(slots_.size()) * 4, def_.maxAgentRadius * 3)) {
+    dtFreeProximityGrid(grid_);
+    grid_ = nullptr;
+  }
 }
 
-NavCrowd::~NavCrowd() { dtFreeCrowd(crowd_); }
+NavCrowd::~NavCrowd() {
+  dtFreeProximityGrid(grid_);
+  dtFreeCrowd(crowd_);
+}
 
 NavCrowd::Slot* NavCrowd::slot(NavAgentId id, const char* where) {
   if (id >= 0 && id < static_cast<int>(slots_.size()) && slots_[id].used) return &slots_[id];
@@ -114,6 +179,7 @@ NavAgentId NavCrowd::addAgent(NavPoint position, const NavAgentParams& params) {
     return kNoNavAgent;
   }
   *free = Slot{};
+  joined_ = true;
   free->used = true;
   free->index = index;
   free->params = p;
@@ -211,9 +277,119 @@ void NavCrowd::update(float dt) {
     for (Slot& s : slots_)
       if (s.used) applyParams(s);
   }
+  lastDt_ = dt;
+  planWork();
   crowd_->update(dt, nullptr);
   for (Slot& s : slots_)
+    if (s.alone) stepAlone(s, dt);
+  ++frame_;
+  for (Slot& s : slots_)
     if (s.used && s.index >= 0) haltIfArrived(s);
+}
+
+void NavCrowd::planWork() {
+  // What each agent recomputes in this update, from where its neighbours stand
+  // and go now: velocity sampling only with a neighbour that may meet it, the
+  // corridor's shortcut then too, or else every kShortcutFrames-th update,
+  // staggered. An agent that none may meet, on a valid path, leaves Detour's
+  // update for this one and is stepped by stepAlone (corners kept between
+  // updates); Detour's update neither sees it nor needs to.
+  // Who is around whom is looked up every kNeighbourFrames updates per agent
+  // (staggered), over the query range widened by what the two could close
+  // meanwhile, and at once for everyone after an agent joined.
+  float fastest = 0;
+  for (Slot& s : slots_) {
+    s.alone = false;
+    if (s.used && s.index >= 0) fastest = std::max(fastest, crowd_->getAgent(s.index)->params.maxSpeed);
+  }
+  if (grid_) grid_->clear();
+  for (size_t i = 0; i < slots_.size() && grid_; ++i) {
+    const Slot& s = slots_[i];
+    if (!s.used || s.index < 0) continue;
+    const dtCrowdAgent* ag = crowd_->getAgent(s.index);
+    const float r = ag->params.radius;
+    grid_->addItem(static_cast<unsigned short>(i), ag->npos[0] - r, ag->npos[2] - r, ag->npos[0] + r, ag->npos[2] + r);
+  }
+  const bool everyone = joined_;
+  joined_ = false;
+  unsigned short ids[kMaxAround];
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    Slot& s = slots_[i];
+    if (!s.used || s.index < 0) continue;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(s.index);
+    bool near = !s.seen || !grid_;
+    s.seen = true;
+    if (grid_ && (everyone || near || (frame_ + i) % kNeighbourFrames == 0)) {
+      const float range = ag->params.collisionQueryRange +
+                          (ag->params.maxSpeed + fastest) * lastDt_ * static_cast<float>(kNeighbourFrames);
+      const int n = grid_->queryItems(ag->npos[0] - range, ag->npos[2] - range, ag->npos[0] + range,
+                                      ag->npos[2] + range, ids, kMaxAround);
+      s.throng = n >= kMaxAround;  // more than it can follow: Detour sorts it out
+      s.around.assign(ids, ids + n);
+      std::erase(s.around, static_cast<unsigned short>(i));
+    }
+    near = near || s.throng;
+    for (size_t k = 0; k < s.around.size() && !near; ++k) {
+      const Slot& other = slots_[s.around[k]];
+      if (other.used && other.index >= 0) near = mayMeet(*ag, *crowd_->getAgent(other.index));
+    }
+    const bool shortcut = near || (frame_ + i) % kShortcutFrames == 0;
+    unsigned char flags = ag->params.updateFlags & ~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS);
+    if (near) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    if (shortcut) flags |= DT_CROWD_OPTIMIZE_VIS;
+    ag->params.updateFlags = flags;
+    // Alone: walking a valid path that Detour would not re-plan in this update.
+    s.alone = !near && ag->state == DT_CROWDAGENT_STATE_WALKING && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+              !ag->targetReplan && (ag->corridor.getPathCount() >= kCheckLookahead || ag->corridor.getLastPoly() == ag->targetRef);
+    if (s.alone) ag->active = false;  // out of Detour's update (and its neighbour grid) until stepAlone
+  }
+}
+
+void NavCrowd::stepAlone(Slot& s, float dt) {
+  // Detour's steps for one agent with no neighbour in reach: corners, steering
+  // with the slow-down at the path's end, the acceleration limit, the move
+  // along the mesh. No avoidance, separation or collision: nobody is near.
+  dtCrowdAgent* ag = crowd_->getEditableAgent(s.index);
+  ag->active = true;
+  ++s.stepsAlone;
+  dtNavMeshQuery* query = const_cast<dtNavMeshQuery*>(crowd_->getNavMeshQuery());
+  const dtQueryFilter* filter = crowd_->getFilter(ag->params.queryFilterType);
+  const uint64_t turn = frame_ + static_cast<uint64_t>(&s - slots_.data());
+  ag->targetReplanTime += dt;
+  ag->topologyOptTime += dt;
+  const float nearCorner = ag->params.radius * kCornerNearRadii;
+  const bool stale = ag->ncorners == 0 || s.cornersFrom != ag->corridor.getFirstPoly() ||
+                     turn % kCornerFrames == 0 || dtVdist2DSqr(ag->npos, ag->cornerVerts) < nearCorner * nearCorner;
+  if (stale) {
+    ag->ncorners = ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
+                                            DT_CROWDAGENT_MAX_CORNERS, query, filter);
+    s.cornersFrom = ag->corridor.getFirstPoly();
+    if ((ag->params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag->ncorners > 0)
+      ag->corridor.optimizePathVisibility(&ag->cornerVerts[std::min(1, ag->ncorners - 1) * 3],
+                                          ag->params.pathOptimizationRange, query, filter);
+  }
+  float dvel[3];
+  smoothSteer(*ag, dvel);
+  const float slowDown = ag->params.radius * 2;
+  ag->desiredSpeed = ag->params.maxSpeed;
+  dtVscale(dvel, dvel, ag->desiredSpeed * distanceToGoal(*ag, slowDown) / slowDown);
+  dtVcopy(ag->dvel, dvel);
+  dtVcopy(ag->nvel, dvel);
+  ag->nneis = 0;
+  // Integrate as Detour does: the velocity change held to the acceleration limit.
+  float dv[3];
+  dtVsub(dv, ag->nvel, ag->vel);
+  const float ds = dtVlen(dv), maxDelta = ag->params.maxAcceleration * dt;
+  if (ds > maxDelta) dtVscale(dv, dv, maxDelta / ds);
+  dtVadd(ag->vel, ag->vel, dv);
+  if (dtVlen(ag->vel) > 0.0001f)
+    dtVmad(ag->npos, ag->npos, ag->vel, dt);
+  else
+    dtVset(ag->vel, 0, 0, 0);
+  dtVset(ag->disp, 0, 0, 0);
+  ag->corridor.movePosition(ag->npos, query, filter);
+  dtVcopy(ag->npos, ag->corridor.getPos());
+  s.alone = false;
 }
 
 void NavCrowd::haltIfArrived(Slot& s) {
@@ -368,6 +544,13 @@ void NavCrowd::setEnabled(NavAgentId id, bool on) {
   }
   s->index = index;
   s->enabled = true;
+  s->seen = false;
+  joined_ = true;
+}
+
+int NavCrowd::stepsAlone(NavAgentId id) const {
+  const Slot* s = slot(id);
+  return s ? s->stepsAlone : 0;
 }
 
 int NavCrowd::pathRequests(NavAgentId id) const {

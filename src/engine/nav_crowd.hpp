@@ -47,6 +47,14 @@
 // simulation refines twice instead of five times, so its cost per agent stays
 // flat while the crowd grows. The switch happens at update(), for all agents.
 //
+// Work per update: an agent that no neighbour may meet (on the velocities
+// both have, none comes within twice their radii inside the avoidance
+// horizon) and that walks a valid path is stepped by the crowd itself, not by
+// Detour's update: its corners are found again only when it enters another
+// poly, nears its next corner or every few updates, and it has no avoidance,
+// separation or collision to resolve. The others go through Detour's update,
+// sampling avoiding velocities only when a neighbour may meet them.
+//
 // Deterministic: the same calls in the same order give the same motion.
 // Main thread only.
 #include <cstdint>
@@ -59,6 +67,7 @@
 #include "engine/navmesh.hpp"
 
 class dtCrowd;
+class dtProximityGrid;
 
 namespace engine {
 
@@ -120,6 +129,7 @@ class NavCrowd {
   void setEnabled(NavAgentId id, bool on);
 
   int pathRequests(NavAgentId id) const;  // searches started so far (shows the throttle at work)
+  int stepsAlone(NavAgentId id) const;    // updates it was stepped alone (see "Work per update")
 
  private:
   struct Slot;
@@ -131,12 +141,18 @@ class NavCrowd {
   void applyParams(Slot& s);
   void haltIfArrived(Slot& s);
   float walkRemaining(const Slot& s) const;
+  void planWork();
+  void stepAlone(Slot& s, float dt);
 
   const NavMesh& mesh_;
   NavCrowdDef def_;
   dtCrowd* crowd_ = nullptr;
   std::vector<Slot> slots_;
   unsigned char avoidance_ = 0;  // Detour's avoidance settings in use: 0 fine, 1 coarse
+  dtProximityGrid* grid_ = nullptr;  // every agent in the simulation, by slot: who may meet whom
+  bool joined_ = false;   // an agent joined the simulation since the last update
+  float lastDt_ = 0;      // seconds the update under way advances
+  uint64_t frame_ = 0;           // updates so far (staggers the periodic work)
   uint64_t stamp_ = 1;           // bumped by every change to the crowd: remainingDistance answers cached within one
 };
 

@@ -25,21 +25,27 @@ class Ref {
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* target) { assign(target); }
-  Ref(const std::shared_ptr<T>& target) : ptr_(target) {}
+  Ref(const std::shared_ptr<T>& target) : ptr_(target), raw_(target.get()) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(const Ref<U>& other) : ptr_(other.weak()) {
+  Ref(const Ref<U>& other) : ptr_(other.weak()), raw_(other.weak().expired() ? nullptr : other.raw()) {
     registerFixup();
   }
 
-  Ref(const Ref& other) : ptr_(other.ptr_) { registerFixup(); }
-  Ref(Ref&& other) noexcept : ptr_(std::move(other.ptr_)) { registerFixup(); }
+  Ref(const Ref& other) : ptr_(other.ptr_), raw_(other.raw_) { registerFixup(); }
+  Ref(Ref&& other) noexcept : ptr_(std::move(other.ptr_)), raw_(other.raw_) {
+    other.raw_ = nullptr;
+    registerFixup();
+  }
   // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): a weak pointer copies onto itself safely
   Ref& operator=(const Ref& other) {
     ptr_ = other.ptr_;
+    raw_ = other.raw_;
     return *this;
   }
   Ref& operator=(Ref&& other) noexcept {
     ptr_ = std::move(other.ptr_);
+    raw_ = other.raw_;
+    if (&other != this) other.raw_ = nullptr;
     return *this;
   }
   Ref& operator=(T* target) {
@@ -48,6 +54,7 @@ class Ref {
   }
   Ref& operator=(std::nullptr_t) {
     ptr_.reset();
+    raw_ = nullptr;
     return *this;
   }
   ~Ref() { CloneContext::forget(this); }
@@ -59,11 +66,17 @@ class Ref {
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* o) const { return get() == o; }
   const std::weak_ptr<T>& weak() const { return ptr_; }
+  T* raw() const { return raw_; }  // the target as last set, alive or not: for conversions only
 
  private:
   void assign(T* target);
   void registerFixup();
+  void set(std::shared_ptr<T> target) {
+    raw_ = target.get();
+    ptr_ = std::move(target);
+  }
   std::weak_ptr<T> ptr_;
+  T* raw_ = nullptr;  // what ptr_ points to; valid while ptr_ has not expired
 };
 
 [[noreturn]] void failEmptyRef(const char* type);

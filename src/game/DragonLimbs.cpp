@@ -116,13 +116,21 @@ bool clipHas(const std::string& clip, const char* word) { return clip.find(word)
 
 }  // namespace
 
-bool DragonLimbs::flying() const {
+const engine::Animation* DragonLimbs::animation() const {
+  // Posed every frame: the object's components are searched only until one is found.
+  if (auto* a = animation_.get()) return a;
   auto* a = getComponent<engine::Animation>();
+  animation_ = a;
+  return a;
+}
+
+bool DragonLimbs::flying() const {
+  auto* a = animation();
   return a && clipHas(a->currentClip(), "fly");
 }
 
 bool DragonLimbs::dead() const {
-  auto* a = getComponent<engine::Animation>();
+  auto* a = animation();
   return a && (clipHas(a->currentClip(), "death") || clipHas(a->currentClip(), "die"));
 }
 

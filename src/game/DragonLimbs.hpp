@@ -15,6 +15,7 @@
 // frame's update meets the wing where that frame's picture showed it.
 #include <array>
 
+#include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/component.hpp"
 #include "engine/game_object.hpp"
@@ -37,6 +38,10 @@ class DragonLimbs : public engine::Behaviour<DragonLimbs> {
 
   void pose(double time);  // puts the zones where the model is drawn at `time`
   void lateUpdate() override;
+
+ private:
+  const engine::Animation* animation() const;  // its object's, found once and kept while it lives
+  mutable engine::Ref<engine::Animation> animation_;
 };
 
 // Adds the zones to `dragon` (its Health is their root) and the DragonLimbs that poses them.

@@ -2,6 +2,8 @@
 // first update; weak handles; templates.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/engine.hpp"
 #include "probe.hpp"
 
@@ -72,6 +74,60 @@ TEST(Lifecycle, DestroyTakesEffectAtEndOfFrameChildrenGoToo) {
   EXPECT_FALSE(rb);
   EXPECT_FALSE(rp);
   EXPECT_EQ(e.find("a"), nullptr);
+}
+
+// Every way a ref gets its target (copy, move, assignment, conversion to a
+// base) reads the target while it lives and empty once it is destroyed.
+TEST(Lifecycle, RefsCopiedMovedAssignedOrConvertedAllReadEmptyAfterDestroy) {
+  Engine e;
+  auto log = std::make_shared<ProbeLog>();
+  auto* a = e.createObject("a");
+  auto* b = e.createObject("b");
+  auto* pa = addProbe(a, log, "a");
+  engine::Ref<GameObject> ra(a);
+  engine::Ref<GameObject> copy(ra);
+  engine::Ref<GameObject> moved(std::move(copy));
+  engine::Ref<GameObject> assigned;
+  assigned = ra;
+  engine::Ref<GameObject> retargeted(b);
+  retargeted = a;
+  engine::Ref<Probe> rp(pa);
+  engine::Ref<engine::Component> base(rp);
+  EXPECT_FALSE(copy);  // NOLINT(bugprone-use-after-move): a moved-from ref is empty
+  for (const auto* r : {&ra, &moved, &assigned, &retargeted}) EXPECT_EQ(r->get(), a);
+  EXPECT_EQ(base.get(), pa);
+  e.destroy(a);
+  e.step();
+  for (const auto* r : {&ra, &moved, &assigned, &retargeted}) EXPECT_EQ(r->get(), nullptr);
+  EXPECT_EQ(rp.get(), nullptr);
+  EXPECT_EQ(base.get(), nullptr);
+  engine::Ref<GameObject> rb(b);
+  retargeted = nullptr;
+  EXPECT_FALSE(retargeted);
+  EXPECT_EQ(rb.get(), b);
+}
+
+// A pose write that leaves the value as it was is no move: whoever caches world
+// poses (the physics) skips the object; any real change stamps it and its children.
+TEST(Lifecycle, WritingTheSamePoseDoesNotMarkATransformMoved) {
+  Engine e;
+  auto* parent = e.createObject("parent");
+  auto* child = e.createObject("child", parent);
+  parent->transform().localPosition = engine::Vec3{1, 2, 3};
+  parent->transform().localRotation = engine::Quat::euler(0, 30, 0);
+  const uint64_t since = parent->transform().poseClock();
+  parent->transform().localPosition = engine::Vec3{1, 2, 3};
+  parent->transform().localRotation = engine::Quat::euler(0, 30, 0);
+  parent->transform().localScale = engine::Vec3::one();
+  EXPECT_FALSE(parent->transform().changedSince(since));
+  EXPECT_FALSE(child->transform().changedSince(since));
+  parent->transform().localPosition = engine::Vec3{1, 2, 3.5f};
+  EXPECT_TRUE(parent->transform().changedSince(since));
+  EXPECT_TRUE(child->transform().changedSince(since));
+  const uint64_t later = parent->transform().poseClock();
+  child->transform().localPosition = engine::Vec3{-0.0f, 0, 0};  // -0 differs from 0 bit for bit: kept as written
+  EXPECT_TRUE(child->transform().changedSince(later));
+  EXPECT_TRUE(std::signbit(static_cast<const engine::Vec3&>(child->transform().localPosition).x));
 }
 
 TEST(Lifecycle, DelayedDestroyWaitsItsScaledTime) {

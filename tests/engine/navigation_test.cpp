@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "engine/log.hpp"
@@ -324,6 +325,88 @@ TEST_F(Crowd, AgentsCrossingACrowdKeepApartAtEitherAvoidanceQuality) {
     for (const NavAgentId id : agents) arrived += crowd.hasArrived(id) ? 1 : 0;
     EXPECT_EQ(arrived, 40);
     EXPECT_LT(pressed, 800) << "pair-frames closer than one radius (about 5,000 without avoidance)";
+  }
+}
+
+// Agents with nobody in reach are stepped by the crowd itself. Whatever
+// brings a neighbour into reach or changes the destination must hand them
+// back in time: two walking head-on along one line pass each other, one walks
+// past another standing in its way, and one turned round mid-walk (while
+// alone) is re-planned and arrives at its new destination.
+TEST_F(Crowd, AgentsAloneAreStillRePlannedAndStillKeepClearOfOthers) {
+  const NavPoint centre = *land_->findNearest({0, 0, 0}, 50);
+  const auto at = [&](float dx, float dz) { return *land_->findNearest({centre.x + dx, centre.y, centre.z + dz}, 10); };
+  struct Case {
+    const char* name;
+    NavPoint aFrom, aTo, bFrom;
+    std::optional<NavPoint> bTo;  // none: b stands
+  };
+  for (const Case& c : {Case{"head-on", at(-40, 0), at(40, 0), at(40, 0.5f), at(-40, 0.5f)},
+                        Case{"past one standing", at(-40, 0), at(40, 0), at(0, 0.5f), std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    NavCrowd crowd(*land_);
+    NavAgentParams params;
+    params.stoppingDistance = 1;
+    const NavAgentId a = crowd.addAgent(c.aFrom, params), b = crowd.addAgent(c.bFrom, params);
+    ASSERT_TRUE(crowd.setDestination(a, c.aTo));
+    if (c.bTo) {
+      ASSERT_TRUE(crowd.setDestination(b, *c.bTo));
+    }
+    float closest = kNavNoDistance;
+    for (int frame = 0; frame < 60 * 20; ++frame) {
+      crowd.update(kStep);
+      closest = std::min(closest, distanceXZ(crowd.meshPosition(a), crowd.meshPosition(b)));
+    }
+    EXPECT_GT(crowd.stepsAlone(a), 60) << "a walked alone at first";
+    EXPECT_TRUE(crowd.hasArrived(a));
+    if (c.bTo) {
+      EXPECT_TRUE(crowd.hasArrived(b));
+    }
+    EXPECT_GT(closest, params.radius * 1.5f) << "never pressed into the other";
+  }
+  NavCrowd crowd(*land_);
+  const NavAgentId a = crowd.addAgent(at(-40, 0));
+  ASSERT_TRUE(crowd.setDestination(a, at(40, 0)));
+  for (int frame = 0; frame < 120; ++frame) crowd.update(kStep);
+  const int alone = crowd.stepsAlone(a);
+  EXPECT_GT(alone, 60);
+  ASSERT_TRUE(crowd.setDestination(a, at(-60, 20)));
+  for (int frame = 0; frame < 60 * 15 && !crowd.hasArrived(a); ++frame) crowd.update(kStep);
+  EXPECT_TRUE(crowd.hasArrived(a));
+  EXPECT_LT(distanceXZ(crowd.meshPosition(a), at(-60, 20)), 2.5f);
+  EXPECT_GT(crowd.stepsAlone(a), alone) << "alone again on the new path";
+
+  // Neighbours are looked up every few updates, but one that joins (added, or
+  // enabled again) right beside an agent walking alone is seen in the next one.
+  for (const bool reenable : {false, true}) {
+    SCOPED_TRACE(reenable ? "enabled again" : "added");
+    NavCrowd walk(*land_);
+    const NavAgentId w = walk.addAgent(at(-40, 0));
+    ASSERT_TRUE(walk.setDestination(w, at(40, 0)));
+    NavAgentId other = kNoNavAgent;
+    if (reenable) {
+      other = walk.addAgent(at(30, 30));
+      walk.setEnabled(other, false);
+    }
+    for (int frame = 0; frame < 90; ++frame) walk.update(kStep);
+    const int before = walk.stepsAlone(w);
+    ASSERT_GT(before, 30);
+    const NavPoint ahead = at(walk.meshPosition(w).x - centre.x + 3, walk.meshPosition(w).z - centre.z);
+    if (reenable) {
+      walk.removeAgent(other);
+      other = walk.addAgent(ahead);
+      walk.setEnabled(other, false);
+      for (int frame = 0; frame < 3; ++frame) walk.update(kStep);
+      const int parked = walk.stepsAlone(w);
+      walk.setEnabled(other, true);
+      for (int frame = 0; frame < 3; ++frame) walk.update(kStep);
+      EXPECT_EQ(walk.stepsAlone(w), parked);
+    } else {
+      other = walk.addAgent(ahead);
+      ASSERT_NE(other, kNoNavAgent);
+      for (int frame = 0; frame < 3; ++frame) walk.update(kStep);
+      EXPECT_EQ(walk.stepsAlone(w), before);
+    }
   }
 }
 
