@@ -137,6 +137,7 @@ class Person {
   double carryX_ = 0, carryY_ = 0;  // sub-count remainders of the hand's motion
   bool fireDown_ = false, zoomDown_ = false, breathKey_ = false;
   bool shotSinceBreath_ = false;  // the fire button went up since the breath was last weighed
+  double breathChanged_ = -1;     // when the breath key last went down or up
   BreathHand breath_;
   double lastAct_ = -1;  // time of the last button act (one per motor cycle)
   // Aim state
@@ -294,6 +295,7 @@ void Person::breathKey(bool down) {
   if (down == breathKey_) return;
   key(SDLK_LSHIFT, down);
   breathKey_ = down;
+  breathChanged_ = rt_->engine().time().time;
 }
 
 double Person::gain() const {
@@ -483,14 +485,17 @@ void Person::aim(const Percept& p, GameController& gc) {
     }
   }
 
-  // Fire when what was seen under the crosshair was a living dragon (its head, on a
-  // spear level), with no aimed move under way since.
-  const bool steady = !(move_ && move_->active(now)) && p.time >= moveEnd_;
   auto* handler = gc.gun.get();
   const kit::Gun* gun = handler ? handler->currentGun() : nullptr;
   const bool ready = gun && gun->ready();
   // The breath: held for the steady end of the aim, near the dragon.
   breathe(p, d, std::hypot(wrap180(ty - viewYaw), tp - viewPitch) / std::max(1e-6, degPerPx), gun);
+
+  // Fire when what was seen under the crosshair was a living dragon (its head, on a
+  // spear level), with no aimed move under way since. The scope steadies (or wanders
+  // again) the moment the breath is held (or let go): what was seen before that no
+  // longer shows where the shot goes, so wait to see it.
+  const bool steady = !(move_ && move_->active(now)) && p.time >= moveEnd_ && p.time >= breathChanged_;
   const SeenDragon* under = p.crosshairInstance >= 0 ? p.find(p.crosshairInstance) : nullptr;
   // A spear is counted: where a head can be made out, it goes only at a head (a kill).
   const bool headOnly = gc.IsSpear && under && under->headNoticed;
@@ -514,6 +519,10 @@ void Person::aim(const Percept& p, GameController& gc) {
               << d->body.maxX - p.width / 2 << " x " << d->body.minY - p.height / 2 << ".."
               << d->body.maxY - p.height / 2 << " v " << vy << "," << vp << " fov " << p.camera.fovY << "\n";
   if (canAct && !fireDown_ && ready && steady && onTarget && !wantLine) {
+    if (job_.trace)
+      std::cerr << "person: fire t=" << now << " breath " << breathKey_ << " meter " << (gun ? gun->breath() : -1)
+                << " part " << static_cast<int>(p.crosshairPart) << " speed " << speedRetina << " fov " << p.camera.fovY
+                << " head " << d->head.narrowest() << " px\n";
     button(SDL_BUTTON_LEFT, true);
     fireDown_ = true;
     lastAct_ = now;
@@ -524,7 +533,7 @@ void Person::aim(const Percept& p, GameController& gc) {
   const double pursuitScale = speedRetina > kPursuitLimit ? kPursuitLimit / speedRetina : 1.0;
   double stepYaw = vy * dt * pursuitScale, stepPitch = vp * dt * pursuitScale;
   // Aimed moves: planned from what was seen, once the last move's end has been seen.
-  if (!(move_ && move_->active(now)) && p.time >= moveEnd_) {
+  if (!(move_ && move_->active(now)) && p.time >= moveEnd_ && p.time >= breathChanged_) {
     const double lead = now - p.time;
     const double wantYaw = wrap180(ty + vy * lead - viewYaw), wantPitch = tp + vp * lead - viewPitch;
     if (std::hypot(wantYaw, wantPitch) > width / 2) {
@@ -638,6 +647,7 @@ void Person::levelBegins(GameController& gc) {
   sent_.clear();
   move_.reset();
   moveEnd_ = -1;
+  breathChanged_ = -1;
   target_ = -1;
   searchUntil_ = -1;
   if (auto* fb = kit::Feedback::find(e)) shotSeq_ = fb->lastSeq();
@@ -714,6 +724,7 @@ void Person::sessionFrame() {
       ++try_.shots;
       try_.hits += s.hits;
       if (s.head) ++try_.headHits;
+      if (job_.trace) std::cerr << "person: shot t=" << e.time().time << " hits " << s.hits << " head " << s.head << "\n";
       shotSeq_ = s.seq;
     }
   }
