@@ -25,12 +25,12 @@ inline constexpr double kBreathAgainAfterEmpty = 1.0;
 
 struct BreathSight {
   bool zoomed = false;
-  bool target = false;      // a dragon is being aimed at
-  double offPixels = 1e9;   // crosshair to the aim point, picture pixels
-  double nearPixels = 0;    // the target's size in the picture (its widest side), pixels
-  double meter = 1;         // the breath meter: 1 full .. 0 spent
-  bool shot = false;        // a shot went off since the last frame
-  bool ready = true;        // the gun can fire (the bolt step after a shot has run)
+  bool target = false;     // a dragon is being aimed at
+  double offPixels = 1e9;  // crosshair to the aim point, picture pixels
+  double nearPixels = 0;   // the target's size in the picture (its widest side), pixels
+  double meter = 1;        // the breath meter: 1 full .. 0 spent
+  bool shot = false;       // a shot went off since the last frame
+  bool ready = true;       // the gun can fire (the bolt step after a shot has run)
 };
 
 class BreathHand {

@@ -724,7 +724,8 @@ void Person::sessionFrame() {
       ++try_.shots;
       try_.hits += s.hits;
       if (s.head) ++try_.headHits;
-      if (job_.trace) std::cerr << "person: shot t=" << e.time().time << " hits " << s.hits << " head " << s.head << "\n";
+      if (job_.trace)
+        std::cerr << "person: shot t=" << e.time().time << " hits " << s.hits << " head " << s.head << "\n";
       shotSeq_ = s.seq;
     }
   }
