@@ -24,6 +24,7 @@
 #include "app/runtime.hpp"
 #include "engine/prefs.hpp"
 #include "engine/ui.hpp"
+#include "frontend/playtest/breath.hpp"
 #include "frontend/playtest/motor.hpp"
 #include "frontend/playtest/perception.hpp"
 #include "frontend/playtest/person_figures.hpp"
@@ -102,12 +103,14 @@ class Person {
   void button(uint8_t which, bool down);
   void key(SDL_Keycode k, bool down);
   void moveMouse(double dyawDeg, double dpitchDeg);
+  void breathKey(bool down);
   double gain() const;  // view degrees per mouse count now
   // Person
   void play(GameController& gc);
   void chooseTarget(const Percept& p, GameController& gc);
   void aim(const Percept& p, GameController& gc);
   void search(const Percept& p);
+  void breathe(const Percept& p, const SeenDragon* d, double offPixels, const kit::Gun* gun);
   void drive(double extraYaw, double extraPitch);
   // Session
   void levelBegins(GameController& gc);
@@ -132,7 +135,10 @@ class Person {
   // Hand state
   double baseGain_ = 0;             // degrees per count unzoomed, learnt at the first level
   double carryX_ = 0, carryY_ = 0;  // sub-count remainders of the hand's motion
-  bool fireDown_ = false, zoomDown_ = false, breath_ = false;
+  bool fireDown_ = false, zoomDown_ = false, breathKey_ = false;
+  bool shotSinceBreath_ = false;  // the fire button went up since the breath was last weighed
+  double breathChanged_ = -1;     // when the breath key last went down or up
+  BreathHand breath_;
   double lastAct_ = -1;  // time of the last button act (one per motor cycle)
   // Aim state
   std::optional<Move> move_;
@@ -285,6 +291,13 @@ void Person::key(SDL_Keycode k, bool down) {
   send(ev);
 }
 
+void Person::breathKey(bool down) {
+  if (down == breathKey_) return;
+  key(SDLK_LSHIFT, down);
+  breathKey_ = down;
+  breathChanged_ = rt_->engine().time().time;
+}
+
 double Person::gain() const {
   engine::Engine& e = rt_->engine();
   const PlayerView pv = readPlayerView(e);
@@ -400,10 +413,7 @@ void Person::aim(const Percept& p, GameController& gc) {
   }
   if (!d) {
     target_ = -1;
-    if (breath_) {
-      key(SDLK_LSHIFT, false);
-      breath_ = false;
-    }
+    breathe(p, nullptr, 1e9, nullptr);
     search(p);
     drive(0, 0);
     return;
@@ -474,17 +484,18 @@ void Person::aim(const Percept& p, GameController& gc) {
       lastAct_ = now;
     }
   }
-  if (p.zoomed && !breath_) {
-    key(SDLK_LSHIFT, true);  // steady the scope while aiming
-    breath_ = true;
-  }
+
+  auto* handler = gc.gun.get();
+  const kit::Gun* gun = handler ? handler->currentGun() : nullptr;
+  const bool ready = gun && gun->ready();
+  // The breath: held for the steady end of the aim, near the dragon.
+  breathe(p, d, std::hypot(wrap180(ty - viewYaw), tp - viewPitch) / std::max(1e-6, degPerPx), gun);
 
   // Fire when what was seen under the crosshair was a living dragon (its head, on a
-  // spear level), with no aimed move under way since.
-  const bool steady = !(move_ && move_->active(now)) && p.time >= moveEnd_;
-  auto* handler = gc.gun.get();
-  kit::Gun* gun = handler ? handler->currentGun() : nullptr;
-  const bool ready = gun && gun->ready();
+  // spear level), with no aimed move under way since. The scope steadies (or wanders
+  // again) the moment the breath is held (or let go): what was seen before that no
+  // longer shows where the shot goes, so wait to see it.
+  const bool steady = !(move_ && move_->active(now)) && p.time >= moveEnd_ && p.time >= breathChanged_;
   const SeenDragon* under = p.crosshairInstance >= 0 ? p.find(p.crosshairInstance) : nullptr;
   // A spear is counted: where a head can be made out, it goes only at a head (a kill).
   const bool headOnly = gc.IsSpear && under && under->headNoticed;
@@ -508,6 +519,10 @@ void Person::aim(const Percept& p, GameController& gc) {
               << d->body.maxX - p.width / 2 << " x " << d->body.minY - p.height / 2 << ".."
               << d->body.maxY - p.height / 2 << " v " << vy << "," << vp << " fov " << p.camera.fovY << "\n";
   if (canAct && !fireDown_ && ready && steady && onTarget && !wantLine) {
+    if (job_.trace)
+      std::cerr << "person: fire t=" << now << " breath " << breathKey_ << " meter " << (gun ? gun->breath() : -1)
+                << " part " << static_cast<int>(p.crosshairPart) << " speed " << speedRetina << " fov " << p.camera.fovY
+                << " head " << d->head.narrowest() << " px\n";
     button(SDL_BUTTON_LEFT, true);
     fireDown_ = true;
     lastAct_ = now;
@@ -518,7 +533,7 @@ void Person::aim(const Percept& p, GameController& gc) {
   const double pursuitScale = speedRetina > kPursuitLimit ? kPursuitLimit / speedRetina : 1.0;
   double stepYaw = vy * dt * pursuitScale, stepPitch = vp * dt * pursuitScale;
   // Aimed moves: planned from what was seen, once the last move's end has been seen.
-  if (!(move_ && move_->active(now)) && p.time >= moveEnd_) {
+  if (!(move_ && move_->active(now)) && p.time >= moveEnd_ && p.time >= breathChanged_) {
     const double lead = now - p.time;
     const double wantYaw = wrap180(ty + vy * lead - viewYaw), wantPitch = tp + vp * lead - viewPitch;
     if (std::hypot(wantYaw, wantPitch) > width / 2) {
@@ -528,6 +543,22 @@ void Person::aim(const Percept& p, GameController& gc) {
     }
   }
   drive(stepYaw, stepPitch);
+}
+
+// The breath key, weighed each frame on what was seen: `offPixels` is how far the crosshair is from the
+// aim point in the picture. The meter read is the gun's breath(), which is what the lens's
+// breath meter shows; nothing else of the gun is read but its readiness (the bolt is seen).
+void Person::breathe(const Percept& p, const SeenDragon* d, double offPixels, const kit::Gun* gun) {
+  BreathSight s;
+  s.zoomed = p.zoomed;
+  s.target = d != nullptr;
+  s.offPixels = offPixels;
+  if (d) s.nearPixels = std::max(d->body.maxX - d->body.minX + 1, d->body.maxY - d->body.minY + 1);
+  s.meter = gun ? gun->breath() : 1;
+  s.ready = gun && gun->ready();
+  s.shot = shotSinceBreath_;
+  shotSinceBreath_ = false;
+  breathKey(breath_.update(s));
 }
 
 // This frame's share of the aimed move under way, plus `extra` degrees of pursuit.
@@ -549,6 +580,7 @@ void Person::play(GameController& gc) {
   if (fireDown_ && now - lastAct_ >= kMotorCycle * 0.5) {
     button(SDL_BUTTON_LEFT, false);
     fireDown_ = false;
+    shotSinceBreath_ = true;  // the shot is away: let the breath go
   }
   if (zoomDown_ && now - lastAct_ >= kMotorCycle * 0.5) {
     button(SDL_BUTTON_RIGHT, false);
@@ -615,6 +647,7 @@ void Person::levelBegins(GameController& gc) {
   sent_.clear();
   move_.reset();
   moveEnd_ = -1;
+  breathChanged_ = -1;
   target_ = -1;
   searchUntil_ = -1;
   if (auto* fb = kit::Feedback::find(e)) shotSeq_ = fb->lastSeq();
@@ -638,7 +671,8 @@ void Person::sessionFrame() {
     sceneFrame_ = 0;
     menuFrame_ = 0;
     inLevel_ = false;
-    if (breath_) breath_ = false;
+    breath_.reset();
+    breathKey_ = shotSinceBreath_ = false;
     fireDown_ = zoomDown_ = false;
   }
   ++sceneFrame_;
@@ -690,6 +724,8 @@ void Person::sessionFrame() {
       ++try_.shots;
       try_.hits += s.hits;
       if (s.head) ++try_.headHits;
+      if (job_.trace)
+        std::cerr << "person: shot t=" << e.time().time << " hits " << s.hits << " head " << s.head << "\n";
       shotSeq_ = s.seq;
     }
   }
@@ -719,10 +755,8 @@ void Person::sessionFrame() {
         if (attempts_ >= job_.maxTries) skipping_ = true;
       }
       levelEnds(*gc);
-      if (breath_) {
-        key(SDLK_LSHIFT, false);
-        breath_ = false;
-      }
+      breath_.reset();
+      breathKey(false);
     }
     if (e.frame() < outcomeFrame_ + static_cast<uint64_t>(fps)) return;
     if (active(gc->RateusDialog)) {
