@@ -121,7 +121,7 @@ OpenedData openData(const RunOptions& options) {
   return d;
 }
 
-Runtime::Runtime(RunOptions options) : Runtime(options, openData(options)) {}
+Runtime::Runtime(const RunOptions& options) : Runtime(options, openData(options)) {}
 
 Runtime::Runtime(RunOptions options, OpenedData data) : options_(std::move(options)) {
   if (!data.error.empty()) {

@@ -56,7 +56,7 @@ const char* signalName(int sig);
 class Runtime {
  public:
   // Opens the data folder and the preferences; on failure `error()` says why.
-  explicit Runtime(RunOptions options);
+  explicit Runtime(const RunOptions& options);
   Runtime(RunOptions options, OpenedData data);  // with the folder opened beforehand
   ~Runtime();                                    // flushes the preferences (a normal quit)
 

@@ -96,6 +96,7 @@ class Transform {
 template <class T>
 PoseField<T>& PoseField<T>::operator=(const T& v) {
   static_assert(std::is_trivially_copyable_v<T>);
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bit for bit on purpose (a -0 for +0 write counts as a move: harmless)
   if (std::memcmp(&value_, &v, sizeof(T)) == 0) return *this;
   value_ = v;
   owner_->touch();

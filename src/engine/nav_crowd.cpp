@@ -96,7 +96,7 @@ void smoothSteer(const dtCrowdAgent& ag, float* dir) {
   dir[0] = dir[1] = dir[2] = 0;
   if (!ag.ncorners) return;
   const float* p0 = &ag.cornerVerts[0];
-  const float* p1 = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
+  const float* p1 = &ag.cornerVerts[static_cast<size_t>(std::min(1, ag.ncorners - 1)) * 3];
   float d0[3] = {p0[0] - ag.npos[0], 0, p0[2] - ag.npos[2]};
   float d1[3] = {p1[0] - ag.npos[0], 0, p1[2] - ag.npos[2]};
   const float len0 = dtVlen(d0), len1 = dtVlen(d1);
@@ -110,7 +110,7 @@ void smoothSteer(const dtCrowdAgent& ag, float* dir) {
 // Detour's slow-down at the path's end: the distance to it, at most `range`.
 float distanceToGoal(const dtCrowdAgent& ag, float range) {
   if (!ag.ncorners || !(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) return range;
-  return std::min(dtVdist2D(ag.npos, &ag.cornerVerts[(ag.ncorners - 1) * 3]), range);
+  return std::min(dtVdist2D(ag.npos, &ag.cornerVerts[static_cast<size_t>(ag.ncorners - 1) * 3]), range);
 }
 
 }  // namespace
@@ -365,7 +365,7 @@ void NavCrowd::stepAlone(Slot& s, float dt) {
                                             DT_CROWDAGENT_MAX_CORNERS, query, filter);
     s.cornersFrom = ag->corridor.getFirstPoly();
     if ((ag->params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag->ncorners > 0)
-      ag->corridor.optimizePathVisibility(&ag->cornerVerts[std::min(1, ag->ncorners - 1) * 3],
+      ag->corridor.optimizePathVisibility(&ag->cornerVerts[static_cast<size_t>(std::min(1, ag->ncorners - 1)) * 3],
                                           ag->params.pathOptimizationRange, query, filter);
   }
   float dvel[3];
@@ -476,7 +476,7 @@ float NavCrowd::walkRemaining(const Slot& s) const {
   float total = 0;
   NavPoint from = toPoint(ag->npos);
   for (int i = 0; i < count; ++i) {
-    const NavPoint to = toPoint(&points[i * 3]);
+    const NavPoint to = toPoint(&points[static_cast<size_t>(i) * 3]);
     total += distance(from, to);
     from = to;
   }
