@@ -10,6 +10,7 @@
 // (SPEAR_PROBE_LEVEL=18: that level only).
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <numeric>
 
 #include "game/LevelTable.hpp"
@@ -59,6 +60,30 @@ TEST_P(SpearLines, APlayerWhoKnowsWhereTheDragonsAreWinsWithinTheSpears) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, SpearLines, ::testing::ValuesIn(kLevels),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+
+// Which levels fly pairs, and how many: the lines a level short of spears needs
+// (all its free flyers paired), one spare pair where spears and dragons are as
+// many, none where spears are over or escorts give the lines (18).
+TEST(Flights, TheLevelsThatFlyPairsAndHowMany) {
+  const std::map<int, int> kPairs = {{6, 3},  {7, 1},  {17, 2}, {22, 1}, {23, 2},
+                                     {26, 1}, {27, 3}, {28, 3}, {30, 1}};
+  const auto flat = [](float, float) { return 0.0f; };
+  for (const LevelRow& row : kLevelTable) {
+    SCOPED_TRACE(testing::Message() << "level " << row.level);
+    const auto pairs = flights::flightsFor(row, {0, 50, 400}, flat);
+    const auto it = kPairs.find(row.level);
+    ASSERT_EQ(static_cast<int>(pairs.size()), it == kPairs.end() ? 0 : it->second);
+    for (const auto& f : pairs) {
+      EXPECT_GE(f.leader, row.attackingEnemies.value_or(0)) << "chasers stay on the ground";
+      EXPECT_LT(f.follower, row.enemiesNum);
+    }
+    // The spare pair is the last two dragons, with no third in its file.
+    if (row.spearCount == row.enemiesNum) {
+      EXPECT_EQ(pairs[0].leader, row.enemiesNum - 2);
+      EXPECT_EQ(pairs[0].third, -1);
+    }
+  }
+}
 
 // The table: per level, lines a minute over seeds 1-10 (two minutes each), the seeds
 // with none, and the aimer's wins with their times.
