@@ -75,12 +75,14 @@ std::vector<Flight> flightsFor(const LevelRow& row, Vec3 eye, const Ground& grou
   const int free = row.enemiesNum - row.attackingEnemies.value_or(0);
   // As many spears as dragons needs no line, but one spear that misses or strikes
   // a body leaves the player one short for good: one pair is the spare line that
-  // makes such a throw good.
+  // makes such a throw good. Not where the pair would be every dragon (22): the
+  // level would fall to one spear.
   const bool spare = *row.spearCount == row.enemiesNum;
+  if (spare && free <= 2) return out;
   // Every free dragon that can be paired is, beyond the lines the level needs: a
   // player short of spears waits for a second dragon beside the one in the
   // lens, and a lone wanderer never gets one.
-  const int pairs = spare ? std::min(1, free / 2) : free / 2;
+  const int pairs = spare ? 1 : free / 2;
   // Toward the plain's middle first; the pairs on rings one outside the other,
   // spread round so that they come by in turn.
   const float ahead = std::atan2(-eye.x, -eye.z) * engine::kRad2Deg;
