@@ -127,7 +127,7 @@ TEST_F(GameSceneTest, FiresSpreadFromTheSecondOneEveryTwoSeconds) {
 }
 
 TEST_F(GameSceneTest, KillAllEnemiesKillsGroundDragonsOnlyAndLoseLevelLosesAtOnce) {
-  auto& c = play(30);  // all eight dragons
+  auto& c = play(21);  // all eight dragons, none in a flight
   c.KillAllEnemies();
   EXPECT_EQ(e.prefs().getInt(prefs_keys::Enemies), 5) << "dragons 0, 1, 2, 4, 6 walk";
   c.LoseLevel();

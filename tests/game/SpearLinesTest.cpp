@@ -1,15 +1,17 @@
-// The spear levels that have fewer spears than dragons, played with their dragons
-// moving as in play: lines that fell two come every few seconds, the lines a level
-// needs are open together for a good while after the first seconds (on level 18,
-// whose second line once came only from two chasers in a file, they were open
-// together only in its first few seconds), and a player who knows where every
-// dragon is wins each of them within its spears.
+// The spear levels that fly pairs (fewer spears than dragons, or as many, where
+// the pair is a spare line), played with their dragons moving as in play: lines
+// that fell two come every few seconds, the lines a level needs are open together
+// for a good while after the first seconds (on level 18, whose second line once
+// came only from two chasers in a file, they were open together only in its first
+// few seconds), and a player who knows where every dragon is wins each of them
+// within its spears.
 //
 // The figures behind them (lines a minute over ten seeds, the aimer's wins):
 //   build/tests/game_tests --gtest_filter='*SpearLinesTable*' --gtest_also_run_disabled_tests
 // (SPEAR_PROBE_LEVEL=18: that level only).
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <numeric>
 
 #include "game/LevelTable.hpp"
@@ -22,7 +24,8 @@ struct SpearLevel {
   int level;
   int lines;  // two-kill lines the level needs: dragons - spears
 };
-const SpearLevel kLevels[] = {{6, 2}, {17, 1}, {18, 2}, {23, 2}, {27, 3}, {28, 3}};
+// 7, 26 and 30 have as many spears as dragons: their one pair is a spare line.
+const SpearLevel kLevels[] = {{6, 2}, {7, 0}, {17, 1}, {18, 2}, {23, 2}, {26, 0}, {27, 3}, {28, 3}, {30, 0}};
 
 class SpearLines : public SpearLinesProbe, public ::testing::WithParamInterface<SpearLevel> {};
 
@@ -60,6 +63,30 @@ TEST_P(SpearLines, APlayerWhoKnowsWhereTheDragonsAreWinsWithinTheSpears) {
 INSTANTIATE_TEST_SUITE_P(Levels, SpearLines, ::testing::ValuesIn(kLevels),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
+// Which levels fly pairs, and how many: the lines a level short of spears needs
+// (all its free flyers paired), one spare pair where spears and dragons are as
+// many and the pair leaves other dragons (not 22: two dragons), none where
+// spears are over or escorts give the lines (18).
+TEST(Flights, TheLevelsThatFlyPairsAndHowMany) {
+  const std::map<int, int> kPairs = {{6, 3}, {7, 1}, {17, 2}, {23, 2}, {26, 1}, {27, 3}, {28, 3}, {30, 1}};
+  const auto flat = [](float, float) { return 0.0f; };
+  for (const LevelRow& row : kLevelTable) {
+    SCOPED_TRACE(testing::Message() << "level " << row.level);
+    const auto pairs = flights::flightsFor(row, {0, 50, 400}, flat);
+    const auto it = kPairs.find(row.level);
+    ASSERT_EQ(static_cast<int>(pairs.size()), it == kPairs.end() ? 0 : it->second);
+    for (const auto& f : pairs) {
+      EXPECT_GE(f.leader, row.attackingEnemies.value_or(0)) << "chasers stay on the ground";
+      EXPECT_LT(f.follower, row.enemiesNum);
+    }
+    // The spare pair is the last two dragons, with no third in its file.
+    if (row.spearCount == row.enemiesNum && !pairs.empty()) {
+      EXPECT_EQ(pairs[0].leader, row.enemiesNum - 2);
+      EXPECT_EQ(pairs[0].third, -1);
+    }
+  }
+}
+
 // The table: per level, lines a minute over seeds 1-10 (two minutes each), the seeds
 // with none, and the aimer's wins with their times.
 class SpearLinesTable : public SpearLinesProbe {};
@@ -93,9 +120,10 @@ TEST_F(SpearLinesTable, DISABLED_PerLevelOverTenSeeds) {
         secs += r.seconds;
       }
     }
-    std::printf("%-6d %5.2f (%.2f-%.2f)             %2d                    %3.0f %% (%3.0f %%)                      "
-                "%5.1f                 %2.0f/10       %.1f\n",
-                c.level, sum / 10, lo, hi, none, 100 * share / 10, 100 * shareLo, wait, won, won > 0 ? secs / won : 0.0);
+    std::printf(
+        "%-6d %5.2f (%.2f-%.2f)             %2d                    %3.0f %% (%3.0f %%)                      "
+        "%5.1f                 %2.0f/10       %.1f\n",
+        c.level, sum / 10, lo, hi, none, 100 * share / 10, 100 * shareLo, wait, won, won > 0 ? secs / won : 0.0);
     std::fflush(stdout);
   }
 }

@@ -71,12 +71,18 @@ void pairRing(Vec3 eye, float radius, const Ground& ground, std::vector<Vec3>* l
 
 std::vector<Flight> flightsFor(const LevelRow& row, Vec3 eye, const Ground& ground) {
   std::vector<Flight> out;
-  if (!row.spearCount || *row.spearCount >= row.enemiesNum || escorted(row)) return out;
+  if (!row.spearCount || *row.spearCount > row.enemiesNum || escorted(row)) return out;
   const int free = row.enemiesNum - row.attackingEnemies.value_or(0);
+  // As many spears as dragons needs no line, but one spear that misses or strikes
+  // a body leaves the player one short for good: one pair is the spare line that
+  // makes such a throw good. Not where the pair would be every dragon (22): the
+  // level would fall to one spear.
+  const bool spare = *row.spearCount == row.enemiesNum;
+  if (spare && free <= 2) return out;
   // Every free dragon that can be paired is, beyond the lines the level needs: a
   // player short of spears waits for a second dragon beside the one in the
   // lens, and a lone wanderer never gets one.
-  const int pairs = free / 2;
+  const int pairs = spare ? 1 : free / 2;
   // Toward the plain's middle first; the pairs on rings one outside the other,
   // spread round so that they come by in turn.
   const float ahead = std::atan2(-eye.x, -eye.z) * engine::kRad2Deg;
@@ -85,7 +91,7 @@ std::vector<Flight> flightsFor(const LevelRow& row, Vec3 eye, const Ground& grou
     f.leader = row.enemiesNum - 2 - 2 * k;
     f.follower = f.leader + 1;
     const int odd = row.enemiesNum - 2 * pairs - 1;
-    if (k == 0 && free % 2 == 1 && odd >= row.attackingEnemies.value_or(0)) f.third = odd;
+    if (k == 0 && !spare && free % 2 == 1 && odd >= row.attackingEnemies.value_or(0)) f.third = odd;
     pairRing(eye, kRingRadius + kRingStep * static_cast<float>(k), ground, &f.route.points, &f.followerPoints,
              &f.route.length, f.third >= 0 ? &f.thirdPoints : nullptr);
     f.lapsPerSecond = kSpeed / f.route.length;

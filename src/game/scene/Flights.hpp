@@ -1,9 +1,11 @@
 #pragma once
 // Flights: on a level with fewer spears than dragons, some of its flyers fly
 // as pairs, one behind the other on one shared route, so that a spear through
-// the leader's head goes on through the follower's head.
+// the leader's head goes on through the follower's head. A level with as many
+// spears as dragons gets one pair (when it has more dragons than the pair): a
+// spare line for a spear that missed or struck a body.
 //
-//   flightsFor(row, eye, ground)   the pairs of a level (none on other levels)
+//   flightsFor(row, eye, ground)   the pairs of a level (none where spears outnumber dragons)
 //   pairRing(eye, radius, ...)     one pair's routes, a ring round the eye
 //   escortsFor(row)                the flyers that keep beside a chaser instead
 //   loneChaserStart(eye)           where a chaser no flyer keeps starts

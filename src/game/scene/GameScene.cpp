@@ -237,7 +237,7 @@ void buildPlayer(engine::Engine& e, GameController* gc) {
 }
 
 // Eight dragons: the first three walk (the attacking ones), then a mix. On a
-// level with fewer spears than dragons some fly as pairs, or beside a chaser
+// level with no more spears than dragons some fly as pairs, or beside a chaser
 // (Flights.hpp): the scene is laid out for the level the controller will set up.
 void buildDragons(engine::Engine& e, GameController* gc, const Lands& lands) {
   std::vector<flights::Flight> pairs;
