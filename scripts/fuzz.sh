@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
-all=(script_parser sequence promoted_game ad_config event_log prefs_text navmesh_cache)
+all=(script_parser sequence promoted_game ad_config event_log prefs_text navmesh_cache font_atlas)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 for t in "${targets[@]}"; do

@@ -65,7 +65,7 @@ class Reader {
   }
   bool take(void* p, size_t n) {
     if (!ok_ || in_.size() - pos_ < n) return ok_ = false;
-    std::memcpy(p, in_.data() + pos_, n);
+    if (n) std::memcpy(p, in_.data() + pos_, n);  // an empty table's data() may be null
     pos_ += n;
     return true;
   }
@@ -339,15 +339,19 @@ std::string encodeFontAtlas(const ImFontAtlas& atlas, std::string_view key) {
   }
   p.bytes(atlas.TexPixelsAlpha8, static_cast<size_t>(atlas.TexWidth) * static_cast<size_t>(atlas.TexHeight));
 
+  return wrapFontAtlasPayload(p.str(), key);
+}
+
+std::string wrapFontAtlasPayload(std::string_view payload, std::string_view key) {
   Writer file;
   file.bytes(kMagic, sizeof kMagic);
   file.put<uint32_t>(kFormatVersion);
   file.put<uint32_t>(IMGUI_VERSION_NUM);
   file.put<uint32_t>(static_cast<uint32_t>(key.size()));
   file.bytes(key.data(), key.size());
-  file.put<uint64_t>(p.str().size());
-  file.put<uint64_t>(checksum(p.str()));
-  file.str() += p.str();
+  file.put<uint64_t>(payload.size());
+  file.put<uint64_t>(checksum(payload));
+  file.str() += payload;
   return std::move(file.str());
 }
 

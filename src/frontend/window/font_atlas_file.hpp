@@ -11,6 +11,9 @@
 //                                    not a whole, intact file of this format, this
 //                                    ImGui and this key
 //   readFontAtlasFile(path, ...)     the same from a file
+//   wrapFontAtlasPayload(payload, key) the header (magic, versions, key, length,
+//                                    checksum) put before a payload: what encode does
+//                                    last, and what the fuzz target does to any bytes
 //
 // Layout: "SKYFONTS", the format version, ImGui's version number, the key, the payload's
 // length and its checksum, then the payload (atlas fields, fonts with their glyph tables
@@ -28,6 +31,7 @@ namespace frontend {
 inline constexpr const char* kFontAtlasFileName = "ui-font-atlas.bin";
 
 std::string encodeFontAtlas(const ImFontAtlas& atlas, std::string_view key);
+std::string wrapFontAtlasPayload(std::string_view payload, std::string_view key);
 bool decodeFontAtlas(std::string_view bytes, std::string_view key, ImFontAtlas& atlas, std::vector<ImFont*>& fonts,
                      std::string* why);
 bool readFontAtlasFile(const std::string& path, std::string_view key, ImFontAtlas& atlas, std::vector<ImFont*>& fonts,
