@@ -16,10 +16,16 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
 enum class Links { Follow, Refuse };
+
+// The infix of every temporary file a replacement of ours makes beside its target
+// ("<target>.skyreach-tmp-XXXXXX", mkostemp's six letters and digits): the data
+// folder's start-up sweep knows them by it (platform::removeAbandonedTempFiles).
+inline constexpr std::string_view kReplacementTempInfix = ".skyreach-tmp-";
 
 struct DataFileRead {
   std::optional<std::string> bytes;  // the whole file, when it was read

@@ -13,6 +13,8 @@
 //   saving                 flush in one transaction, saveLastGood
 #include "engine/prefs.hpp"
 
+#include "engine/data_dir_file.hpp"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdio.h>  // renameat2
@@ -501,7 +503,7 @@ std::string moveAside(const std::string& path, std::string& error) {
 // with a unique name beside `to`, synced, renamed over `to`, the folder
 // synced. A crash leaves the old copy or the new one, never half of one.
 bool copyDatabase(sqlite3* src, const std::string& to, std::string& why) {
-  std::string tmp = to + ".tmp-XXXXXX";
+  std::string tmp = to + std::string(kReplacementTempInfix) + "XXXXXX";  // swept at start if left
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) {
     why = "cannot create a file beside " + to + ": " + std::strerror(errno);

@@ -42,7 +42,7 @@ std::optional<std::string> readTextFile(const std::filesystem::path& file, std::
 // the old file, if any, is then left as it was and no temporary file stays.
 bool replaceFileAtomically(const std::filesystem::path& file, const std::string& text, std::string* why = nullptr);
 
-inline constexpr std::string_view kReplacementTempInfix = ".skyreach-tmp-";
+inline constexpr std::string_view kReplacementTempInfix = engine::kReplacementTempInfix;
 bool isReplacementTempName(std::string_view fileName);
 // How many were removed; a file that cannot be removed is left, and said in the log.
 int removeAbandonedTempFiles(const std::filesystem::path& folder);

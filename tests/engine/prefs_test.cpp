@@ -1,6 +1,7 @@
 // Saved preferences: defaults, persistence across reopen and process kill,
 // type discipline, recovery from bad files, and what a flush writes.
 #include "engine/prefs.hpp"
+#include "engine/data_dir_file.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -521,7 +522,7 @@ TEST(PrefsLastGood, OnlyASessionThatSavedCleanlyReplacesTheCopyAndABadCopyMeansD
     ASSERT_TRUE(prefs->flush());
     EXPECT_TRUE(prefs->saveLastGood());
   }
-  for (auto& name : namesIn(dir.path())) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  for (auto& name : namesIn(dir.path())) EXPECT_EQ(name.find(engine::kReplacementTempInfix), std::string::npos) << name;
   {
     auto copy = Prefs::openReadOnly(lastGood);
     EXPECT_EQ(copy->getInt("Reward_Coins"), 900);

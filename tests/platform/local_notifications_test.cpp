@@ -8,6 +8,7 @@
 
 #include "engine/local_clock.hpp"
 #include "engine/log.hpp"
+#include "platform/file_io.hpp"
 #include "platform/local_notifications.hpp"
 #include "temp_dir.hpp"
 
@@ -142,6 +143,7 @@ TEST(LocalNotifications, TwoProcessesSavingAtOnceEachWriteAWholeReminder) {
   EXPECT_TRUE(reread.pending()->title == "a" || reread.pending()->title == "b");
   size_t leftovers = 0;
   for (auto& entry : std::filesystem::directory_iterator(dir.path()))
-    leftovers += entry.path().filename().string().rfind("notification.json.tmp-", 0) == 0;
+    leftovers += entry.path().filename().string().rfind(
+                     "notification.json" + std::string(platform::kReplacementTempInfix), 0) == 0;
   EXPECT_EQ(leftovers, 0u) << "every temporary file is renamed or removed";
 }
