@@ -294,7 +294,8 @@ struct RayGroup {
   std::vector<PhysicsProxy*> members;
   btBroadphaseProxy* proxy = nullptr;
   Bounds fat;
-  bool dirty = false;  // a member left `fat`: listed in Impl::dirtyGroups
+  bool dirty = false;     // a member left `fat`: listed in Impl::dirtyGroups
+  size_t dirtyIndex = 0;  // ... at this place
 };
 
 // Bullet's group and mask test, then the colliders' layers: each must sit in a
@@ -388,14 +389,16 @@ struct PhysicsWorld::Impl {
     g->members.pop_back();
     if (!g->members.empty()) return;  // its bounds still hold the rest
     broadphase.destroyProxy(g->proxy, &dispatcher);
-    if (g->dirty) std::erase(dirtyGroups, g);
+    // Its place in the dirty list is emptied, not erased: a scene's teardown removes
+    // every group, and erasing each from the list moved the rest each time.
+    if (g->dirty) dirtyGroups[g->dirtyIndex] = nullptr;
     groups.erase(g->root);
   }
 
   // The rays' groups by root object, and those a member left the bounds of since the
   // last ray sync.
   std::unordered_map<const GameObject*, std::unique_ptr<RayGroup>> groups;
-  std::vector<RayGroup*> dirtyGroups;
+  std::vector<RayGroup*> dirtyGroups;  // in the order they went dirty; null: left since
 
   // The group's bounds fitted to its members' boxes again, padded.
   void refit(RayGroup& g) {
@@ -408,10 +411,14 @@ struct PhysicsWorld::Impl {
     }
     g.fat = padded(all);
     broadphase.setAabb(g.proxy, bt(g.fat.min), bt(g.fat.max), &dispatcher);
+    // Off the dirty list too (a joining member refits at once): a group refitted here
+    // and then left by all its members must not stay listed after it is gone.
+    if (g.dirty) dirtyGroups[g.dirtyIndex] = nullptr;
     g.dirty = false;
   }
   void refitDirtyGroups() {
-    for (RayGroup* g : dirtyGroups) refit(*g);
+    for (RayGroup* g : dirtyGroups)
+      if (g) refit(*g);
     dirtyGroups.clear();
   }
   static bool holds(const Bounds& outer, const Bounds& b) {
@@ -466,6 +473,7 @@ struct PhysicsWorld::Impl {
     }
     if (!p.group->dirty && !holds(p.group->fat, b)) {
       p.group->dirty = true;
+      p.group->dirtyIndex = dirtyGroups.size();
       dirtyGroups.push_back(p.group);
     }
   }
