@@ -48,18 +48,28 @@ void buildDragons(engine::Engine& e, int n) {
   e.endBatch();
 }
 
+// Every size is timed over the same 20 s of its scene: the dragons spread out
+// and meet less as the walks go on, so a span that grew with the iterations a
+// size happens to get (many for 100 dragons, few for 3,000) compared unlike
+// moments of the scene.
+constexpr int kFrames = 1200;
+
+// Out of line so that a profiler can be told to count only the timed frames
+// (valgrind --toggle-collect='*timedStep*').
+[[gnu::noinline]] void timedStep(engine::Engine& e) { e.step(); }
+
 void BM_DragonsFrame(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   engine::Engine e;
   buildDragons(e, n);
   e.runFrames(120);  // agents joined, walks under way
-  for (auto _ : state) e.step();
+  for (auto _ : state) timedStep(e);
   const auto& physics = engine::PhysicsWorld::of(e);
   state.counters["colliders"] = static_cast<double>(physics.colliders());
   state.counters["pair_tests"] = static_cast<double>(physics.pairTests());
   state.counters["contacts"] = static_cast<double>(physics.contacts());
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_DragonsFrame)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_DragonsFrame)->Arg(100)->Arg(1000)->Arg(3000)->Iterations(kFrames)->Unit(benchmark::kMicrosecond)->Complexity();
 
 }  // namespace

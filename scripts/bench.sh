@@ -125,7 +125,7 @@ if many:
         v = gbench(exe, name)
         medians[name] = statistics.median(v)
         row(name, spread(v, lambda x: f"{x:.0f} µs"), "—", "—", "1,000 dragons ≤ 1,000 µs; 10× dragons ≤ 11× time", None)
-    by_n = {int(m.group(1)): t for name, t in medians.items() if (m := re.search(r"/(\d+)$", name))}
+    by_n = {int(m.group(1)): t for name, t in medians.items() if (m := re.search(r"/(\d+)(?:/|$)", name))}
     if 1000 in by_n:
         row("one frame with 1,000 dragons", ms(by_n[1000] / 1e6), "—", "—", "≤ 1 ms", by_n[1000] <= 1000)
     if 100 in by_n and 1000 in by_n:

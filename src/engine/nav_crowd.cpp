@@ -3,12 +3,14 @@
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourObstacleAvoidance.h>
 #include <DetourProximityGrid.h>
 
 #include <algorithm>
 #include <string>
 
 #include "engine/log.hpp"
+#include "engine/nav_steer.hpp"
 
 namespace engine {
 
@@ -28,10 +30,13 @@ struct NavCrowd::Slot {
   bool halted = false;     // arrived: speed limit held at 0
   int requests = 0;
   bool seen = false;  // through one update in the simulation: its neighbours are known
-  bool alone = false;  // stepped by the crowd itself in this update (see stepAlone)
+  enum class Step : unsigned char { detour, alone, near };
+  Step step = Step::detour;  // who steps it in this update (see planWork)
   int stepsAlone = 0;
   std::vector<unsigned short> around;  // slots within reach when last looked up (planWork)
   bool throng = false;                 // too many around to follow
+  bool sampled = false;  // avoidVel holds the velocity sampled in the last update
+  float avoidVel[3] = {0, 0, 0};
   dtPolyRef cornersFrom = 0;  // the corridor's first poly when its corners were last found
   // remainingDistance walks the corridor; a game asks it every frame, the
   // crowd's own arrival check too. The answer holds until the crowd changes.
@@ -42,6 +47,7 @@ struct NavCrowd::Slot {
 namespace {
 
 constexpr int kMaxStraightPath = 256;
+constexpr int kMaxPath = 256;  // polys in a corridor: what Detour's crowd gives its agents
 
 constexpr unsigned char kFineAvoidance = 0, kCoarseAvoidance = 1;
 // An agent samples avoiding velocities only while a neighbour may meet it: on
@@ -91,28 +97,6 @@ bool mayMeet(const dtCrowdAgent& a, const dtCrowdAgent& b) {
   return cx * cx + cz * cz < reach * reach;
 }
 
-// Detour's steering toward the next corner, bending early toward the one after.
-void smoothSteer(const dtCrowdAgent& ag, float* dir) {
-  dir[0] = dir[1] = dir[2] = 0;
-  if (!ag.ncorners) return;
-  const float* p0 = &ag.cornerVerts[0];
-  const float* p1 = &ag.cornerVerts[static_cast<size_t>(std::min(1, ag.ncorners - 1)) * 3];
-  float d0[3] = {p0[0] - ag.npos[0], 0, p0[2] - ag.npos[2]};
-  float d1[3] = {p1[0] - ag.npos[0], 0, p1[2] - ag.npos[2]};
-  const float len0 = dtVlen(d0), len1 = dtVlen(d1);
-  if (len1 > 0.001f) dtVscale(d1, d1, 1.0f / len1);
-  dir[0] = d0[0] - d1[0] * len0 * 0.5f;
-  dir[2] = d0[2] - d1[2] * len0 * 0.5f;
-  const float len = dtVlen(dir);
-  if (len > 1e-6f) dtVscale(dir, dir, 1.0f / len);
-}
-
-// Detour's slow-down at the path's end: the distance to it, at most `range`.
-float distanceToGoal(const dtCrowdAgent& ag, float range) {
-  if (!ag.ncorners || !(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) return range;
-  return std::min(dtVdist2D(ag.npos, &ag.cornerVerts[static_cast<size_t>(ag.ncorners - 1) * 3]), range);
-}
-
 }  // namespace
 
 NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdDef& def)
@@ -129,6 +113,11 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdDef& def)
   crowd_->setObstacleAvoidanceParams(kCoarseAvoidance, &coarse);
   // Islands are off limits to paths as they are to sampling.
   *crowd_->getEditableFilter(0) = mesh_.walkFilter();
+  avoid_ = dtAllocObstacleAvoidanceQuery();
+  if (!avoid_ || !avoid_->init(DT_CROWDAGENT_MAX_NEIGHBOURS, 8)) {
+    dtFreeObstacleAvoidanceQuery(avoid_);
+    avoid_ = nullptr;
+  }
   grid_ = dtAllocProximityGrid();
   if (!grid_ || !grid_->init(static_cast<int>(slots_.size()) * 4, def_.maxAgentRadius * 3)) {
     dtFreeProximityGrid(grid_);
@@ -137,6 +126,7 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdDef& def)
 }
 
 NavCrowd::~NavCrowd() {
+  dtFreeObstacleAvoidanceQuery(avoid_);
   dtFreeProximityGrid(grid_);
   dtFreeCrowd(crowd_);
 }
@@ -278,28 +268,65 @@ void NavCrowd::update(float dt) {
       if (s.used) applyParams(s);
   }
   lastDt_ = dt;
+  planPaths();
   planWork();
   crowd_->update(dt, nullptr);
-  for (Slot& s : slots_)
-    if (s.alone) stepAlone(s, dt);
+  stepOwn(dt);
   ++frame_;
   for (Slot& s : slots_)
     if (s.used && s.index >= 0) haltIfArrived(s);
+}
+
+void NavCrowd::planPaths() {
+  // Detour's crowd serves new destinations through a queue of fixed width
+  // (eight searches, 100 search steps an update): with hundreds of agents
+  // asking at once they wait seconds on a stub path and go through the
+  // crowd's full update meanwhile. Every new destination is searched in full
+  // here instead, in the update it was asked for, and handed to the agent as
+  // Detour hands over a finished search.
+  dtNavMeshQuery* query = const_cast<dtNavMeshQuery*>(mesh_.detourQuery());
+  dtPolyRef path[kMaxPath];
+  for (Slot& s : slots_) {
+    if (!s.used || s.index < 0) continue;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(s.index);
+    if (ag->targetState != DT_CROWDAGENT_TARGET_REQUESTING || ag->targetReplan) continue;
+    const dtQueryFilter* filter = crowd_->getFilter(ag->params.queryFilterType);
+    int count = 0;
+    const dtStatus status = query->findPath(ag->corridor.getFirstPoly(), ag->targetRef, ag->npos, ag->targetPos,
+                                            filter, path, &count, kMaxPath);
+    float target[3];
+    dtVcopy(target, ag->targetPos);
+    bool valid = dtStatusSucceed(status) && count > 0;
+    if (valid && path[count - 1] != ag->targetRef)
+      valid = dtStatusSucceed(query->closestPointOnPoly(path[count - 1], ag->targetPos, target, nullptr));
+    ag->targetReplanTime = 0;
+    if (!valid) {
+      ag->targetState = DT_CROWDAGENT_TARGET_FAILED;
+      continue;
+    }
+    ag->partial = dtStatusDetail(status, DT_PARTIAL_RESULT);
+    ag->corridor.setCorridor(target, path, count);
+    ag->boundary.reset();
+    ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+  }
 }
 
 void NavCrowd::planWork() {
   // What each agent recomputes in this update, from where its neighbours stand
   // and go now: velocity sampling only with a neighbour that may meet it, the
   // corridor's shortcut then too, or else every kShortcutFrames-th update,
-  // staggered. An agent that none may meet, on a valid path, leaves Detour's
-  // update for this one and is stepped by stepAlone (corners kept between
-  // updates); Detour's update neither sees it nor needs to.
+  // staggered. An agent walking a valid path that Detour would not re-plan in
+  // this update leaves Detour's update and is stepped by stepOwn (corners kept
+  // between updates): alone when none may meet it, near otherwise, as long as
+  // everyone around it is stepped here too (a neighbour in Detour's update
+  // would not see it, so the two go there together). Throngs, new agents and
+  // agents waiting for a path stay in Detour's update.
   // Who is around whom is looked up every kNeighbourFrames updates per agent
   // (staggered), over the query range widened by what the two could close
   // meanwhile, and at once for everyone after an agent joined.
   float fastest = 0;
   for (Slot& s : slots_) {
-    s.alone = false;
+    s.step = Slot::Step::detour;
     if (s.used && s.index >= 0) fastest = std::max(fastest, crowd_->getAgent(s.index)->params.maxSpeed);
   }
   if (grid_) grid_->clear();
@@ -317,7 +344,8 @@ void NavCrowd::planWork() {
     Slot& s = slots_[i];
     if (!s.used || s.index < 0) continue;
     dtCrowdAgent* ag = crowd_->getEditableAgent(s.index);
-    bool near = !s.seen || !grid_;
+    const bool fresh = !s.seen || !grid_;
+    bool near = fresh;
     s.seen = true;
     if (grid_ && (everyone || near || (frame_ + i) % kNeighbourFrames == 0)) {
       const float range = ag->params.collisionQueryRange +
@@ -338,58 +366,127 @@ void NavCrowd::planWork() {
     if (near) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     if (shortcut) flags |= DT_CROWD_OPTIMIZE_VIS;
     ag->params.updateFlags = flags;
-    // Alone: walking a valid path that Detour would not re-plan in this update.
-    s.alone = !near && ag->state == DT_CROWDAGENT_STATE_WALKING && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
-              !ag->targetReplan && (ag->corridor.getPathCount() >= kCheckLookahead || ag->corridor.getLastPoly() == ag->targetRef);
-    if (s.alone) ag->active = false;  // out of Detour's update (and its neighbour grid) until stepAlone
+    const bool walking = !fresh && !s.throng && ag->state == DT_CROWDAGENT_STATE_WALKING &&
+                         ag->targetState == DT_CROWDAGENT_TARGET_VALID && !ag->targetReplan &&
+                         (ag->corridor.getPathCount() >= kCheckLookahead || ag->corridor.getLastPoly() == ag->targetRef);
+    if (walking) s.step = near ? Slot::Step::near : Slot::Step::alone;
+  }
+  for (Slot& s : slots_) {
+    if (s.step != Slot::Step::near) continue;
+    for (const unsigned short k : s.around)
+      if (slots_[k].used && slots_[k].index >= 0 && slots_[k].step == Slot::Step::detour) {
+        s.step = Slot::Step::detour;
+        break;
+      }
+  }
+  for (Slot& s : slots_)  // out of Detour's update (and its neighbour grid) until stepOwn
+    if (s.step != Slot::Step::detour) crowd_->getEditableAgent(s.index)->active = false;
+}
+
+void NavCrowd::stepOwn(float dt) {
+  // Detour's steps for the agents planWork took out of its update, in its
+  // order: corners (kept between updates, see kCornerFrames), steering with
+  // the slow-down at the path's end and, for those near others, separation and
+  // sampled avoidance; then the acceleration limit and the move for all, the
+  // collision push among those near others, the move along the mesh.
+  dtNavMeshQuery* query = const_cast<dtNavMeshQuery*>(crowd_->getNavMeshQuery());
+  own_.clear();
+  near_.clear();
+  for (Slot& s : slots_)
+    if (s.step != Slot::Step::detour) {
+      crowd_->getEditableAgent(s.index)->active = true;
+      own_.push_back(static_cast<int>(&s - slots_.data()));
+    }
+  for (const int i : own_) {
+    Slot& s = slots_[static_cast<size_t>(i)];
+    dtCrowdAgent* ag = crowd_->getEditableAgent(s.index);
+    const dtQueryFilter* filter = crowd_->getFilter(ag->params.queryFilterType);
+    ag->targetReplanTime += dt;
+    ag->topologyOptTime += dt;
+    const float nearCorner = ag->params.radius * kCornerNearRadii;
+    const bool stale = ag->ncorners == 0 || s.cornersFrom != ag->corridor.getFirstPoly() ||
+                       (frame_ + static_cast<uint64_t>(i)) % kCornerFrames == 0 ||
+                       dtVdist2DSqr(ag->npos, ag->cornerVerts) < nearCorner * nearCorner;
+    if (stale) {
+      ag->ncorners = ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
+                                              DT_CROWDAGENT_MAX_CORNERS, query, filter);
+      s.cornersFrom = ag->corridor.getFirstPoly();
+    }
+    if ((stale || (s.step == Slot::Step::near && (frame_ + static_cast<uint64_t>(i)) % 2 == 0)) && (ag->params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag->ncorners > 0)
+      ag->corridor.optimizePathVisibility(&ag->cornerVerts[static_cast<size_t>(std::min(1, ag->ncorners - 1)) * 3],
+                                          ag->params.pathOptimizationRange, query, filter);
+    ag->nneis = 0;
+    if (s.step == Slot::Step::near) {
+      near_.push_back(s.index);
+      findNeighbours(s, *ag);
+      const float range = ag->params.collisionQueryRange;
+      if (dtVdist2DSqr(ag->npos, ag->boundary.getCenter()) > range * range * 0.0625f)
+        ag->boundary.update(ag->corridor.getFirstPoly(), ag->npos, range, query, filter);
+    }
+    navsteer::desiredVelocity(*ag, *crowd_);
+    // A large crowd samples every other update, staggered, and keeps the
+    // velocity it chose in between (see "Avoidance").
+    const bool resample = avoidance_ == kFineAvoidance || !s.sampled || (frame_ + static_cast<uint64_t>(i)) % 2 == 0;
+    if (s.step == Slot::Step::near && avoid_ && !resample) {
+      dtVcopy(ag->nvel, s.avoidVel);
+    } else if (s.step == Slot::Step::near && avoid_) {
+      s.sampled = true;
+      avoid_->reset();
+      for (int j = 0; j < ag->nneis; ++j) {
+        const dtCrowdAgent* nei = crowd_->getAgent(ag->neis[j].idx);
+        avoid_->addCircle(nei->npos, nei->params.radius, nei->vel, nei->dvel);
+      }
+      for (int j = 0; j < ag->boundary.getSegmentCount(); ++j) {
+        const float* seg = ag->boundary.getSegment(j);
+        if (dtTriArea2D(ag->npos, seg, seg + 3) >= 0.0f) avoid_->addSegment(seg, seg + 3);
+      }
+      avoid_->sampleVelocityAdaptive(ag->npos, ag->params.radius, ag->desiredSpeed, ag->vel, ag->dvel, ag->nvel,
+                                     crowd_->getObstacleAvoidanceParams(ag->params.obstacleAvoidanceType), nullptr);
+      dtVcopy(s.avoidVel, ag->nvel);
+    } else {
+      s.sampled = false;
+      dtVcopy(ag->nvel, ag->dvel);
+    }
+  }
+  for (const int i : own_) {
+    dtCrowdAgent* ag = crowd_->getEditableAgent(slots_[static_cast<size_t>(i)].index);
+    navsteer::integrate(*ag, dt);
+    dtVset(ag->disp, 0, 0, 0);
+  }
+  navsteer::resolveCollisions(*crowd_, near_.data(), static_cast<int>(near_.size()));
+  for (const int i : own_) {
+    Slot& s = slots_[static_cast<size_t>(i)];
+    dtCrowdAgent* ag = crowd_->getEditableAgent(s.index);
+    ag->corridor.movePosition(ag->npos, query, crowd_->getFilter(ag->params.queryFilterType));
+    dtVcopy(ag->npos, ag->corridor.getPos());
+    if (s.step == Slot::Step::alone) ++s.stepsAlone;
+    s.step = Slot::Step::detour;
   }
 }
 
-void NavCrowd::stepAlone(Slot& s, float dt) {
-  // Detour's steps for one agent with no neighbour in reach: corners, steering
-  // with the slow-down at the path's end, the acceleration limit, the move
-  // along the mesh. No avoidance, separation or collision: nobody is near.
-  dtCrowdAgent* ag = crowd_->getEditableAgent(s.index);
-  ag->active = true;
-  ++s.stepsAlone;
-  dtNavMeshQuery* query = const_cast<dtNavMeshQuery*>(crowd_->getNavMeshQuery());
-  const dtQueryFilter* filter = crowd_->getFilter(ag->params.queryFilterType);
-  const uint64_t turn = frame_ + static_cast<uint64_t>(&s - slots_.data());
-  ag->targetReplanTime += dt;
-  ag->topologyOptTime += dt;
-  const float nearCorner = ag->params.radius * kCornerNearRadii;
-  const bool stale = ag->ncorners == 0 || s.cornersFrom != ag->corridor.getFirstPoly() ||
-                     turn % kCornerFrames == 0 || dtVdist2DSqr(ag->npos, ag->cornerVerts) < nearCorner * nearCorner;
-  if (stale) {
-    ag->ncorners = ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
-                                            DT_CROWDAGENT_MAX_CORNERS, query, filter);
-    s.cornersFrom = ag->corridor.getFirstPoly();
-    if ((ag->params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag->ncorners > 0)
-      ag->corridor.optimizePathVisibility(&ag->cornerVerts[static_cast<size_t>(std::min(1, ag->ncorners - 1)) * 3],
-                                          ag->params.pathOptimizationRange, query, filter);
+void NavCrowd::findNeighbours(const Slot& s, dtCrowdAgent& ag) const {
+  // Detour's choice: the nearest few within the query range and the two heights.
+  ag.nneis = 0;
+  const float range = ag.params.collisionQueryRange;
+  for (const unsigned short k : s.around) {
+    const Slot& other = slots_[k];
+    if (!other.used || other.index < 0) continue;
+    const dtCrowdAgent* nei = crowd_->getAgent(other.index);
+    float diff[3];
+    dtVsub(diff, ag.npos, nei->npos);
+    if (std::fabs(diff[1]) >= (ag.params.height + nei->params.height) / 2.0f) continue;
+    diff[1] = 0;
+    const float dist = dtVlenSqr(diff);
+    if (dist > range * range) continue;
+    int at = ag.nneis;
+    while (at > 0 && ag.neis[at - 1].dist > dist) --at;
+    if (at >= DT_CROWDAGENT_MAX_NEIGHBOURS) continue;
+    const int last = std::min(ag.nneis, DT_CROWDAGENT_MAX_NEIGHBOURS - 1);
+    for (int j = last; j > at; --j) ag.neis[j] = ag.neis[j - 1];
+    ag.neis[at].idx = other.index;
+    ag.neis[at].dist = dist;
+    ag.nneis = std::min(ag.nneis + 1, DT_CROWDAGENT_MAX_NEIGHBOURS);
   }
-  float dvel[3];
-  smoothSteer(*ag, dvel);
-  const float slowDown = ag->params.radius * 2;
-  ag->desiredSpeed = ag->params.maxSpeed;
-  dtVscale(dvel, dvel, ag->desiredSpeed * distanceToGoal(*ag, slowDown) / slowDown);
-  dtVcopy(ag->dvel, dvel);
-  dtVcopy(ag->nvel, dvel);
-  ag->nneis = 0;
-  // Integrate as Detour does: the velocity change held to the acceleration limit.
-  float dv[3];
-  dtVsub(dv, ag->nvel, ag->vel);
-  const float ds = dtVlen(dv), maxDelta = ag->params.maxAcceleration * dt;
-  if (ds > maxDelta) dtVscale(dv, dv, maxDelta / ds);
-  dtVadd(ag->vel, ag->vel, dv);
-  if (dtVlen(ag->vel) > 0.0001f)
-    dtVmad(ag->npos, ag->npos, ag->vel, dt);
-  else
-    dtVset(ag->vel, 0, 0, 0);
-  dtVset(ag->disp, 0, 0, 0);
-  ag->corridor.movePosition(ag->npos, query, filter);
-  dtVcopy(ag->npos, ag->corridor.getPos());
-  s.alone = false;
 }
 
 void NavCrowd::haltIfArrived(Slot& s) {

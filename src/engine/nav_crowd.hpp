@@ -67,6 +67,8 @@
 #include "engine/navmesh.hpp"
 
 class dtCrowd;
+struct dtCrowdAgent;
+class dtObstacleAvoidanceQuery;
 class dtProximityGrid;
 
 namespace engine {
@@ -141,15 +143,20 @@ class NavCrowd {
   void applyParams(Slot& s);
   void haltIfArrived(Slot& s);
   float walkRemaining(const Slot& s) const;
+  void planPaths();
   void planWork();
-  void stepAlone(Slot& s, float dt);
+  void stepOwn(float dt);
+  void findNeighbours(const Slot& s, dtCrowdAgent& ag) const;
 
   const NavMesh& mesh_;
   NavCrowdDef def_;
   dtCrowd* crowd_ = nullptr;
   std::vector<Slot> slots_;
   unsigned char avoidance_ = 0;  // Detour's avoidance settings in use: 0 fine, 1 coarse
+  dtObstacleAvoidanceQuery* avoid_ = nullptr;  // velocity sampling for the agents stepped here
   dtProximityGrid* grid_ = nullptr;  // every agent in the simulation, by slot: who may meet whom
+  std::vector<int> own_;   // slots stepped here in this update (stepOwn)
+  std::vector<int> near_;  // their crowd indices, of those near others
   bool joined_ = false;   // an agent joined the simulation since the last update
   float lastDt_ = 0;      // seconds the update under way advances
   uint64_t frame_ = 0;           // updates so far (staggers the periodic work)
