@@ -32,8 +32,12 @@
 // agent that arrives with a stopping distance above 0 halts there (its
 // speed limit drops to 0 until its next destination).
 //
-// Throttling: a fresh path request restarts Detour's search, so a chase
-// target set every frame would never be reached. A destination within
+// Paths: a destination's path is searched in full in the next update (not
+// through Detour's queue, which serves eight searches at a time and leaves
+// hundreds of agents on stub paths for seconds).
+//
+// Throttling: a fresh path request restarts the search and the walk along
+// it, so a chase target set every frame would never be reached. A destination within
 // def.retargetDistance of the latest one is ignored; a farther one is
 // requested at once when the agent is idle, arrived or its path failed, and
 // otherwise kept and requested by update() once no search is pending and
@@ -44,16 +48,19 @@
 // keep clear of its neighbours (at most six, within 12 radii). A level's few
 // dragons get Detour's full adaptive pattern (7 directions, 2 rings, 5
 // refinements); a crowd of more than def.fineAvoidanceAgents agents in the
-// simulation refines twice instead of five times, so its cost per agent stays
-// flat while the crowd grows. The switch happens at update(), for all agents.
+// simulation refines twice instead of five times and samples each agent every
+// other update (keeping the velocity it chose in between), so its cost per
+// agent stays flat while the crowd grows. The switch happens at update(), for
+// all agents.
 //
-// Work per update: an agent that no neighbour may meet (on the velocities
-// both have, none comes within twice their radii inside the avoidance
-// horizon) and that walks a valid path is stepped by the crowd itself, not by
-// Detour's update: its corners are found again only when it enters another
-// poly, nears its next corner or every few updates, and it has no avoidance,
-// separation or collision to resolve. The others go through Detour's update,
-// sampling avoiding velocities only when a neighbour may meet them.
+// Work per update: an agent that walks a valid path is stepped by the crowd
+// itself, not by Detour's update, with Detour's steering, separation,
+// avoidance and collision push; its corners are found again only when it
+// enters another poly, nears its next corner or every few updates. Alone (no
+// neighbour may meet it: on the velocities both have, none comes within twice
+// their radii inside the avoidance horizon) it has no avoidance, separation or
+// collision to resolve. Agents that just joined, wait for a re-plan, stand in
+// a throng, or have one of those around them go through Detour's update.
 //
 // Deterministic: the same calls in the same order give the same motion.
 // Main thread only.

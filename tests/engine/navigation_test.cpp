@@ -250,6 +250,34 @@ TEST_F(Crowd, AgentsReachSampledDestinationsReportingPendingAndDistanceTruthfull
   }
 }
 
+// Hundreds asking for far destinations in the same update all walk complete
+// paths from the next one: none is left waiting on a stub path for its turn.
+TEST_F(Crowd, ManyDestinationsAskedAtOnceAreAllPlannedInTheNextUpdate) {
+  NavCrowdDef def;
+  def.maxAgents = 300;
+  NavCrowd crowd(*land_, def);
+  std::mt19937 rng(5);
+  std::vector<std::pair<NavAgentId, NavPoint>> walks;
+  while (walks.size() < 300) {
+    const NavAgentId id = crowd.addAgent(*land_->randomPoint(rng));
+    ASSERT_NE(id, kNoNavAgent);
+    std::optional<NavPoint> goal;
+    while (!goal || distance(*goal, crowd.meshPosition(id)) < 200) goal = land_->randomPoint(rng);
+    ASSERT_TRUE(crowd.setDestination(id, *goal));
+    walks.emplace_back(id, *goal);
+  }
+  crowd.update(kStep);
+  int pending = 0, complete = 0;
+  for (const auto& [id, goal] : walks) {
+    pending += crowd.pathPending(id) ? 1 : 0;
+    const float remaining = crowd.remainingDistance(id);
+    // A complete path is at least the straight line long; a stub ends far short of the goal.
+    complete += std::isfinite(remaining) && remaining + 0.01f >= distanceXZ(crowd.meshPosition(id), goal) ? 1 : 0;
+  }
+  EXPECT_EQ(pending, 0);
+  EXPECT_EQ(complete, 300);
+}
+
 // remainingWithin skips the path walk while the straight line is longer than
 // the distance asked about; its answers must be those of remainingDistance,
 // frame by frame along a walk (asked before the walk is cached, and after).
