@@ -205,6 +205,7 @@ void NavCrowd::request(Slot& s, dtPolyRef ref, NavPoint target) {
     applyParams(s);
   }
   crowd_->requestMoveTarget(s.index, ref, &target.x);
+  requested_ = true;
   s.hasTarget = true;
   s.target = target;
   s.targetRef = ref;
@@ -284,6 +285,8 @@ void NavCrowd::planPaths() {
   // crowd's full update meanwhile. Every new destination is searched in full
   // here instead, in the update it was asked for, and handed to the agent as
   // Detour hands over a finished search.
+  if (!requested_) return;
+  requested_ = false;
   dtNavMeshQuery* query = const_cast<dtNavMeshQuery*>(mesh_.detourQuery());
   dtPolyRef path[kMaxPath];
   for (Slot& s : slots_) {
@@ -372,15 +375,15 @@ void NavCrowd::planWork() {
     if (walking) s.step = near ? Slot::Step::near : Slot::Step::alone;
   }
   for (Slot& s : slots_) {
-    if (s.step != Slot::Step::near) continue;
-    for (const unsigned short k : s.around)
-      if (slots_[k].used && slots_[k].index >= 0 && slots_[k].step == Slot::Step::detour) {
-        s.step = Slot::Step::detour;
-        break;
-      }
-  }
-  for (Slot& s : slots_)  // out of Detour's update (and its neighbour grid) until stepOwn
+    if (s.step == Slot::Step::near)
+      for (const unsigned short k : s.around)
+        if (slots_[k].used && slots_[k].index >= 0 && slots_[k].step == Slot::Step::detour) {
+          s.step = Slot::Step::detour;
+          break;
+        }
+    // Out of Detour's update (and its neighbour grid) until stepOwn.
     if (s.step != Slot::Step::detour) crowd_->getEditableAgent(s.index)->active = false;
+  }
 }
 
 void NavCrowd::stepOwn(float dt) {

@@ -164,6 +164,7 @@ class NavCrowd {
   dtProximityGrid* grid_ = nullptr;  // every agent in the simulation, by slot: who may meet whom
   std::vector<int> own_;   // slots stepped here in this update (stepOwn)
   std::vector<int> near_;  // their crowd indices, of those near others
+  bool requested_ = false;  // a destination was handed to Detour since the last update (planPaths)
   bool joined_ = false;   // an agent joined the simulation since the last update
   float lastDt_ = 0;      // seconds the update under way advances
   uint64_t frame_ = 0;           // updates so far (staggers the periodic work)
