@@ -345,6 +345,7 @@ struct PhysicsWorld::Impl {
     bool trigger;
   };
   std::vector<Watch> watch;
+  uint64_t watchedWrites = ~uint64_t{0};  // watchedFieldWrites() at the last look at the watch list
   std::vector<PhysicsProxy*> contactMembers;  // the proxies in the contact phase
 
   Impl() {
@@ -695,11 +696,16 @@ void PhysicsWorld::sync(bool forRays) {
   World* w = World::find(engine_);
   Impl& im = *impl_;
   im.setTerrain(w);
-  for (auto& v : im.watch) {
-    const Collider& c = *v.collider;
-    if (v.trigger != c.isTrigger || v.layers != c.layers || v.reactsTo != c.reactsTo) {
-      im.leave(*v.proxy);
-      im.join(*v.proxy);
+  // A collider's trigger and layer fields are looked at again only after some
+  // such field was written anywhere (see WatchedField): most frames none was.
+  if (const uint64_t writes = watchedFieldWrites(); writes != im.watchedWrites) {
+    im.watchedWrites = writes;
+    for (auto& v : im.watch) {
+      const Collider& c = *v.collider;
+      if (v.trigger != c.isTrigger || v.layers != c.layers || v.reactsTo != c.reactsTo) {
+        im.leave(*v.proxy);
+        im.join(*v.proxy);
+      }
     }
   }
   // A collider that can touch nothing matters to rays only: the contact pass

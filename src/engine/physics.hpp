@@ -58,6 +58,7 @@
 
 #include "engine/component.hpp"
 #include "engine/math.hpp"
+#include "engine/watched_field.hpp"
 
 namespace engine {
 
@@ -95,9 +96,11 @@ class Collider : public Behaviour<Collider> {
  public:
   Collider();
   Collider(const Collider& other);
-  bool isTrigger = false;           // a contact zone: reports entries, stops no ray
-  uint32_t layers = kDefaultLayer;  // the layers it sits in
-  uint32_t reactsTo = kAllLayers;   // the layers it touches (see "Collision layers")
+  // Plain fields to game code; the physics world notices a write to any of them
+  // at its next step without reading every collider's fields every frame.
+  WatchedField<bool> isTrigger = false;           // a contact zone: reports entries, stops no ray
+  WatchedField<uint32_t> layers = kDefaultLayer;  // the layers it sits in
+  WatchedField<uint32_t> reactsTo = kAllLayers;   // the layers it touches (see "Collision layers")
 
   virtual OrientedBox worldBox() const = 0;  // see "Boxes" above
   // Its own shape fields, whose change moves its box as a pose change does: the

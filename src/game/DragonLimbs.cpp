@@ -144,8 +144,14 @@ float DragonLimbs::wingAmplitude() const {
 }
 
 void DragonLimbs::pose(double time) {
-  const bool isDead = dead();
-  const dragon_rig::WingAngles w = dragon_rig::wingAngles(wingAmplitude(), wingPhase(time), isDead);
+  // The clip is read once: flying() and dead() each search its name.
+  const engine::Animation* a = animation();
+  const bool isFlying = a && clipHas(a->currentClip(), "fly");
+  const bool isDead = a && (clipHas(a->currentClip(), "death") || clipHas(a->currentClip(), "die"));
+  const float rate = isFlying ? dragon_rig::kFlyingBeatsPerSecond : dragon_rig::kGroundBeatsPerSecond;
+  const float amplitude = isFlying ? dragon_rig::kFlyingAmplitude : dragon_rig::kGroundAmplitude;
+  const dragon_rig::WingAngles w =
+      dragon_rig::wingAngles(amplitude, static_cast<float>(time) * rate + beatOffset, isDead);
   for (int i = 0; i < 2; ++i) {
     const float side = i == 0 ? 1.0f : -1.0f;
     // As the renderer turns them: sweep about y, then lift about z (mirrored on the left).
@@ -160,13 +166,17 @@ void DragonLimbs::pose(double time) {
                                          engine::Quat::angleAxis(side * w.outer * engine::kRad2Deg, Vec3::forward());
     }
   }
-  // Legs: tucked in flight, hanging limp in death, straight down otherwise (no walk clip is played).
-  const float swing = isDead ? -20.0f : (flying() ? dragon_rig::kFlyingLegSwingDeg : 0.0f);
-  for (size_t i = 0; i < legs.size(); ++i)
-    if (auto* leg = legs[i].get()) {
-      leg->transform().localPosition = at(dragon_rig::kHips[i]);
-      leg->transform().localRotation = engine::Quat::angleAxis(-swing, Vec3::right());
-    }
+  // Legs: tucked in flight, hanging limp in death, straight down otherwise (no walk clip
+  // is played). Their pose changes only with that state: posed again when it changed.
+  const float swing = isDead ? -20.0f : (isFlying ? dragon_rig::kFlyingLegSwingDeg : 0.0f);
+  for (size_t i = 0; i < legs.size(); ++i) {
+    auto* leg = legs[i].get();
+    if (!leg || (leg == posedLegs_[i] && swing == legSwing_)) continue;
+    leg->transform().localPosition = at(dragon_rig::kHips[i]);
+    leg->transform().localRotation = engine::Quat::angleAxis(-swing, Vec3::right());
+    posedLegs_[i] = leg;
+  }
+  legSwing_ = swing;
 }
 
 void DragonLimbs::lateUpdate() { pose(engine().time().time); }

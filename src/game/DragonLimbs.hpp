@@ -42,6 +42,10 @@ class DragonLimbs : public engine::Behaviour<DragonLimbs> {
  private:
   const engine::Animation* animation() const;  // its object's, found once and kept while it lives
   mutable engine::Ref<engine::Animation> animation_;
+  // The legs as last posed, and the swing they were given: a leg is posed again
+  // when the swing changes or another object takes its place.
+  std::array<const engine::GameObject*, 4> posedLegs_{};
+  float legSwing_ = 0;
 };
 
 // Adds the zones to `dragon` (its Health is their root) and the DragonLimbs that poses them.
