@@ -170,8 +170,11 @@ void DragonLimbs::pose(double time) {
   // is played). Their pose changes only with that state: posed again when it changed.
   const float swing = isDead ? -20.0f : (isFlying ? dragon_rig::kFlyingLegSwingDeg : 0.0f);
   for (size_t i = 0; i < legs.size(); ++i) {
+    // The same object as last posed, alive or not, needs nothing (its liveness is not
+    // even looked up: that read is a cache miss a leg, every frame, for every dragon).
+    if (swing == legSwing_ && legs[i].raw() == posedLegs_[i]) continue;
     auto* leg = legs[i].get();
-    if (!leg || (leg == posedLegs_[i] && swing == legSwing_)) continue;
+    if (!leg) continue;
     leg->transform().localPosition = at(dragon_rig::kHips[i]);
     leg->transform().localRotation = engine::Quat::angleAxis(-swing, Vec3::right());
     posedLegs_[i] = leg;
