@@ -24,6 +24,7 @@
 #include <fstream>
 #include <future>
 #include <ostream>
+#include <string_view>
 #include <thread>
 
 #include "app/assets_dir.hpp"
@@ -201,6 +202,10 @@ struct GameWindow::Impl::Loop {
   bool bench = false;
   uint64_t lastFrame = 0;
   bool lockStep = false;
+  // SDL's offscreen driver swaps without waiting for anything: a loop paced only by
+  // its swap would queue frame after frame in the driver (2.3 GB within two
+  // seconds on the menu at 1280x720). Each frame is finished there instead.
+  bool swapWaits = true;
   Clock::time_point previous, lastEnd, windowStart;
   double accumulator = 0;
   uint64_t drawn = 0;
@@ -237,6 +242,8 @@ struct GameWindow::Impl::Loop {
     bench = o.benchFrames > 0;
     lastFrame = bench ? o.benchFrames + kBenchWarmup : o.afterFrames;
     lockStep = o.lockStep || bench || !o.screenshotFile.empty() || !o.script.empty();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    swapWaits = !(driver && std::string_view(driver) == "offscreen");
     previous = Clock::now();
     lastEnd = previous;
     if (bench && !m.counters) m.counters = std::make_unique<FrameCounters>();
@@ -482,8 +489,9 @@ struct GameWindow::Impl::Loop {
   // frames are done or the game quit.
   bool present() {
     g.window_->swap();
-    // The offscreen driver's swap does not wait for the GPU: finish so that timings count real frames.
-    if (bench) glFinish();
+    // The offscreen driver's swap does not wait for the GPU: finish so that timings count
+    // real frames, and so that frames do not pile up in the driver (see swapWaits).
+    if (bench || !swapWaits) glFinish();
     capFrame();
     m.audio.update(e);
     m.toast.update(windowSeconds());

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <sstream>
 
 #include "frontend/render/math.hpp"
@@ -138,6 +140,51 @@ TEST_F(WindowScreenshot, AnOpaqueFullWindowBackdropLeavesTheWorldUndrawnAndThePi
   // A plain opaque colour covers as well; one the world shows through does not.
   EXPECT_EQ(runUnderBackdrop(*window_, "", {0.1f, 0.1f, 0.2f, 1}, true).stats.triangles, 0u);
   EXPECT_GT(runUnderBackdrop(*window_, "", {0.1f, 0.1f, 0.2f, 0.9f}, true).stats.triangles, 0u);
+}
+
+// Peak resident memory of this process so far, in KiB (0 where /proc cannot tell).
+long peakRssKib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// SDL's offscreen driver swaps without waiting for the drawing: a loop paced as a
+// player's is (no frame cap by default, no screenshot, no benchmark) must not let
+// frames pile up in the driver meanwhile. Before each frame was finished there, 300
+// frames of a level grew the process by hundreds of MiB (2.3 GB in two seconds on the
+// menu).
+TEST(OffscreenWindow, PlayerPacedFramesDoNotPileUpInTheDriver) {
+  const char* had = std::getenv("SDL_VIDEODRIVER");
+  const std::string previous = had ? had : "";
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  {
+    WindowSetup setup;
+    std::string error;
+    auto window = GameWindow::create(setup, &error);
+    if (!window) {
+      GTEST_SKIP() << "no offscreen OpenGL 3.3 context: " << error;
+    }
+    engine::Engine e;
+    e.registerScene("test", [&](engine::Engine& en) { test::buildTestLevel(en); });
+    e.loadSceneNow("test");
+    LoopOptions o;
+    o.quitAfterFrames = 300;
+    o.audio = false;
+    std::ostringstream out, err;
+    const long before = peakRssKib();
+    ASSERT_EQ(window->run(
+                  e, [&] { e.step(); }, o, out, err),
+              0)
+        << err.str();
+    const long grown = peakRssKib() - before;
+    EXPECT_LT(grown, 64 * 1024) << "KiB the process grew by over 300 frames";
+  }
+  if (had)
+    setenv("SDL_VIDEODRIVER", previous.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
