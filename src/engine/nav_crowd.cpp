@@ -47,7 +47,8 @@ struct NavCrowd::Slot {
 namespace {
 
 constexpr int kMaxStraightPath = 256;
-constexpr int kMaxPath = 256;  // polys in a corridor: what Detour's crowd gives its agents
+constexpr int kMaxPath = 256;     // polys in a corridor: what Detour's crowd gives its agents
+constexpr int kPlanNodes = 4096;  // search nodes of a full path search: as Detour's path queue
 
 constexpr unsigned char kFineAvoidance = 0, kCoarseAvoidance = 1;
 // An agent samples avoiding velocities only while a neighbour may meet it: on
@@ -113,6 +114,14 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdDef& def)
   crowd_->setObstacleAvoidanceParams(kCoarseAvoidance, &coarse);
   // Islands are off limits to paths as they are to sampling.
   *crowd_->getEditableFilter(0) = mesh_.walkFilter();
+  // The mesh is shared by every engine in the process (and engines may run on
+  // threads), its own query with it: searches, which write their query's node
+  // pool, run on the crowd's own query.
+  planner_ = dtAllocNavMeshQuery();
+  if (!planner_ || dtStatusFailed(planner_->init(mesh_.detourMesh(), kPlanNodes))) {
+    dtFreeNavMeshQuery(planner_);
+    planner_ = nullptr;
+  }
   avoid_ = dtAllocObstacleAvoidanceQuery();
   if (!avoid_ || !avoid_->init(DT_CROWDAGENT_MAX_NEIGHBOURS, 8)) {
     dtFreeObstacleAvoidanceQuery(avoid_);
@@ -126,6 +135,7 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdDef& def)
 }
 
 NavCrowd::~NavCrowd() {
+  dtFreeNavMeshQuery(planner_);
   dtFreeObstacleAvoidanceQuery(avoid_);
   dtFreeProximityGrid(grid_);
   dtFreeCrowd(crowd_);
@@ -285,9 +295,9 @@ void NavCrowd::planPaths() {
   // crowd's full update meanwhile. Every new destination is searched in full
   // here instead, in the update it was asked for, and handed to the agent as
   // Detour hands over a finished search.
-  if (!requested_) return;
+  if (!requested_ || !planner_) return;  // without its own query Detour's queue serves them
   requested_ = false;
-  dtNavMeshQuery* query = const_cast<dtNavMeshQuery*>(mesh_.detourQuery());
+  dtNavMeshQuery* query = planner_;
   dtPolyRef path[kMaxPath];
   for (Slot& s : slots_) {
     if (!s.used || s.index < 0) continue;

@@ -76,6 +76,7 @@
 class dtCrowd;
 struct dtCrowdAgent;
 class dtObstacleAvoidanceQuery;
+class dtNavMeshQuery;
 class dtProximityGrid;
 
 namespace engine {
@@ -160,6 +161,7 @@ class NavCrowd {
   dtCrowd* crowd_ = nullptr;
   std::vector<Slot> slots_;
   unsigned char avoidance_ = 0;  // Detour's avoidance settings in use: 0 fine, 1 coarse
+  dtNavMeshQuery* planner_ = nullptr;          // this crowd's own query for full path searches
   dtObstacleAvoidanceQuery* avoid_ = nullptr;  // velocity sampling for the agents stepped here
   dtProximityGrid* grid_ = nullptr;  // every agent in the simulation, by slot: who may meet whom
   std::vector<int> own_;   // slots stepped here in this update (stepOwn)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "engine/log.hpp"
 #include "engine/nav_crowd.hpp"
@@ -276,6 +277,36 @@ TEST_F(Crowd, ManyDestinationsAskedAtOnceAreAllPlannedInTheNextUpdate) {
   }
   EXPECT_EQ(pending, 0);
   EXPECT_EQ(complete, 300);
+}
+
+// Engines on threads share one mesh (the process keeps one per land): two crowds
+// planning on it side by side must not share search state (ThreadSanitizer watches
+// this suite), and each still gets its own complete paths.
+TEST_F(Crowd, CrowdsOnOneMeshPlanOnThreadsSideBySide) {
+  auto walk = [&](unsigned seed, int* complete) {
+    NavCrowdDef def;
+    def.maxAgents = 40;
+    NavCrowd crowd(*land_, def);
+    std::mt19937 rng(seed);
+    std::vector<std::pair<NavAgentId, NavPoint>> walks;
+    while (walks.size() < 40) {
+      const NavAgentId id = crowd.addAgent(*land_->randomPoint(rng));
+      std::optional<NavPoint> goal;
+      while (!goal || distance(*goal, crowd.meshPosition(id)) < 200) goal = land_->randomPoint(rng);
+      if (id != kNoNavAgent && crowd.setDestination(id, *goal)) walks.emplace_back(id, *goal);
+    }
+    crowd.update(kStep);
+    for (const auto& [id, goal] : walks) {
+      const float remaining = crowd.remainingDistance(id);
+      *complete += std::isfinite(remaining) && remaining + 0.01f >= distanceXZ(crowd.meshPosition(id), goal) ? 1 : 0;
+    }
+  };
+  int a = 0, b = 0;
+  std::thread first(walk, 21u, &a), second(walk, 22u, &b);
+  first.join();
+  second.join();
+  EXPECT_EQ(a, 40);
+  EXPECT_EQ(b, 40);
 }
 
 // remainingWithin skips the path walk while the straight line is longer than
