@@ -416,16 +416,17 @@ void NavCrowd::stepOwn(float dt) {
     const dtQueryFilter* filter = crowd_->getFilter(ag->params.queryFilterType);
     ag->targetReplanTime += dt;
     ag->topologyOptTime += dt;
+    const uint64_t turn = frame_ + static_cast<uint64_t>(i);  // staggers the periodic work
     const float nearCorner = ag->params.radius * kCornerNearRadii;
-    const bool stale = ag->ncorners == 0 || s.cornersFrom != ag->corridor.getFirstPoly() ||
-                       (frame_ + static_cast<uint64_t>(i)) % kCornerFrames == 0 ||
+    const bool stale = ag->ncorners == 0 || s.cornersFrom != ag->corridor.getFirstPoly() || turn % kCornerFrames == 0 ||
                        dtVdist2DSqr(ag->npos, ag->cornerVerts) < nearCorner * nearCorner;
     if (stale) {
       ag->ncorners = ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
                                               DT_CROWDAGENT_MAX_CORNERS, query, filter);
       s.cornersFrom = ag->corridor.getFirstPoly();
     }
-    if ((stale || (s.step == Slot::Step::near && (frame_ + static_cast<uint64_t>(i)) % 2 == 0)) && (ag->params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag->ncorners > 0)
+    const bool shortcut = stale || (s.step == Slot::Step::near && turn % 2 == 0);
+    if (shortcut && (ag->params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag->ncorners > 0)
       ag->corridor.optimizePathVisibility(&ag->cornerVerts[static_cast<size_t>(std::min(1, ag->ncorners - 1)) * 3],
                                           ag->params.pathOptimizationRange, query, filter);
     ag->nneis = 0;
@@ -437,28 +438,15 @@ void NavCrowd::stepOwn(float dt) {
         ag->boundary.update(ag->corridor.getFirstPoly(), ag->npos, range, query, filter);
     }
     navsteer::desiredVelocity(*ag, *crowd_);
-    // A large crowd samples every other update, staggered, and keeps the
-    // velocity it chose in between (see "Avoidance").
-    const bool resample = avoidance_ == kFineAvoidance || !s.sampled || (frame_ + static_cast<uint64_t>(i)) % 2 == 0;
-    if (s.step == Slot::Step::near && avoid_ && !resample) {
-      dtVcopy(ag->nvel, s.avoidVel);
-    } else if (s.step == Slot::Step::near && avoid_) {
-      s.sampled = true;
-      avoid_->reset();
-      for (int j = 0; j < ag->nneis; ++j) {
-        const dtCrowdAgent* nei = crowd_->getAgent(ag->neis[j].idx);
-        avoid_->addCircle(nei->npos, nei->params.radius, nei->vel, nei->dvel);
-      }
-      for (int j = 0; j < ag->boundary.getSegmentCount(); ++j) {
-        const float* seg = ag->boundary.getSegment(j);
-        if (dtTriArea2D(ag->npos, seg, seg + 3) >= 0.0f) avoid_->addSegment(seg, seg + 3);
-      }
-      avoid_->sampleVelocityAdaptive(ag->npos, ag->params.radius, ag->desiredSpeed, ag->vel, ag->dvel, ag->nvel,
-                                     crowd_->getObstacleAvoidanceParams(ag->params.obstacleAvoidanceType), nullptr);
-      dtVcopy(s.avoidVel, ag->nvel);
-    } else {
+    if (s.step != Slot::Step::near || !avoid_) {
       s.sampled = false;
       dtVcopy(ag->nvel, ag->dvel);
+    } else if (avoidance_ == kFineAvoidance || !s.sampled || turn % 2 == 0) {
+      sampleAvoidance(s, *ag);
+    } else {
+      // A large crowd samples every other update, staggered, and keeps the
+      // velocity it chose in between (see "Avoidance").
+      dtVcopy(ag->nvel, s.avoidVel);
     }
   }
   for (const int i : own_) {
@@ -475,6 +463,23 @@ void NavCrowd::stepOwn(float dt) {
     if (s.step == Slot::Step::alone) ++s.stepsAlone;
     s.step = Slot::Step::detour;
   }
+}
+
+void NavCrowd::sampleAvoidance(Slot& s, dtCrowdAgent& ag) {
+  // Detour's velocity sampling against the neighbours and the walls ahead.
+  avoid_->reset();
+  for (int j = 0; j < ag.nneis; ++j) {
+    const dtCrowdAgent* nei = crowd_->getAgent(ag.neis[j].idx);
+    avoid_->addCircle(nei->npos, nei->params.radius, nei->vel, nei->dvel);
+  }
+  for (int j = 0; j < ag.boundary.getSegmentCount(); ++j) {
+    const float* seg = ag.boundary.getSegment(j);
+    if (dtTriArea2D(ag.npos, seg, seg + 3) >= 0.0f) avoid_->addSegment(seg, seg + 3);
+  }
+  avoid_->sampleVelocityAdaptive(ag.npos, ag.params.radius, ag.desiredSpeed, ag.vel, ag.dvel, ag.nvel,
+                                 crowd_->getObstacleAvoidanceParams(ag.params.obstacleAvoidanceType), nullptr);
+  dtVcopy(s.avoidVel, ag.nvel);
+  s.sampled = true;
 }
 
 void NavCrowd::findNeighbours(const Slot& s, dtCrowdAgent& ag) const {

@@ -155,6 +155,7 @@ class NavCrowd {
   void planWork();
   void stepOwn(float dt);
   void findNeighbours(const Slot& s, dtCrowdAgent& ag) const;
+  void sampleAvoidance(Slot& s, dtCrowdAgent& ag);
 
   const NavMesh& mesh_;
   NavCrowdDef def_;

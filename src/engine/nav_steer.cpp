@@ -7,6 +7,9 @@
 
 namespace engine::navsteer {
 
+namespace {
+
+// Toward the next corner, bending early toward the one after (unit length, or zero).
 void smoothSteer(const dtCrowdAgent& ag, float* dir) {
   dir[0] = dir[1] = dir[2] = 0;
   if (!ag.ncorners) return;
@@ -22,10 +25,13 @@ void smoothSteer(const dtCrowdAgent& ag, float* dir) {
   if (len > 1e-6f) dtVscale(dir, dir, 1.0f / len);
 }
 
+// The distance to the path's end when it is within `range`, else `range`.
 float distanceToGoal(const dtCrowdAgent& ag, float range) {
   if (!ag.ncorners || !(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) return range;
   return std::min(dtVdist2D(ag.npos, &ag.cornerVerts[static_cast<size_t>(ag.ncorners - 1) * 3]), range);
 }
+
+}  // namespace
 
 void desiredVelocity(dtCrowdAgent& ag, dtCrowd& crowd) {
   float dvel[3];

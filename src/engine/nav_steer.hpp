@@ -7,12 +7,6 @@
 
 namespace engine::navsteer {
 
-// Toward the next corner, bending early toward the one after (unit length, or zero).
-void smoothSteer(const dtCrowdAgent& ag, float* dir);
-
-// The distance to the path's end when it is within `range`, else `range`.
-float distanceToGoal(const dtCrowdAgent& ag, float range);
-
 // Desired velocity: steering at full speed, slowed at the path's end, pushed
 // apart from the neighbours in ag.neis (indices into `agents`).
 void desiredVelocity(dtCrowdAgent& ag, dtCrowd& crowd);

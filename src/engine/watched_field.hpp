@@ -32,7 +32,6 @@ class WatchedField {
   WatchedField& operator|=(T v) { return *this = value_ | v; }
   WatchedField& operator&=(T v) { return *this = value_ & v; }
   operator T() const { return value_; }  // NOLINT(google-explicit-constructor): reads as the value
-  T get() const { return value_; }
 
  private:
   T value_{};

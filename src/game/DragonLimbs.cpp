@@ -113,6 +113,11 @@ engine::GameObject* zone(engine::Engine& e, const std::string& name, engine::Gam
 }
 
 bool clipHas(const std::string& clip, const char* word) { return clip.find(word) != std::string::npos; }
+bool flyingClip(const engine::Animation* a) { return a && clipHas(a->currentClip(), "fly"); }
+bool deadClip(const engine::Animation* a) {
+  return a && (clipHas(a->currentClip(), "death") || clipHas(a->currentClip(), "die"));
+}
+float amplitudeOf(bool flying) { return flying ? dragon_rig::kFlyingAmplitude : dragon_rig::kGroundAmplitude; }
 
 }  // namespace
 
@@ -124,34 +129,24 @@ const engine::Animation* DragonLimbs::animation() const {
   return a;
 }
 
-bool DragonLimbs::flying() const {
-  auto* a = animation();
-  return a && clipHas(a->currentClip(), "fly");
-}
+bool DragonLimbs::flying() const { return flyingClip(animation()); }
 
-bool DragonLimbs::dead() const {
-  auto* a = animation();
-  return a && (clipHas(a->currentClip(), "death") || clipHas(a->currentClip(), "die"));
-}
+bool DragonLimbs::dead() const { return deadClip(animation()); }
 
-float DragonLimbs::wingPhase(double time) const {
-  const float rate = flying() ? dragon_rig::kFlyingBeatsPerSecond : dragon_rig::kGroundBeatsPerSecond;
+float DragonLimbs::wingPhase(double time) const { return phaseAt(time, flying()); }
+
+float DragonLimbs::wingAmplitude() const { return amplitudeOf(flying()); }
+
+float DragonLimbs::phaseAt(double time, bool isFlying) const {
+  const float rate = isFlying ? dragon_rig::kFlyingBeatsPerSecond : dragon_rig::kGroundBeatsPerSecond;
   return static_cast<float>(time) * rate + beatOffset;
 }
 
-float DragonLimbs::wingAmplitude() const {
-  return flying() ? dragon_rig::kFlyingAmplitude : dragon_rig::kGroundAmplitude;
-}
-
 void DragonLimbs::pose(double time) {
-  // The clip is read once: flying() and dead() each search its name.
+  // The clip is looked up once: flying() and dead() each search its name.
   const engine::Animation* a = animation();
-  const bool isFlying = a && clipHas(a->currentClip(), "fly");
-  const bool isDead = a && (clipHas(a->currentClip(), "death") || clipHas(a->currentClip(), "die"));
-  const float rate = isFlying ? dragon_rig::kFlyingBeatsPerSecond : dragon_rig::kGroundBeatsPerSecond;
-  const float amplitude = isFlying ? dragon_rig::kFlyingAmplitude : dragon_rig::kGroundAmplitude;
-  const dragon_rig::WingAngles w =
-      dragon_rig::wingAngles(amplitude, static_cast<float>(time) * rate + beatOffset, isDead);
+  const bool isFlying = flyingClip(a), isDead = deadClip(a);
+  const dragon_rig::WingAngles w = dragon_rig::wingAngles(amplitudeOf(isFlying), phaseAt(time, isFlying), isDead);
   for (int i = 0; i < 2; ++i) {
     const float side = i == 0 ? 1.0f : -1.0f;
     // As the renderer turns them: sweep about y, then lift about z (mirrored on the left).

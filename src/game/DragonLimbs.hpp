@@ -41,6 +41,7 @@ class DragonLimbs : public engine::Behaviour<DragonLimbs> {
 
  private:
   const engine::Animation* animation() const;  // its object's, found once and kept while it lives
+  float phaseAt(double time, bool flying) const;  // wingPhase for a clip state already read
   mutable engine::Ref<engine::Animation> animation_;
   // The legs as last posed, and the swing they were given: a leg is posed again
   // when the swing changes or another object takes its place.
